@@ -1,0 +1,72 @@
+#include "shared/file_save.h"
+
+#include "platform/folder_picker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+
+namespace tarsin {
+
+namespace {
+QString failure(const QString &error)
+{
+    return QStringLiteral("Could not save: ") + error;
+}
+} // namespace
+
+FileSaveResult saveTextToPath(const QString &content, const QString &path)
+{
+    const QString shownPath = QDir::toNativeSeparators(path);
+    // Written beside the target and renamed over it, so a failed write never leaves a
+    // half-written file under the user's chosen name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {failure(shownPath + QStringLiteral(": ") + file.errorString())};
+    const QByteArray bytes = content.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return {failure(shownPath + QStringLiteral(": ") + error)};
+    }
+    if (!file.commit())
+        return {failure(shownPath + QStringLiteral(": ") + file.errorString())};
+    return {QStringLiteral("Saved ") + shownPath};
+}
+
+QCoro::Task<FileSaveResult> saveTextToChosenFolder(FolderPicker &picker, QString content,
+                                                   QString fileName, QString confirmButtonText)
+{
+    const std::optional<QString> folder = co_await picker.pickFolder(confirmButtonText);
+    if (!folder)
+        co_return FileSaveResult{};
+    co_return saveTextToPath(content, QDir(*folder).filePath(fileName));
+}
+
+QString fileDateStamp(std::int64_t utcMillis)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::LocalTime)
+        .date()
+        .toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString fileNameSlug(const QString &text)
+{
+    const QString lower = text.toLower();
+    QString slug;
+    slug.reserve(lower.size());
+    bool inRun = false;
+    for (const QChar c : lower) {
+        const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (kept) {
+            slug += c;
+            inRun = false;
+        } else if (!inRun) {
+            slug += QLatin1Char('-');
+            inRun = true;
+        }
+    }
+    return slug;
+}
+
+} // namespace tarsin

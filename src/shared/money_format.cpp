@@ -1,0 +1,157 @@
+#include "shared/money_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace tarsin {
+
+namespace {
+
+// Largest texts: "-₹" + 17 grouped rupee digits with 7 commas + ".07".
+constexpr int kBufferSize = 40;
+
+std::uint64_t magnitudeOf(std::int64_t value)
+{
+    // Unsigned negation keeps INT64_MIN exact.
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The strict decimal grammar: [+-] digits [. digits] [(e|E) [+-] digits], with at least one
+// digit in the mantissa. Anything else, including "NaN" and "Infinity", is no number.
+std::optional<double> parseDecimal(const QString &text)
+{
+    const QByteArray bytes = text.trimmed().toUtf8();
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    const char *p = begin;
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    const char *const mantissa = p;
+    int mantissaDigits = 0;
+    while (p != end && isAsciiDigit(*p)) {
+        ++p;
+        ++mantissaDigits;
+    }
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && isAsciiDigit(*p)) {
+            ++p;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        int exponentDigits = 0;
+        while (p != end && isAsciiDigit(*p)) {
+            ++p;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (p != end)
+        return std::nullopt;
+
+    double value = 0;
+    const auto [last, error] = std::from_chars(mantissa, end, value);
+    if (error != std::errc() || last != end)
+        return std::nullopt; // out of range: overflow or underflow; both count as no value
+    return *begin == '-' ? -value : value;
+}
+
+std::int64_t scaleRounded(const QString &text, double factor)
+{
+    const auto value = parseDecimal(text);
+    if (!value)
+        return 0;
+    // Binary multiplication on purpose: "1.005" lands just below the half and gives 100.
+    const double scaled = std::round(*value * factor);
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (scaled >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (scaled <= -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(scaled);
+}
+
+} // namespace
+
+QString formatMoney(std::int64_t paise)
+{
+    char16_t buffer[kBufferSize];
+    char16_t *const end = buffer + kBufferSize;
+    char16_t *p = end;
+
+    const std::uint64_t magnitude = magnitudeOf(paise);
+    const auto fraction = static_cast<unsigned>(magnitude % 100);
+    std::uint64_t rupees = magnitude / 100;
+    *--p = static_cast<char16_t>(u'0' + fraction % 10);
+    *--p = static_cast<char16_t>(u'0' + fraction / 10);
+    *--p = u'.';
+    // Indian grouping: three digits next to the point, then groups of two.
+    int written = 0;
+    do {
+        if (written == 3 || (written > 3 && (written - 3) % 2 == 0))
+            *--p = u',';
+        *--p = static_cast<char16_t>(u'0' + rupees % 10);
+        rupees /= 10;
+        ++written;
+    } while (rupees != 0);
+    *--p = u'\u20B9';
+    if (paise < 0)
+        *--p = u'-';
+    return QString::fromUtf16(p, end - p);
+}
+
+QString formatQuantity(std::int64_t milli)
+{
+    char16_t buffer[kBufferSize];
+    char16_t *const end = buffer + kBufferSize;
+    char16_t *p = end;
+
+    const std::uint64_t magnitude = magnitudeOf(milli);
+    auto fraction = static_cast<unsigned>(magnitude % 1000);
+    std::uint64_t units = magnitude / 1000;
+    if (fraction != 0) {
+        int digits = 3;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = static_cast<char16_t>(u'0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = u'.';
+    }
+    do {
+        *--p = static_cast<char16_t>(u'0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (milli < 0)
+        *--p = u'-';
+    return QString::fromUtf16(p, end - p);
+}
+
+std::int64_t parseAmountToPaise(const QString &text)
+{
+    return scaleRounded(text, 100.0);
+}
+
+std::int64_t parseQuantityToMilli(const QString &text)
+{
+    return scaleRounded(text, 1000.0);
+}
+
+} // namespace tarsin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tarsin {
+
+// Paise as "₹" with Indian digit grouping and exactly two decimals; "-₹" for negatives.
+QString formatMoney(std::int64_t paise);
+
+// Thousandths of a unit as units with up to three decimals, no trailing zeros, no grouping.
+QString formatQuantity(std::int64_t milli);
+
+// Typed amount text to paise; text that is not a plain decimal number counts as 0.
+std::int64_t parseAmountToPaise(const QString &text);
+
+// Typed quantity text to thousandths; text that is not a plain decimal number counts as 0.
+std::int64_t parseQuantityToMilli(const QString &text);
+
+} // namespace tarsin

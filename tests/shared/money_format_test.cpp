@@ -1,0 +1,118 @@
+#include "shared/money_format.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tarsin {
+namespace {
+
+TEST(FormatMoney, IndianGroupingAndTwoDecimals)
+{
+    const struct Case
+    {
+        std::int64_t paise;
+        const char *text;
+    } cases[] = {
+        {0, "₹0.00"},
+        {5, "₹0.05"},
+        {100, "₹1.00"},
+        {99999, "₹999.99"},
+        {100000, "₹1,000.00"},
+        {123456, "₹1,234.56"},
+        {10000000, "₹1,00,000.00"},
+        {1234567890, "₹1,23,45,678.90"},
+        {-150, "-₹1.50"},
+        {-1, "-₹0.01"},
+        {-123456789, "-₹12,34,567.89"},
+        // Whole paise stay exact beyond the 53 bits a double holds.
+        {std::numeric_limits<std::int64_t>::max(), "₹92,23,37,20,36,85,47,758.07"},
+        {std::numeric_limits<std::int64_t>::min(), "-₹92,23,37,20,36,85,47,758.08"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.paise);
+        EXPECT_EQ(formatMoney(c.paise), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(FormatQuantity, UpToThreeDecimalsWithoutTrailingZeros)
+{
+    const struct Case
+    {
+        std::int64_t milli;
+        const char *text;
+    } cases[] = {
+        {1500, "1.5"},   {2000, "2"},     {1, "0.001"},          {0, "0"},       {10000, "10"},
+        {-2500, "-2.5"}, {-250, "-0.25"}, {1234567, "1234.567"}, {1010, "1.01"}, {-1, "-0.001"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.milli);
+        EXPECT_EQ(formatQuantity(c.milli), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(ParseAmountToPaise, StrictDecimalsRoundedHalfAwayFromZero)
+{
+    const struct Case
+    {
+        const char *text;
+        std::int64_t paise;
+    } cases[] = {
+        {"12.5", 1250},
+        {" 7 ", 700},
+        {"\t-3.25\n", -325},
+        {"+4", 400},
+        {"0.29", 29},   // 28.999999999999996 before rounding
+        {"1.005", 100}, // the binary product lands below the half
+        {"0.125", 13},
+        {"-0.125", -13},
+        {".5", 50},
+        {"5.", 500},
+        {"1e2", 10000},
+        {"1E-2", 1},
+        {"1,000", 0},
+        {"₹10", 0},
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"NaN", 0},
+        {"Infinity", 0},
+        {"1e400", 0},
+        {"1e", 0},
+        {"-", 0},
+        {".", 0},
+        {"1.2.3", 0},
+        {"0x10", 0},
+        {"１２", 0}, // full-width digits are no ASCII digits
+        {"1e30", std::numeric_limits<std::int64_t>::max()},
+        {"-1e30", std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseAmountToPaise(QString::fromUtf8(c.text)), c.paise);
+    }
+}
+
+TEST(ParseQuantityToMilli, ScalesByThousand)
+{
+    const struct Case
+    {
+        const char *text;
+        std::int64_t milli;
+    } cases[] = {
+        {"2", 2000}, {"0.1234", 123}, {"0.0005", 1}, {"-0.0005", -1}, {"1.5 kg", 0}, {"2.5", 2500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseQuantityToMilli(QString::fromUtf8(c.text)), c.milli);
+    }
+}
+
+TEST(ParseAmountToPaise, FormattedAmountDoesNotParseBack)
+{
+    EXPECT_EQ(parseAmountToPaise(formatMoney(123456)), 0);
+    EXPECT_EQ(parseQuantityToMilli(formatQuantity(1234567)), 1234567);
+}
+
+} // namespace
+} // namespace tarsin
