@@ -1,0 +1,78 @@
+#include "platform/file_ops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace tarsin {
+
+namespace {
+
+QMutex hookMutex;
+
+FileOpFaultHook &faultHook()
+{
+    static FileOpFaultHook hook;
+    return hook;
+}
+
+bool shouldFail(FileOp op, const QString &path)
+{
+    FileOpFaultHook hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = faultHook();
+    }
+    // Called outside the lock so a hook may itself use these operations.
+    return hook && hook(op, path);
+}
+
+} // namespace
+
+void setFileOpFaultHook(FileOpFaultHook hook)
+{
+    QMutexLocker lock(&hookMutex);
+    faultHook() = std::move(hook);
+}
+
+namespace fileOps {
+
+bool rename(const QString &from, const QString &to)
+{
+    if (shouldFail(FileOp::Rename, from))
+        return false;
+    // QFile::rename would fall back to copying; a move must stay a move.
+    return QDir().rename(from, to);
+}
+
+bool copy(const QString &from, const QString &to)
+{
+    if (shouldFail(FileOp::Copy, from))
+        return false;
+    return QFile::copy(from, to);
+}
+
+bool remove(const QString &path)
+{
+    if (shouldFail(FileOp::Remove, path))
+        return false;
+    return QFile::remove(path);
+}
+
+bool removeRecursively(const QString &path)
+{
+    if (shouldFail(FileOp::RemoveRecursively, path))
+        return false;
+    const QFileInfo info(path);
+    // QDir would empty a linked folder's target before failing to remove the link itself.
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    return QDir(path).removeRecursively();
+}
+
+} // namespace fileOps
+
+} // namespace tarsin

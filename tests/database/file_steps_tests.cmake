@@ -1,0 +1,1 @@
+set(TARSIN_FILE_STEPS_TESTS database_file_steps_test.cpp)
