@@ -1,0 +1,232 @@
+// Our layer against raw sqlite3 on the same work: change-set inserts, record reads, and how
+// many live queries re-run after one write.
+#include "database/app_database.h"
+#include "database/tables/all_tables.h"
+#include "records/change_set_writer.h"
+#include "shared/app_support_directory.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace tarsin;
+
+namespace {
+
+template <class T> T wait(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db =
+        std::make_unique<AppDatabase>([path = dir.path()] { return path; });
+    Fixture()
+    {
+        wait(db->run([](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO invoices (created_at, updated_at, uuid, "
+                                     "invoice_number, invoice_date) VALUES (1, 1, 'i', 'INV/1', 0)"));
+        }));
+    }
+};
+
+InvoiceLinesCompanion lineChange(int i)
+{
+    InvoiceLinesCompanion line;
+    line.invoiceId = 1;
+    line.description = QStringLiteral("Item %1").arg(i);
+    line.quantityMilli = 1000;
+    line.ratePaise = 10000 + i;
+    line.taxablePaise = 10000 + i;
+    line.lineTotalPaise = 11800 + i;
+    line.taxRateBps = 1800;
+    return line;
+}
+
+void BM_InsertLinesWithChangeSets(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state) {
+        wait(f.db->transaction([](Connection &c) {
+            for (int i = 0; i < 10000; ++i)
+                insertRow(c, lineChange(i).toColumns());
+            c.execute(QStringLiteral("DELETE FROM invoice_lines"));
+        }));
+    }
+}
+BENCHMARK(BM_InsertLinesWithChangeSets)->Unit(benchmark::kMillisecond);
+
+void BM_InsertLinesRawSqlite(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state) {
+        wait(f.db->run([](Connection &c) {
+            sqlite3 *db = c.handle();
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO invoice_lines (created_at, updated_at, uuid, "
+                               "invoice_id, description, quantity_milli, rate_paise, "
+                               "tax_rate_bps, taxable_paise, line_total_paise) VALUES "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                               -1, &st, nullptr);
+            for (int i = 0; i < 10000; ++i) {
+                // The same work a change set does per row: a time, a uuid, the text.
+                const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+                const QByteArray uuid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+                const QByteArray text = QStringLiteral("Item %1").arg(i).toUtf8();
+                sqlite3_bind_int64(st, 1, now);
+                sqlite3_bind_int64(st, 2, now);
+                sqlite3_bind_text(st, 3, uuid.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(st, 4, 1);
+                sqlite3_bind_text(st, 5, text.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(st, 6, 1000);
+                sqlite3_bind_int64(st, 7, 10000 + i);
+                sqlite3_bind_int64(st, 8, 1800);
+                sqlite3_bind_int64(st, 9, 10000 + i);
+                sqlite3_bind_int64(st, 10, 11800 + i);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            sqlite3_exec(db, "DELETE FROM invoice_lines", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }));
+    }
+}
+BENCHMARK(BM_InsertLinesRawSqlite)->Unit(benchmark::kMillisecond);
+
+Fixture &invoiceFixture()
+{
+    static Fixture f = [] {
+        Fixture fixture;
+        wait(fixture.db->run([](Connection &c) {
+            c.execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) "
+                "INSERT INTO invoices (created_at, updated_at, uuid, invoice_number, "
+                "invoice_date, notes, total_paise) SELECT i, i, 'u' || i, 'INV/' || i, i * 1000, "
+                "CASE WHEN i % 3 = 0 THEN 'note' END, i * 100 FROM n"));
+        }));
+        return fixture;
+    }();
+    return f;
+}
+
+void BM_ReadInvoicesIntoRecords(benchmark::State &state)
+{
+    Fixture &f = invoiceFixture();
+    for (auto _ : state) {
+        auto rows = wait(f.db->run([](Connection &c) {
+            return c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices"));
+        }));
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ReadInvoicesIntoRecords)->Unit(benchmark::kMillisecond);
+
+void BM_ReadInvoicesRawSqlite(benchmark::State &state)
+{
+    Fixture &f = invoiceFixture();
+    const int columns = static_cast<int>(InvoicesTable::info().columns.size());
+    for (auto _ : state) {
+        auto rows = wait(f.db->run([columns](Connection &c) {
+            // A plain struct per row with the same 26 columns, texts as QString.
+            struct Raw
+            {
+                std::vector<std::int64_t> ints;
+                std::vector<QString> texts;
+            };
+            std::vector<Raw> out;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(c.handle(), "SELECT * FROM invoices", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                Raw &r = out.emplace_back();
+                r.ints.reserve(18);
+                r.texts.reserve(8);
+                for (int i = 0; i < columns; ++i) {
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER:
+                        r.ints.push_back(sqlite3_column_int64(st, i));
+                        break;
+                    case SQLITE_TEXT:
+                        r.texts.push_back(QString::fromUtf8(
+                            reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                            sqlite3_column_bytes(st, i)));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+            return out.size();
+        }));
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_ReadInvoicesRawSqlite)->Unit(benchmark::kMillisecond);
+
+// 50 live queries, 5 of them on the written table: counts how many re-run after one write.
+void BM_LiveQueriesAfterOneWrite(benchmark::State &state)
+{
+    Fixture f;
+    const char *others[] = {"parties", "items", "payments", "godowns", "expenses",
+                            "documents", "money_accounts", "item_batches", "item_serials"};
+    std::vector<std::unique_ptr<LiveQueryBase>> queries;
+    std::vector<LiveQuery<std::int64_t> *> readers;
+    for (int i = 0; i < 50; ++i) {
+        const QString table = i < 5 ? QStringLiteral("item_categories")
+                                    : QString::fromLatin1(others[i % 9]);
+        auto *q = f.db->watch([table](Connection &c) {
+            return std::get<std::int64_t>(c.queryValue(QStringLiteral("SELECT count(*) FROM ") + table));
+        });
+        queries.emplace_back(q);
+        if (i < 5)
+            readers.push_back(q);
+    }
+    const auto total = [&] {
+        int n = 0;
+        for (auto &q : queries)
+            n += static_cast<LiveQueryBase *>(q.get())->runCount();
+        return n;
+    };
+    while (total() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    int reruns = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int before = total();
+        wait(f.db->run([n = i++](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO item_categories (created_at, updated_at, uuid, "
+                                     "name) VALUES (1, 1, ?, 'x')"),
+                      {QString::number(n)});
+        }));
+        QDeadlineTimer settle(200);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        reruns = total() - before;
+    }
+    state.counters["reruns"] = reruns;
+}
+BENCHMARK(BM_LiveQueriesAfterOneWrite)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,17 @@
+# Every compile flag of the project lives on this one interface target.
+add_library(tarsin_flags INTERFACE)
+target_compile_features(tarsin_flags INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(tarsin_flags INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wold-style-cast -Wformat=2)
+target_compile_definitions(tarsin_flags INTERFACE
+    QT_NO_CAST_TO_ASCII QT_USE_QSTRINGBUILDER QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+if(TARSIN_CI)
+    target_compile_options(tarsin_flags INTERFACE -Werror)
+    target_compile_definitions(tarsin_flags INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+if(TARSIN_SANITIZE)
+    target_compile_options(tarsin_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(tarsin_flags INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tarsin {
+
+// A failure reported by SQLite, with its primary and extended result codes, so callers can
+// tell a UNIQUE or FOREIGN KEY violation from any other failure.
+class DatabaseError final : public std::runtime_error
+{
+public:
+    DatabaseError(int extendedCode, const QString &message, const QString &sql = {})
+        : std::runtime_error(message.toStdString())
+        , m_extendedCode(extendedCode)
+        , m_message(message)
+        , m_sql(sql)
+    {
+    }
+
+    int primaryCode() const { return m_extendedCode & 0xff; }
+    int extendedCode() const { return m_extendedCode; }
+    const QString &message() const { return m_message; }
+    const QString &sql() const { return m_sql; }
+
+    bool isUniqueViolation() const;
+    bool isForeignKeyViolation() const;
+
+private:
+    int m_extendedCode;
+    QString m_message;
+    QString m_sql;
+};
+
+} // namespace tarsin

@@ -1,0 +1,34 @@
+#include "records/column_map.h"
+
+#include "database/table_info.h"
+
+#include <stdexcept>
+
+namespace tarsin {
+
+void ColumnMap::set(QAnyStringView sqlName, FieldValue value)
+{
+    for (auto &entry : m_entries) {
+        if (QAnyStringView::equal(QLatin1StringView(entry.column->sqlName), sqlName)) {
+            entry.value = std::move(value);
+            return;
+        }
+    }
+    const ColumnInfo *column = m_table->column(sqlName);
+    if (!column) {
+        throw std::invalid_argument("no column " + sqlName.toString().toStdString() + " in "
+                                    + m_table->sqlName);
+    }
+    m_entries.push_back({column, std::move(value)});
+}
+
+const FieldValue *ColumnMap::find(QAnyStringView sqlName) const
+{
+    for (const auto &entry : m_entries) {
+        if (QAnyStringView::equal(QLatin1StringView(entry.column->sqlName), sqlName))
+            return &entry.value;
+    }
+    return nullptr;
+}
+
+} // namespace tarsin

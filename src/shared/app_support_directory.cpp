@@ -1,0 +1,42 @@
+#include "shared/app_support_directory.h"
+
+#include "shared/user_facing_error.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace tarsin {
+
+namespace {
+QMutex overrideMutex;
+std::optional<QString> &overridePath()
+{
+    static std::optional<QString> path;
+    return path;
+}
+} // namespace
+
+void setAppSupportDirectoryOverride(const std::optional<QString> &path)
+{
+    QMutexLocker lock(&overrideMutex);
+    overridePath() = path;
+}
+
+QString ensureAppSupportDirectory()
+{
+    QString path;
+    {
+        QMutexLocker lock(&overrideMutex);
+        path = overridePath().value_or(QString());
+    }
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (path.isEmpty())
+        throw UserFacingError(QStringLiteral("Unable to get application support directory"));
+    if (!QDir().mkpath(path))
+        throw UserFacingError(QStringLiteral("Could not create the folder ") + path);
+    return path;
+}
+
+} // namespace tarsin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tarsin {
+
+// A failure whose message is the user's text; screens show message() as it stands.
+class UserFacingError : public std::runtime_error
+{
+public:
+    explicit UserFacingError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// An action that the current state does not allow.
+class InvalidStateError final : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
+// A change set or value refused before anything was written.
+class InvalidDataException final : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
+} // namespace tarsin

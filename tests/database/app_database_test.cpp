@@ -1,0 +1,205 @@
+#include "database/app_database.h"
+#include "database/database_error.h"
+#include "shared/user_facing_error.h"
+#include "support/test_database.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+using namespace tarsin::test;
+
+namespace {
+
+std::int64_t intOf(const SqlValue &v)
+{
+    return std::get<std::int64_t>(v);
+}
+
+} // namespace
+
+TEST(AppDatabase, CreatingTheObjectTouchesNoFile)
+{
+    TempAppFolder folder;
+    {
+        AppDatabase db([path = folder.path()] { return path; });
+        await(db.close());
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("tarsin.sqlite"))));
+}
+
+TEST(AppDatabase, FirstStatementCreatesTheFileAtTheCurrentVersionInWalMode)
+{
+    TestDatabase t;
+    const auto [version, mode, foreignKeys, timeout] = t.run([](Connection &c) {
+        return std::tuple{intOf(c.queryValue(QStringLiteral("PRAGMA user_version"))),
+                          std::get<QString>(c.queryValue(QStringLiteral("PRAGMA journal_mode"))),
+                          intOf(c.queryValue(QStringLiteral("PRAGMA foreign_keys"))),
+                          intOf(c.queryValue(QStringLiteral("PRAGMA busy_timeout")))};
+    });
+    EXPECT_EQ(version, 33);
+    EXPECT_EQ(mode, QStringLiteral("wal"));
+    EXPECT_EQ(foreignKeys, 1);
+    EXPECT_EQ(timeout, 5000);
+    EXPECT_TRUE(QFile::exists(t.databasePath()));
+}
+
+TEST(AppDatabase, ReopeningACurrentFileChangesNothing)
+{
+    TestDatabase t;
+    const auto count = [&] {
+        return t.run([](Connection &c) {
+            return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM expense_categories")))
+                   + intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM money_accounts")));
+        });
+    };
+    EXPECT_EQ(count(), 8);
+    t.reopen();
+    EXPECT_EQ(count(), 8);
+}
+
+TEST(AppDatabase, ExceptionsReachTheCallerWithTheirType)
+{
+    TestDatabase t;
+    EXPECT_THROW(t.run([](Connection &) -> int { throw InvalidStateError(QStringLiteral("no")); }),
+                 InvalidStateError);
+    try {
+        t.run([](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO party_custom_field_values (created_at, "
+                                     "updated_at, uuid, party_id, field_uuid, value) VALUES (1, 1, "
+                                     "'u', 999, 'f', 'v')"));
+        });
+        FAIL() << "expected a foreign key failure";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.isForeignKeyViolation());
+    }
+}
+
+TEST(AppDatabase, AFailedOpeningStaysFailedForTheRun)
+{
+    TempAppFolder folder;
+    QFile garbage(folder.filePath(QStringLiteral("tarsin.sqlite")));
+    QDir().mkpath(folder.path());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    AppDatabase db([path = folder.path()] { return path; });
+    EXPECT_THROW(await(db.run([](Connection &) { return 1; })), DatabaseError);
+    EXPECT_THROW(await(db.run([](Connection &) { return 1; })), DatabaseError);
+}
+
+TEST(AppDatabase, ANewerFileIsRefusedAndKeepsItsVersion)
+{
+    TestDatabase t;
+    t.run([](Connection &c) { c.execute(QStringLiteral("PRAGMA user_version = 40")); });
+    t.reopen();
+    try {
+        t.run([](Connection &) {});
+        FAIL() << "a newer file must be refused";
+    } catch (const InvalidStateError &error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("This data was created by a newer version of Tarsin (database "
+                                 "v40, this app expects v33). Update Tarsin to open it \u2014 "
+                                 "opening it with this older version could corrupt your data."));
+    }
+}
+
+TEST(AppDatabase, TransactionsRollBackAndNestAsSavepoints)
+{
+    TestDatabase t;
+    const QString insert = QStringLiteral(
+        "INSERT INTO item_categories (created_at, updated_at, uuid, name) VALUES (1, 1, ?, ?)");
+    EXPECT_THROW(await(t.db().transaction([&](Connection &c) {
+                     c.execute(insert, {QStringLiteral("a"), QStringLiteral("A")});
+                     throw InvalidStateError(QStringLiteral("stop"));
+                 })),
+                 InvalidStateError);
+    await(t.db().transaction([&](Connection &c) {
+        c.execute(insert, {QStringLiteral("b"), QStringLiteral("B")});
+        try {
+            c.transaction([&] {
+                c.execute(insert, {QStringLiteral("c"), QStringLiteral("C")});
+                throw InvalidStateError(QStringLiteral("inner"));
+            });
+        } catch (const InvalidStateError &) {
+        }
+        c.transaction([&] { c.execute(insert, {QStringLiteral("d"), QStringLiteral("D")}); });
+    }));
+    const auto names = t.run([](Connection &c) {
+        QStringList list;
+        for (const SqlRow &row : c.query(QStringLiteral("SELECT name FROM item_categories ORDER BY name")))
+            list << row.text(u"name");
+        return list;
+    });
+    EXPECT_EQ(names, QStringList({QStringLiteral("B"), QStringLiteral("D")}));
+}
+
+TEST(AppDatabase, TwoStatementsBeforeTheOpeningShareOneOpening)
+{
+    TestDatabase t;
+    auto a = t.db().run([](Connection &c) { return intOf(c.queryValue(QStringLiteral("PRAGMA user_version"))); });
+    auto b = t.db().run([](Connection &c) { return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM money_accounts"))); });
+    EXPECT_EQ(await(a), 33);
+    EXPECT_EQ(await(b), 1); // one Cash account: the creation ran once
+}
+
+namespace {
+
+using Counts = std::int64_t;
+
+LiveQuery<Counts> *watchCount(AppDatabase &db, const QString &table)
+{
+    return db.watch([table](Connection &c) {
+        return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM ") + table));
+    });
+}
+
+} // namespace
+
+TEST(LiveQueries, RerunAfterACommitThatTouchesATableTheyRead)
+{
+    TestDatabase t;
+    std::unique_ptr<LiveQuery<Counts>> categories(watchCount(t.db(), QStringLiteral("item_categories")));
+    std::unique_ptr<LiveQuery<Counts>> godowns(watchCount(t.db(), QStringLiteral("godowns")));
+    ASSERT_TRUE(spinUntil([&] { return categories->runCount() == 1 && godowns->runCount() == 1; }));
+    EXPECT_EQ(*categories->value(), 0);
+    EXPECT_TRUE(categories->tablesRead().contains(QStringLiteral("item_categories")));
+
+    // One transaction of three inserts is one re-run.
+    await(t.db().transaction([](Connection &c) {
+        for (int i = 0; i < 3; ++i)
+            c.execute(QStringLiteral("INSERT INTO item_categories (created_at, updated_at, uuid, "
+                                     "name) VALUES (1, 1, ?, 'x')"),
+                      {QString::number(i)});
+    }));
+    ASSERT_TRUE(spinUntil([&] { return categories->runCount() == 2; }));
+    EXPECT_EQ(*categories->value(), 3);
+
+    // A rolled-back transaction notifies nothing; an update that changes no row neither.
+    EXPECT_ANY_THROW(await(t.db().transaction([](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM item_categories"));
+        throw InvalidStateError(QStringLiteral("undo"));
+    })));
+    t.run([](Connection &c) {
+        c.execute(QStringLiteral("UPDATE item_categories SET name = 'y' WHERE id = -1"));
+    });
+    // A hand-written delete of every row (no update hook) still counts.
+    t.run([](Connection &c) { c.execute(QStringLiteral("DELETE FROM item_categories")); });
+    ASSERT_TRUE(spinUntil([&] { return categories->runCount() == 3; }));
+    EXPECT_EQ(*categories->value(), 0);
+    EXPECT_EQ(godowns->runCount(), 1);
+}
+
+TEST(LiveQueries, DeliverErrorsAndStopAfterClose)
+{
+    TestDatabase t;
+    std::unique_ptr<LiveQuery<Counts>> broken(watchCount(t.db(), QStringLiteral("no_such_table")));
+    ASSERT_TRUE(spinUntil([&] { return broken->state() == LiveQueryBase::State::Error; }));
+
+    std::unique_ptr<LiveQuery<Counts>> query(watchCount(t.db(), QStringLiteral("godowns")));
+    ASSERT_TRUE(spinUntil([&] { return query->runCount() == 1; }));
+    await(t.db().close());
+    EXPECT_TRUE(query->isClosed());
+    EXPECT_ANY_THROW(await(t.db().run([](Connection &) { return 0; })));
+}
