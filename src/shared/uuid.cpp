@@ -1,10 +1,10 @@
 #include "shared/uuid.h"
 
 #include "shared/clock.h"
+#include "shared/random_source.h"
 #include "shared/invalid_argument_error.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 #include <array>
 
@@ -35,9 +35,8 @@ QString newUuidV7(std::optional<std::int64_t> utcMillis)
     std::array<unsigned char, 16> bytes{};
     for (int i = 0; i < 6; ++i)
         bytes[i] = static_cast<unsigned char>(millis >> (8 * (5 - i)));
-    auto *random = QRandomGenerator::system();
     for (int i = 6; i < 16; ++i)
-        bytes[i] = static_cast<unsigned char>(random->bounded(256));
+        bytes[i] = secureRandomByte();
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x70);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     return formatUuid(bytes);
