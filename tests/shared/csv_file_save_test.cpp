@@ -1,6 +1,7 @@
 #include "platform/fake_folder_picker.h"
 #include "shared/csv.h"
 #include "shared/file_save.h"
+#include "shared/qt_printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "shared/financial_year.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/ist_date.h"
+#include "shared/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "shared/money_format.h"
+#include "shared/qt_printers.h"
 
 #include <gtest/gtest.h>
 

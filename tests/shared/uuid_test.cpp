@@ -1,4 +1,5 @@
 #include "shared/invalid_argument_error.h"
+#include "shared/qt_printers.h"
 #include "shared/uuid.h"
 
 #include <QSet>

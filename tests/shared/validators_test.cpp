@@ -1,5 +1,6 @@
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
+#include "shared/qt_printers.h"
 #include "shared/validators.h"
 
 #include <gtest/gtest.h>
