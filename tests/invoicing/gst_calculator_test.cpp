@@ -1,0 +1,242 @@
+#include "invoicing/gst_calculator.h"
+#include "shared/invalid_argument_error.h"
+#include "shared/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+
+namespace tarsin {
+
+void PrintTo(const GstLineResult &r, std::ostream *out)
+{
+    *out << "{taxable " << r.taxablePaise << ", cgst " << r.cgstPaise << ", sgst " << r.sgstPaise
+         << ", igst " << r.igstPaise << ", cess " << r.cessPaise << ", total " << r.lineTotalPaise
+         << "}";
+}
+
+namespace {
+
+constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+
+GstLineInput exclusive(std::int64_t quantityMilli, std::int64_t ratePaise, int taxRateBps,
+                       std::int64_t discountPaise = 0, int cessRateBps = 0)
+{
+    return {quantityMilli, ratePaise, discountPaise, taxRateBps, cessRateBps, false};
+}
+
+GstLineInput inclusive(std::int64_t quantityMilli, std::int64_t ratePaise, int taxRateBps,
+                       int cessRateBps = 0)
+{
+    return {quantityMilli, ratePaise, 0, taxRateBps, cessRateBps, true};
+}
+
+GstCalculator intraState(std::vector<GstLineInput> lines, std::vector<GstChargeInput> charges = {})
+{
+    return {QStringLiteral("27"), QStringLiteral("27"), std::nullopt,
+            std::move(lines),     std::move(charges),   InvoiceKind::Sale};
+}
+
+GstLineResult oneLine(const GstLineInput &line, bool interState = false)
+{
+    GstCalculator bill = intraState({line});
+    if (interState)
+        bill.placeOfSupplyStateCode = QStringLiteral("29");
+    return bill.computeGst().lines.at(0);
+}
+
+TEST(GstLine, WorkedExamplesAndEdges)
+{
+    const struct Case
+    {
+        const char *what;
+        GstLineInput line;
+        bool interState;
+        GstLineResult expected;
+    } cases[] = {
+        {"2 at 50.00, 18 %", exclusive(2000, 5000, 1800), false, {10000, 900, 900, 0, 0, 11800}},
+        {"odd paisa to SGST", exclusive(1000, 1237, 1800), false, {1237, 111, 112, 0, 0, 1460}},
+        {"discounted", exclusive(3000, 4999, 1200, 1500), false, {13497, 810, 810, 0, 0, 15117}},
+        {"inclusive 18 %", inclusive(1000, 11800, 1800), false, {10000, 900, 900, 0, 0, 11800}},
+        {"inclusive with cess, IGST",
+         inclusive(1000, 10000, 2800, 1200),
+         true,
+         {7143, 0, 0, 2000, 857, 10000}},
+        {"exclusive with cess",
+         exclusive(1000, 10000, 2800, 0, 1200),
+         true,
+         {10000, 0, 0, 2800, 1200, 14000}},
+        {"fractional quantity rounds", exclusive(1, 500, 0), false, {1, 0, 0, 0, 0, 1}},
+        {"discount above amount", exclusive(1000, 1000, 1800, 5000), false, {0, 0, 0, 0, 0, 0}},
+        {"negative discount", exclusive(1000, 1000, 1800, -500), false, {1000, 90, 90, 0, 0, 1180}},
+        {"zero quantity", exclusive(0, 99999, 2800, 0, 1200), false, {0, 0, 0, 0, 0, 0}},
+        {"zero rate gives zero tax", exclusive(5000, 1000, 0), false, {5000, 0, 0, 0, 0, 5000}},
+        // 0 % GST with cess: the rounding residue stays in cess, never as -1 paisa of SGST.
+        {"inclusive 0 % with cess", inclusive(1000, 8, 0, 2200), false, {7, 0, 0, 0, 1, 8}},
+        {"inclusive 0 % positive residue", inclusive(1000, 5, 0, 1200), false, {4, 0, 0, 0, 1, 5}},
+        // 28 % with 160 % cess on two paise would round to -1 paisa of GST.
+        {"inclusive heavy cess", inclusive(1000, 2, 2800, 16000), false, {1, 0, 0, 0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const GstLineResult r = oneLine(c.line, c.interState);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_GE(r.cgstPaise, 0);
+        EXPECT_GE(r.sgstPaise, 0);
+        EXPECT_GE(r.igstPaise, 0);
+    }
+}
+
+TEST(GstLine, InclusiveLinesAlwaysTotalTheirNetAmount)
+{
+    for (const int tax : {0, 500, 1200, 1800, 2800}) {
+        for (const int cess : {0, 100, 1200, 2200, 6000, 16000, 29000}) {
+            for (std::int64_t net = 0; net <= 2000; ++net) {
+                const GstLineResult r = oneLine(inclusive(1000, net, tax, cess));
+                ASSERT_EQ(r.lineTotalPaise, net) << tax << " " << cess << " " << net;
+                ASSERT_GE(r.cgstPaise, 0) << tax << " " << cess << " " << net;
+                ASSERT_GE(r.sgstPaise, 0) << tax << " " << cess << " " << net;
+                ASSERT_GE(r.cessPaise, 0) << tax << " " << cess << " " << net;
+                if (tax == 0) {
+                    ASSERT_EQ(r.cgstPaise + r.sgstPaise, 0) << cess << " " << net;
+                }
+            }
+        }
+    }
+}
+
+TEST(GstBill, TotalsAndRoundOff)
+{
+    GstCalculator bill = intraState({exclusive(2000, 5000, 1800), exclusive(1000, 1237, 1800)},
+                                    {{5000, 1800, false}});
+    const GstResult sale = bill.computeGst();
+    EXPECT_FALSE(sale.isInterState);
+    EXPECT_EQ(sale.charges.at(0), (GstChargeResult{5000, 450, 450, 0, 5900}));
+    EXPECT_EQ(sale.subtotalPaise, 16237);
+    EXPECT_EQ(sale.cgstPaise, 1461);
+    EXPECT_EQ(sale.sgstPaise, 1462);
+    EXPECT_EQ(sale.igstPaise, 0);
+    EXPECT_EQ(sale.taxTotalPaise, 2923);
+    EXPECT_EQ(sale.roundOffPaise, 40);
+    EXPECT_EQ(sale.grandTotalPaise, 19200);
+
+    for (const InvoiceKind kind : {InvoiceKind::SalesReturn, InvoiceKind::PurchaseReturn}) {
+        bill.kind = kind;
+        const GstResult note = bill.computeGst();
+        EXPECT_EQ(note.subtotalPaise, -16237);
+        EXPECT_EQ(note.cgstPaise, -1461);
+        EXPECT_EQ(note.sgstPaise, -1462);
+        EXPECT_EQ(note.taxTotalPaise, -2923);
+        EXPECT_EQ(note.roundOffPaise, -40);
+        EXPECT_EQ(note.grandTotalPaise, -19200);
+        EXPECT_EQ(note.lines.at(1), negateLineResult(sale.lines.at(1)));
+        EXPECT_EQ(note.charges.at(0), negateChargeResult(sale.charges.at(0)));
+    }
+    bill.kind = InvoiceKind::Purchase;
+    EXPECT_EQ(bill.computeGst(), sale);
+}
+
+TEST(GstBill, RoundsToTheNearestRupeeHalfUp)
+{
+    const struct Case
+    {
+        std::int64_t unrounded;
+        std::int64_t roundOff;
+    } cases[] = {{11850, 50}, {11849, -49}, {11800, 0}, {1, -1}, {50, 50}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unrounded);
+        const GstResult r = intraState({exclusive(1000, c.unrounded, 0)}).computeGst();
+        EXPECT_EQ(r.roundOffPaise, c.roundOff);
+        EXPECT_EQ(r.grandTotalPaise, c.unrounded + c.roundOff);
+    }
+    const GstResult empty = intraState({}).computeGst();
+    EXPECT_EQ(empty, (GstResult{false, {}, {}, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(GstCharge, InclusiveAndInterState)
+{
+    GstCalculator bill = intraState({}, {{11800, 1800, true}, {1001, 500, false}});
+    bill.placeOfSupplyStateCode = QStringLiteral("29");
+    const GstResult r = bill.computeGst();
+    EXPECT_EQ(r.charges.at(0), (GstChargeResult{10000, 0, 0, 1800, 11800}));
+    EXPECT_EQ(r.charges.at(1), (GstChargeResult{1001, 0, 0, 50, 1051}));
+    EXPECT_EQ(r.cessPaise, 0);
+}
+
+TEST(GstPlaceOfSupply, FirstPresentCodeAgainstTheCompany)
+{
+    using Code = std::optional<QString>;
+    const struct Case
+    {
+        const char *company;
+        Code party;
+        Code placeOfSupply;
+        bool interState;
+    } cases[] = {
+        {"27", QStringLiteral("27"), std::nullopt, false},
+        {"27", QStringLiteral("27"), QStringLiteral("29"), true},
+        {"27", QStringLiteral("29"), QStringLiteral("27"), false},
+        {"27", QStringLiteral("29"), std::nullopt, true},
+        {"27", std::nullopt, std::nullopt, false},
+        {"27", QStringLiteral(" 27"), std::nullopt, true}, // exact text, no trimming
+        {"", std::nullopt, std::nullopt, false},
+        {"", QStringLiteral("27"), std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.company);
+        GstCalculator bill{
+            QString::fromLatin1(c.company), c.party, c.placeOfSupply, {}, {}, InvoiceKind::Sale};
+        EXPECT_EQ(bill.isInterState(), c.interState);
+        EXPECT_EQ(bill.computeGst().isInterState, c.interState);
+    }
+}
+
+TEST(GstRefusals, NegativeInputsAndOverflowAbortTheComputation)
+{
+    const struct Case
+    {
+        GstCalculator bill;
+        const char *argument;
+        const char *message;
+    } cases[] = {
+        {intraState({exclusive(-1, 100, 0)}), "quantityMilli", "must be >= 0"},
+        {intraState({exclusive(1000, -100, 0)}), "ratePaise", "must be >= 0"},
+        {intraState({exclusive(1000, 100, -1800)}), "taxRateBps", "must be >= 0"},
+        // A negative rate could make the inclusive divisor zero.
+        {intraState({inclusive(1000, 100, 0, -10000)}), "cessRateBps", "must be >= 0"},
+        {intraState({}, {{-5, 0, false}}), "amountPaise", "must be >= 0"},
+        {intraState({exclusive(kMax, kMax, 0)}), "quantityMilli", "is too large"},
+        {intraState({exclusive(1000, kMax, 1800)}), "ratePaise", "is too large"},
+        {intraState({exclusive(1000, kMax / 2, 0), exclusive(1000, kMax / 2 + 100, 0)}), "lines",
+         "amounts are too large to total"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument);
+        try {
+            c.bill.computeGst();
+            ADD_FAILURE() << "no error";
+        } catch (const InvalidArgumentError &error) {
+            EXPECT_EQ(error.argumentName(), QString::fromLatin1(c.argument));
+            EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
+        }
+    }
+    // Large but representable: 128-bit intermediates keep the exact paise.
+    const GstLineResult big = oneLine(exclusive(1'000'000'000, 9'000'000'000, 1800));
+    EXPECT_EQ(big.taxablePaise, 9'000'000'000'000'000);
+    EXPECT_EQ(big.cgstPaise + big.sgstPaise, 1'620'000'000'000'000);
+}
+
+TEST(InvoiceKind, TypeTextsAndSigns)
+{
+    for (const InvoiceKind kind : {InvoiceKind::Sale, InvoiceKind::SalesReturn,
+                                   InvoiceKind::Purchase, InvoiceKind::PurchaseReturn})
+        EXPECT_EQ(invoiceKindFromType(invoiceTypeText(kind)), kind);
+    EXPECT_EQ(invoiceTypeText(InvoiceKind::SalesReturn), QStringLiteral("sales_return"));
+    EXPECT_EQ(invoiceKindFromType(QStringLiteral("credit_note")), std::nullopt);
+    EXPECT_EQ(invoiceKindSign(InvoiceKind::PurchaseReturn), -1);
+    EXPECT_EQ(invoiceKindSign(InvoiceKind::Purchase), 1);
+}
+
+} // namespace
+} // namespace tarsin
