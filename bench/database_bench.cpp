@@ -126,10 +126,11 @@ void BM_ReadInvoicesIntoRecords(benchmark::State &state)
 {
     Fixture &f = invoiceFixture();
     for (auto _ : state) {
+        // Both sides build their rows on the worker and hand back only the count.
         auto rows = wait(f.db->run([](Connection &c) {
-            return c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices"));
+            return c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices")).size();
         }));
-        benchmark::DoNotOptimize(rows.data());
+        benchmark::DoNotOptimize(rows);
     }
 }
 BENCHMARK(BM_ReadInvoicesIntoRecords)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,7 @@ std::vector<IntegrityFailure> checkIntegrity(const ColumnMap &columns, bool isIn
 {
     std::vector<IntegrityFailure> failures;
     for (const ColumnInfo &column : columns.table().columns) {
-        const FieldValue *value = columns.find(QLatin1StringView(column.sqlName));
+        const FieldValue *value = columns.find(column);
         if (value) {
             if (!column.nullable && std::holds_alternative<std::monostate>(*value)) {
                 failures.push_back(
@@ -59,7 +59,7 @@ std::int64_t insertRow(Connection &connection, const ColumnMap &columns)
     args.reserve(table.columns.size());
     for (const ColumnInfo &column : table.columns) {
         SqlArg arg;
-        if (const FieldValue *value = columns.find(QLatin1StringView(column.sqlName))) {
+        if (const FieldValue *value = columns.find(column)) {
             arg = SqlArg(*value);
         } else if (column.clientDefault == ClientDefault::Now) {
             arg = SqlArg(static_cast<long long>(nowUtcMillis()));
@@ -97,7 +97,7 @@ int updateRows(Connection &connection, const ColumnMap &columns, const QString &
     SqlArgs args;
     // Column order, whatever order a hand-built map was filled in.
     for (const ColumnInfo &column : table.columns) {
-        const FieldValue *value = columns.find(QLatin1StringView(column.sqlName));
+        const FieldValue *value = columns.find(column);
         if (!value)
             continue;
         if (!sets.isEmpty())

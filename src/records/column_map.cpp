@@ -8,16 +8,16 @@ namespace tarsin {
 
 void ColumnMap::set(QAnyStringView sqlName, FieldValue value)
 {
-    for (auto &entry : m_entries) {
-        if (QAnyStringView::equal(QLatin1StringView(entry.column->sqlName), sqlName)) {
-            entry.value = std::move(value);
-            return;
-        }
-    }
     const ColumnInfo *column = m_table->column(sqlName);
     if (!column) {
         throw std::invalid_argument("no column " + sqlName.toString().toStdString() + " in "
                                     + m_table->sqlName);
+    }
+    for (auto &entry : m_entries) {
+        if (entry.column == column) {
+            entry.value = std::move(value);
+            return;
+        }
     }
     m_entries.push_back({column, std::move(value)});
 }

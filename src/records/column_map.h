@@ -34,6 +34,15 @@ public:
         m_entries.push_back({&column, std::move(value)});
     }
     const FieldValue *find(QAnyStringView sqlName) const;
+    // By the column's descriptor: a pointer comparison, for the write paths.
+    const FieldValue *find(const ColumnInfo &column) const
+    {
+        for (const auto &entry : m_entries) {
+            if (entry.column == &column)
+                return &entry.value;
+        }
+        return nullptr;
+    }
     bool contains(QAnyStringView sqlName) const { return find(sqlName) != nullptr; }
 
     bool isEmpty() const { return m_entries.empty(); }

@@ -198,7 +198,7 @@ QString changeSetToText(const TableInfo &table, const ColumnMap &columns)
             text += QLatin1StringView(", ");
         first = false;
         text += QLatin1StringView(column.fieldName) + QLatin1StringView(": ");
-        if (const FieldValue *value = columns.find(QLatin1StringView(column.sqlName)))
+        if (const FieldValue *value = columns.find(column))
             text += QLatin1StringView("Value(") + fieldToText(*value) + QLatin1Char(')');
         else
             text += QLatin1StringView("Value.absent()");

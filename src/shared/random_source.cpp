@@ -2,7 +2,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace tarsin {
@@ -32,6 +34,27 @@ std::uint8_t secureRandomByte()
             return sourceOverride()();
     }
     return static_cast<std::uint8_t>(QRandomGenerator::system()->bounded(256));
+}
+
+} // namespace tarsin
+
+namespace tarsin {
+
+void fillSecureRandom(std::uint8_t *bytes, std::size_t count)
+{
+    if (hasOverride) {
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = secureRandomByte();
+        return;
+    }
+    quint32 words[8];
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = std::min(count - done, sizeof(words));
+        QRandomGenerator::system()->fillRange(words, (chunk + 3) / 4);
+        std::memcpy(bytes + done, words, chunk);
+        done += chunk;
+    }
 }
 
 } // namespace tarsin

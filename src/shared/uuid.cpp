@@ -35,8 +35,7 @@ QString newUuidV7(std::optional<std::int64_t> utcMillis)
     std::array<unsigned char, 16> bytes{};
     for (int i = 0; i < 6; ++i)
         bytes[i] = static_cast<unsigned char>(millis >> (8 * (5 - i)));
-    for (int i = 6; i < 16; ++i)
-        bytes[i] = secureRandomByte();
+    fillSecureRandom(bytes.data() + 6, 10);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x70);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     return formatUuid(bytes);
