@@ -67,6 +67,7 @@ class ColumnMap;
     nlohmann::ordered_json toJson() const;                                                     \
     QString toString() const;                                                                  \
     unsigned hashCode() const;                                                                 \
+    ColumnMap toColumns() const;                                                               \
     friend bool operator==(const tRow_ &, const tRow_ &) = default;
 
 // Declares the row record, the change set and the table type of a table with a change set.
@@ -135,6 +136,7 @@ class ColumnMap;
     nlohmann::ordered_json tRow_::toJson() const { return recordToJson(tTable_::info(), this); } \
     QString tRow_::toString() const { return recordToText(tTable_::info(), this); }            \
     unsigned tRow_::hashCode() const { return recordHash(tTable_::info(), this); }             \
+    ColumnMap tRow_::toColumns() const { return recordColumns(tTable_::info(), this); }        \
     ColumnMap tChange_::toColumns(bool) const { return changeSetColumns(tTable_::info(), this); } \
     QString tChange_::toString() const                                                         \
     {                                                                                          \
@@ -168,6 +170,7 @@ class ColumnMap;
     }                                                                                          \
     nlohmann::ordered_json tRow_::toJson() const { return recordToJson(tTable_::info(), this); } \
     QString tRow_::toString() const { return recordToText(tTable_::info(), this); }            \
-    unsigned tRow_::hashCode() const { return recordHash(tTable_::info(), this); }
+    unsigned tRow_::hashCode() const { return recordHash(tTable_::info(), this); }             \
+    ColumnMap tRow_::toColumns() const { return recordColumns(tTable_::info(), this); }
 
 } // namespace tarsin

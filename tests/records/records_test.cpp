@@ -314,3 +314,19 @@ TEST_F(ChangeSetWrites, EmptyUpdateRunsNothingAndWakesNoLiveQuery)
     ASSERT_TRUE(spinUntil([&] { return parties->runCount() == 2; }));
     EXPECT_EQ(parties->value()->size(), 1u);
 }
+
+TEST_F(ChangeSetWrites, AnInvoiceRecordGivesEveryColumnForItsStatusUpdate)
+{
+    t.run([](Connection &c) {
+        InvoicesCompanion invoice;
+        invoice.invoiceNumber = QStringLiteral("INV/2025-26/0001");
+        invoice.invoiceDate = 0;
+        const std::int64_t id = insert(c, invoice);
+        const Invoice row = c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices")).at(0);
+        const ColumnMap columns = row.toColumns();
+        EXPECT_EQ(columns.size(), 26);
+        ASSERT_NE(columns.find(u"notes"), nullptr);
+        EXPECT_EQ(*columns.find(u"notes"), FieldValue{});
+        EXPECT_EQ(*columns.find(u"id"), FieldValue{id});
+    });
+}
