@@ -18,6 +18,12 @@ std::uint64_t magnitudeOf(std::int64_t value)
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
+// A direct copy: QString::fromUtf16 would also look for a byte-order mark.
+QString fromBuffer(const char16_t *begin, const char16_t *end)
+{
+    return QString(reinterpret_cast<const QChar *>(begin), end - begin);
+}
+
 bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -111,7 +117,7 @@ QString formatMoney(std::int64_t paise)
     *--p = u'\u20B9';
     if (paise < 0)
         *--p = u'-';
-    return QString::fromUtf16(p, end - p);
+    return fromBuffer(p, end);
 }
 
 QString formatQuantity(std::int64_t milli)
@@ -141,7 +147,7 @@ QString formatQuantity(std::int64_t milli)
     } while (units != 0);
     if (milli < 0)
         *--p = u'-';
-    return QString::fromUtf16(p, end - p);
+    return fromBuffer(p, end);
 }
 
 std::int64_t parseAmountToPaise(const QString &text)
