@@ -114,6 +114,19 @@ class ColumnMap;
         static tRow_ map(const SqlRow &row, const std::optional<QString> &prefix = std::nullopt); \
     };
 
+// The reader and the record operations, the same for every table.
+#define TARSIN_DEFINE_ROW_(tTable_, tRow_)                                                     \
+    tRow_ tTable_::map(const SqlRow &row, const std::optional<QString> &prefix)                \
+    {                                                                                          \
+        tRow_ record;                                                                          \
+        readRecord(info(), row, prefix, &record);                                              \
+        return record;                                                                         \
+    }                                                                                          \
+    nlohmann::ordered_json tRow_::toJson() const { return recordToJson(tTable_::info(), this); } \
+    QString tRow_::toString() const { return recordToText(tTable_::info(), this); }            \
+    unsigned tRow_::hashCode() const { return recordHash(tTable_::info(), this); }             \
+    ColumnMap tRow_::toColumns() const { return recordColumns(tTable_::info(), this); }
+
 // Defines (in exactly one .cpp per table) what the declarations above promise.
 #define TARSIN_DEFINE_TABLE(tTable_, tRow_, tChange_, tColumns_)                               \
     namespace columns_##tTable_ {                                                              \
@@ -162,15 +175,6 @@ class ColumnMap;
                                                      columns_##tTable_::list, {__VA_ARGS__});  \
         return table;                                                                          \
     }                                                                                          \
-    tRow_ tTable_::map(const SqlRow &row, const std::optional<QString> &prefix)                \
-    {                                                                                          \
-        tRow_ record;                                                                          \
-        readRecord(info(), row, prefix, &record);                                              \
-        return record;                                                                         \
-    }                                                                                          \
-    nlohmann::ordered_json tRow_::toJson() const { return recordToJson(tTable_::info(), this); } \
-    QString tRow_::toString() const { return recordToText(tTable_::info(), this); }            \
-    unsigned tRow_::hashCode() const { return recordHash(tTable_::info(), this); }             \
-    ColumnMap tRow_::toColumns() const { return recordColumns(tTable_::info(), this); }
+    TARSIN_DEFINE_ROW_(tTable_, tRow_)
 
 } // namespace tarsin
