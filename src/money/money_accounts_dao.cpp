@@ -1,0 +1,251 @@
+#include "money/money_accounts_dao.h"
+
+#include "records/change_set_writer.h"
+#include "shared/clock.h"
+#include "shared/invalid_argument_error.h"
+#include "shared/user_facing_error.h"
+
+namespace tarsin {
+
+namespace {
+
+// The payments that move an account's money (over alias p, the account uuid as ?1): a
+// non-cheque payment recorded on it, or a cleared cheque deposited into it (on the account it
+// was recorded on when no deposit account was named). Open, unset and bounced cheques and
+// payments without an account move no account.
+QString countsOnAccount()
+{
+    return QStringLiteral(
+        "p.deleted_at IS NULL AND ((p.method <> 'cheque' AND p.account_uuid = ?1) "
+        "OR (p.method = 'cheque' AND p.cheque_status = 'cleared' "
+        "AND COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) = ?1))");
+}
+
+// When a payment moved the money: a cleared cheque on clearing, anything else on its date.
+QString paymentMoveDate()
+{
+    return QStringLiteral("COALESCE(p.cleared_at, p.payment_date)");
+}
+
+QString signedPayment()
+{
+    return QStringLiteral("CASE WHEN p.direction = 'out' THEN -p.amount_paise "
+                          "ELSE p.amount_paise END");
+}
+
+std::optional<MoneyAccount> firstOf(std::vector<MoneyAccount> rows)
+{
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+} // namespace
+
+std::vector<MoneyAccount> MoneyAccountsDao::getMoneyAccounts()
+{
+    return connection().select<MoneyAccountsTable>(
+        QStringLiteral("SELECT * FROM money_accounts WHERE deleted_at IS NULL "
+                       "ORDER BY kind <> 'cash', display_name"));
+}
+
+std::optional<MoneyAccount> MoneyAccountsDao::getMoneyAccountByUuid(const QString &uuid)
+{
+    return firstOf(connection().select<MoneyAccountsTable>(
+        QStringLiteral("SELECT * FROM money_accounts WHERE uuid = ? AND deleted_at IS NULL"),
+        {uuid}));
+}
+
+std::optional<MoneyAccount> MoneyAccountsDao::getMoneyAccountById(std::int64_t id)
+{
+    return firstOf(connection().select<MoneyAccountsTable>(
+        QStringLiteral("SELECT * FROM money_accounts WHERE id = ? AND deleted_at IS NULL"), {id}));
+}
+
+std::optional<MoneyAccount> MoneyAccountsDao::getDefaultMoneyAccount()
+{
+    return firstOf(connection().select<MoneyAccountsTable>(
+        QStringLiteral("SELECT * FROM money_accounts WHERE is_default = 1 AND deleted_at IS NULL "
+                       "LIMIT 1")));
+}
+
+std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString &method)
+{
+    const auto row = connection().queryOne(
+        QStringLiteral("SELECT a.uuid FROM payments p JOIN money_accounts a "
+                       "ON a.uuid = p.account_uuid AND a.deleted_at IS NULL "
+                       "WHERE p.deleted_at IS NULL AND p.method = ? AND p.account_uuid IS NOT NULL "
+                       "ORDER BY p.payment_date DESC, p.id DESC LIMIT 1"),
+        {method});
+    if (!row)
+        return std::nullopt;
+    return getMoneyAccountByUuid(row->text("uuid"));
+}
+
+std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
+                                       std::optional<std::int64_t> before)
+{
+    // ?2 is NULL for the current balance, which ignores dates (future-dated rows count).
+    static const QString paymentsSql =
+        QStringLiteral("SELECT COALESCE(SUM(") + signedPayment()
+        + QStringLiteral("), 0) FROM payments p WHERE ") + countsOnAccount()
+        + QStringLiteral(" AND (?2 IS NULL OR ") + paymentMoveDate() + QStringLiteral(" < ?2)");
+    static const QString transactionsSql = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN account_uuid = ?1 THEN CASE txn_type "
+        "WHEN 'adjustment_add' THEN amount_paise WHEN 'adjustment_reduce' THEN -amount_paise "
+        "WHEN 'transfer' THEN -amount_paise ELSE 0 END ELSE 0 END "
+        "+ CASE WHEN counter_account_uuid = ?1 AND txn_type = 'transfer' THEN amount_paise "
+        "ELSE 0 END), 0) FROM account_transactions WHERE deleted_at IS NULL "
+        "AND (account_uuid = ?1 OR counter_account_uuid = ?1) AND (?2 IS NULL OR txn_date < ?2)");
+    const SqlArgs args{account.uuid, before};
+    return account.openingBalancePaise
+           + std::get<std::int64_t>(connection().queryValue(paymentsSql, args))
+           + std::get<std::int64_t>(connection().queryValue(transactionsSql, args));
+}
+
+std::int64_t MoneyAccountsDao::accountCurrentBalance(const QString &uuid)
+{
+    const auto account = getMoneyAccountByUuid(uuid);
+    return account ? balance(*account, std::nullopt) : 0;
+}
+
+std::int64_t MoneyAccountsDao::accountBalanceBefore(const QString &uuid,
+                                                    std::int64_t instantMillis)
+{
+    const auto account = getMoneyAccountByUuid(uuid);
+    return account ? balance(*account, instantMillis) : 0;
+}
+
+std::int64_t MoneyAccountsDao::totalBalanceOfKind(const QString &kind)
+{
+    std::int64_t total = 0;
+    for (const MoneyAccount &account : getMoneyAccounts()) {
+        if (account.kind == kind)
+            total += balance(account, std::nullopt);
+    }
+    return total;
+}
+
+std::vector<AccountWithBalance> MoneyAccountsDao::getAccountsWithBalances()
+{
+    std::vector<AccountWithBalance> list;
+    for (MoneyAccount &account : getMoneyAccounts()) {
+        const std::int64_t amount = balance(account, std::nullopt);
+        list.push_back({std::move(account), amount});
+    }
+    return list;
+}
+
+CashBankTotals MoneyAccountsDao::cashBankTotals()
+{
+    return {totalBalanceOfKind(QStringLiteral("cash")), totalBalanceOfKind(QStringLiteral("bank"))};
+}
+
+std::vector<AccountLedgerEntry> MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
+{
+    static const QString sql =
+        QStringLiteral(
+            "SELECT txn_type AS kind, txn_date AS date, COALESCE(reason, '') AS description, "
+            "CASE txn_type WHEN 'adjustment_add' THEN amount_paise ELSE -amount_paise END "
+            "AS amount FROM account_transactions WHERE deleted_at IS NULL AND account_uuid = ?1 "
+            "AND txn_type IN ('adjustment_add', 'adjustment_reduce') "
+            "UNION ALL SELECT 'transfer_out', txn_date, COALESCE(reason, ''), -amount_paise "
+            "FROM account_transactions WHERE deleted_at IS NULL AND account_uuid = ?1 "
+            "AND txn_type = 'transfer' "
+            "UNION ALL SELECT 'transfer_in', txn_date, COALESCE(reason, ''), amount_paise "
+            "FROM account_transactions WHERE deleted_at IS NULL AND counter_account_uuid = ?1 "
+            "AND txn_type = 'transfer' "
+            "UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
+            "ELSE 'payment_in' END, ")
+        + paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ")
+        + signedPayment() + QStringLiteral(" FROM payments p WHERE ") + countsOnAccount()
+        + QStringLiteral(" ORDER BY date DESC");
+    const auto rows = connection().query(sql, {accountUuid});
+    std::vector<AccountLedgerEntry> entries;
+    entries.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        entries.push_back({std::get<QString>(row.at(0)), std::get<std::int64_t>(row.at(1)),
+                           std::get<QString>(row.at(2)), std::get<std::int64_t>(row.at(3))});
+    }
+    return entries;
+}
+
+std::int64_t MoneyAccountsDao::insertMoneyAccount(const MoneyAccountsCompanion &changes)
+{
+    return insert(connection(), changes);
+}
+
+bool MoneyAccountsDao::updateMoneyAccount(std::int64_t id, const MoneyAccountsCompanion &changes)
+{
+    MoneyAccountsCompanion stamped;
+    stamped.updatedAt = nowUtcMillis();
+    return update(connection(), changes.copyWith(stamped),
+                  QStringLiteral("id = ? AND deleted_at IS NULL"), {id})
+           > 0;
+}
+
+bool MoneyAccountsDao::softDeleteMoneyAccount(std::int64_t id)
+{
+    const auto account = getMoneyAccountById(id);
+    if (!account)
+        return false;
+    if (account->isDefault)
+        throw InvalidStateError(QStringLiteral("The default Cash account cannot be deleted."));
+    const std::int64_t now = nowUtcMillis();
+    return connection().execute(QStringLiteral("UPDATE money_accounts SET deleted_at = ?, "
+                                               "updated_at = ? WHERE id = ? AND deleted_at IS NULL"),
+                                {now, now, id})
+           > 0;
+}
+
+void MoneyAccountsDao::adjustAccountBalance(const QString &accountUuid, bool add,
+                                            std::int64_t amountPaise, std::int64_t dateMillis,
+                                            const std::optional<QString> &reason)
+{
+    if (amountPaise <= 0) {
+        throw InvalidArgumentError(QStringLiteral("amountPaise"), QString::number(amountPaise),
+                                   QStringLiteral("An adjustment amount must be positive"));
+    }
+    connection().transaction([&] {
+        if (!getMoneyAccountByUuid(accountUuid))
+            throw InvalidStateError(QStringLiteral("Cannot adjust a missing or deleted account."));
+        AccountTransactionsCompanion row;
+        row.txnType = add ? QStringLiteral("adjustment_add") : QStringLiteral("adjustment_reduce");
+        row.accountUuid = accountUuid;
+        row.counterAccountUuid = std::optional<QString>();
+        row.amountPaise = amountPaise;
+        row.txnDate = dateMillis;
+        row.reason = reason;
+        insert(connection(), row);
+    });
+}
+
+void MoneyAccountsDao::transferBetweenAccounts(const QString &fromUuid, const QString &toUuid,
+                                               std::int64_t amountPaise, std::int64_t dateMillis,
+                                               const std::optional<QString> &note)
+{
+    if (fromUuid == toUuid) {
+        throw InvalidArgumentError(QString(), toUuid,
+                                   QStringLiteral("Cannot transfer to the same account."));
+    }
+    if (amountPaise <= 0) {
+        throw InvalidArgumentError(QStringLiteral("amountPaise"), QString::number(amountPaise),
+                                   QStringLiteral("A transfer amount must be positive"));
+    }
+    connection().transaction([&] {
+        if (!getMoneyAccountByUuid(fromUuid) || !getMoneyAccountByUuid(toUuid)) {
+            throw InvalidStateError(
+                QStringLiteral("Cannot transfer to/from a missing or deleted account."));
+        }
+        AccountTransactionsCompanion row;
+        row.txnType = QStringLiteral("transfer");
+        row.accountUuid = fromUuid;
+        row.counterAccountUuid = std::optional<QString>(toUuid);
+        row.amountPaise = amountPaise;
+        row.txnDate = dateMillis;
+        row.reason = note;
+        insert(connection(), row);
+    });
+}
+
+} // namespace tarsin

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "database/dao_base.h"
+#include "database/tables/money_tables.h"
+#include "money/account_statement.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+struct AccountWithBalance
+{
+    MoneyAccount account;
+    std::int64_t balance = 0;
+
+    bool operator==(const AccountWithBalance &) const = default;
+};
+
+struct CashBankTotals
+{
+    std::int64_t cash = 0;
+    std::int64_t bank = 0;
+
+    bool operator==(const CashBankTotals &) const = default;
+};
+
+// Data access to money_accounts and account_transactions. A balance is never stored: it is
+// the opening balance plus the payments that count on the account (non-cheque payments
+// recorded on it, cleared cheques deposited into it) plus its adjustments and transfers.
+// The ledger selects exactly the same rows, so opening + ledger always equals the balance.
+class MoneyAccountsDao final : public DaoBase
+{
+public:
+    using DaoBase::DaoBase;
+
+    // Cash first, then by display name in binary order.
+    std::vector<MoneyAccount> getMoneyAccounts();
+    std::optional<MoneyAccount> getMoneyAccountByUuid(const QString &uuid);
+    std::optional<MoneyAccount> getMoneyAccountById(std::int64_t id);
+    std::optional<MoneyAccount> getDefaultMoneyAccount();
+    // The live account that the latest payment of that method went to.
+    std::optional<MoneyAccount> lastAccountForMethod(const QString &method);
+
+    // 0 for a uuid that names no live account.
+    std::int64_t accountCurrentBalance(const QString &uuid);
+    // Counting only what happened strictly before the instant.
+    std::int64_t accountBalanceBefore(const QString &uuid, std::int64_t instantMillis);
+    std::int64_t totalBalanceOfKind(const QString &kind);
+    std::vector<AccountWithBalance> getAccountsWithBalances();
+    CashBankTotals cashBankTotals();
+
+    // Newest first; lists the entries of a deleted account too.
+    std::vector<AccountLedgerEntry> getAccountLedgerEntries(const QString &accountUuid);
+
+    std::int64_t insertMoneyAccount(const MoneyAccountsCompanion &changes);
+    bool updateMoneyAccount(std::int64_t id, const MoneyAccountsCompanion &changes);
+    // Refuses the default Cash account; false when no live account has that id.
+    bool softDeleteMoneyAccount(std::int64_t id);
+    void adjustAccountBalance(const QString &accountUuid, bool add, std::int64_t amountPaise,
+                              std::int64_t dateMillis, const std::optional<QString> &reason);
+    void transferBetweenAccounts(const QString &fromUuid, const QString &toUuid,
+                                 std::int64_t amountPaise, std::int64_t dateMillis,
+                                 const std::optional<QString> &note);
+
+private:
+    std::int64_t balance(const MoneyAccount &account, std::optional<std::int64_t> before);
+};
+
+} // namespace tarsin

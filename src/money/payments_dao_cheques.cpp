@@ -1,0 +1,161 @@
+#include "money/payments_dao.h"
+
+#include "shared/clock.h"
+
+namespace tarsin {
+
+namespace {
+
+QString statusOf(const Payment &payment)
+{
+    return payment.chequeStatus.value_or(QStringLiteral("open"));
+}
+
+} // namespace
+
+std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
+{
+    const auto rows = connection().query(QStringLiteral(
+        "SELECT p.id AS payment_id, p.cheque_number, "
+        "COALESCE(p.cheque_date, p.payment_date) AS cheque_date, p.amount_paise, "
+        "COALESCE(p.cheque_status, 'open') AS status, pa.name AS party_name, "
+        "i.invoice_number, COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) AS deposit "
+        "FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
+        "LEFT JOIN parties pa ON pa.id = p.party_id "
+        "WHERE p.deleted_at IS NULL AND p.method = 'cheque' "
+        "ORDER BY cheque_date DESC, p.id DESC"));
+    std::vector<ChequeRegisterEntry> entries;
+    entries.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        entries.push_back({row.intValue("payment_id"), row.optText("cheque_number"),
+                           row.intValue("cheque_date"), row.intValue("amount_paise"),
+                           row.text("status"), row.optText("party_name"),
+                           row.optText("invoice_number"), row.optText("deposit")});
+    }
+    return entries;
+}
+
+std::optional<Payment> PaymentsDao::getPaymentById(std::int64_t id)
+{
+    auto rows = connection().select<PaymentsTable>(
+        QStringLiteral("SELECT * FROM payments WHERE id = ?"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::optional<Payment> PaymentsDao::getChequePaymentById(std::int64_t id)
+{
+    auto rows = connection().select<PaymentsTable>(
+        QStringLiteral("SELECT * FROM payments WHERE id = ? AND deleted_at IS NULL "
+                       "AND method = 'cheque'"),
+        {id});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::vector<std::int64_t> PaymentsDao::getInvoiceIdsAllocatedFrom(const QString &paymentUuid)
+{
+    const auto rows = connection().query(
+        QStringLiteral("SELECT DISTINCT i.id FROM payment_allocations a "
+                       "JOIN invoices i ON i.uuid = a.invoice_uuid "
+                       "WHERE a.payment_uuid = ? AND a.deleted_at IS NULL "
+                       "AND i.deleted_at IS NULL ORDER BY i.id"),
+        {paymentUuid});
+    std::vector<std::int64_t> ids;
+    ids.reserve(rows.size());
+    for (const SqlRow &row : rows)
+        ids.push_back(std::get<std::int64_t>(row.at(0)));
+    return ids;
+}
+
+std::optional<Payment> PaymentsDao::markChequeBounced(std::int64_t paymentId)
+{
+    return connection().transaction([&]() -> std::optional<Payment> {
+        const auto payment = getChequePaymentById(paymentId);
+        if (!payment)
+            return std::nullopt;
+        const QString status = statusOf(*payment);
+        if (status != QLatin1StringView("open") && status != QLatin1StringView("cleared"))
+            return std::nullopt;
+        const std::int64_t now = nowUtcMillis();
+        connection().execute(QStringLiteral("UPDATE payments SET cheque_status = 'bounced', "
+                                            "cleared_at = ?, updated_at = ? WHERE id = ?"),
+                             {now, now, paymentId});
+        if (payment->invoiceId) {
+            refreshInvoicePaymentStatus(*payment->invoiceId);
+        } else {
+            for (std::int64_t invoiceId : getInvoiceIdsAllocatedFrom(payment->uuid))
+                refreshInvoicePaymentStatus(invoiceId);
+        }
+        return getPaymentById(paymentId);
+    });
+}
+
+std::optional<Payment> PaymentsDao::markChequeCleared(std::int64_t paymentId,
+                                                      const QString &depositAccountUuid)
+{
+    return connection().transaction([&]() -> std::optional<Payment> {
+        const auto payment = getChequePaymentById(paymentId);
+        if (!payment || statusOf(*payment) != QLatin1StringView("open"))
+            return std::nullopt;
+        const std::int64_t now = nowUtcMillis();
+        connection().execute(
+            QStringLiteral("UPDATE payments SET cheque_status = 'cleared', "
+                           "cheque_deposit_account_uuid = ?, cleared_at = ?, updated_at = ? "
+                           "WHERE id = ?"),
+            {depositAccountUuid, now, now, paymentId});
+        if (payment->invoiceId)
+            refreshInvoicePaymentStatus(*payment->invoiceId);
+        return getPaymentById(paymentId);
+    });
+}
+
+bool PaymentsDao::purgePayment(std::int64_t paymentId)
+{
+    const auto row = connection().queryOne(
+        QStringLiteral("SELECT uuid FROM payments WHERE id = ? AND deleted_at IS NOT NULL"),
+        {paymentId});
+    if (!row)
+        return false;
+    connection().execute(QStringLiteral("DELETE FROM payment_allocations WHERE payment_uuid = ?"),
+                         {row->text("uuid")});
+    connection().execute(QStringLiteral("DELETE FROM payments WHERE id = ?"), {paymentId});
+    return true;
+}
+
+PaymentRestoreResult PaymentsDao::restorePayment(std::int64_t paymentId)
+{
+    const auto rows = connection().select<PaymentsTable>(
+        QStringLiteral("SELECT * FROM payments WHERE id = ? AND deleted_at IS NOT NULL"),
+        {paymentId});
+    if (rows.empty())
+        return {PaymentRestoreOutcome::notFound, std::nullopt};
+    const Payment &payment = rows.front();
+    const std::int64_t deletedAt = *payment.deletedAt;
+    const std::int64_t now = nowUtcMillis();
+
+    if (!payment.invoiceId) {
+        connection().execute(
+            QStringLiteral("UPDATE payments SET deleted_at = NULL, updated_at = ? WHERE id = ?"),
+            {now, paymentId});
+        // Only the allocations deleted together with the payment come back with it.
+        connection().execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = NULL, "
+                                            "updated_at = ? WHERE payment_uuid = ? "
+                                            "AND deleted_at = ?"),
+                             {now, payment.uuid, deletedAt});
+        for (std::int64_t invoiceId : getInvoiceIdsAllocatedFrom(payment.uuid))
+            refreshInvoicePaymentStatus(invoiceId);
+        return {PaymentRestoreOutcome::restored, std::nullopt};
+    }
+
+    if (!liveInvoice(*payment.invoiceId))
+        return {PaymentRestoreOutcome::invoiceDeleted, std::nullopt};
+    connection().execute(
+        QStringLiteral("UPDATE payments SET deleted_at = NULL, updated_at = ? WHERE id = ?"),
+        {now, paymentId});
+    return {PaymentRestoreOutcome::restored, refreshInvoicePaymentStatus(*payment.invoiceId)};
+}
+
+} // namespace tarsin

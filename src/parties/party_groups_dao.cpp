@@ -1,0 +1,75 @@
+#include "parties/party_groups_dao.h"
+
+#include "records/change_set_writer.h"
+#include "shared/clock.h"
+
+namespace tarsin {
+
+std::vector<PartyGroup> PartyGroupsDao::groups()
+{
+    return connection().select<PartyGroupsTable>(
+        QStringLiteral("SELECT * FROM party_groups WHERE deleted_at IS NULL "
+                       "ORDER BY sort_order, lower(name)"));
+}
+
+std::optional<PartyGroup> PartyGroupsDao::groupById(std::int64_t id)
+{
+    auto rows = connection().select<PartyGroupsTable>(
+        QStringLiteral("SELECT * FROM party_groups WHERE id = ? AND deleted_at IS NULL"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::optional<PartyGroup> PartyGroupsDao::groupByName(const QString &name)
+{
+    // Compared here rather than with SQL lower(), which folds ASCII letters only.
+    const QString wanted = name.trimmed();
+    for (PartyGroup &group : groups()) {
+        if (group.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return std::move(group);
+    }
+    return std::nullopt;
+}
+
+PartyGroup PartyGroupsDao::insertGroup(const PartyGroupsCompanion &changes)
+{
+    const std::int64_t id = insert(connection(), changes);
+    return connection()
+        .select<PartyGroupsTable>(QStringLiteral("SELECT * FROM party_groups WHERE id = ?"), {id})
+        .front();
+}
+
+bool PartyGroupsDao::renameGroupRow(std::int64_t id, const QString &name)
+{
+    return connection().execute(QStringLiteral("UPDATE party_groups SET name = ?, updated_at = ? "
+                                               "WHERE id = ? AND deleted_at IS NULL"),
+                                {name, nowUtcMillis(), id})
+           > 0;
+}
+
+std::int64_t PartyGroupsDao::countPartiesInGroup(const QString &groupUuid)
+{
+    return std::get<std::int64_t>(connection().queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM parties WHERE group_uuid = ? AND deleted_at IS NULL"),
+        {groupUuid}));
+}
+
+bool PartyGroupsDao::deleteGroupAndUnassign(std::int64_t id)
+{
+    return connection().transaction([&] {
+        const std::int64_t now = nowUtcMillis();
+        const auto group = groupById(id);
+        if (!group)
+            return false;
+        connection().execute(QStringLiteral("UPDATE parties SET group_uuid = NULL, updated_at = ? "
+                                            "WHERE group_uuid = ?"),
+                             {now, group->uuid});
+        connection().execute(QStringLiteral("UPDATE party_groups SET updated_at = ?, "
+                                            "deleted_at = ? WHERE id = ?"),
+                             {now, now, id});
+        return true;
+    });
+}
+
+} // namespace tarsin

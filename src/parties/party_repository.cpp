@@ -1,0 +1,135 @@
+#include "parties/party_repository.h"
+
+#include "database/app_database.h"
+#include "money/payments_dao.h"
+#include "parties/parties_dao.h"
+#include "shared/user_facing_error.h"
+
+#include <QFuture>
+
+namespace tarsin {
+
+PartyRepository::PartyRepository(AppDatabase &db)
+    : m_db(&db)
+{
+}
+
+PartiesCompanion PartyRepository::partyChanges(const PartyInput &input)
+{
+    PartiesCompanion changes;
+    changes.type = input.type;
+    changes.name = input.name;
+    changes.gstin = input.gstin;
+    changes.stateCode = input.stateCode;
+    changes.phone = input.phone;
+    changes.email = input.email;
+    changes.billingAddress = input.billingAddress;
+    changes.shippingAddress = input.shippingAddress;
+    changes.openingBalancePaise = input.openingBalancePaise;
+    changes.balanceType = input.balanceType;
+    changes.groupUuid = input.groupUuid;
+    changes.creditLimitPaise = input.creditLimitPaise;
+    return changes;
+}
+
+QFuture<std::vector<Party>> PartyRepository::getLiveParties() const
+{
+    return m_db->run([](Connection &c) { return PartiesDao(c).getLiveParties(); });
+}
+
+QFuture<std::optional<Party>> PartyRepository::getPartyById(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) { return PartiesDao(c).getPartyById(id); });
+}
+
+QFuture<std::vector<Party>> PartyRepository::searchPartiesByName(const QString &text) const
+{
+    return m_db->run([text](Connection &c) { return PartiesDao(c).searchPartiesByName(text); });
+}
+
+QFuture<Party> PartyRepository::createParty(const PartyInput &input) const
+{
+    return m_db->transaction([changes = partyChanges(input)](Connection &c) {
+        PartiesDao dao(c);
+        return *dao.getPartyById(dao.insertParty(changes));
+    });
+}
+
+QFuture<Party> PartyRepository::updateParty(std::int64_t id, const PartyInput &input) const
+{
+    return m_db->transaction([id, changes = partyChanges(input)](Connection &c) {
+        PartiesDao dao(c);
+        dao.updatePartyRow(id, changes);
+        auto party = dao.getPartyById(id);
+        if (!party)
+            throw InvalidStateError(QStringLiteral("This party was deleted or does not exist."));
+        return *party;
+    });
+}
+
+QFuture<bool> PartyRepository::deleteParty(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) { return PartiesDao(c).softDeleteParty(id); });
+}
+
+QFuture<bool> PartyRepository::restoreParty(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) { return PartiesDao(c).restoreParty(id); });
+}
+
+QFuture<bool> PartyRepository::purgePartyIfUnused(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) { return PartiesDao(c).purgePartyIfUnused(id); });
+}
+
+QFuture<int> PartyRepository::importParties(const std::vector<PartyImportRow> &rows) const
+{
+    if (rows.empty())
+        return QtFuture::makeReadyFuture(0);
+    return m_db->transaction([rows](Connection &c) { return PartiesDao(c).importParties(rows); });
+}
+
+QFuture<std::int64_t> PartyRepository::countPartyInvoices(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) { return PartiesDao(c).countLiveInvoicesOfParty(id); });
+}
+
+QFuture<std::int64_t> PartyRepository::partyOutstandingPaise(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) -> std::int64_t {
+        const auto party = PartiesDao(c).getPartyById(id);
+        if (!party)
+            return 0;
+        std::int64_t balance = signedOpeningBalance(party->openingBalancePaise, party->balanceType);
+        for (const PartyLedgerEntry &entry : PaymentsDao(c).getPartyLedgerEntries(id))
+            balance += entry.amountPaise;
+        return balance;
+    });
+}
+
+QFuture<std::optional<std::int64_t>> PartyRepository::oldestUnpaidDate(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) -> std::optional<std::int64_t> {
+        PartiesDao dao(c);
+        if (!dao.getPartyById(id))
+            return std::nullopt;
+        return dao.oldestUnpaidDate(id);
+    });
+}
+
+QFuture<std::vector<PartyLedgerEntry>> PartyRepository::getPartyLedgerEntries(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) { return PaymentsDao(c).getPartyLedgerEntries(id); });
+}
+
+LiveQuery<std::vector<Party>> *PartyRepository::watchLiveParties(QObject *parent) const
+{
+    return m_db->watch([](Connection &c) { return PartiesDao(c).getLiveParties(); }, parent);
+}
+
+LiveQuery<PartyOutstandingMap> *PartyRepository::watchPartyOutstanding(QObject *parent) const
+{
+    return m_db->watch([](Connection &c) { return PaymentsDao(c).partyOutstanding(); }, parent);
+}
+
+} // namespace tarsin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarsin {
+
+// The one statement algorithm behind the party ledger, the account statement and the
+// year-end snapshot: entries dated before `from` fold into the opening, entries in
+// [from, to) become rows with a running balance, later entries take no part.
+struct StatementFoldLine
+{
+    std::size_t entryIndex = 0; // into the caller's list
+    std::int64_t debit = 0;     // the amount when positive
+    std::int64_t credit = 0;    // the negated amount when negative
+    std::int64_t balance = 0;   // running balance after this line
+};
+
+struct StatementFold
+{
+    std::int64_t opening = 0;
+    std::vector<StatementFoldLine> lines;
+    std::int64_t totalDebit = 0;
+    std::int64_t totalCredit = 0;
+    std::int64_t closing = 0;
+};
+
+struct DatedAmount
+{
+    std::int64_t date = 0;
+    std::int64_t amount = 0;
+};
+
+// Entries are taken in date order (stable, so entries of one date keep the caller's order).
+StatementFold foldStatement(std::int64_t openingBalance, const std::vector<DatedAmount> &entries,
+                            std::int64_t from, std::int64_t to);
+
+// The order of entries and report rows by date.
+int compareEntryDates(std::int64_t a, std::int64_t b);
+
+} // namespace tarsin

@@ -1,0 +1,205 @@
+#include "books_fixture.h"
+#include "money/duplicate_expense_category_exception.h"
+#include "money/expense_repository.h"
+#include "money/expenses_dao.h"
+#include "safety/closed_financial_year_exception.h"
+#include "shared/user_facing_error.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+using namespace tarsin::test;
+using books::day;
+
+namespace {
+
+ExpenseInput entry(std::int64_t category, std::int64_t date, std::int64_t amount = 11800)
+{
+    ExpenseInput in;
+    in.amountPaise = amount;
+    in.categoryId = category;
+    in.expenseDate = date;
+    return in;
+}
+
+std::int64_t rentCategory(TestDatabase &t)
+{
+    return t.run([](Connection &c) {
+        return books::count(c, QStringLiteral("SELECT id FROM expense_categories WHERE name = 'Rent'"));
+    });
+}
+
+} // namespace
+
+TEST(Expenses, InputTaxIsTheGstContainedInTheAmount)
+{
+    struct Case
+    {
+        std::int64_t amount;
+        std::int64_t rate;
+        std::int64_t gst;
+    } cases[] = {{11800, 1800, 1800}, {16, 2800, 4},         {1000, 50, 5},
+                 {1000, 0, 0},        {0, 1800, 0},          {-500, 1800, 0},
+                 {INT64_C(9000000000000000000), 2800, INT64_C(1968750000000000000)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(gstIncludedPaise(c.amount, c.rate), c.gst);
+    }
+}
+
+TEST(Expenses, WhatEachKindStores)
+{
+    TestDatabase t;
+    const std::int64_t rent = rentCategory(t);
+    ExpenseInput withItc = entry(rent, day(2024, 6, 1));
+    withItc.itcClaimed = true;
+    withItc.gstRateBps = 1800;
+    withItc.vendorGstin = QStringLiteral("29ABCDE1234F1Z5");
+    withItc.billNumber = QStringLiteral("B-9");
+    withItc.paymentMethod = QStringLiteral("upi");
+
+    const Expense expense = await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(withItc));
+    EXPECT_TRUE(expense.itcClaimed);
+    EXPECT_EQ(expense.gstPaise, 1800);
+    EXPECT_EQ(expense.vendorGstin, QStringLiteral("29ABCDE1234F1Z5"));
+    EXPECT_EQ(expense.accountUuid, std::nullopt);
+    EXPECT_FALSE(expense.categoryUuid.value_or(QString()).isEmpty());
+
+    ExpenseInput exempt = withItc;
+    exempt.gstRateBps.reset();
+    const Expense zero = await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(exempt));
+    EXPECT_TRUE(zero.itcClaimed);
+    EXPECT_EQ(zero.gstRateBps, 0);
+    EXPECT_EQ(zero.gstPaise, 0);
+
+    ExpenseInput noItc = withItc;
+    noItc.itcClaimed = false;
+    const Expense plain = await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(noItc));
+    const Expense income = await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind).addExpense(withItc));
+    for (const Expense &row : {plain, income}) {
+        EXPECT_FALSE(row.itcClaimed);
+        EXPECT_EQ(row.gstRateBps, std::nullopt);
+        EXPECT_EQ(row.gstPaise, std::nullopt);
+        EXPECT_EQ(row.vendorGstin, std::nullopt);
+        EXPECT_EQ(row.billNumber, std::nullopt);
+    }
+    EXPECT_EQ(income.kind, QStringLiteral("other_income"));
+    // Expenses never touch a money account.
+    EXPECT_EQ(t.run([](Connection &c) {
+        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments"))
+               + books::count(c, QStringLiteral("SELECT COUNT(*) FROM account_transactions"));
+    }),
+              0);
+}
+
+TEST(Expenses, NoEntryEntersLeavesOrIsDeletedFromAClosedYear)
+{
+    TestDatabase t;
+    const std::int64_t rent = rentCategory(t);
+    ExpenseRepository repository(t.db(), ExpenseRepository::expenseKind);
+    const Expense open = await(repository.addExpense(entry(rent, day(2024, 6, 1))));
+    t.run([](Connection &c) { books::closeYear(c, QStringLiteral("2023-24")); });
+    const Expense closed = t.run([rent](Connection &c) {
+        ExpensesCompanion row;
+        row.categoryId = rent;
+        row.expenseDate = day(2023, 6, 1);
+        row.amountPaise = std::int64_t{100};
+        ExpensesDao dao(c);
+        return *dao.getExpenseById(dao.insertExpense(row));
+    });
+    struct Case
+    {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
+        {"add", [&] { await(repository.addExpense(entry(rent, day(2023, 12, 1)))); }},
+        {"move in", [&] { await(repository.updateExpense(open.id, entry(rent, day(2024, 3, 31)))); }},
+        {"move out", [&] { await(repository.updateExpense(closed.id, entry(rent, day(2024, 6, 1)))); }},
+        {"delete", [&] { await(repository.deleteExpense(closed.id)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.write(), ClosedFinancialYearException);
+    }
+    const auto [openRow, closedRow] = t.run([&](Connection &c) {
+        ExpensesDao dao(c);
+        return std::pair{*dao.getExpenseById(open.id), *dao.getExpenseById(closed.id)};
+    });
+    EXPECT_EQ(openRow, open);
+    EXPECT_EQ(closedRow, closed);
+    EXPECT_THROW(await(repository.updateExpense(4242, entry(rent, day(2024, 6, 1)))), InvalidStateError);
+}
+
+TEST(Expenses, MonthListsAndTotals)
+{
+    TestDatabase t;
+    const std::int64_t rent = rentCategory(t);
+    ExpenseRepository expenses(t.db(), ExpenseRepository::expenseKind);
+    ExpenseRepository income(t.db(), ExpenseRepository::otherIncomeKind);
+    const auto [from, to] = ExpenseRepository::monthRange(day(2024, 12, 15) + 1000);
+    EXPECT_EQ(from, day(2024, 12, 1));
+    EXPECT_EQ(to, day(2025, 1, 1));
+    const Expense first = await(expenses.addExpense(entry(rent, day(2024, 12, 31), 100)));
+    const Expense second = await(expenses.addExpense(entry(rent, day(2024, 12, 31), 200)));
+    await(expenses.addExpense(entry(rent, day(2025, 1, 1), 400)));
+    const Expense deleted = await(expenses.addExpense(entry(rent, day(2024, 12, 2), 800)));
+    await(expenses.deleteExpense(deleted.id));
+    await(income.addExpense(entry(rent, day(2024, 12, 3), 1600)));
+
+    std::unique_ptr<LiveQuery<std::vector<Expense>>> list(expenses.watchExpensesInRange(from, to));
+    std::unique_ptr<LiveQuery<std::int64_t>> total(expenses.watchTotalInRange(from, to));
+    ASSERT_TRUE(spinUntil([&] { return list->value() && total->value(); }));
+    ASSERT_EQ(list->value()->size(), 2u);
+    EXPECT_EQ(list->value()->at(0).id, second.id);
+    EXPECT_EQ(list->value()->at(1).id, first.id);
+    EXPECT_EQ(*total->value(), 300);
+
+    await(expenses.addExpense(entry(rent, day(2024, 12, 1), 1000)));
+    EXPECT_TRUE(spinUntil([&] { return *total->value() == 1300; }));
+}
+
+TEST(ExpenseCategories, NamesAreUniquePerKindInAnyCase)
+{
+    TestDatabase t;
+    ExpenseRepository expenses(t.db(), ExpenseRepository::expenseKind);
+    ExpenseRepository income(t.db(), ExpenseRepository::otherIncomeKind);
+    try {
+        await(expenses.addCategory(QStringLiteral("  rENT ")));
+        FAIL() << "a duplicate name was accepted";
+    } catch (const DuplicateExpenseCategoryException &e) {
+        EXPECT_EQ(e.name(), QStringLiteral("rENT"));
+        EXPECT_EQ(e.message(), QStringLiteral("A category named \"rENT\" already exists."));
+    }
+    const ExpenseCategory interest = await(income.addCategory(QStringLiteral(" Rent ")));
+    EXPECT_EQ(interest.name, QStringLiteral("Rent"));
+    EXPECT_EQ(interest.kind, QStringLiteral("other_income"));
+
+    const std::int64_t rent = rentCategory(t);
+    EXPECT_EQ(await(expenses.renameCategory(rent, QStringLiteral("RENT"))).name, QStringLiteral("RENT"));
+    EXPECT_THROW(await(expenses.renameCategory(rent, QStringLiteral("electricity"))),
+                 DuplicateExpenseCategoryException);
+    EXPECT_THROW(await(expenses.addCategory(QStringLiteral("   "))), UserFacingError);
+}
+
+TEST(ExpenseCategories, DeleteTellsInUseFromAlreadyGone)
+{
+    TestDatabase t;
+    ExpenseRepository expenses(t.db(), ExpenseRepository::expenseKind);
+    const std::int64_t rent = rentCategory(t);
+    const Expense used = await(expenses.addExpense(entry(rent, day(2024, 6, 1))));
+    // An other-income entry filed under it does not count for the expense kind.
+    await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind).addExpense(entry(rent, day(2024, 6, 1))));
+    EXPECT_EQ(await(expenses.countCategoryUsage(rent)), 1);
+    EXPECT_EQ(await(expenses.deleteCategory(rent)), CategoryDeleteOutcome::inUse);
+    await(expenses.deleteExpense(used.id));
+    EXPECT_EQ(await(expenses.deleteCategory(rent)), CategoryDeleteOutcome::deleted);
+    EXPECT_EQ(await(expenses.deleteCategory(rent)), CategoryDeleteOutcome::notFound);
+    EXPECT_TRUE(await(expenses.getCategoryById(rent)).has_value());
+
+    // The deleted category's entry comes back from the recycle bin as it was.
+    EXPECT_TRUE(t.run([&](Connection &c) { return ExpensesDao(c).restoreExpense(used.id); }));
+    EXPECT_FALSE(t.run([&](Connection &c) { return ExpensesDao(c).restoreExpense(used.id); }));
+    EXPECT_FALSE(t.run([&](Connection &c) { return ExpensesDao(c).purgeExpense(used.id); }));
+    EXPECT_EQ(await(expenses.addCategory(QStringLiteral("Rent"))).name, QStringLiteral("Rent"));
+}

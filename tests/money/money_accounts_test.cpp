@@ -1,0 +1,206 @@
+#include "books_fixture.h"
+#include "money/cash_bank_repository.h"
+#include "money/money_accounts_dao.h"
+#include "money/money_input.h"
+#include "safety/closed_financial_year_exception.h"
+#include "shared/invalid_argument_error.h"
+#include "support/test_database.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+using namespace tarsin::test;
+using books::day;
+
+namespace {
+
+BankAccountInput bank(const QString &name, std::int64_t opening = 0)
+{
+    BankAccountInput in;
+    in.displayName = name;
+    in.ifsc = QStringLiteral("HDFC0001234");
+    in.openingBalancePaise = opening;
+    return in;
+}
+
+std::int64_t balanceOf(TestDatabase &t, const QString &uuid)
+{
+    return t.run([uuid](Connection &c) { return MoneyAccountsDao(c).accountCurrentBalance(uuid); });
+}
+
+QString refusal(const std::function<void()> &action)
+{
+    try {
+        action();
+        return {};
+    } catch (const InvalidArgumentError &e) {
+        return e.argumentName() + QStringLiteral(": ") + e.message();
+    } catch (const UserFacingError &e) {
+        return e.message();
+    }
+}
+
+} // namespace
+
+TEST(MoneyAccounts, CashLeadsThenNamesInBinaryOrder)
+{
+    TestDatabase t;
+    CashBankRepository repository(t.db());
+    await(repository.addBankAccount(bank(QStringLiteral("axis"))));
+    const MoneyAccount hdfc = await(repository.addBankAccount(bank(QStringLiteral("HDFC"))));
+    EXPECT_EQ(hdfc.kind, QStringLiteral("bank"));
+    EXPECT_FALSE(hdfc.isDefault);
+    QStringList names;
+    for (const MoneyAccount &account : await(repository.getMoneyAccounts()))
+        names << account.displayName;
+    EXPECT_EQ(names, QStringList({QStringLiteral("Cash"), QStringLiteral("HDFC"), QStringLiteral("axis")}));
+    EXPECT_EQ(await(repository.getDefaultMoneyAccount())->displayName, QStringLiteral("Cash"));
+}
+
+TEST(MoneyAccounts, TransfersAdjustmentsAndOpeningBalancesMoveBalances)
+{
+    TestDatabase t;
+    CashBankRepository repository(t.db());
+    const MoneyAccount a = await(repository.addBankAccount(bank(QStringLiteral("A"))));
+    const MoneyAccount b = await(repository.addBankAccount(bank(QStringLiteral("B"))));
+    const QString cash = t.run([](Connection &c) { return books::cashUuid(c); });
+
+    await(repository.transferMoney(a.uuid, b.uuid, 500, day(2024, 6, 1), QStringLiteral("move")));
+    EXPECT_EQ(balanceOf(t, a.uuid), -500);
+    EXPECT_EQ(balanceOf(t, b.uuid), 500);
+    await(repository.transferMoney(cash, b.uuid, 500, day(2024, 6, 2), std::nullopt));
+    await(repository.adjustBalance(cash, true, 2000, day(2024, 6, 3), QStringLiteral("found")));
+    await(repository.adjustBalance(a.uuid, false, 100, day(2024, 6, 4), std::nullopt));
+    await(repository.editMoneyAccount(a.id, bank(QStringLiteral("A"), 10000)));
+    const auto totals = t.run([](Connection &c) { return MoneyAccountsDao(c).cashBankTotals(); });
+    EXPECT_EQ(totals, (CashBankTotals{1500, 10000 - 600 + 1000}));
+
+    const auto ledger = await(repository.getAccountLedgerEntries(a.uuid));
+    ASSERT_EQ(ledger.size(), 2u);
+    EXPECT_EQ(ledger[0], (AccountLedgerEntry{QStringLiteral("adjustment_reduce"), day(2024, 6, 4), QString(), -100}));
+    EXPECT_EQ(ledger[1], (AccountLedgerEntry{QStringLiteral("transfer_out"), day(2024, 6, 1), QStringLiteral("move"), -500}));
+    const auto into = await(repository.getAccountLedgerEntries(b.uuid));
+    EXPECT_EQ(into.back(), (AccountLedgerEntry{QStringLiteral("transfer_in"), day(2024, 6, 1), QStringLiteral("move"), 500}));
+    EXPECT_EQ(await(repository.accountBalanceBefore(a.uuid, day(2024, 6, 4))), 10000 - 500);
+}
+
+TEST(MoneyAccounts, PaymentsCountOnTheirAccountWithTheirDescription)
+{
+    TestDatabase t;
+    const auto [uuid, ledger, balance] = t.run([](Connection &c) {
+        const QString b = books::addBank(c, QStringLiteral("B"));
+        const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
+        books::payOnAccount(c, party, {QStringLiteral("in"), 700, day(2024, 6, 1), QStringLiteral("upi"), b});
+        books::payOnAccount(c, party, {QStringLiteral("out"), 200, day(2024, 6, 2), QStringLiteral("bank"), b});
+        books::payOnAccount(c, party, {QStringLiteral("in"), 9999, day(2024, 6, 3)}); // no account
+        c.execute(QStringLiteral("UPDATE payments SET reference = 'UTR1', notes = 'n' WHERE id = 1"));
+        c.execute(QStringLiteral("UPDATE payments SET notes = 'only notes' WHERE id = 2"));
+        MoneyAccountsDao dao(c);
+        return std::tuple{b, dao.getAccountLedgerEntries(b), dao.accountCurrentBalance(b)};
+    });
+    ASSERT_EQ(ledger.size(), 2u);
+    EXPECT_EQ(ledger[0].description, QStringLiteral("only notes"));
+    EXPECT_EQ(ledger[0].amount, -200);
+    EXPECT_EQ(ledger[1].description, QStringLiteral("UTR1"));
+    EXPECT_EQ(balance, 500);
+}
+
+TEST(MoneyAccounts, DeletedAccountsReadAsZeroButTheirTransfersStillCountElsewhere)
+{
+    TestDatabase t;
+    CashBankRepository repository(t.db());
+    const MoneyAccount gone = await(repository.addBankAccount(bank(QStringLiteral("Gone"), 1000)));
+    const MoneyAccount c = await(repository.addBankAccount(bank(QStringLiteral("C"))));
+    await(repository.transferMoney(gone.uuid, c.uuid, 300, day(2024, 6, 1), std::nullopt));
+    EXPECT_TRUE(await(repository.deleteMoneyAccount(gone.id)));
+    EXPECT_FALSE(await(repository.deleteMoneyAccount(gone.id)));
+    EXPECT_EQ(balanceOf(t, gone.uuid), 0);
+    EXPECT_EQ(await(repository.accountBalanceBefore(gone.uuid, day(2030, 1, 1))), 0);
+    EXPECT_EQ(await(repository.getAccountLedgerEntries(gone.uuid)).size(), 1u);
+    EXPECT_EQ(balanceOf(t, c.uuid), 300);
+    EXPECT_THROW(await(repository.editMoneyAccount(gone.id, bank(QStringLiteral("X")))),
+                 InvalidStateError);
+
+    const std::int64_t cashId = await(repository.getDefaultMoneyAccount())->id;
+    EXPECT_EQ(refusal([&] { await(repository.deleteMoneyAccount(cashId)); }),
+              QStringLiteral("The default Cash account cannot be deleted."));
+}
+
+TEST(MoneyAccounts, DatedWritesMeetTheYearLockBeforeAnyOtherCheck)
+{
+    TestDatabase t;
+    CashBankRepository repository(t.db());
+    const MoneyAccount a = await(repository.addBankAccount(bank(QStringLiteral("A"))));
+    const MoneyAccount gone = await(repository.addBankAccount(bank(QStringLiteral("Gone"))));
+    await(repository.deleteMoneyAccount(gone.id));
+    t.run([](Connection &c) { books::closeYear(c, QStringLiteral("2023-24")); });
+    const QString closed = ClosedFinancialYearException(QStringLiteral("2023-24")).message();
+    const std::int64_t open = day(2024, 6, 1);
+    const std::int64_t shut = day(2023, 6, 1);
+    struct Case
+    {
+        const char *what;
+        std::function<QFuture<void>()> write;
+        QString refusal;
+    } cases[] = {
+        {"adjustment in a closed year", [&] { return repository.adjustBalance(a.uuid, true, 0, shut, {}); }, closed},
+        {"transfer in a closed year", [&] { return repository.transferMoney(a.uuid, a.uuid, 0, shut, {}); }, closed},
+        {"adjustment of nothing", [&] { return repository.adjustBalance(a.uuid, true, 0, open, {}); },
+         QStringLiteral("amountPaise: An adjustment amount must be positive")},
+        {"adjustment of a deleted account", [&] { return repository.adjustBalance(gone.uuid, false, 5, open, {}); },
+         QStringLiteral("Cannot adjust a missing or deleted account.")},
+        {"transfer to itself", [&] { return repository.transferMoney(a.uuid, a.uuid, 0, open, {}); },
+         QStringLiteral(": Cannot transfer to the same account.")},
+        {"transfer of nothing", [&] { return repository.transferMoney(a.uuid, gone.uuid, -1, open, {}); },
+         QStringLiteral("amountPaise: A transfer amount must be positive")},
+        {"transfer to a deleted account", [&] { return repository.transferMoney(a.uuid, gone.uuid, 5, open, {}); },
+         QStringLiteral("Cannot transfer to/from a missing or deleted account.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusal([&] { await(c.write()); }), c.refusal);
+    }
+    EXPECT_EQ(t.run([](Connection &c) {
+        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM account_transactions"));
+    }),
+              0);
+}
+
+TEST(MoneyAccounts, LastAccountForAMethodSkipsDeletedAccounts)
+{
+    TestDatabase t;
+    const auto [first, second, latest, fallback] = t.run([](Connection &c) {
+        const QString a = books::addBank(c, QStringLiteral("A"));
+        const QString b = books::addBank(c, QStringLiteral("B"));
+        const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
+        books::payOnAccount(c, party, {QStringLiteral("in"), 1, day(2024, 6, 1), QStringLiteral("upi"), a});
+        books::payOnAccount(c, party, {QStringLiteral("in"), 1, day(2024, 6, 1), QStringLiteral("upi"), b});
+        MoneyAccountsDao dao(c);
+        const auto tie = dao.lastAccountForMethod(QStringLiteral("upi"));
+        c.execute(QStringLiteral("UPDATE money_accounts SET deleted_at = 1 WHERE uuid = ?"), {b});
+        return std::tuple{a, b, tie, dao.lastAccountForMethod(QStringLiteral("upi"))};
+    });
+    EXPECT_EQ(latest->uuid, second);
+    EXPECT_EQ(fallback->uuid, first);
+}
+
+TEST(MoneyInput, RupeesAndBranchCodes)
+{
+    struct Case
+    {
+        const char *text;
+        std::int64_t paise;
+    } amounts[] = {{"1,25,000.50", 12500050}, {"  12 ", 1200}, {"", 0}, {"abc", 0},
+                   {"-5", -500},              {"0.005", 1},    {"-0.005", -1}, {"inf", 0},
+                   {"nan", 0},                {"1e30", 0}};
+    for (const Case &c : amounts) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseRupeesOrZero(QString::fromUtf8(c.text)), c.paise);
+    }
+    EXPECT_TRUE(isValidIfsc(QStringLiteral("HDFC0001234")));
+    EXPECT_TRUE(isValidIfsc(QStringLiteral("hdfc0001234")));
+    EXPECT_FALSE(isValidIfsc(QStringLiteral("HDFC1001234")));
+    EXPECT_FALSE(isValidIfsc(QStringLiteral("HDFC000123")));
+}

@@ -1,0 +1,204 @@
+#include "money/books_fixture.h"
+#include "money/payment_input.h"
+#include "money/payment_repository.h"
+#include "money/payments_dao.h"
+#include "parties/parties_dao.h"
+#include "parties/party_repository.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+using namespace tarsin::test;
+using books::day;
+
+namespace {
+
+// The balance both ways, which must always agree for a live party.
+std::int64_t balanceOf(TestDatabase &t, std::int64_t partyId)
+{
+    PartyRepository repository(t.db());
+    const std::int64_t single = await(repository.partyOutstandingPaise(partyId));
+    const auto map = t.run([](Connection &c) { return PaymentsDao(c).partyOutstanding(); });
+    EXPECT_EQ(map.value(partyId, -999999), single) << "map and single balance disagree";
+    return single;
+}
+
+} // namespace
+
+TEST(PartyBalances, OpeningInvoicesAndPaymentsWithTheirSigns)
+{
+    TestDatabase t;
+    struct Case
+    {
+        const char *what;
+        const char *balanceType;
+        bool vendor;
+        std::int64_t expected;
+    } cases[] = {
+        {"customer, receivable opening", "receivable", false, 68000},
+        {"customer, payable opening", "payable", false, -32000},
+        {"vendor with a purchase, a payment out and a debit note", "receivable", true, -120000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t party = t.run([&](Connection &conn) {
+            if (c.vendor) {
+                const std::int64_t id = books::addParty(conn, QStringLiteral("Vendor"));
+                const Invoice bill = books::addInvoice(conn, id, QStringLiteral("purchase"),
+                                                       200000, day(2024, 5, 1), QStringLiteral("PB-1"));
+                books::payInvoice(conn, bill, {QStringLiteral("out"), 50000, day(2024, 5, 2)});
+                books::addInvoice(conn, id, QStringLiteral("purchase_return"), -30000,
+                                  day(2024, 5, 3), QStringLiteral("DN-1"));
+                return id;
+            }
+            const std::int64_t id = books::addParty(conn, QStringLiteral("Customer"), 50000,
+                                                    QString::fromUtf8(c.balanceType));
+            const Invoice invoice = books::sale(conn, id, 118000, day(2024, 5, 1),
+                                                QStringLiteral("S-%1").arg(conn.lastInsertRowId()));
+            books::payInvoice(conn, invoice, {QStringLiteral("in"), 100000, day(2024, 5, 2)});
+            return id;
+        });
+        EXPECT_EQ(balanceOf(t, party), c.expected);
+    }
+}
+
+TEST(PartyBalances, LedgerEntriesCarryKindRefAndSign)
+{
+    TestDatabase t;
+    const auto entries = t.run([](Connection &c) {
+        const std::int64_t id = books::addParty(c, QStringLiteral("Both"));
+        const Invoice sale = books::sale(c, id, 1000, day(2024, 4, 1), QStringLiteral("S-1"));
+        books::addInvoice(c, id, QStringLiteral("sales_return"), -100, day(2024, 4, 2),
+                          QStringLiteral("CN-1"));
+        const Invoice bill = books::addInvoice(c, id, QStringLiteral("purchase"), 700,
+                                               day(2024, 4, 3), QStringLiteral("PB-1"));
+        books::addInvoice(c, id, QStringLiteral("purchase_return"), -70, day(2024, 4, 4),
+                          QStringLiteral("DN-1"));
+        books::payInvoice(c, sale, {QStringLiteral("in"), 400, day(2024, 4, 5)});
+        books::payInvoice(c, bill, {QStringLiteral("out"), 300, day(2024, 4, 6)});
+        books::payOnAccount(c, id, {QStringLiteral("in"), 50, day(2024, 4, 7)});
+        books::payOnAccount(c, id, {QStringLiteral("out"), 20, day(2024, 4, 8)});
+        return PaymentsDao(c).getPartyLedgerEntries(id);
+    });
+    const std::vector<PartyLedgerEntry> expected = {
+        {QStringLiteral("invoice"), day(2024, 4, 1), QStringLiteral("S-1"), 1000},
+        {QStringLiteral("credit_note"), day(2024, 4, 2), QStringLiteral("CN-1"), -100},
+        {QStringLiteral("purchase"), day(2024, 4, 3), QStringLiteral("PB-1"), -700},
+        {QStringLiteral("debit_note"), day(2024, 4, 4), QStringLiteral("DN-1"), 70},
+        {QStringLiteral("payment"), day(2024, 4, 5), QStringLiteral("S-1"), -400},
+        {QStringLiteral("payment_out"), day(2024, 4, 6), QStringLiteral("PB-1"), 300},
+        {QStringLiteral("on_account_in"), day(2024, 4, 7), QString(), -50},
+        {QStringLiteral("on_account_out"), day(2024, 4, 8), QString(), 20},
+    };
+    EXPECT_EQ(entries, expected);
+}
+
+TEST(PartyBalances, BouncedChequesAndDeletedRowsCountNowhere)
+{
+    TestDatabase t;
+    const auto [party, chequeId, invoiceId] = t.run([](Connection &c) {
+        const std::int64_t id = books::addParty(c, QStringLiteral("Customer"));
+        const Invoice invoice = books::sale(c, id, 500000, day(2024, 6, 1), QStringLiteral("S-1"));
+        const std::int64_t cheque = books::payInvoice(
+            c, invoice, {QStringLiteral("in"), 100000, day(2024, 6, 2), QStringLiteral("cheque")});
+        return std::tuple{id, cheque, invoice.id};
+    });
+    EXPECT_EQ(balanceOf(t, party), 400000); // an open cheque counts at once
+
+    t.run([id = chequeId](Connection &c) { PaymentsDao(c).markChequeBounced(id); });
+    EXPECT_EQ(balanceOf(t, party), 500000);
+
+    const std::int64_t cashId = t.run([&, invoice = invoiceId](Connection &c) {
+        return books::payInvoice(c, books::invoiceById(c, invoice),
+                                 {QStringLiteral("in"), 200000, day(2024, 6, 3)});
+    });
+    EXPECT_EQ(balanceOf(t, party), 300000);
+    t.run([cashId](Connection &c) {
+        c.execute(QStringLiteral("UPDATE payments SET deleted_at = 1 WHERE id = ?"), {cashId});
+    });
+    EXPECT_EQ(balanceOf(t, party), 500000);
+
+    // A payment on a deleted invoice goes with the invoice.
+    t.run([invoice = invoiceId](Connection &c) {
+        c.execute(QStringLiteral("UPDATE payments SET deleted_at = NULL WHERE id > 0 AND "
+                                 "method = 'cash'"));
+        c.execute(QStringLiteral("UPDATE invoices SET deleted_at = 2 WHERE id = ?"), {invoice});
+    });
+    EXPECT_EQ(balanceOf(t, party), 0);
+}
+
+TEST(PartyBalances, AnAdvanceCountsOnceWhetherSettledOrNot)
+{
+    TestDatabase t;
+    const auto [party, advance, invoice] = t.run([](Connection &c) {
+        const std::int64_t id = books::addParty(c, QStringLiteral("Customer"));
+        const Invoice sale = books::sale(c, id, 300000, day(2024, 6, 1), QStringLiteral("S-1"));
+        const Payment paid = books::payOnAccount(c, id, {QStringLiteral("in"), 200000, day(2024, 6, 2)});
+        return std::tuple{id, paid.id, sale.id};
+    });
+    EXPECT_EQ(balanceOf(t, party), 100000);
+    await(PaymentRepository(t.db()).settleAdvance(advance, {{invoice, 200000}}));
+    EXPECT_EQ(balanceOf(t, party), 100000);
+}
+
+TEST(PartyBalances, TheMapCoversEveryLivePartyAndDeletedOnesStillInUse)
+{
+    TestDatabase t;
+    const auto [quiet, gone, map] = t.run([](Connection &c) {
+        const std::int64_t idle = books::addParty(c, QStringLiteral("Idle"));
+        const std::int64_t deleted = books::addParty(c, QStringLiteral("Deleted"), 99999);
+        books::sale(c, deleted, 2500, day(2024, 6, 1), QStringLiteral("S-1"));
+        books::sale(c, std::nullopt, 7000, day(2024, 6, 1), QStringLiteral("S-2")); // walk-in
+        PartiesDao(c).softDeleteParty(deleted);
+        books::addParty(c, QStringLiteral("Deleted, unused"));
+        PartiesDao(c).softDeleteParty(c.lastInsertRowId());
+        return std::tuple{idle, deleted, PaymentsDao(c).partyOutstanding()};
+    });
+    EXPECT_EQ(map.size(), 2);
+    EXPECT_EQ(map.value(quiet, -1), 0);
+    EXPECT_EQ(map.value(gone, -1), 2500); // its entries without the opening balance
+    EXPECT_EQ(await(PartyRepository(t.db()).partyOutstandingPaise(gone)), 0);
+}
+
+TEST(PartyBalances, TheLiveMapFollowsPaymentWrites)
+{
+    TestDatabase t;
+    const std::int64_t party = t.run([](Connection &c) {
+        const std::int64_t id = books::addParty(c, QStringLiteral("Customer"));
+        books::sale(c, id, 1000, day(2024, 6, 1), QStringLiteral("S-1"));
+        return id;
+    });
+    PartyRepository repository(t.db());
+    std::unique_ptr<LiveQuery<PartyOutstandingMap>> live(repository.watchPartyOutstanding());
+    ASSERT_TRUE(spinUntil([&] { return live->value().has_value(); }));
+    EXPECT_EQ(live->value()->value(party), 1000);
+
+    PaymentInput in;
+    in.amountPaise = 400;
+    in.paymentDate = day(2024, 6, 2);
+    await(PaymentRepository(t.db()).recordOnAccountPayment(party, in));
+    ASSERT_TRUE(spinUntil([&] { return live->value()->value(party) == 600; }));
+}
+
+TEST(PartyBalances, OldestUnpaidDateLooksAtOpenSalesOnly)
+{
+    TestDatabase t;
+    const std::int64_t party = t.run([](Connection &c) {
+        const std::int64_t id = books::addParty(c, QStringLiteral("Customer"));
+        books::addInvoice(c, id, QStringLiteral("sales"), 100, day(2024, 5, 20),
+                          QStringLiteral("S-1"), day(2024, 6, 20));
+        books::sale(c, id, 100, day(2024, 5, 25), QStringLiteral("S-2")); // no due date
+        const Invoice paid = books::sale(c, id, 100, day(2024, 1, 1), QStringLiteral("S-3"));
+        books::payInvoice(c, paid, {QStringLiteral("in"), 100, day(2024, 1, 2)});
+        books::addInvoice(c, id, QStringLiteral("sales_return"), -100, day(2023, 1, 1),
+                          QStringLiteral("CN-1"));
+        const Invoice deleted = books::sale(c, id, 100, day(2022, 1, 1), QStringLiteral("S-4"));
+        c.execute(QStringLiteral("UPDATE invoices SET deleted_at = 1 WHERE id = ?"), {deleted.id});
+        return id;
+    });
+    PartyRepository repository(t.db());
+    EXPECT_EQ(await(repository.oldestUnpaidDate(party)), day(2024, 5, 25));
+    const std::int64_t none = t.run([](Connection &c) { return books::addParty(c, QStringLiteral("New")); });
+    EXPECT_EQ(await(repository.oldestUnpaidDate(none)), std::nullopt);
+}
