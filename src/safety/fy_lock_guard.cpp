@@ -1,10 +1,18 @@
 #include "safety/fy_lock_guard.h"
 
+#include "app/providers/app_database_provider.h"
+#include "app/providers/provider_container.h"
 #include "database/app_database.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/financial_year.h"
 
 namespace tarsin {
+
+const Provider<FyLockGuard> fyLockGuardProvider(QStringLiteral("fyLockGuardProvider"),
+                                                [](ProviderContainer &c) {
+                                                    return std::make_unique<FyLockGuard>(
+                                                        c.read(appDatabaseProvider));
+                                                });
 
 FyLockGuard::FyLockGuard(AppDatabase &db)
     : m_db(&db)

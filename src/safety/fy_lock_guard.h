@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/providers/provider.h"
+
 #include <QFuture>
 #include <QString>
 
@@ -30,5 +32,8 @@ public:
 private:
     AppDatabase *m_db;
 };
+
+// The application's guard, over the database of appDatabaseProvider.
+extern const Provider<FyLockGuard> fyLockGuardProvider;
 
 } // namespace tarsin

@@ -1,0 +1,132 @@
+#include "items/item_batches_dao.h"
+
+#include "database/app_database.h"
+#include "records/change_set_writer.h"
+#include "shared/clock.h"
+#include "shared/ist_date.h"
+
+namespace tarsin {
+
+namespace {
+
+const QString kFefo = QStringLiteral(" ORDER BY (exp_date_utc_millis IS NULL) ASC, "
+                                     "exp_date_utc_millis ASC, created_at ASC, id ASC");
+
+std::optional<ItemBatch> firstOf(std::vector<ItemBatch> rows)
+{
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+// 00:00 IST of the IST date of `now`, moved on by whole days.
+std::int64_t istDayStart(std::int64_t nowMillis, int daysAhead)
+{
+    const IstDateTime today = istDateTimeFromMillis(nowMillis);
+    return istMidnightMillis(static_cast<int>(today.year), today.month, today.day + daysAhead);
+}
+
+} // namespace
+
+std::vector<ItemBatch> ItemBatchesDao::batchesOfItem(std::int64_t itemId)
+{
+    return connection().select<ItemBatchesTable>(
+        QStringLiteral("SELECT * FROM item_batches WHERE item_id = ? AND deleted_at IS NULL") +
+            kFefo,
+        {itemId});
+}
+
+LiveQuery<std::vector<ItemBatch>> *
+ItemBatchesDao::watchBatchesOfItem(AppDatabase &db, std::int64_t itemId, QObject *parent)
+{
+    return db.watch([itemId](Connection &c) { return ItemBatchesDao(c).batchesOfItem(itemId); },
+                    parent);
+}
+
+std::vector<ItemBatch> ItemBatchesDao::sellableBatchesOfItem(std::int64_t itemId)
+{
+    return connection().select<ItemBatchesTable>(
+        QStringLiteral("SELECT * FROM item_batches WHERE item_id = ? AND deleted_at IS NULL AND "
+                       "qty_milli > 0") +
+            kFefo,
+        {itemId});
+}
+
+std::optional<ItemBatch> ItemBatchesDao::findBatchByNumber(std::int64_t itemId,
+                                                           const QString &batchNo)
+{
+    return firstOf(connection().select<ItemBatchesTable>(
+        QStringLiteral("SELECT * FROM item_batches WHERE item_id = ? AND batch_no = ? AND "
+                       "deleted_at IS NULL LIMIT 1"),
+        {itemId, batchNo}));
+}
+
+std::optional<ItemBatch> ItemBatchesDao::getBatchByUuid(const QString &uuid)
+{
+    return firstOf(connection().select<ItemBatchesTable>(
+        QStringLiteral("SELECT * FROM item_batches WHERE uuid = ? AND deleted_at IS NULL"),
+        {uuid}));
+}
+
+std::optional<ItemBatch>
+ItemBatchesDao::resolveLineBatch(std::int64_t itemId, const std::optional<QString> &itemUuid,
+                                 const std::optional<QString> &batchUuid,
+                                 const std::optional<QString> &batchNo,
+                                 std::optional<std::int64_t> expiryUtcMillis)
+{
+    if (batchUuid && !batchUuid->isEmpty())
+        return getBatchByUuid(*batchUuid);
+    const QString number = batchNo.value_or(QString()).trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    const auto found = findBatchByNumber(itemId, number);
+    if (!found) {
+        ItemBatchesCompanion c;
+        c.itemId = itemId;
+        c.itemUuid = itemUuid;
+        c.batchNo = number;
+        c.mfgDateUtcMillis = std::optional<std::int64_t>();
+        c.expDateUtcMillis = expiryUtcMillis;
+        c.mrpPaise = std::optional<std::int64_t>();
+        const std::int64_t id = insert(connection(), c);
+        return firstOf(connection().select<ItemBatchesTable>(
+            QStringLiteral("SELECT * FROM item_batches WHERE id = ?"), {id}));
+    }
+    if (!found->expDateUtcMillis && expiryUtcMillis) {
+        connection().execute(QStringLiteral("UPDATE item_batches SET exp_date_utc_millis = ?, "
+                                            "updated_at = ? WHERE id = ?"),
+                             {*expiryUtcMillis, nowUtcMillis(), found->id});
+        return getBatchByUuid(found->uuid);
+    }
+    return found;
+}
+
+void ItemBatchesDao::adjustBatchQty(const QString &batchUuid, std::int64_t deltaMilli)
+{
+    if (deltaMilli == 0)
+        return;
+    connection().execute(QStringLiteral("UPDATE item_batches SET qty_milli = qty_milli + ?, "
+                                        "updated_at = ? WHERE uuid = ? AND deleted_at IS NULL"),
+                         {deltaMilli, nowUtcMillis(), batchUuid});
+}
+
+std::vector<ItemBatch> ItemBatchesDao::expiredBatches(std::int64_t nowMillis)
+{
+    return connection().select<ItemBatchesTable>(
+        QStringLiteral("SELECT * FROM item_batches WHERE deleted_at IS NULL AND qty_milli > 0 AND "
+                       "exp_date_utc_millis IS NOT NULL AND exp_date_utc_millis < ?") +
+            kFefo,
+        {istDayStart(nowMillis, 0)});
+}
+
+std::vector<ItemBatch> ItemBatchesDao::expiringBatches(std::int64_t nowMillis)
+{
+    return connection().select<ItemBatchesTable>(
+        QStringLiteral("SELECT * FROM item_batches WHERE deleted_at IS NULL AND qty_milli > 0 AND "
+                       "exp_date_utc_millis IS NOT NULL AND exp_date_utc_millis >= ? AND "
+                       "exp_date_utc_millis < ?") +
+            kFefo,
+        {istDayStart(nowMillis, 0), istDayStart(nowMillis, 31)});
+}
+
+} // namespace tarsin

@@ -1,0 +1,120 @@
+#include "items/item_image_store.h"
+
+#include "items/item_errors.h"
+#include "platform/file_ops.h"
+#include "shared/invalid_argument_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarsin {
+
+ItemImageStore::ItemImageStore(const QString &root)
+    : m_root(QDir::cleanPath(QDir(root).absolutePath()))
+{
+}
+
+QString ItemImageStore::imagesFolder() const
+{
+    return m_root + QLatin1Char('/') + QLatin1StringView(kFolderName);
+}
+
+bool ItemImageStore::isCanonicalUuid(const QString &text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> ItemImageStore::allowedExtension(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == u"jpg" || extension == u"jpeg" || extension == u"png")
+        return extension;
+    return std::nullopt;
+}
+
+bool ItemImageStore::staysInside(const QString &path) const
+{
+    const QString folder = imagesFolder();
+    const QString cleaned = QDir::cleanPath(path);
+    if (QFileInfo(cleaned).absolutePath() != folder)
+        return false;
+    // A symbolic link in the folder must not lead out of it.
+    const QFileInfo info(cleaned);
+    if (info.exists() || info.isSymLink()) {
+        const QString realFolder = QFileInfo(folder).canonicalFilePath();
+        const QString realFile = info.canonicalFilePath();
+        return !realFile.isEmpty() && QFileInfo(realFile).absolutePath() == realFolder;
+    }
+    return true;
+}
+
+QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPath) const
+{
+    if (!isCanonicalUuid(itemUuid)) {
+        throw InvalidArgumentError(QStringLiteral("itemUuid"), itemUuid,
+                                   QStringLiteral("not an item uuid"));
+    }
+    const auto extension = allowedExtension(pickedPath);
+    if (!extension)
+        throw ItemImageException::wrongType();
+    const QFileInfo picked(pickedPath);
+    if (!picked.isFile())
+        throw ItemImageException(QStringLiteral("The chosen image could not be read."));
+    if (picked.size() > kMaxImageBytes)
+        throw ItemImageException::tooLarge();
+    if (!QDir().mkpath(imagesFolder()))
+        throw ItemImageException(QStringLiteral("Could not create the item_images folder."));
+    removeImages(itemUuid);
+    const QString relative = QLatin1StringView(kFolderName) + QLatin1Char('/') + itemUuid +
+                             QLatin1Char('.') + *extension;
+    const QString target = m_root + QLatin1Char('/') + relative;
+    if (!staysInside(target) || !fileOps::copy(picked.absoluteFilePath(), target))
+        throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
+    return relative;
+}
+
+void ItemImageStore::removeImages(const QString &itemUuid) const
+{
+    if (!isCanonicalUuid(itemUuid))
+        return;
+    const QDir folder(imagesFolder());
+    if (!folder.exists())
+        return;
+    const QString prefix = itemUuid + QLatin1Char('.');
+    const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName().startsWith(prefix))
+            fileOps::remove(entry.filePath());
+    }
+}
+
+std::optional<QString> ItemImageStore::fileFor(const QString &itemUuid,
+                                               const std::optional<QString> &imagePath) const
+{
+    if (!imagePath || !isCanonicalUuid(itemUuid))
+        return std::nullopt;
+    const auto extension = allowedExtension(*imagePath);
+    if (!extension)
+        return std::nullopt;
+    const QString expected = QLatin1StringView(kFolderName) + QLatin1Char('/') + itemUuid +
+                             QLatin1Char('.') + *extension;
+    if (*imagePath != expected)
+        return std::nullopt;
+    const QString path = m_root + QLatin1Char('/') + expected;
+    if (!staysInside(path))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace tarsin

@@ -1,0 +1,136 @@
+#include "items/item_repository.h"
+
+#include "database/app_database.h"
+#include "items/barcode.h"
+#include "items/item_errors.h"
+#include "items/items_dao.h"
+
+#include <set>
+
+namespace tarsin {
+
+namespace {
+
+Item readBack(ItemsDao &dao, std::int64_t id)
+{
+    auto item = dao.getById(id);
+    if (!item)
+        throw InvalidStateError(QStringLiteral("The item no longer exists."));
+    return std::move(*item);
+}
+
+// The columns create and update both write; stock columns are added by create only.
+ItemsCompanion catalogueChanges(const ItemFields &fields, const std::optional<QString> &barcode)
+{
+    ItemsCompanion c;
+    c.name = fields.name;
+    c.hsnCode = fields.hsnCode;
+    c.unit = fields.unit;
+    c.secondaryUnit = fields.secondaryUnit;
+    c.conversionFactorMilli = fields.conversionFactorMilli;
+    c.taxRateBps = fields.taxRateBps;
+    c.cessRateBps = fields.cessRateBps;
+    c.salePricePaise = fields.salePricePaise;
+    c.purchasePricePaise = fields.purchasePricePaise;
+    c.lowStockThresholdMilli = fields.isService ? 0 : fields.lowStockThresholdMilli;
+    c.isService = fields.isService;
+    c.categoryUuid = fields.categoryUuid;
+    c.barcode = barcode;
+    c.wholesalePricePaise = fields.wholesalePricePaise;
+    c.wholesaleMinQtyMilli = fields.wholesaleMinQtyMilli;
+    c.trackBatches = !fields.isService && fields.trackBatches;
+    c.trackSerials = !fields.isService && fields.trackSerials;
+    return c;
+}
+
+} // namespace
+
+ItemRepository::ItemRepository(AppDatabase &db)
+    : m_db(db)
+{
+}
+
+void ItemRepository::checkBarcodeFree(Connection &connection, const QString &barcode,
+                                      std::optional<std::int64_t> excludeId)
+{
+    const auto holder = ItemsDao(connection).findByBarcode(barcode);
+    if (holder && holder->id != excludeId)
+        throw DuplicateBarcodeException(holder->name);
+}
+
+Item ItemRepository::createItem(Connection &connection, const ItemFields &fields)
+{
+    const auto barcode = trimTrailingNewlines(fields.barcode);
+    if (barcode)
+        checkBarcodeFree(connection, *barcode, std::nullopt);
+    ItemsCompanion c = catalogueChanges(fields, barcode);
+    const std::int64_t opening = fields.isService ? 0 : fields.openingStockMilli;
+    c.openingStockMilli = opening;
+    c.currentStockMilli = opening;
+    ItemsDao dao(connection);
+    return readBack(dao, dao.insertItem(c));
+}
+
+Item ItemRepository::updateItem(Connection &connection, std::int64_t id, const ItemFields &fields)
+{
+    const auto barcode = trimTrailingNewlines(fields.barcode);
+    if (barcode)
+        checkBarcodeFree(connection, *barcode, id);
+    ItemsDao dao(connection);
+    dao.updateItem(id, catalogueChanges(fields, barcode));
+    return readBack(dao, id);
+}
+
+QFuture<Item> ItemRepository::createItem(const ItemFields &fields)
+{
+    return m_db.transaction([fields](Connection &c) { return createItem(c, fields); });
+}
+
+QFuture<Item> ItemRepository::updateItem(std::int64_t id, const ItemFields &fields)
+{
+    return m_db.transaction([id, fields](Connection &c) { return updateItem(c, id, fields); });
+}
+
+QFuture<void> ItemRepository::checkBarcodeFree(const QString &barcode,
+                                               std::optional<std::int64_t> excludeId)
+{
+    return m_db.run(
+        [barcode, excludeId](Connection &c) { checkBarcodeFree(c, barcode, excludeId); });
+}
+
+QFuture<QString> ItemRepository::generateUniqueBarcode()
+{
+    return m_db.run([](Connection &c) {
+        std::set<QString> taken;
+        for (const Item &item : ItemsDao(c).getActiveItems()) {
+            if (item.barcode)
+                taken.insert(*item.barcode);
+        }
+        return tarsin::generateUniqueBarcode(
+            [&](const QString &code) { return taken.count(code) > 0; });
+    });
+}
+
+QFuture<Item> ItemRepository::setImagePath(std::int64_t id,
+                                           const std::optional<QString> &relativePath)
+{
+    return m_db.run([id, relativePath](Connection &c) {
+        ItemsCompanion change;
+        change.imagePath = relativePath;
+        ItemsDao dao(c);
+        dao.updateItem(id, change);
+        return readBack(dao, id);
+    });
+}
+
+QFuture<bool> ItemRepository::hideItem(std::int64_t id)
+{
+    return m_db.run([id](Connection &c) { return ItemsDao(c).softDelete(id); });
+}
+
+QFuture<std::int64_t> ItemRepository::usageCount(std::int64_t id)
+{
+    return m_db.run([id](Connection &c) { return ItemsDao(c).countInvoicesWithItem(id); });
+}
+
+} // namespace tarsin

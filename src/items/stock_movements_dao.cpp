@@ -1,0 +1,101 @@
+#include "items/stock_movements_dao.h"
+
+#include "database/app_database.h"
+#include "items/stock_ledger.h"
+#include "records/change_set_writer.h"
+#include "shared/invalid_argument_error.h"
+
+namespace tarsin {
+
+std::int64_t StockMovementsDao::insertMovement(std::int64_t baseQuantityMilli,
+                                               const QString &itemUuid, const QString &movementType,
+                                               const MovementDetails &details)
+{
+    StockMovementsCompanion c;
+    c.itemUuid = itemUuid;
+    c.baseQuantityMilli = baseQuantityMilli;
+    c.movementType = movementType;
+    c.sourceInvoiceUuid = details.sourceInvoiceUuid;
+    c.reason = details.reason;
+    c.batchUuid = details.batchUuid;
+    c.godownUuid = details.godownUuid;
+    if (details.createdAt)
+        c.createdAt = *details.createdAt;
+    return insert(connection(), c);
+}
+
+std::vector<StockMovement> StockMovementsDao::movementsOfItem(const QString &itemUuid)
+{
+    return connection().select<StockMovementsTable>(
+        QStringLiteral("SELECT * FROM stock_movements WHERE item_uuid = ? AND deleted_at IS NULL "
+                       "ORDER BY created_at DESC, id DESC"),
+        {itemUuid});
+}
+
+LiveQuery<std::vector<StockMovement>> *
+StockMovementsDao::watchMovementsOfItem(AppDatabase &db, const QString &itemUuid, QObject *parent)
+{
+    return db.watch(
+        [itemUuid](Connection &c) { return StockMovementsDao(c).movementsOfItem(itemUuid); },
+        parent);
+}
+
+LocationStock StockMovementsDao::stockByLocation(const QString &itemUuid,
+                                                 std::int64_t openingStockMilli)
+{
+    LocationStock stock;
+    const auto rows = connection().query(
+        QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
+                       "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
+                       "godown_uuid"),
+        {itemUuid});
+    for (const SqlRow &row : rows)
+        stock[row.optText(u"g")] = row.intValue(u"s");
+    stock[std::nullopt] += openingStockMilli;
+    return stock;
+}
+
+void StockMovementsDao::transferStock(const QString &fromUuid, const QString &fromName,
+                                      const QString &itemUuid, std::int64_t movementQtyMilli,
+                                      const QString &toUuid, const QString &toName)
+{
+    if (movementQtyMilli < 1) {
+        throw InvalidArgumentError(QStringLiteral("movementQtyMilli"),
+                                   QString::number(movementQtyMilli),
+                                   QStringLiteral("must be positive"));
+    }
+    if (fromUuid == toUuid) {
+        throw InvalidArgumentError(QStringLiteral("toUuid"), toUuid,
+                                   QStringLiteral("A transfer needs two different locations."));
+    }
+    connection().transaction([&] {
+        MovementDetails leaving;
+        leaving.godownUuid = fromUuid;
+        leaving.reason = QStringLiteral("Transfer to ") + toName;
+        insertMovement(-movementQtyMilli, itemUuid, kAdjustment, leaving);
+        MovementDetails arriving;
+        arriving.godownUuid = toUuid;
+        arriving.reason = QStringLiteral("Transfer from ") + fromName;
+        insertMovement(movementQtyMilli, itemUuid, kAdjustment, arriving);
+    });
+}
+
+std::int64_t StockMovementsDao::applyAdjustment(const QString &itemUuid, std::int64_t deltaMilli,
+                                                const QString &reasonText, std::int64_t dateMillis,
+                                                const std::optional<QString> &batchUuid,
+                                                const std::optional<QString> &godownUuid)
+{
+    return connection().transaction([&]() -> std::int64_t {
+        StockChange change;
+        change.item = StockItemRef::byUuid(itemUuid);
+        change.deltaMilli = deltaMilli;
+        change.movementType = kAdjustment;
+        change.details.reason = reasonText;
+        change.details.createdAt = dateMillis;
+        change.details.batchUuid = batchUuid;
+        change.details.godownUuid = godownUuid;
+        return StockLedger(connection()).apply(change).value_or(-1);
+    });
+}
+
+} // namespace tarsin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "database/dao_base.h"
+#include "database/live_query.h"
+#include "database/tables/item_tables.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+class AppDatabase;
+
+// The optional columns of one movement; absent ones are stored as NULL (created_at: now).
+struct MovementDetails
+{
+    std::optional<QString> reason;
+    std::optional<std::int64_t> createdAt;
+    std::optional<QString> batchUuid;
+    std::optional<QString> sourceInvoiceUuid;
+    std::optional<QString> godownUuid;
+};
+
+// Stock of one item per storage location; the entry without a location is the default one.
+using LocationStock = std::map<std::optional<QString>, std::int64_t>;
+
+// The stock ledger's table. Rows are only added: a correction is a new row of the opposite
+// sign. Writers that change an item's stock go through StockLedger, never insertMovement alone.
+class StockMovementsDao final : public DaoBase
+{
+public:
+    using DaoBase::DaoBase;
+
+    inline static const QString kSale = QStringLiteral("sale");
+    inline static const QString kPurchase = QStringLiteral("purchase");
+    inline static const QString kAdjustment = QStringLiteral("adjustment");
+    inline static const QString kOpening = QStringLiteral("opening");
+
+    // Stores the row as given (any sign, zero included); returns its id.
+    std::int64_t insertMovement(std::int64_t baseQuantityMilli, const QString &itemUuid,
+                                const QString &movementType, const MovementDetails &details = {});
+
+    // The item's live movements, newest first (created_at, then id).
+    std::vector<StockMovement> movementsOfItem(const QString &itemUuid);
+    static LiveQuery<std::vector<StockMovement>> *
+    watchMovementsOfItem(AppDatabase &db, const QString &itemUuid, QObject *parent = nullptr);
+
+    // Sums of the live movements per location, with the opening stock added to the default.
+    LocationStock stockByLocation(const QString &itemUuid, std::int64_t openingStockMilli);
+
+    // Moves a quantity between two locations: two movements that cancel out, one
+    // transaction, the item row untouched.
+    void transferStock(const QString &fromUuid, const QString &fromName, const QString &itemUuid,
+                       std::int64_t movementQtyMilli, const QString &toUuid, const QString &toName);
+
+    // One adjustment of a live goods item, in one transaction; the new movement's id, or -1
+    // when no live goods item has that uuid (nothing is written then).
+    std::int64_t applyAdjustment(const QString &itemUuid, std::int64_t deltaMilli,
+                                 const QString &reasonText, std::int64_t dateMillis,
+                                 const std::optional<QString> &batchUuid,
+                                 const std::optional<QString> &godownUuid);
+};
+
+} // namespace tarsin

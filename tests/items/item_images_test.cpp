@@ -1,0 +1,172 @@
+#include "items/item_errors.h"
+#include "items/item_image_picker.h"
+#include "items/item_image_store.h"
+#include "items/item_photo_draft.h"
+#include "platform/fake_open_file_picker.h"
+#include "shared/invalid_argument_error.h"
+#include "shared/qt_printers.h"
+#include "support/temp_app_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarsin {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kUuid = u"0190f5a2-7c3e-7d41-9a6b-3c2d1e0f9a8b"_s;
+const QString kOtherUuid = u"0190f5a2-7c3e-7d41-9a6b-000000000000"_s;
+
+class ItemImages : public ::testing::Test
+{
+protected:
+    test::TempAppFolder app;
+    QTemporaryDir picks;
+    ItemImageStore store{app.path()};
+
+    QString pickedFile(const QString &name, qint64 size = 100)
+    {
+        const QString path = picks.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        return path;
+    }
+    QStringList storedFiles() const { return QDir(store.imagesFolder()).entryList(QDir::Files); }
+    std::optional<QString> refusalOf(const QString &path)
+    {
+        try {
+            store.attach(kUuid, path);
+            return std::nullopt;
+        } catch (const ItemImageException &error) {
+            return error.message();
+        }
+    }
+};
+
+TEST_F(ItemImages, APickedPhotoIsCopiedUnderTheItemsUuid)
+{
+    const QString relative = store.attach(kUuid, pickedFile(u"Photo.JPG"_s));
+    EXPECT_EQ(relative, QStringLiteral("item_images/") + kUuid + QStringLiteral(".jpg"));
+    EXPECT_EQ(store.fileFor(kUuid, relative), app.filePath(relative));
+    EXPECT_TRUE(QFile::exists(app.filePath(relative)));
+}
+
+TEST_F(ItemImages, OnlyJpgAndPngUpToFiveMegabytes)
+{
+    const struct Case
+    {
+        const char *name;
+        qint64 size;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"a.webp", 10, u"Choose a JPG or PNG image."_s},
+        {"a.gif", 10, u"Choose a JPG or PNG image."_s},
+        {"png", 10, u"Choose a JPG or PNG image."_s},
+        {"exact.png", 5'242'880, std::nullopt},
+        {"big.png", 5'242'881, u"Image is too large \u2014 the limit is 5 MB."_s},
+        {"b.jpeg", 10, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusalOf(pickedFile(QString::fromLatin1(c.name), c.size)), c.refusal);
+    }
+}
+
+TEST_F(ItemImages, ANewPhotoReplacesEveryEarlierFileOfTheItemOnly)
+{
+    store.attach(kOtherUuid, pickedFile(u"other.png"_s));
+    store.attach(kUuid, pickedFile(u"first.png"_s));
+    store.attach(kUuid, pickedFile(u"second.jpg"_s));
+    EXPECT_EQ(storedFiles(), (QStringList{kOtherUuid + u".png"_s, kUuid + u".jpg"_s}));
+    store.removeImages(kUuid);
+    EXPECT_EQ(storedFiles(), QStringList{kOtherUuid + u".png"_s});
+    ItemImageStore(app.filePath(u"elsewhere"_s)).removeImages(kUuid); // no folder: nothing to do
+}
+
+// A uuid or image_path synced from another device used to be joined into a path unchecked.
+TEST_F(ItemImages, OnlyTheItemsOwnFileInsideTheFolderIsEverUsed)
+{
+    const QString own = store.attach(kUuid, pickedFile(u"p.png"_s));
+    QFile::copy(app.filePath(own), app.filePath(u"secret.png"_s));
+    const struct Case
+    {
+        QString uuid;
+        std::optional<QString> path;
+    } refused[] = {
+        {kUuid, std::nullopt},
+        {kUuid, u"../secret.png"_s},
+        {kUuid, u"item_images/../secret.png"_s},
+        {kUuid, u"item_images/"_s + kOtherUuid + u".png"_s},
+        {kUuid, u"item_images/"_s + kUuid + u".gif"_s},
+        {kUuid, u"item_images/"_s + kUuid + u".PNG"_s},
+        {kUuid, app.filePath(own)},
+        {kUuid.toUpper(), u"item_images/"_s + kUuid.toUpper() + u".png"_s},
+        {u"../x"_s, u"item_images/../x.png"_s},
+        {QString(), u"item_images/.png"_s},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(QString(c.uuid + u" "_s + c.path.value_or(u"<none>"_s)).toStdString());
+        EXPECT_EQ(store.fileFor(c.uuid, c.path), std::nullopt);
+    }
+    EXPECT_EQ(store.fileFor(kUuid, own), app.filePath(own));
+
+    EXPECT_THROW(store.attach(u"../../x"_s, pickedFile(u"q.png"_s)), InvalidArgumentError);
+    QFile::copy(app.filePath(own), app.filePath(u"item_images/a.png"_s));
+    store.removeImages(u"a"_s);
+    EXPECT_TRUE(QFile::exists(app.filePath(u"item_images/a.png"_s)));
+}
+
+TEST_F(ItemImages, ALinkThatLeadsOutOfTheFolderIsNoPhoto)
+{
+    const QString outside = app.filePath(u"tarsin.sqlite"_s);
+    QFile(outside).open(QIODevice::WriteOnly);
+    QDir().mkpath(store.imagesFolder());
+    const QString relative = u"item_images/"_s + kUuid + u".png"_s;
+    ASSERT_TRUE(QFile::link(outside, app.filePath(relative)));
+    EXPECT_EQ(store.fileFor(kUuid, relative), std::nullopt);
+}
+
+TEST_F(ItemImages, TheDraftHoldsThePhotoUntilTheSave)
+{
+    ItemPhotoDraft draft;
+    const std::optional<QString> stored = u"stored.png"_s;
+    EXPECT_EQ(draft.shownPhoto(stored), stored);
+    EXPECT_EQ(draft.saveStep(), ItemPhotoDraft::SaveStep::keep);
+
+    EXPECT_EQ(draft.pick(pickedFile(u"x.gif"_s)), u"Choose a JPG or PNG image."_s);
+    EXPECT_EQ(draft.pick(pickedFile(u"huge.png"_s, 5'242'881)),
+              u"Image is too large \u2014 the limit is 5 MB."_s);
+    EXPECT_EQ(draft.shownPhoto(stored), stored);
+
+    draft.remove();
+    EXPECT_EQ(draft.shownPhoto(stored), std::nullopt);
+    EXPECT_EQ(draft.saveStep(), ItemPhotoDraft::SaveStep::remove);
+
+    const QString picked = pickedFile(u"new.png"_s);
+    EXPECT_EQ(draft.pick(picked), std::nullopt);
+    EXPECT_EQ(draft.shownPhoto(stored), picked);
+    EXPECT_EQ(draft.saveStep(), ItemPhotoDraft::SaveStep::attach);
+    draft.remove();
+    EXPECT_EQ(draft.shownPhoto(std::nullopt), std::nullopt);
+    EXPECT_EQ(draft.saveStep(), ItemPhotoDraft::SaveStep::remove);
+}
+
+TEST(ItemImagePickerTest, OffersImagesOnly)
+{
+    FakeOpenFilePicker files(u"/tmp/p.png"_s);
+    ItemImagePicker picker(files);
+    EXPECT_EQ(QCoro::waitFor(picker.pickImage()), u"/tmp/p.png"_s);
+    ASSERT_EQ(files.shownTypes().size(), 1);
+    EXPECT_EQ(files.shownTypes().front(),
+              (FileTypeGroup{u"Images"_s, {u"jpg"_s, u"jpeg"_s, u"png"_s}}));
+    files.setAnswer(std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(picker.pickImage()), std::nullopt);
+}
+
+} // namespace
+} // namespace tarsin

@@ -1,0 +1,332 @@
+#include "database/tables/document_tables.h"
+#include "items/godown_repository.h"
+#include "items/item_batches_dao.h"
+#include "items/item_errors.h"
+#include "items/items_dao.h"
+#include "items/location_stock.h"
+#include "items/stock_adjustment.h"
+#include "items/stock_adjustment_repository.h"
+#include "items/stock_ledger.h"
+#include "items/stock_movements_dao.h"
+#include "records/change_set_writer.h"
+#include "safety/closed_financial_year_exception.h"
+#include "shared/clock.h"
+#include "shared/financial_year.h"
+#include "shared/invalid_argument_error.h"
+#include "shared/ist_date.h"
+#include "shared/qt_printers.h"
+#include "support/stock_invariant.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include "item_fixtures.h"
+
+namespace tarsin {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::addItem;
+using test::await;
+using test::TestDatabase;
+
+Item itemWithUnits(std::int64_t factorMilli, std::int64_t stockMilli = 0)
+{
+    Item item;
+    item.unit = u"pcs"_s;
+    item.secondaryUnit = u"box"_s;
+    item.conversionFactorMilli = factorMilli;
+    item.currentStockMilli = stockMilli;
+    return item;
+}
+
+TEST(AdjustmentDelta, SecondaryUnitsConvertByTruncation)
+{
+    const struct Case
+    {
+        std::int64_t factor;
+        std::int64_t quantity;
+        bool secondary;
+        StockAdjustmentDirection direction;
+        std::int64_t delta;
+    } cases[] = {
+        {12'000, 2'500, true, StockAdjustmentDirection::add, 30'000},
+        {500, 1, true, StockAdjustmentDirection::add, 0},
+        {333, 1'500, true, StockAdjustmentDirection::reduce, -499},
+        {333, -1'500, true, StockAdjustmentDirection::add, 499},
+        {12'000, 2'500, false, StockAdjustmentDirection::reduce, -2'500},
+        {0, 2'500, true, StockAdjustmentDirection::add, 2'500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.factor) + " x " + std::to_string(c.quantity));
+        EXPECT_EQ(
+            adjustmentDeltaMilli(itemWithUnits(c.factor), c.direction, c.quantity, c.secondary),
+            c.delta);
+    }
+    EXPECT_THROW(adjustmentDeltaMilli(itemWithUnits(1'000'000), StockAdjustmentDirection::add,
+                                      std::numeric_limits<std::int64_t>::max() / 10, true),
+                 InvalidArgumentError);
+}
+
+TEST(AdjustmentDialogState, PreviewAndRefusalsFollowTheEntries)
+{
+    StockAdjustmentDialogState state(itemWithUnits(333, 200));
+    EXPECT_TRUE(state.hasSecondaryUnit());
+    EXPECT_EQ(state.unit, u"pcs"_s);
+    EXPECT_EQ(state.saveRefusal(), u"Enter a quantity to adjust."_s);
+
+    state.quantityText = u"1.5"_s;
+    state.unit = u"box"_s;
+    state.direction = StockAdjustmentDirection::reduce;
+    EXPECT_TRUE(state.usesSecondaryUnit());
+    EXPECT_EQ(state.previewDeltaMilli(), -499);
+    EXPECT_EQ(state.projectedStockMilli(), -299);
+    EXPECT_TRUE(state.goesNegative());
+    EXPECT_EQ(state.saveRefusal(), std::nullopt);
+
+    // Used to save an empty movement and report success.
+    state.quantityText = u"0.001"_s;
+    EXPECT_EQ(state.previewDeltaMilli(), 0);
+    EXPECT_FALSE(state.goesNegative());
+    EXPECT_EQ(state.saveRefusal(), u"Enter a quantity to adjust."_s);
+
+    state.quantityText = u"abc"_s;
+    EXPECT_EQ(state.saveRefusal(), u"Enter a quantity to adjust."_s);
+
+    StockAdjustmentDialogState noFactor(itemWithUnits(0));
+    EXPECT_FALSE(noFactor.hasSecondaryUnit());
+    noFactor.unit = u"box"_s;
+    noFactor.quantityText = u"-2"_s;
+    EXPECT_FALSE(noFactor.usesSecondaryUnit());
+    EXPECT_EQ(noFactor.previewDeltaMilli(), 2000);
+
+    noFactor.date = QDate(2025, 3, 31);
+    EXPECT_EQ(noFactor.dateMillis(), 1'743'379'200'000); // 00:00 UTC
+    noFactor.batchUuid = u"b"_s;
+    EXPECT_EQ(noFactor.batchForSave(), std::nullopt);
+    EXPECT_EQ(StockAdjustmentDialogState::firstPickableDate(), QDate(2000, 1, 1));
+}
+
+class StockWriters : public ::testing::Test
+{
+protected:
+    TestDatabase t;
+    StockAdjustmentRepository adjustments{t.db()};
+    GodownRepository locations{t.db()};
+    Item item = t.run([](Connection &c) { return addItem(c, u"Bolt"_s, 10'000); });
+
+    void TearDown() override { EXPECT_STOCK_INVARIANT(t.db()); }
+
+    void closeYearOf(std::int64_t millis)
+    {
+        t.run([&](Connection &c) {
+            FyClosuresCompanion closure;
+            closure.fyLabel = fyLabelForMillis(millis);
+            closure.closedAt = 1;
+            closure.snapshotJson = u"{}"_s;
+            insert(c, closure);
+        });
+    }
+    std::int64_t stock()
+    {
+        return t.run(
+            [&](Connection &c) { return ItemsDao(c).getByIdAnyState(item.id)->currentStockMilli; });
+    }
+    std::vector<StockMovement> movements()
+    {
+        return t.run(
+            [&](Connection &c) { return StockMovementsDao(c).movementsOfItem(item.uuid); });
+    }
+    std::int64_t adjust(StockAdjustmentDirection direction, std::int64_t quantity,
+                        std::int64_t date = 1'750'000'000'000,
+                        const std::optional<QString> &batch = std::nullopt,
+                        const std::optional<QString> &godown = std::nullopt, bool secondary = false)
+    {
+        return await(adjustments.adjust(item, direction, quantity, secondary,
+                                        StockAdjustmentReason::damaged, u" wet "_s, date, batch,
+                                        godown));
+    }
+};
+
+TEST_F(StockWriters, AnAdjustmentIsOneDatedMovementAndTheStockChange)
+{
+    const std::int64_t date = 1'750'000'000'000;
+    const std::int64_t id =
+        adjust(StockAdjustmentDirection::reduce, 12'000, date, std::nullopt, u"godown-a"_s);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(stock(), -2'000); // below zero is allowed
+    const auto rows = movements();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, id);
+    EXPECT_EQ(rows[0].baseQuantityMilli, -12'000);
+    EXPECT_EQ(rows[0].movementType, u"adjustment"_s);
+    EXPECT_EQ(rows[0].reason, u"damaged: wet"_s);
+    EXPECT_EQ(rows[0].createdAt, date);
+    EXPECT_EQ(rows[0].godownUuid, u"godown-a"_s);
+    EXPECT_EQ(rows[0].sourceInvoiceUuid, std::nullopt);
+}
+
+TEST_F(StockWriters, AnAdjustmentNamingABatchMovesTheBatchToo)
+{
+    const auto batch = t.run([&](Connection &c) {
+        return ItemBatchesDao(c).resolveLineBatch(item.id, item.uuid, std::nullopt, u"L1"_s,
+                                                  std::nullopt);
+    });
+    adjust(StockAdjustmentDirection::add, 3'000, 1'750'000'000'000, batch->uuid);
+    EXPECT_EQ(t.run([&](Connection &c) {
+                   return ItemBatchesDao(c).getBatchByUuid(batch->uuid);
+               })->qtyMilli,
+              3'000);
+    EXPECT_EQ(movements().front().batchUuid, batch->uuid);
+}
+
+// A secondary-unit quantity that converted to 0 used to be saved as an empty movement.
+TEST_F(StockWriters, AnAdjustmentThatChangesNothingIsRefused)
+{
+    item.secondaryUnit = u"box"_s;
+    item.conversionFactorMilli = 500;
+    try {
+        adjust(StockAdjustmentDirection::add, 1, 1'750'000'000'000, std::nullopt, std::nullopt,
+               true);
+        FAIL() << "an empty adjustment was saved";
+    } catch (const EmptyAdjustmentException &error) {
+        EXPECT_EQ(error.message(), u"Enter a quantity to adjust."_s);
+    }
+    EXPECT_THROW(adjust(StockAdjustmentDirection::reduce, 0), EmptyAdjustmentException);
+    EXPECT_TRUE(movements().empty());
+    EXPECT_EQ(stock(), 10'000);
+}
+
+TEST_F(StockWriters, NoLiveGoodsItemMeansNothingIsWritten)
+{
+    t.run([&](Connection &c) { ItemsDao(c).softDelete(item.id); });
+    EXPECT_EQ(adjust(StockAdjustmentDirection::add, 1'000), -1);
+    const Item service = t.run([](Connection &c) {
+        return addItem(c, u"Repair"_s, 0, [](ItemFields &f) { f.isService = true; });
+    });
+    EXPECT_EQ(await(adjustments.adjust(service, StockAdjustmentDirection::add, 1'000, false,
+                                       StockAdjustmentReason::other, QString(), 0, std::nullopt,
+                                       std::nullopt)),
+              -1);
+    EXPECT_TRUE(movements().empty());
+    EXPECT_EQ(stock(), 10'000);
+}
+
+TEST_F(StockWriters, AClosedYearRefusesAdjustmentsAndTransfers)
+{
+    const std::int64_t lastYear = istMidnightMillis(2024, 6, 1);
+    closeYearOf(lastYear);
+    try {
+        adjust(StockAdjustmentDirection::add, 1'000, lastYear);
+        FAIL() << "written into a closed year";
+    } catch (const ClosedFinancialYearException &error) {
+        EXPECT_EQ(error.fyLabel(), u"2024-25"_s);
+    }
+    EXPECT_GT(adjust(StockAdjustmentDirection::add, 1'000, istMidnightMillis(2025, 6, 1)), 0);
+
+    const Godown a = await(locations.addGodown(u"A"_s));
+    const Godown b = await(locations.addGodown(u"B"_s));
+    closeYearOf(nowUtcMillis());
+    EXPECT_THROW(await(locations.transfer(a, item, 1'000, b)), ClosedFinancialYearException);
+    EXPECT_EQ(movements().size(), 1u);
+}
+
+TEST_F(StockWriters, ATransferIsTwoCancellingMovementsAtTheTwoLocations)
+{
+    const Godown a = await(locations.addGodown(u"Godown A"_s));
+    const Godown b = await(locations.addGodown(u"Shop B"_s));
+    await(locations.transfer(a, item, 2'500, b)); // more than A holds: allowed
+    EXPECT_EQ(stock(), 10'000);
+    const auto rows = movements();
+    ASSERT_EQ(rows.size(), 2u);
+    const StockMovement &leaving = rows[1];
+    const StockMovement &arriving = rows[0];
+    EXPECT_EQ(leaving.baseQuantityMilli, -2'500);
+    EXPECT_EQ(leaving.godownUuid, a.uuid);
+    EXPECT_EQ(leaving.reason, u"Transfer to Shop B"_s);
+    EXPECT_EQ(arriving.baseQuantityMilli, 2'500);
+    EXPECT_EQ(arriving.godownUuid, b.uuid);
+    EXPECT_EQ(arriving.reason, u"Transfer from Godown A"_s);
+    for (const StockMovement &m : rows) {
+        EXPECT_EQ(m.movementType, u"adjustment"_s);
+        EXPECT_EQ(m.batchUuid, std::nullopt);
+    }
+    const LocationStock byLocation = t.run(
+        [&](Connection &c) { return StockMovementsDao(c).stockByLocation(item.uuid, 10'000); });
+    EXPECT_EQ(byLocation,
+              (LocationStock{{std::nullopt, 10'000}, {a.uuid, -2'500}, {b.uuid, 2'500}}));
+
+    EXPECT_THROW(await(locations.transfer(a, item, 0, b)), InvalidArgumentError);
+    try {
+        await(locations.transfer(a, item, 1'000, a));
+        FAIL() << "a transfer to the same location";
+    } catch (const InvalidArgumentError &error) {
+        EXPECT_EQ(error.message(), u"A transfer needs two different locations."_s);
+    }
+    EXPECT_EQ(movements().size(), 2u);
+}
+
+TEST_F(StockWriters, SalesCountAtTheDefaultLocationAndDeletedLocationsAreGrouped)
+{
+    t.run([&](Connection &c) { ItemsDao(c).softDelete(item.id); });
+    const Item fresh = t.run([](Connection &c) { return addItem(c, u"Nut"_s); });
+    item = fresh;
+    const Godown a = await(locations.addGodown(u"A"_s));
+    const Godown b = await(locations.addGodown(u"B"_s));
+    adjust(StockAdjustmentDirection::add, 5'000, 1'750'000'000'000, std::nullopt, a.uuid);
+    t.run([&](Connection &c) {
+        StockChange sale;
+        sale.item = StockItemRef::byId(item.id);
+        sale.deltaMilli = -3'000;
+        sale.movementType = StockMovementsDao::kSale;
+        StockLedger(c).apply(sale);
+    });
+    await(locations.transfer(a, item, 1'000, b));
+    await(locations.makeDefault(b.id));
+    await(locations.deleteGodown(a.id));
+    const auto stockNow =
+        t.run([&](Connection &c) { return StockMovementsDao(c).stockByLocation(item.uuid, 0); });
+    EXPECT_EQ(locationStockRows(await(locations.liveGodowns()), stockNow),
+              (std::vector<LocationStockRow>{{u"B"_s, 1'000},
+                                             {u"Default location"_s, -3'000},
+                                             {u"(deleted location)"_s, 4'000}}));
+    EXPECT_EQ(stockAt(stockNow, u"nowhere"_s), 0);
+}
+
+TEST(LocationStockRows, OpeningStockSitsAtTheDefaultLocation)
+{
+    Godown a;
+    a.uuid = u"a"_s;
+    a.name = u"A"_s;
+    Godown b;
+    b.uuid = u"b"_s;
+    b.name = u"B"_s;
+    EXPECT_EQ(
+        locationStockRows({a, b}, LocationStock{{std::nullopt, 10'000}}),
+        (std::vector<LocationStockRow>{{u"A"_s, 0}, {u"B"_s, 0}, {u"Default location"_s, 10'000}}));
+    // A deleted location whose stock came back to 0 is still listed.
+    EXPECT_EQ(locationStockRows({a}, LocationStock{{std::nullopt, 0}, {u"x"_s, 0}}).back(),
+              (LocationStockRow{u"(deleted location)"_s, 0}));
+}
+
+TEST(StockTransferFormTest, RefusalsComeInTheOrderTheUserMeetsThem)
+{
+    StockTransferForm form;
+    EXPECT_EQ(form.refusal(), u"Pick an item to transfer."_s);
+    form.itemId = 1;
+    form.fromUuid = u"a"_s;
+    EXPECT_EQ(form.refusal(), u"Pick both a from and a to location."_s);
+    form.toUuid = u"a"_s;
+    EXPECT_EQ(form.refusal(), u"From and to must be different locations."_s);
+    form.toUuid = u"b"_s;
+    for (const auto &text : {u""_s, u"0.0004"_s, u"abc"_s}) {
+        form.quantityText = text;
+        EXPECT_EQ(form.refusal(), u"Enter a quantity to transfer."_s);
+    }
+    form.quantityText = u"-2.5"_s;
+    EXPECT_EQ(form.refusal(), std::nullopt);
+    EXPECT_EQ(form.quantityMilli(), 2'500);
+}
+
+} // namespace
+} // namespace tarsin
