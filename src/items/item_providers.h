@@ -55,7 +55,13 @@ struct PerLocationStockKey
 {
     QString itemUuid;
     std::int64_t openingStockMilli = 0;
-    auto operator<=>(const PerLocationStockKey &) const = default;
+    bool operator<(const PerLocationStockKey &other) const
+    {
+        if (itemUuid != other.itemUuid)
+            return itemUuid < other.itemUuid;
+        return openingStockMilli < other.openingStockMilli;
+    }
+    bool operator==(const PerLocationStockKey &) const = default;
 };
 QString providerArgumentText(const PerLocationStockKey &key);
 extern const FamilyProvider<LiveValue<LocationStock>, PerLocationStockKey> perLocationStockProvider;

@@ -1,3 +1,4 @@
+#include "app/providers/app_database_provider.h"
 #include "app/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "shared/qt_printers.h"
