@@ -1,6 +1,7 @@
 #include "app/providers/app_database_provider.h"
 #include "app/providers/provider_container.h"
 #include "items/item_providers.h"
+#include "shared/app_support_directory.h"
 #include "shared/qt_printers.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"
@@ -52,7 +53,7 @@ TEST_F(ItemProviders, LiveListsFollowWritesAndOneTimeReadsWaitForInvalidation)
     auto &byLocation = container.read(perLocationStockProvider(key));
     ASSERT_TRUE(spinUntil([&] { return byLocation.value().has_value(); }));
     EXPECT_EQ(byLocation.value()->at(std::nullopt), 0);
-    EXPECT_EQ(container.read(itemImageStoreProvider).root(), folder.path());
+    EXPECT_EQ(container.read(itemImageStoreProvider).root(), ensureAppSupportDirectory());
 }
 
 } // namespace
