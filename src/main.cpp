@@ -1,50 +1,128 @@
+#include "app/app_log.h"
+#include "app/app_providers.h"
+#include "app/error_hooks.h"
+#include "app/providers/provider_container.h"
+#include "app/ui/already_running_screen.h"
+#include "app/ui/app_root.h"
 #include "app/ui/main_window.h"
-#include "database/app_database.h"
+#include "app/ui/tarsin_application.h"
+#include "platform/single_instance_lock.h"
+#include "platform/system_color_scheme.h"
+#include "shared/app_support_directory.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
-#include <QFutureWatcher>
+#include <QMessageBox>
 #include <QTimer>
 
-#include <exception>
+#include <memory>
+#include <optional>
 
 using namespace tarsin;
 
+namespace {
+
+// A second instance with --quit-after-start ends with this code after its notice showed.
+constexpr int kAlreadyRunningExit = 3;
+
+bool acquireSingleInstance(std::unique_ptr<SingleInstanceLock> &lock)
+{
+    try {
+        lock = std::make_unique<SingleInstanceLock>(ensureAppSupportDirectory());
+        return lock->acquire();
+    } catch (...) {
+        return true; // a failing guard lets the program start
+    }
+}
+
+int runSecondInstance(bool quitAfterStart)
+{
+    AlreadyRunningScreen screen;
+    screen.show();
+    if (quitAfterStart)
+        QTimer::singleShot(0, qApp, [] { QApplication::exit(kAlreadyRunningExit); });
+    return QApplication::exec();
+}
+
+int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &screenshot)
+{
+    std::vector<ProviderOverride> overrides;
+    if (const std::optional<ThemeMode> stored = AppearanceSettingsStore().loadThemeMode())
+        overrides.push_back(themeModeStartOverride(*stored));
+    ProviderContainer container(std::move(overrides));
+    int exitCode = 0;
+    {
+        AppRoot root(container, system);
+        MainWindow &window = root.window();
+        auto &profile = container.read(companyProfileProvider);
+        bool painted = false;
+        bool shotTaken = false;
+        // The first statement opens (and on a first start creates) the database file.
+        const auto settle = [&] {
+            if (profile.isLoading())
+                return;
+            if (profile.hasError() && !profile.value()) {
+                exitCode = 1;
+                appLog(QStringLiteral("The books could not be opened"), profile.errorText());
+                if (!quitAfterStart)
+                    QMessageBox::critical(&window, QStringLiteral("Tarsin"),
+                                          QStringLiteral("Could not open the books: ")
+                                              + profile.errorText());
+            }
+            if (quitAfterStart && painted)
+                QTimer::singleShot(0, qApp, [&exitCode] { QApplication::exit(exitCode); });
+            if (!screenshot.isEmpty() && painted && window.shell() && !shotTaken) {
+                shotTaken = true;
+                // Long enough for the redirect's page and the sidebar to settle.
+                QTimer::singleShot(500, &window, [&window, &exitCode, screenshot] {
+                    if (!window.grab().save(screenshot, "PNG"))
+                        exitCode = 1;
+                    QApplication::exit(exitCode);
+                });
+            }
+        };
+        QObject::connect(&profile, &LiveValueBase::changed, &window, settle);
+        QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] {
+            painted = true;
+            settle();
+        });
+        window.show();
+        const int rc = QApplication::exec();
+        if (rc != 0)
+            exitCode = rc;
+    }
+    container.disposeAll(); // closes the database before the application goes
+    return exitCode;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TarsinApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarsin"));
     QApplication::setOrganizationName(QStringLiteral("Tarsin"));
+    QApplication::setApplicationVersion(QStringLiteral(TARSIN_VERSION));
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption quitAfterStart(QStringLiteral("quit-after-start"),
-                                      QStringLiteral("Open the database, show the window, exit."));
+    const QCommandLineOption quitAfterStart(
+        QStringLiteral("quit-after-start"),
+        QStringLiteral("Start, open the database, show the first frame and exit."));
     parser.addOption(quitAfterStart);
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save the main layout's first frame as a PNG file and exit."),
+        QStringLiteral("file"));
+    parser.addOption(screenshot);
     parser.process(app);
+    const bool quit = parser.isSet(quitAfterStart);
 
-    AppDatabase database;
-    MainWindow window;
-    window.showStatus(QStringLiteral("Opening the books\u2026"));
-    window.show();
+    pruneOldLogs(); // runs alongside start-up; nothing waits for it
+    installToolkitErrorHook();
+    SystemColorScheme system; // before any palette of ours is set
 
-    int exitCode = 0;
-    QFutureWatcher<void> opened;
-    QObject::connect(&opened, &QFutureWatcher<void>::finished, &window, [&] {
-        try {
-            opened.waitForFinished();
-            window.showStatus(QStringLiteral("Tarsin"));
-        } catch (const std::exception &error) {
-            exitCode = 1;
-            window.showStatus(QStringLiteral("Could not open the database: ")
-                              + QString::fromUtf8(error.what()));
-        }
-        if (parser.isSet(quitAfterStart))
-            QTimer::singleShot(0, &app, [&] { QApplication::exit(exitCode); });
-    });
-    // The first statement opens (and on a first start creates) the database file.
-    opened.setFuture(database.run([](Connection &) {}));
-    const int rc = QApplication::exec();
-    database.close().waitForFinished();
-    return rc == 0 ? exitCode : rc;
+    std::unique_ptr<SingleInstanceLock> lock;
+    if (!acquireSingleInstance(lock))
+        return runSecondInstance(quit);
+    return runOwner(system, quit, parser.value(screenshot));
 }

@@ -1,20 +1,56 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+
+class QStackedWidget;
 
 namespace tarsin {
 
-// The program's one window; the frame of every screen.
+class AppRouter;
+class ProviderContainer;
+class ShellLayout;
+
+// The program's one window. It shows the router's top page: shell pages inside the main
+// layout, full-screen pages above it. Pages under the top one stay alive, so closing a
+// pushed page returns to the page it came from as it was left.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(ProviderContainer &container, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    void showStatus(const QString &text);
+    ShellLayout *shell() const { return m_shell; }
+    QWidget *currentPage() const;
+    QString currentLocation() const;
+
+signals:
+    // After the first paint of the window.
+    void firstFramePainted();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    struct Shown
+    {
+        QString location;
+        bool shell = false;
+        QWidget *page = nullptr;
+    };
+
+    void sync();
+    void dropFrom(int index);
+
+    ProviderContainer &m_container;
+    AppRouter &m_router;
+    QStackedWidget *m_stack;
+    ShellLayout *m_shell;
+    QList<Shown> m_shown;
+    bool m_painted = false;
 };
 
 } // namespace tarsin

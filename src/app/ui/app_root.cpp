@@ -1,0 +1,65 @@
+#include "app/ui/app_root.h"
+
+#include "app/app_providers.h"
+#include "app/providers/provider_container.h"
+#include "app/ui/main_window.h"
+#include "platform/system_color_scheme.h"
+#include "shared/ui/app_fonts.h"
+#include "shared/ui/app_theme.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace tarsin {
+
+AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_system(system)
+{
+    registerAppFonts();
+    // One style everywhere, so the generated stylesheet looks the same on every platform.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setFont(appFont(TextSlot::BodyMedium));
+
+    auto &theme = container.read(themeModeControllerProvider);
+    connect(&theme, &ThemeModeController::themeModeChanged, this, &AppRoot::retheme);
+    connect(&system, &SystemColorScheme::changed, this, &AppRoot::retheme);
+    retheme();
+    m_window = std::make_unique<MainWindow>(container);
+}
+
+AppRoot::~AppRoot() = default;
+
+bool AppRoot::resolvesToDark(ThemeMode mode, bool systemDark)
+{
+    switch (mode) {
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::System:
+        break;
+    }
+    return systemDark;
+}
+
+void AppRoot::applyTheme(const AppTheme &theme)
+{
+    QApplication::setPalette(theme.palette());
+    qApp->setStyleSheet(theme.styleSheet());
+}
+
+void AppRoot::retheme()
+{
+    const ThemeMode mode = m_container.read(themeModeControllerProvider).themeMode();
+    const bool dark = resolvesToDark(mode, m_system.isDark());
+    if (m_applied && dark == m_dark)
+        return;
+    m_applied = true;
+    m_dark = dark;
+    applyTheme(dark ? darkAppTheme() : lightAppTheme());
+}
+
+} // namespace tarsin

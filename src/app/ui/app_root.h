@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/theme_mode.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace tarsin {
+
+class MainWindow;
+class ProviderContainer;
+class SystemColorScheme;
+struct AppTheme;
+
+// The root view: registers the fonts, themes the whole application by the theme mode (the
+// operating system's setting for "system") and owns the window.
+class AppRoot final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppRoot)
+
+public:
+    // `system` must have been made before any palette was set; it may be shared.
+    AppRoot(ProviderContainer &container, SystemColorScheme &system, QObject *parent = nullptr);
+    ~AppRoot() override;
+
+    MainWindow &window() const { return *m_window; }
+    bool isDark() const { return m_dark; }
+
+    // Light or dark for a mode, given the operating system's answer.
+    static bool resolvesToDark(ThemeMode mode, bool systemDark);
+    static void applyTheme(const AppTheme &theme);
+
+private:
+    void retheme();
+
+    ProviderContainer &m_container;
+    SystemColorScheme &m_system;
+    std::unique_ptr<MainWindow> m_window;
+    bool m_dark = false;
+    bool m_applied = false;
+};
+
+} // namespace tarsin

@@ -1,0 +1,127 @@
+#include "app/ui/app_top_bar.h"
+
+#include "app/app_providers.h"
+#include "app/nav_destinations.h"
+#include "app/providers/provider_container.h"
+#include "app/router/router_provider.h"
+#include "shared/clock.h"
+#include "shared/financial_year.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QToolButton>
+
+namespace tarsin {
+
+AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_title(makeLabel(QString(), TextSlot::TitleMedium, this, QStringLiteral("topBarTitle")))
+    , m_fyChip(makeLabel(QString(), TextSlot::LabelSmall, this,
+                         QStringLiteral("financialYearChip")))
+    , m_about(new QToolButton(this))
+    , m_avatar(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("appTopBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(52);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 0, 16, 0);
+    row->setSpacing(12);
+    row->addWidget(m_title);
+
+    // Global search fills this slot (up to 460 px) once it exists.
+    auto *search = new QWidget(this);
+    search->setObjectName(QStringLiteral("globalSearchSlot"));
+    search->setMaximumWidth(460);
+    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(search, 1);
+
+    m_fyChip->setProperty("chip", true);
+    m_fyChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_fyChip->setAlignment(Qt::AlignCenter);
+    m_fyChip->setText(QStringLiteral("FY ") + fyLabelForMillis(nowUtcMillis()));
+    row->addWidget(m_fyChip);
+
+    auto *backup = new QWidget(this);
+    backup->setObjectName(QStringLiteral("backupStatusSlot"));
+    row->addWidget(backup);
+
+    m_about->setObjectName(QStringLiteral("aboutButton"));
+    m_about->setToolTip(QStringLiteral("About Tarsin"));
+    m_about->setIconSize(QSize(20, 20));
+    connect(m_about, &QToolButton::clicked, this, &AppTopBar::showAbout);
+    row->addWidget(m_about);
+
+    m_avatar->setObjectName(QStringLiteral("businessAvatar"));
+    m_avatar->setFixedSize(30, 30);
+    m_avatar->setCursor(Qt::PointingHandCursor);
+    m_avatar->setFont(appFont(TextSlot::LabelMedium));
+    auto &router = container.read(routerProvider);
+    connect(m_avatar, &QToolButton::clicked, this,
+            [&router] { router.go(QStringLiteral("/settings")); });
+    row->addWidget(m_avatar);
+
+    auto &profile = container.read(companyProfileProvider);
+    connect(&profile, &LiveValueBase::changed, this, &AppTopBar::refreshProfile);
+    refreshProfile();
+    refreshIcons();
+}
+
+QString AppTopBar::avatarLetter(const QString &businessName)
+{
+    const QString trimmed = businessName.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    // A letter outside the basic plane is two UTF-16 units; keep it whole.
+    const qsizetype length = trimmed.front().isHighSurrogate() && trimmed.size() > 1 ? 2 : 1;
+    return trimmed.left(length).toUpper();
+}
+
+void AppTopBar::setLocation(const QString &location)
+{
+    m_title->setText(topBarTitleFor(location));
+    // The chip's year is worked out whenever the bar is shown anew.
+    m_fyChip->setText(QStringLiteral("FY ") + fyLabelForMillis(nowUtcMillis()));
+}
+
+void AppTopBar::refreshProfile()
+{
+    const auto &profile = m_container.read(companyProfileProvider).value();
+    const QString name = profile && *profile ? (*profile)->name.trimmed() : QString();
+    m_avatar->setText(avatarLetter(name));
+    m_avatar->setToolTip(name.isEmpty() ? QStringLiteral("Profile") : name);
+}
+
+void AppTopBar::refreshIcons()
+{
+    const AppTheme &theme = appThemeOf(palette());
+    m_about->setIcon(appIcon(QStringLiteral("help"), theme.scheme.onSurfaceVariant));
+    m_avatar->setStyleSheet(QStringLiteral("QToolButton { border-radius: 15px; background: %1;"
+                                           " color: %2; padding: 0; }")
+                                .arg(cssColor(theme.scheme.primaryContainer),
+                                     cssColor(theme.scheme.onPrimaryContainer)));
+}
+
+void AppTopBar::showAbout()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    QMessageBox::about(this, QStringLiteral("About Tarsin"),
+                       QStringLiteral("Tarsin\nVersion ")
+                           + (version.isEmpty() ? QStringLiteral("\u2014") : version));
+}
+
+void AppTopBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
+    QWidget::changeEvent(event);
+}
+
+} // namespace tarsin

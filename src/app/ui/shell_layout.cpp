@@ -1,0 +1,70 @@
+#include "app/ui/shell_layout.h"
+
+#include "app/ui/app_sidebar.h"
+#include "app/ui/app_top_bar.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_sidebar(new AppSidebar(container, this))
+    , m_topBar(new AppTopBar(container, this))
+    , m_pages(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("shellLayout"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_pages->setObjectName(QStringLiteral("shellPages"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_sidebar);
+    row->addWidget(makeDivider(Qt::Vertical, this));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(m_topBar);
+    column->addWidget(makeDivider(Qt::Horizontal, this));
+    column->addWidget(m_pages, 1);
+    row->addLayout(column, 1);
+
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K),
+                                     QKeySequence(Qt::META | Qt::Key_K)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &ShellLayout::commandPaletteRequested);
+    }
+}
+
+void ShellLayout::showPage(QWidget *page, const QString &location)
+{
+    if (m_pages->indexOf(page) < 0)
+        m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    m_sidebar->setLocation(location);
+    m_topBar->setLocation(location);
+}
+
+void ShellLayout::removePage(QWidget *page)
+{
+    m_pages->removeWidget(page);
+}
+
+QWidget *ShellLayout::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void ShellLayout::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame takes focus so that its shortcut works before anything is clicked.
+    if (!focusWidget() || !isAncestorOf(focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace tarsin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace tarsin {
+
+class AppSidebar;
+class AppTopBar;
+class ProviderContainer;
+
+// The frame around every shell page: sidebar, divider, then the top bar over the page.
+// Ctrl+K (Meta+K) anywhere inside asks for the command palette.
+class ShellLayout final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShellLayout)
+
+public:
+    explicit ShellLayout(ProviderContainer &container, QWidget *parent = nullptr);
+
+    // Shows the page (owned by the caller's bookkeeping, parented here) for the location.
+    void showPage(QWidget *page, const QString &location);
+    void removePage(QWidget *page);
+    QWidget *currentPage() const;
+
+    AppSidebar *sidebar() const { return m_sidebar; }
+    AppTopBar *topBar() const { return m_topBar; }
+
+signals:
+    void commandPaletteRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    AppSidebar *m_sidebar;
+    AppTopBar *m_topBar;
+    QStackedWidget *m_pages;
+};
+
+} // namespace tarsin

@@ -1,0 +1,29 @@
+#include "app/ui/tarsin_application.h"
+
+#include "app/error_hooks.h"
+#include "shared/user_facing_error.h"
+
+#include <exception>
+
+namespace tarsin {
+
+TarsinApplication::TarsinApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TarsinApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const UserFacingError &error) {
+        logUncaughtError(error.message());
+    } catch (const std::exception &error) {
+        logUncaughtError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        logUncaughtError(QStringLiteral("unknown exception"));
+    }
+    return false;
+}
+
+} // namespace tarsin

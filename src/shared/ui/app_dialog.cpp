@@ -1,0 +1,116 @@
+#include "shared/ui/app_dialog.h"
+
+#include "shared/ui/responsive.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+AppDialog::AppDialog(const QString &title, QWidget *parent, int maxWidth)
+    : QDialog(parent ? parent->window() : nullptr)
+    , m_fullPage(parent && isCompactWindow(parent))
+    , m_body(new QVBoxLayout)
+    , m_actions(new QHBoxLayout)
+{
+    setObjectName(QStringLiteral("appDialog"));
+    setWindowTitle(title);
+    setModal(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *titleRow = new QHBoxLayout;
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("appDialogClose"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    QLabel *heading = makeLabel(title, TextSlot::TitleLarge, this,
+                                QStringLiteral("appDialogTitle"));
+    m_actions->setSpacing(6);
+
+    if (m_fullPage) {
+        // A page over the whole window: close at the left, title, then the actions.
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        const QWidget *window = parent->window();
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        titleRow->setContentsMargins(8, 8, 16, 8);
+        titleRow->addWidget(close);
+        titleRow->addWidget(heading, 1);
+        titleRow->addLayout(m_actions);
+        outer->addLayout(titleRow);
+        outer->addWidget(makeDivider(Qt::Horizontal, this));
+        outer->addLayout(m_body, 1);
+    } else {
+        setMaximumWidth(maxWidth);
+        const QMargins pad = pagePadding(parent);
+        titleRow->setContentsMargins(pad.left(), pad.top(), pad.right() - 8, 0);
+        titleRow->addWidget(heading, 1);
+        titleRow->addWidget(close);
+        outer->addLayout(titleRow);
+        outer->addLayout(m_body, 1);
+        m_actions->setContentsMargins(pad.left(), 0, pad.right(), pad.bottom());
+        m_actions->addStretch();
+        outer->addLayout(m_actions);
+    }
+}
+
+void AppDialog::setContent(QWidget *content, bool scrollable)
+{
+    const QMargins pad = pagePadding(parentWidget());
+    if (scrollable) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("appDialogScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *holder = new QWidget(scroll);
+        auto *padded = new QVBoxLayout(holder);
+        padded->setContentsMargins(pad);
+        padded->addWidget(content);
+        scroll->setWidget(holder);
+        m_body->addWidget(scroll);
+    } else {
+        m_body->setContentsMargins(pad);
+        m_body->addWidget(content);
+    }
+}
+
+QPushButton *AppDialog::addAction(const QString &text, ButtonVariant variant,
+                                  const QString &objectName)
+{
+    QPushButton *button = makeButton(text, variant, this, objectName);
+    m_actions->addWidget(button);
+    return button;
+}
+
+void AppDialog::finishWith(QVariant value)
+{
+    m_value = std::move(value);
+    accept();
+}
+
+QCoro::Task<std::optional<QVariant>>
+showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)> build)
+{
+    QPointer<AppDialog> dialog = build(parent ? parent->window() : nullptr);
+    if (!dialog)
+        co_return std::nullopt;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<QVariant> value = dialog->value();
+    dialog->deleteLater();
+    co_return value;
+}
+
+} // namespace tarsin

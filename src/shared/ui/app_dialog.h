@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shared/ui/ui_helpers.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tarsin {
+
+// The standard dialog: a title row with a close button, the content, and the actions at the
+// right. On a compact window it covers the window as a page whose top bar holds the title
+// and the actions. The form is chosen when the dialog is made; resizing keeps it.
+class AppDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDialog)
+
+public:
+    AppDialog(const QString &title, QWidget *parent, int maxWidth = 520);
+
+    bool isFullPage() const { return m_fullPage; }
+
+    // Takes ownership; padded with the page padding, scrolling vertically when asked.
+    void setContent(QWidget *content, bool scrollable = false);
+    QPushButton *addAction(const QString &text, ButtonVariant variant,
+                           const QString &objectName = {});
+
+    // Closes the dialog with a value; closing any other way gives nothing.
+    void finishWith(QVariant value);
+    const std::optional<QVariant> &value() const { return m_value; }
+
+private:
+    bool m_fullPage;
+    QVBoxLayout *m_body;
+    QHBoxLayout *m_actions;
+    std::optional<QVariant> m_value;
+};
+
+// Shows the dialog that `build` makes (parented to the window) and completes with the value
+// it closed with, or nothing when dismissed. The dialog is deleted afterwards.
+QCoro::Task<std::optional<QVariant>>
+showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)> build);
+
+} // namespace tarsin

@@ -1,0 +1,118 @@
+#include "shared/ui/app_icons.h"
+
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace tarsin {
+
+namespace {
+
+// Path data on a 24 × 24 grid; outlined icons are stroked, filled ones filled as well.
+const QHash<QString, const char *> &iconPaths()
+{
+    static const QHash<QString, const char *> paths = {
+        {QStringLiteral("dashboard"), "M4 4h7v9H4zM13 4h7v5h-7zM13 11h7v9h-7zM4 15h7v5H4z"},
+        {QStringLiteral("receipt"),
+         "M6 3h12v18l-2-1.5-2 1.5-2-1.5-2 1.5-2-1.5L6 21zM9 8h6M9 12h6M9 16h4"},
+        {QStringLiteral("quote"), "M5 4h14v16H5zM8 8h8M8 12h8M8 16h5"},
+        {QStringLiteral("document"), "M6 3h8l4 4v14H6zM14 3v4h4M9 12h6M9 16h6"},
+        {QStringLiteral("truck"),
+         "M2 6h12v10H2zM14 9h4l3 3v4h-7zM6 19a2 2 0 1 0 0-.1M17 19a2 2 0 1 0 "
+         "0-.1"},
+        {QStringLiteral("assignment"), "M6 4h12v17H6zM9 4V3h6v1M9 10h6M9 14h6M9 18h4"},
+        {QStringLiteral("assignmentReturn"),
+         "M6 4h12v17H6zM9 4V3h6v1M15 12H9M11 9.5 8.5 12l2.5 2.5"},
+        {QStringLiteral("cart"),
+         "M3 4h2l2.5 11h10L20 7H6.2M9 20a1.4 1.4 0 1 0 0-.1M17 20a1.4 1.4 0 1 0 "
+         "0-.1"},
+        {QStringLiteral("inventory"), "M3 7l9-4 9 4v10l-9 4-9-4zM3 7l9 4 9-4M12 11v10"},
+        {QStringLiteral("people"),
+         "M9 11a3.5 3.5 0 1 0 0-.1M2.5 20c.5-3.5 3-5.5 6.5-5.5s6 2 6.5 5.5M16 "
+         "5a3 3 0 0 1 0 6M18 14.5c2 .6 3.3 2.4 3.5 5.5"},
+        {QStringLiteral("payments"),
+         "M3 6h18v12H3zM12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6M6 9v.1M18 15v.1"},
+        {QStringLiteral("savings"),
+         "M4 12a8 6 0 1 0 16 0 8 6 0 1 0-16 0M9 9h6M12 18v3M8 17l-1 3M16 17l1 3"},
+        {QStringLiteral("barChart"), "M4 20h16M6 20V11h3v9M11 20V5h3v15M16 20v-6h3v6"},
+        {QStringLiteral("bank"), "M3 9l9-5 9 5zM5 10v8M10 10v8M14 10v8M19 10v8M3 20h18"},
+        {QStringLiteral("repeat"),
+         "M4 12a6 6 0 0 1 6-6h8M15 3l3 3-3 3M20 12a6 6 0 0 1-6 6H6M9 21l-3-3 3-3"},
+        {QStringLiteral("gear"),
+         "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6M12 2v3M12 19v3M2 12h3M19 12h3M4.9 "
+         "4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1 7 17M17 7l2.1-2.1"},
+        {QStringLiteral("help"),
+         "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M9.5 9a2.5 2.5 0 1 1 3.5 "
+         "2.3c-.7.3-1 .9-1 1.7v.5M12 17v.1"},
+        {QStringLiteral("lightMode"),
+         "M12 16a4 4 0 1 0 0-8 4 4 0 0 0 0 8M12 2v2M12 20v2M2 12h2M20 12h2M4.9 "
+         "4.9l1.4 1.4M17.7 17.7l1.4 1.4M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4"},
+        {QStringLiteral("darkMode"), "M20 14.5A8 8 0 0 1 9.5 4 8 8 0 1 0 20 14.5"},
+        {QStringLiteral("chevronLeft"), "M15 5l-7 7 7 7"},
+        {QStringLiteral("chevronRight"), "M9 5l7 7-7 7"},
+        {QStringLiteral("lock"), "M6 11h12v10H6zM8.5 11V8a3.5 3.5 0 0 1 7 0v3"},
+        {QStringLiteral("backspace"), "M8 5h12v14H8l-6-7zM11 9l6 6M17 9l-6 6"},
+        {QStringLiteral("info"), "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M12 11v6M12 7.5v.1"},
+        {QStringLiteral("plus"), "M12 5v14M5 12h14"},
+        {QStringLiteral("search"),
+         "M10.5 17a6.5 6.5 0 1 0 0-13 6.5 6.5 0 0 0 0 13M15.5 15.5 20 20"},
+        {QStringLiteral("more"), "M12 5v.1M12 12v.1M12 19v.1"},
+        {QStringLiteral("edit"), "M4 20h4L19 9l-4-4L4 16zM13 7l4 4"},
+        {QStringLiteral("delete"), "M5 7h14M10 7V4h4v3M7 7l1 13h8l1-13"},
+    };
+    return paths;
+}
+
+QByteArray svgFor(const char *path, const QColor &colour, bool filled)
+{
+    const QByteArray c = colour.name(QColor::HexRgb).toLatin1();
+    const QByteArray a = QByteArray::number(colour.alphaF(), 'f', 3);
+    QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+                     "<path d='";
+    svg += path;
+    svg += "' fill='" + (filled ? c : QByteArray("none")) + "' fill-opacity='" + a +
+           "' stroke='" + c + "' stroke-opacity='" + a +
+           "' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'/></svg>";
+    return svg;
+}
+
+class SvgIconEngine final : public QIconEngine
+{
+public:
+    explicit SvgIconEngine(QByteArray svg)
+        : m_svg(std::move(svg))
+    {
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(m_svg);
+        renderer.render(painter, rect);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    QIconEngine *clone() const override { return new SvgIconEngine(m_svg); }
+
+private:
+    QByteArray m_svg;
+};
+
+} // namespace
+
+QIcon appIcon(const QString &name, const QColor &colour, bool filled)
+{
+    const auto found = iconPaths().find(name);
+    if (found == iconPaths().end())
+        return {};
+    return QIcon(new SvgIconEngine(svgFor(found.value(), colour, filled)));
+}
+
+} // namespace tarsin

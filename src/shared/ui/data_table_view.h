@@ -1,0 +1,172 @@
+#pragma once
+
+#include "shared/ui/data_table_model.h"
+
+#include <QIcon>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+#include <vector>
+
+namespace tarsin {
+
+struct RowAction
+{
+    QIcon icon;
+    QString label; // menu entry and tooltip
+    std::function<void()> onSelected;
+    bool destructive = false;
+};
+
+template <class Row> struct TableColumnSpec
+{
+    QString label;
+    std::function<QString(const Row &)> cell;
+    std::function<SortKey(const Row &)> sortKey; // empty: not sortable
+    std::optional<int> width;
+    int flex = 1;
+    int compactWidth = 140;
+    bool numeric = false;
+    std::function<std::optional<QColor>(const Row &)> colour;
+};
+
+template <class Row> struct DataTableConfig
+{
+    QList<TableColumnSpec<Row>> columns;
+    std::function<void(const Row &)> onRowOpen;
+    std::function<QList<RowAction>(const Row &)> rowActions;
+    int actionsWidth = 110;
+    std::optional<int> initialSortColumn;
+    bool initialSortAscending = true;
+};
+
+class DataTableGrid;
+
+// The sortable table of every list screen. A click on a sortable header sorts by it
+// ascending, a second click flips it; Tab and Shift+Tab move from row to row, Enter or Space
+// opens the focused row, the menu key opens its actions. Rows show their actions as a "more"
+// button, or inline while hovered or focused (always inline on a compact window).
+class DataTableView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DataTableView)
+
+public:
+    explicit DataTableView(QWidget *parent = nullptr);
+    ~DataTableView() override;
+
+    // Once, before the first rows. The sort state starts from the initial values and then
+    // lives as long as the control.
+    template <class Row> void configure(DataTableConfig<Row> config)
+    {
+        auto binding = std::make_shared<Binding<Row>>();
+        binding->config = std::move(config);
+        m_binding = binding;
+        m_rowType = &typeid(Row);
+        m_open = [binding](int i) {
+            if (binding->config.onRowOpen)
+                binding->config.onRowOpen(binding->rows[std::size_t(i)]);
+        };
+        m_actions = [binding](int i) {
+            const auto &actions = binding->config.rowActions;
+            return actions ? actions(binding->rows[std::size_t(i)]) : QList<RowAction>();
+        };
+        QList<TableColumn> columns;
+        for (const TableColumnSpec<Row> &spec : binding->config.columns) {
+            TableColumn c;
+            c.label = spec.label;
+            c.width = spec.width;
+            c.flex = spec.flex;
+            c.compactWidth = spec.compactWidth;
+            c.numeric = spec.numeric;
+            if (spec.cell)
+                c.text = [binding, f = spec.cell](int i) {
+                    return f(binding->rows[std::size_t(i)]);
+                };
+            if (spec.sortKey)
+                c.sortKey = [binding, f = spec.sortKey](int i) {
+                    return f(binding->rows[std::size_t(i)]);
+                };
+            if (spec.colour)
+                c.colour = [binding, f = spec.colour](int i) {
+                    return f(binding->rows[std::size_t(i)]);
+                };
+            columns.append(std::move(c));
+        }
+        m_actionsWidth = binding->config.actionsWidth;
+        applyColumns(std::move(columns), binding->config.initialSortColumn,
+                     binding->config.initialSortAscending);
+    }
+
+    template <class Row> void setRows(std::vector<Row> rows)
+    {
+        if (!m_rowType || *m_rowType != typeid(Row))
+            return; // configure() with this row type first
+        auto *binding = static_cast<Binding<Row> *>(m_binding.get());
+        binding->rows = std::move(rows);
+        applyRowCount(int(binding->rows.size()));
+    }
+
+    // Shown under the header while there are no rows; owned by the table.
+    void setEmptyWidget(QWidget *empty);
+
+    DataTableModel *model() const { return m_model; }
+    QTableView *tableView() const;
+    int rowCount() const { return m_model->rowCount(); }
+    // The text of a cell as shown (view order).
+    QString cellText(int viewRow, int column) const;
+
+    std::optional<int> sortColumn() const { return m_model->sortColumn(); }
+    bool isAscending() const { return m_model->isAscending(); }
+    void clickHeader(int column);
+
+    // The screen's actions of the row shown at viewRow, and where their buttons are drawn.
+    QList<RowAction> actionsOf(int viewRow) const;
+    bool showsInlineActions(int viewRow) const;
+    QRect actionButtonRect(int viewRow, int actionIndex) const; // viewport coordinates
+    QRect moreButtonRect(int viewRow) const;                    // viewport coordinates
+    int actionsColumnWidth() const;
+    bool isCompact() const;
+
+signals:
+    void rowOpened(int sourceRow);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class DataTableGrid;
+    friend class DataTableDelegate;
+
+    struct BindingBase
+    {
+        virtual ~BindingBase() = default;
+    };
+    template <class Row> struct Binding final : BindingBase
+    {
+        DataTableConfig<Row> config;
+        std::vector<Row> rows;
+    };
+
+    void applyColumns(QList<TableColumn> columns, std::optional<int> sortColumn, bool ascending);
+    void applyRowCount(int rows);
+    void layoutColumns();
+    void openRow(int viewRow);
+    void showActionsMenu(int viewRow, const QPoint &globalPos);
+    void updateEmpty();
+
+    DataTableModel *m_model;
+    DataTableGrid *m_grid;
+    QWidget *m_empty = nullptr;
+    std::shared_ptr<BindingBase> m_binding;
+    const std::type_info *m_rowType = nullptr;
+    std::function<void(int)> m_open;
+    std::function<QList<RowAction>(int)> m_actions;
+    int m_actionsWidth = 110;
+};
+
+} // namespace tarsin

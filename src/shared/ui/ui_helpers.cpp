@@ -1,0 +1,93 @@
+#include "shared/ui/ui_helpers.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QSvgRenderer>
+
+namespace tarsin {
+
+QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(appFont(slot));
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+QLabel *makeMutedLabel(const QString &text, TextSlot slot, QWidget *parent,
+                       const QString &objectName)
+{
+    QLabel *label = makeLabel(text, slot, parent, objectName);
+    label->setProperty("role", QStringLiteral("muted"));
+    return label;
+}
+
+QPushButton *makeButton(const QString &text, ButtonVariant variant, QWidget *parent,
+                        const QString &objectName)
+{
+    auto *button = new QPushButton(text, parent);
+    switch (variant) {
+    case ButtonVariant::Filled:
+        button->setProperty("variant", QStringLiteral("filled"));
+        break;
+    case ButtonVariant::Outlined:
+        button->setProperty("variant", QStringLiteral("outlined"));
+        break;
+    case ButtonVariant::Plain:
+        button->setProperty("variant", QStringLiteral("text"));
+        break;
+    case ButtonVariant::Tonal:
+        break;
+    }
+    button->setFont(appFont(TextSlot::LabelLarge));
+    button->setCursor(Qt::PointingHandCursor);
+    if (!objectName.isEmpty())
+        button->setObjectName(objectName);
+    return button;
+}
+
+QFrame *makeDivider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setProperty("divider", true);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
+}
+
+QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
+                     const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
+    QPixmap pixmap(size * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(file);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    label->setPixmap(pixmap);
+    label->setFixedSize(size);
+    return label;
+}
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace tarsin

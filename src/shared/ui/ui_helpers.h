@@ -1,0 +1,38 @@
+#pragma once
+
+#include "shared/ui/app_theme.h"
+
+#include <QSize>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tarsin {
+
+// A label that never interprets its text: names and notes typed by the user may hold "<"
+// and "&", which QLabel would otherwise guess to be markup.
+QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent,
+                  const QString &objectName = {});
+
+// A label in the muted text colour (onSurfaceVariant).
+QLabel *makeMutedLabel(const QString &text, TextSlot slot, QWidget *parent,
+                       const QString &objectName = {});
+
+enum class ButtonVariant { Filled, Outlined, Plain, Tonal };
+QPushButton *makeButton(const QString &text, ButtonVariant variant, QWidget *parent,
+                        const QString &objectName = {});
+
+// A 1-px line in outlineVariant.
+QFrame *makeDivider(Qt::Orientation orientation, QWidget *parent);
+
+// A label showing an SVG file (the brand marks) drawn at `size`, sharp on high-DPI screens.
+QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
+                     const QString &objectName = {});
+
+// Re-applies the stylesheet after a dynamic property used by it changed.
+void repolish(QWidget *widget);
+
+} // namespace tarsin

@@ -1,0 +1,216 @@
+#include "shared/ui/data_table_view.h"
+#include "support/wait.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+
+namespace {
+
+struct Bill
+{
+    QString number;
+    qint64 dateMillis;
+    qint64 totalPaise;
+    QString note;
+};
+
+class DataTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(1000, 600);
+        table = new DataTableView(&window);
+        table->resize(1000, 600);
+    }
+
+    void configure(std::optional<int> sortColumn = std::nullopt, bool ascending = true)
+    {
+        DataTableConfig<Bill> config;
+        const auto column = [](const char *label, std::function<QString(const Bill &)> cell,
+                               std::function<SortKey(const Bill &)> key, bool numeric = false) {
+            TableColumnSpec<Bill> spec;
+            spec.label = QString::fromLatin1(label);
+            spec.cell = std::move(cell);
+            spec.sortKey = std::move(key);
+            spec.numeric = numeric;
+            return spec;
+        };
+        config.columns = {
+            column("Number", [](const Bill &b) { return b.number; },
+                   [](const Bill &b) { return SortKey(b.number); }),
+            column("Date", [](const Bill &b) { return QString::number(b.dateMillis); },
+                   [](const Bill &b) { return SortKey(b.dateMillis); }),
+            column("Total", [](const Bill &b) { return QString::number(b.totalPaise); },
+                   [](const Bill &b) { return SortKey(b.totalPaise); }, true),
+            column("Note", [](const Bill &b) { return b.note; }, {}),
+        };
+        config.onRowOpen = [this](const Bill &b) { opened << b.number; };
+        config.rowActions = [this](const Bill &b) {
+            RowAction edit;
+            edit.label = QStringLiteral("Edit");
+            edit.onSelected = [this, b] { acted << QStringLiteral("edit ") + b.number; };
+            RowAction remove;
+            remove.label = QStringLiteral("Delete");
+            remove.onSelected = [this, b] { acted << QStringLiteral("delete ") + b.number; };
+            remove.destructive = true;
+            return QList<RowAction>{edit, remove};
+        };
+        config.initialSortColumn = sortColumn;
+        config.initialSortAscending = ascending;
+        table->configure(std::move(config));
+    }
+
+    QStringList numbers() const
+    {
+        QStringList shown;
+        for (int row = 0; row < table->rowCount(); ++row)
+            shown << table->cellText(row, 0);
+        return shown;
+    }
+
+    const std::vector<Bill> bills = {
+        {QStringLiteral("INV-3"), 300, 5000, QStringLiteral("b")},
+        {QStringLiteral("INV-1"), 100, 9000, QStringLiteral("a")},
+        {QStringLiteral("INV-2"), 200, 5000, QStringLiteral("c")},
+    };
+    QWidget window;
+    DataTableView *table = nullptr;
+    QStringList opened;
+    QStringList acted;
+};
+
+} // namespace
+
+TEST_F(DataTableTest, SortsBothWaysByEveryKindOfColumn)
+{
+    configure();
+    QAbstractItemModelTester tester(table->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    table->setRows(bills);
+    EXPECT_EQ(numbers(), QStringList({"INV-3", "INV-1", "INV-2"})); // as given
+
+    struct Case
+    {
+        int column;
+        QStringList ascending;
+    } cases[] = {
+        {0, {"INV-1", "INV-2", "INV-3"}}, // text
+        {1, {"INV-1", "INV-2", "INV-3"}}, // date
+        {2, {"INV-3", "INV-2", "INV-1"}}, // amount; INV-3 and INV-2 are equal
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        table->clickHeader(c.column);
+        EXPECT_EQ(table->sortColumn(), c.column);
+        EXPECT_TRUE(table->isAscending());
+        EXPECT_EQ(numbers(), c.ascending);
+        table->clickHeader(c.column);
+        QStringList reversed(c.ascending.rbegin(), c.ascending.rend());
+        EXPECT_EQ(numbers(), reversed); // equal keys swap too
+    }
+    // A column without a sort key changes nothing.
+    const QStringList before = numbers();
+    table->clickHeader(3);
+    EXPECT_EQ(table->sortColumn(), 2);
+    EXPECT_EQ(numbers(), before);
+}
+
+TEST_F(DataTableTest, InitialSortAndRowsArrivingLaterKeepTheSortState)
+{
+    configure(1, false);
+    table->setRows(bills);
+    EXPECT_EQ(numbers(), QStringList({"INV-3", "INV-2", "INV-1"}));
+    table->clickHeader(1);
+    EXPECT_EQ(numbers(), QStringList({"INV-1", "INV-2", "INV-3"}));
+    std::vector<Bill> more = bills;
+    more.push_back({QStringLiteral("INV-0"), 0, 1, QString()});
+    table->setRows(more);
+    EXPECT_EQ(numbers(), QStringList({"INV-0", "INV-1", "INV-2", "INV-3"}));
+}
+
+TEST_F(DataTableTest, SortColumnWithoutKeyKeepsTheGivenOrder)
+{
+    configure(3, true);
+    table->setRows(bills);
+    EXPECT_EQ(numbers(), QStringList({"INV-3", "INV-1", "INV-2"}));
+}
+
+TEST_F(DataTableTest, EmptyTableShowsTheHeaderAndTheEmptyContent)
+{
+    configure();
+    auto *empty = new QLabel(QStringLiteral("No invoices yet"));
+    table->setEmptyWidget(empty);
+    window.show();
+    table->setRows(std::vector<Bill>{});
+    EXPECT_TRUE(table->tableView()->horizontalHeader()->isVisible());
+    EXPECT_TRUE(empty->isVisible());
+    table->setRows(bills);
+    EXPECT_FALSE(empty->isVisible());
+}
+
+TEST_F(DataTableTest, KeyboardMovesRowByRowAndOpensWithEnterOrSpace)
+{
+    configure(0, true);
+    table->setRows(bills);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView *grid = table->tableView();
+    grid->setFocus();
+    ASSERT_TRUE(test::spinUntil([&] { return grid->hasFocus(); }));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    QTest::keyClick(grid, Qt::Key_Enter);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_A);
+    EXPECT_EQ(opened, QStringList({"INV-2", "INV-3", "INV-2"}));
+}
+
+TEST_F(DataTableTest, ActionsShowInlineOnTheFocusedRowAndRunFromThere)
+{
+    configure(0, true);
+    table->setRows(bills);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(table->showsInlineActions(1));
+    QTableView *grid = table->tableView();
+    grid->setFocus();
+    ASSERT_TRUE(test::spinUntil([&] { return grid->hasFocus(); }));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(table->showsInlineActions(1));
+    EXPECT_FALSE(table->showsInlineActions(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      table->actionButtonRect(1, 1).center());
+    EXPECT_EQ(acted, QStringList({"delete INV-2"}));
+    EXPECT_TRUE(opened.isEmpty());
+    // A click elsewhere on the row opens it.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(table->model()->index(2, 0)).center());
+    EXPECT_EQ(opened, QStringList({"INV-3"}));
+}
+
+TEST_F(DataTableTest, CompactWindowsShowEveryActionAndScrollSideways)
+{
+    window.resize(500, 600);
+    table->resize(500, 600);
+    configure();
+    table->setRows(bills);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(table->isCompact());
+    EXPECT_EQ(table->actionsColumnWidth(), 110); // two actions: 96 is less
+    EXPECT_TRUE(table->showsInlineActions(0));
+    EXPECT_EQ(table->tableView()->columnWidth(0), 140);
+    EXPECT_EQ(table->tableView()->verticalHeader()->defaultSectionSize(), 48);
+}

@@ -1,0 +1,231 @@
+#include "app/passcode_record.h"
+#include "app/passcode_service.h"
+#include "app/passcode_store.h"
+#include "app/ui/app_root.h"
+#include "app/ui/app_sidebar.h"
+#include "app/ui/app_top_bar.h"
+#include "app/ui/lock_screen.h"
+#include "app/ui/main_window.h"
+#include "app/ui/onboarding_screen.h"
+#include "app/ui/shell_layout.h"
+#include "app_fixture.h"
+#include "platform/system_color_scheme.h"
+#include "shared/clock.h"
+#include "shared/ui/app_theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+using test::spinUntil;
+
+namespace {
+
+template <class W> W *child(QWidget *root, const char *name)
+{
+    return root->findChild<W *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(OnboardingTest, CreatesTheProfileAndLandsOnHome)
+{
+    test::AppFixture app;
+    MainWindow window(app.container());
+    window.show();
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/onboarding")));
+    auto *screen = qobject_cast<OnboardingScreen *>(window.currentPage());
+    ASSERT_NE(screen, nullptr);
+
+    auto *save = child<QPushButton>(screen, "onboardingSave");
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(screen, "onboardingNameError")->text(), QStringLiteral("Required"));
+
+    QTest::keyClicks(child<QLineEdit>(screen, "onboardingName"), QStringLiteral("ram traders"));
+    EXPECT_EQ(child<QLineEdit>(screen, "onboardingName")->text(), QStringLiteral("Ram Traders"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *snack = window.findChild<QLabel *>(QStringLiteral("snackBarText"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), QStringLiteral("Please pick your state."));
+
+    // Registered: the state comes from the GSTIN, whatever was picked before.
+    auto *state = child<QComboBox>(screen, "onboardingState");
+    state->setCurrentIndex(state->findData(QStringLiteral("27")));
+    child<QCheckBox>(screen, "onboardingGstSwitch")->setChecked(true);
+    QTest::keyClicks(child<QLineEdit>(screen, "onboardingGstin"), QStringLiteral("33"));
+    EXPECT_EQ(child<QLabel>(screen, "onboardingGstinNote")->text(),
+              QStringLiteral("State: Tamil Nadu (33)"));
+    QTest::keyClicks(child<QLineEdit>(screen, "onboardingGstin"), QStringLiteral("abcde1234f1z7"));
+    auto *phone = child<QLineEdit>(screen, "onboardingPhone");
+    QTest::keyClicks(phone, QStringLiteral("98x7654321099"));
+    EXPECT_EQ(phone->text(), QStringLiteral("9876543210")); // digits only, ten at most
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/home")));
+    const auto profile = app.database().run([](Connection &c) {
+        return c.queryOne(QStringLiteral("SELECT name, gstin, gst_enabled, state_code, "
+                                         "invoice_prefix, invoice_print_format, phone "
+                                         "FROM company_profile"));
+    });
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->text("name"), QStringLiteral("Ram Traders"));
+    EXPECT_EQ(profile->text("gstin"), QStringLiteral("33ABCDE1234F1Z7"));
+    EXPECT_EQ(profile->intValue("gst_enabled"), 1);
+    EXPECT_EQ(profile->text("state_code"), QStringLiteral("33"));
+    EXPECT_EQ(profile->text("invoice_prefix"), QStringLiteral("INV"));
+    EXPECT_EQ(profile->text("invoice_print_format"), QStringLiteral("THERMAL_80"));
+    EXPECT_EQ(profile->text("phone"), QStringLiteral("9876543210"));
+    EXPECT_NE(window.shell(), nullptr);
+}
+
+namespace {
+
+void storePasscode(const QString &pin)
+{
+    PasscodeService service;
+    PasscodeRecord record;
+    record.salt = service.newSalt();
+    record.iterations = 10;
+    record.hash = service.hashPasscode(pin, record.salt, record.iterations);
+    record.length = int(pin.size());
+    PasscodeStore().save(record);
+}
+
+void typePin(QWidget *screen, const QString &pin)
+{
+    for (QChar digit : pin) {
+        auto *key = screen->findChild<QPushButton *>(QStringLiteral("keypadKey") + digit);
+        ASSERT_NE(key, nullptr);
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+}
+
+} // namespace
+
+TEST(LockScreenTest, RightPasscodeUnlocksToHome)
+{
+    test::AppFixture app;
+    storePasscode(QStringLiteral("2468"));
+    app.createProfile();
+    MainWindow window(app.container());
+    window.show();
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/lock")));
+    auto *lock = qobject_cast<LockScreen *>(window.currentPage());
+    ASSERT_NE(lock, nullptr);
+    typePin(lock, QStringLiteral("1111"));
+    ASSERT_TRUE(spinUntil([&] { return !lock->isBusy(); }));
+    EXPECT_EQ(lock->errorText(), QStringLiteral("Incorrect passcode"));
+    typePin(lock, QStringLiteral("2468"));
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/home")));
+}
+
+TEST(LockScreenTest, RepeatedMissesBackOffAndTheKeypadWaits)
+{
+    test::AppFixture app;
+    std::int64_t now = 1'700'000'000'000;
+    setClockOverride([&now] { return now; });
+    storePasscode(QStringLiteral("2468"));
+    auto &controller = app.container().read(passcodeControllerProvider);
+    LockScreen lock(controller, 200);
+    lock.show();
+    for (int miss = 1; miss <= 4; ++miss) {
+        typePin(&lock, QStringLiteral("0000"));
+        ASSERT_TRUE(spinUntil([&] { return !lock.isBusy(); }));
+        EXPECT_EQ(lock.errorText(), QStringLiteral("Incorrect passcode"));
+    }
+    typePin(&lock, QStringLiteral("0000"));
+    ASSERT_TRUE(spinUntil([&] { return !lock.isBusy(); }));
+    EXPECT_EQ(lock.errorText(), QStringLiteral("Too many attempts. Try again in 30 seconds."));
+    EXPECT_TRUE(lock.isLockedOut());
+    typePin(&lock, QStringLiteral("2"));
+    EXPECT_EQ(lock.typedCount(), 0);
+
+    // The screen's own timer ends its wait; after the lockout a right passcode unlocks.
+    ASSERT_TRUE(spinUntil([&] { return !lock.isLockedOut(); }));
+    now += 30000;
+    typePin(&lock, QStringLiteral("2468"));
+    ASSERT_TRUE(spinUntil([&] { return !controller.current().isLocked; }));
+    EXPECT_EQ(controller.current().failedAttempts, 0);
+    setClockOverride({});
+}
+
+TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
+{
+    test::AppFixture app;
+    app.createProfile(QStringLiteral("  ram traders"));
+    MainWindow window(app.container());
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.shell() != nullptr; }));
+    ShellLayout *shell = window.shell();
+    auto *items = child<QPushButton>(shell, "nav-items");
+    ASSERT_NE(items, nullptr);
+    QTest::mouseClick(items, Qt::LeftButton);
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/items")));
+    EXPECT_TRUE(items->property("selected").toBool());
+    EXPECT_FALSE(child<QPushButton>(shell, "nav-home")->property("selected").toBool());
+    EXPECT_EQ(child<QLabel>(shell, "topBarTitle")->text(), QStringLiteral("Items"));
+
+    app.router().go(QStringLiteral("/settings?category=business"));
+    EXPECT_TRUE(child<QPushButton>(shell, "nav-settings")->property("selected").toBool());
+    app.router().go(QStringLiteral("/recycle-bin"));
+    for (QPushButton *b : shell->findChildren<QPushButton *>()) {
+        if (b->property("nav").toBool()) {
+            EXPECT_FALSE(b->property("selected").toBool()) << b->objectName().toStdString();
+        }
+    }
+    app.router().go(QStringLiteral("/purchases"));
+    EXPECT_EQ(child<QLabel>(shell, "topBarTitle")->text(), QStringLiteral("Dashboard"));
+
+    auto *avatar = child<QToolButton>(shell, "businessAvatar");
+    ASSERT_TRUE(spinUntil([&] { return avatar->text() == QStringLiteral("R"); }));
+    EXPECT_EQ(avatar->toolTip(), QStringLiteral("ram traders"));
+    EXPECT_EQ(AppTopBar::avatarLetter(QString()), QStringLiteral("?"));
+
+    auto *collapse = child<QToolButton>(shell, "sidebarCollapseToggle");
+    EXPECT_EQ(collapse->toolTip(), QStringLiteral("Collapse sidebar"));
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    ASSERT_TRUE(
+        spinUntil([&] { return shell->sidebar()->width() == AppSidebar::kCollapsedWidth; }));
+    EXPECT_EQ(collapse->toolTip(), QStringLiteral("Expand sidebar"));
+    EXPECT_EQ(items->toolTip(), QStringLiteral("Items"));
+    EXPECT_TRUE(items->text().isEmpty());
+
+    // Pushing a full-screen page and closing it returns to the same shell page.
+    QWidget *page = shell->currentPage();
+    app.router().push(QStringLiteral("/invoices/new"));
+    EXPECT_NE(window.currentPage(), page);
+    app.router().pop();
+    EXPECT_EQ(shell->currentPage(), page);
+}
+
+TEST(ShellTest, ThemeToggleFromSystemGivesDarkThenLight)
+{
+    test::AppFixture app;
+    app.container().addOverride(themeModeStartOverride(ThemeMode::System));
+    app.createProfile();
+    SystemColorScheme system;
+    system.setDarkForTest(false);
+    AppRoot root(app.container(), system);
+    EXPECT_FALSE(root.isDark());
+    system.setDarkForTest(true);
+    EXPECT_TRUE(root.isDark()); // "system" follows the operating system at once
+    system.setDarkForTest(false);
+    root.window().show();
+    ASSERT_TRUE(spinUntil([&] { return root.window().shell() != nullptr; }));
+    auto *toggle = child<QToolButton>(root.window().shell(), "sidebarThemeToggle");
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Dark mode"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(root.isDark());
+    EXPECT_EQ(app.container().read(themeModeControllerProvider).themeMode(), ThemeMode::Dark);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Light mode"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(root.isDark());
+    AppRoot::applyTheme(lightAppTheme());
+}

@@ -1,0 +1,101 @@
+#include "shared/ui/app_fonts.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+
+TEST(ThemeTest, BothSchemesCarryTheirRolesAndStatusColours)
+{
+    const AppTheme &light = lightAppTheme();
+    const AppTheme &dark = darkAppTheme();
+    EXPECT_EQ(light.scheme.primary, QColor(QStringLiteral("#C5372A")));
+    EXPECT_EQ(dark.scheme.primary, QColor(QStringLiteral("#FFB4A8")));
+    EXPECT_EQ(light.pageBackground, QColor(QStringLiteral("#F7F7F4")));
+    EXPECT_EQ(dark.pageBackground, QColor(QStringLiteral("#101310")));
+    EXPECT_EQ(light.scheme.scrim.alpha(), 115);
+    EXPECT_EQ(dark.scheme.scrim.alpha(), 153);
+    EXPECT_EQ(dark.scheme.surfaceContainerHighest, QColor(QStringLiteral("#323730")));
+    EXPECT_EQ(light.status.success, QColor(QStringLiteral("#1B7F47")));
+    EXPECT_EQ(dark.status.onInfoContainer, QColor(QStringLiteral("#D8E6F7")));
+
+    // Every palette the program sets finds its status colours again.
+    EXPECT_EQ(appStatusColorsOf(light.palette()), light.status);
+    EXPECT_EQ(appStatusColorsOf(dark.palette()), dark.status);
+    EXPECT_EQ(appStatusColorsOf(QPalette()), light.status);
+}
+
+TEST(ThemeTest, StatusColoursInterpolatePerChannel)
+{
+    const AppStatusColors a = AppStatusColors::light();
+    const AppStatusColors b = AppStatusColors::dark();
+    EXPECT_EQ(a.lerp(b, 0), a);
+    EXPECT_EQ(a.lerp(b, 1), b);
+    const QColor mid = a.lerp(b, 0.5).success; // #1B7F47 .. #62D08C
+    EXPECT_EQ(mid, QColor(0x3F, 0xA8, 0x6A));
+}
+
+TEST(ThemeTest, TypeScale)
+{
+    EXPECT_EQ(textStyle(TextSlot::TitleLarge).pixelSize, 20);
+    EXPECT_EQ(textStyle(TextSlot::TitleLarge).lineHeight, 26);
+    EXPECT_EQ(textStyle(TextSlot::LabelSmall).weight, 600);
+    const QFont font = appFont(TextSlot::BodyMedium);
+    EXPECT_EQ(font.pixelSize(), 14);
+    EXPECT_EQ(font.families().first(), QStringLiteral("IBM Plex Sans"));
+    EXPECT_EQ(font.families().last(), QStringLiteral("Noto Sans Arabic"));
+    EXPECT_EQ(font.families().size(), 13);
+}
+
+TEST(FontTest, EmbeddedFamiliesAreRegistered)
+{
+    const QStringList families = registerAppFonts();
+    for (const QString &family : appFontFamilies())
+        EXPECT_TRUE(families.contains(family)) << family.toStdString();
+    EXPECT_TRUE(families.contains(QStringLiteral("IBM Plex Mono")));
+}
+
+TEST(FontTest, FiguresHaveOneWidthSoAmountColumnsLineUp)
+{
+    // Qt 6.4 cannot switch OpenType features on, so this rests on Plex's default figures.
+    const QFontMetrics metrics(appFont(TextSlot::BodyMedium));
+    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit)
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit;
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1,11,111.11")),
+              metrics.horizontalAdvance(QStringLiteral("8,88,888.88")));
+}
+
+TEST(FontTest, IndianScriptsRenderThroughTheFallbacks)
+{
+    const struct
+    {
+        QString text;
+        QString family;
+    } cases[] = {{QStringLiteral("\u0930\u093e\u092e"), QStringLiteral("Noto Sans Devanagari")},
+                 {QStringLiteral("\u0bb0\u0bbe\u0bae\u0bcd"), QStringLiteral("Noto Sans Tamil")},
+                 {QStringLiteral("Ram"), QStringLiteral("IBM Plex Sans")}};
+    for (const auto &c : cases) {
+        QTextLayout layout(c.text, appFont(TextSlot::BodyMedium));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_EQ(runs.first().rawFont().familyName(), c.family) << c.text.toStdString();
+    }
+}
+
+TEST(PlainTextTest, LabelsShowMarkupAsTyped)
+{
+    QLabel *label = makeLabel(QStringLiteral("<b>Ram & Sons</b>"), TextSlot::BodyMedium, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>Ram & Sons</b>"));
+    delete label;
+}
