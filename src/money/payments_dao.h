@@ -40,6 +40,9 @@ public:
     PartyOutstandingMap partyOutstanding();
     // Ordered by date ascending; entries of one date in no defined order.
     std::vector<PartyLedgerEntry> getPartyLedgerEntries(std::int64_t partyId);
+    // The statements of the two, for comparison with the bare engine.
+    static const QString &partyOutstandingSql();
+    static const QString &partyLedgerSql();
 
     // Advance settlement.
     std::vector<PartyAdvancePayment> getPartyAdvancePayments(std::int64_t partyId);

@@ -1,5 +1,7 @@
-#include "money/payment_sql.h"
 #include "money/payments_dao.h"
+
+#include "money/payment_sql.h"
+#include "money/result_shape.h"
 
 namespace tarsin {
 
@@ -22,44 +24,67 @@ QString ledgerInvoiceTypes()
                           "'purchase_return')");
 }
 
+// One signed amount of the outstanding map. A quarter of a million of them come back, so
+// they and the ledger's entries go through the typed reader instead of one SqlRow each.
+struct PartyAmount
+{
+    std::int64_t partyId = 0;
+    std::int64_t amount = 0;
+};
+
+const ColumnInfo partyAmountColumns[] = {
+    resultShape::column<&PartyAmount::partyId>("party_id"),
+    resultShape::column<&PartyAmount::amount>("amount"),
+};
+const TableInfo partyAmountShape{"party_amounts", "PartyAmount", nullptr, partyAmountColumns, {}};
+
+const ColumnInfo ledgerEntryColumns[] = {
+    resultShape::column<&PartyLedgerEntry::kind>("kind"),
+    resultShape::column<&PartyLedgerEntry::date>("date"),
+    resultShape::column<&PartyLedgerEntry::ref>("ref"),
+    resultShape::column<&PartyLedgerEntry::amountPaise>("amount"),
+};
+const TableInfo ledgerEntryShape{"party_ledger_entries", "PartyLedgerEntry", nullptr,
+                                 ledgerEntryColumns, {}};
+
 } // namespace
+
+const QString &PaymentsDao::partyOutstandingSql()
+{
+    // One signed row per opening balance, invoice and payment, summed by the caller: the
+    // engine has no hash aggregation, and sorting a quarter of a million rows for GROUP BY
+    // costs more than the whole scan. Both tables are read front to back ("+" keeps the
+    // planner off the party index, whose random lookups are slower than the scan); a
+    // payment reaches its invoice by rowid and belongs to the invoice's party.
+    static const QString sql =
+        QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
+                       "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
+                       "FROM parties WHERE deleted_at IS NULL "
+                       "UNION ALL SELECT party_id, ")
+        + invoiceAmount()
+        + QStringLiteral(" FROM invoices WHERE deleted_at IS NULL AND +party_id IS NOT NULL AND ")
+        + ledgerInvoiceTypes()
+        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id "
+                         "ELSE i.party_id END, ")
+        + paymentAmount()
+        + QStringLiteral(" FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
+                         "WHERE p.deleted_at IS NULL AND ")
+        + paymentSql::notBounced()
+        + QStringLiteral(" AND ((p.invoice_id IS NULL AND p.party_id IS NOT NULL) "
+                         "OR (i.deleted_at IS NULL AND i.party_id IS NOT NULL))");
+    return sql;
+}
 
 PartyOutstandingMap PaymentsDao::partyOutstanding()
 {
-    // Each source is summed per party before the union, so the final grouping sees one row per
-    // party and source instead of every invoice and payment.
-    static const QString sql =
-        QStringLiteral("SELECT party_id, SUM(amount) AS balance FROM ("
-                       "SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
-                       "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
-                       "FROM parties WHERE deleted_at IS NULL "
-                       "UNION ALL SELECT party_id, SUM(")
-        + invoiceAmount()
-        + QStringLiteral(") FROM invoices WHERE deleted_at IS NULL AND party_id IS NOT NULL AND ")
-        + ledgerInvoiceTypes()
-        + QStringLiteral(" GROUP BY party_id "
-                         "UNION ALL SELECT i.party_id, SUM(")
-        + paymentAmount()
-        + QStringLiteral(") FROM payments p JOIN invoices i ON i.id = p.invoice_id "
-                         "WHERE p.deleted_at IS NULL AND i.deleted_at IS NULL "
-                         "AND i.party_id IS NOT NULL AND ")
-        + paymentSql::notBounced()
-        + QStringLiteral(" GROUP BY i.party_id "
-                         "UNION ALL SELECT p.party_id, SUM(")
-        + paymentAmount()
-        + QStringLiteral(") FROM payments p WHERE p.deleted_at IS NULL AND p.invoice_id IS NULL "
-                         "AND p.party_id IS NOT NULL AND ")
-        + paymentSql::notBounced()
-        + QStringLiteral(" GROUP BY p.party_id) GROUP BY party_id");
     PartyOutstandingMap map;
-    const auto rows = connection().query(sql);
-    map.reserve(static_cast<qsizetype>(rows.size()));
-    for (const SqlRow &row : rows)
-        map.insert(std::get<std::int64_t>(row.at(0)), std::get<std::int64_t>(row.at(1)));
+    for (const PartyAmount &row :
+         resultShape::read<PartyAmount>(connection(), partyOutstandingSql(), {}, partyAmountShape))
+        map[row.partyId] += row.amount;
     return map;
 }
 
-std::vector<PartyLedgerEntry> PaymentsDao::getPartyLedgerEntries(std::int64_t partyId)
+const QString &PaymentsDao::partyLedgerSql()
 {
     static const QString sql =
         QStringLiteral("SELECT CASE invoice_type WHEN 'sales' THEN 'invoice' "
@@ -82,14 +107,13 @@ std::vector<PartyLedgerEntry> PaymentsDao::getPartyLedgerEntries(std::int64_t pa
         + QStringLiteral(" FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
                          "AND p.deleted_at IS NULL AND ")
         + paymentSql::notBounced() + QStringLiteral(" ORDER BY date");
-    const auto rows = connection().query(sql, {partyId});
-    std::vector<PartyLedgerEntry> entries;
-    entries.reserve(rows.size());
-    for (const SqlRow &row : rows) {
-        entries.push_back({std::get<QString>(row.at(0)), std::get<std::int64_t>(row.at(1)),
-                           std::get<QString>(row.at(2)), std::get<std::int64_t>(row.at(3))});
-    }
-    return entries;
+    return sql;
+}
+
+std::vector<PartyLedgerEntry> PaymentsDao::getPartyLedgerEntries(std::int64_t partyId)
+{
+    return resultShape::read<PartyLedgerEntry>(connection(), partyLedgerSql(), {partyId},
+                                               ledgerEntryShape);
 }
 
 } // namespace tarsin
