@@ -75,12 +75,21 @@ QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPat
         throw ItemImageException::tooLarge();
     if (!QDir().mkpath(imagesFolder()))
         throw ItemImageException(QStringLiteral("Could not create the item_images folder."));
-    removeImages(itemUuid);
     const QString relative = QLatin1StringView(kFolderName) + QLatin1Char('/') + itemUuid +
                              QLatin1Char('.') + *extension;
     const QString target = m_root + QLatin1Char('/') + relative;
-    if (!staysInside(target) || !fileOps::copy(picked.absoluteFilePath(), target))
+    // The copy lands under a name the old photos do not match before they go, so picking the
+    // item's own stored photo again cannot delete it, and a failed copy leaves the old one.
+    const QString incoming =
+        imagesFolder() + QStringLiteral("/.incoming-") + itemUuid + QLatin1Char('.') + *extension;
+    fileOps::remove(incoming);
+    if (!staysInside(target) || !fileOps::copy(picked.absoluteFilePath(), incoming))
         throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
+    removeImages(itemUuid);
+    if (!fileOps::rename(incoming, target)) {
+        fileOps::remove(incoming);
+        throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
+    }
     return relative;
 }
 

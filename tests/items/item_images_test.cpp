@@ -5,10 +5,12 @@
 #include "platform/fake_open_file_picker.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/qt_printers.h"
+#include "support/file_fault_hook.h"
 #include "support/temp_app_folder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,9 +85,23 @@ TEST_F(ItemImages, ANewPhotoReplacesEveryEarlierFileOfTheItemOnly)
     store.attach(kUuid, pickedFile(u"first.png"_s));
     store.attach(kUuid, pickedFile(u"second.jpg"_s));
     EXPECT_EQ(storedFiles(), (QStringList{kOtherUuid + u".png"_s, kUuid + u".jpg"_s}));
+    // Picking the stored photo itself again keeps it.
+    const QString again = store.attach(kUuid, app.filePath(u"item_images/"_s + kUuid + u".jpg"_s));
+    EXPECT_EQ(storedFiles(), (QStringList{kOtherUuid + u".png"_s, kUuid + u".jpg"_s}));
+    EXPECT_EQ(QFileInfo(app.filePath(again)).size(), 100);
     store.removeImages(kUuid);
     EXPECT_EQ(storedFiles(), QStringList{kOtherUuid + u".png"_s});
     ItemImageStore(app.filePath(u"elsewhere"_s)).removeImages(kUuid); // no folder: nothing to do
+}
+
+TEST_F(ItemImages, AFailedCopyKeepsTheEarlierPhoto)
+{
+    store.attach(kUuid, pickedFile(u"first.png"_s));
+    {
+        test::FileFaultHook faults(test::FileFaultHook::matching(FileOp::Copy, u"second"_s));
+        EXPECT_THROW(store.attach(kUuid, pickedFile(u"second.jpg"_s)), ItemImageException);
+    }
+    EXPECT_EQ(storedFiles(), QStringList{kUuid + u".png"_s});
 }
 
 // A uuid or image_path synced from another device used to be joined into a path unchecked.
