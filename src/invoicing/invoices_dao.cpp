@@ -1,0 +1,151 @@
+#include "invoicing/invoices_dao.h"
+
+#include "database/connection.h"
+#include "database/database_error.h"
+#include "invoicing/document_numbering.h"
+#include "invoicing/invoice_kind_traits.h"
+#include "invoicing/invoice_line_effects.h"
+#include "items/like_pattern.h"
+#include "money/money_accounts_dao.h"
+#include "money/payments_dao.h"
+#include "records/change_set_writer.h"
+#include "shared/clock.h"
+#include "shared/invalid_argument_error.h"
+#include "shared/uuid.h"
+
+namespace tarsin {
+
+namespace {
+
+const QString kSelectById = QStringLiteral("SELECT * FROM invoices WHERE id = ?");
+
+} // namespace
+
+std::optional<QString> InvoicesDao::partyUuidOf(const Value<std::optional<std::int64_t>> &partyId)
+{
+    if (!partyId.isPresent() || !partyId.value())
+        return std::nullopt;
+    const SqlValue uuid = connection().queryValue(
+        QStringLiteral("SELECT uuid FROM parties WHERE id = ? LIMIT 1"), {*partyId.value()});
+    if (const auto *text = std::get_if<QString>(&uuid))
+        return *text;
+    return std::nullopt;
+}
+
+Invoice InvoicesDao::createInvoice(const InvoicesCompanion &header,
+                                   const std::vector<InvoiceLinesCompanion> &lines,
+                                   const std::vector<InvoiceChargesCompanion> &charges,
+                                   const InvoiceSideInputs &side)
+{
+    if (!header.invoiceDate.isPresent()) {
+        throw InvalidArgumentError(QStringLiteral("header.invoiceDate"), QStringLiteral("null"),
+                                   QStringLiteral("header.invoiceDate is required to allocate a "
+                                                  "number"));
+    }
+    const QString type =
+        header.invoiceType.isPresent() ? header.invoiceType.value() : QStringLiteral("sales");
+    const InvoiceKindTraits *traits = invoiceKindTraitsForType(type);
+    if (!traits) {
+        throw InvalidArgumentError(QStringLiteral("header.invoiceType"), type,
+                                   QStringLiteral("not a known invoice type"));
+    }
+    const bool isReturn =
+        traits->kind == InvoiceKind::SalesReturn || traits->kind == InvoiceKind::PurchaseReturn;
+    if (side.cashPaid && isReturn) {
+        throw InvalidArgumentError(QStringLiteral("cashPaid"), QStringLiteral("true"),
+                                   QStringLiteral("cashPaid is not valid for return documents"));
+    }
+    validateSerialCapture(type, lines, side.serials);
+
+    return connection().transaction([&] {
+        const std::int64_t date = header.invoiceDate.value();
+        InvoicesCompanion row = header;
+        row.invoiceType = type;
+        row.invoiceNumber =
+            DocumentNumbering(connection()).nextFreeInvoiceNumber(date, traits->docType.toString());
+        row.partyUuid = partyUuidOf(header.partyId);
+        const QString uuid = header.uuid.isPresent() ? header.uuid.value() : newUuidV7();
+        row.uuid = uuid;
+        const std::int64_t id = insert(connection(), row);
+
+        InvoiceLineEffects effects(connection(), *traits, id, uuid);
+        for (std::size_t j = 0; j < lines.size(); ++j)
+            effects.writeLine(lines[j], sideInputAt(side.batches, j), sideInputAt(side.serials, j));
+        for (const InvoiceChargesCompanion &charge : charges)
+            effects.writeCharge(charge);
+
+        if (side.cashPaid) {
+            const std::int64_t total =
+                header.totalPaise.isPresent() ? header.totalPaise.value() : 0;
+            writeCashPayment(id, date, *traits, total);
+        }
+        return connection().select<InvoicesTable>(kSelectById, {id}).front();
+    });
+}
+
+void InvoicesDao::writeCashPayment(std::int64_t invoiceId, std::int64_t invoiceDate,
+                                   const InvoiceKindTraits &traits, std::int64_t totalPaise)
+{
+    if (totalPaise > 0) {
+        std::optional<QString> accountUuid;
+        try {
+            if (const auto account = MoneyAccountsDao(connection()).getDefaultMoneyAccount())
+                accountUuid = account->uuid;
+        } catch (const DatabaseError &) {
+            // The counter sale goes through; the payment then names no account.
+        }
+        PaymentsCompanion payment;
+        payment.invoiceId = std::optional<std::int64_t>(invoiceId);
+        payment.direction = traits.payingDirection.toString();
+        payment.amountPaise = totalPaise;
+        payment.paymentDate = invoiceDate;
+        payment.method = QStringLiteral("cash");
+        payment.accountUuid = accountUuid;
+        PaymentsDao(connection()).insertInvoicePayment(payment);
+    }
+    // Settled at the counter: the whole amount owed, nothing when nothing is owed.
+    const std::int64_t owed = totalPaise < 0 ? -totalPaise : totalPaise;
+    connection().execute(QStringLiteral("UPDATE invoices SET updated_at = ?, paid_paise = ?, "
+                                        "status = 'paid' WHERE id = ?"),
+                         {nowUtcMillis(), owed, invoiceId});
+}
+
+std::optional<Invoice> InvoicesDao::getLiveInvoice(std::int64_t id)
+{
+    auto rows = connection().select<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND deleted_at IS NULL"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::vector<InvoiceLine> InvoicesDao::liveLinesOf(std::int64_t invoiceId)
+{
+    return connection().select<InvoiceLinesTable>(
+        QStringLiteral("SELECT * FROM invoice_lines WHERE invoice_id = ? AND deleted_at IS NULL "
+                       "ORDER BY id ASC"),
+        {invoiceId});
+}
+
+std::optional<InvoiceWithLines> InvoicesDao::getInvoiceWithLines(std::int64_t id)
+{
+    auto invoice = getLiveInvoice(id);
+    if (!invoice)
+        return std::nullopt;
+    InvoiceWithLines result{std::move(*invoice), liveLinesOf(id), {}};
+    result.charges = connection().select<InvoiceChargesTable>(
+        QStringLiteral("SELECT * FROM invoice_charges WHERE invoice_id = ? AND deleted_at IS NULL "
+                       "ORDER BY sort_order ASC"),
+        {id});
+    return result;
+}
+
+std::vector<Invoice> InvoicesDao::searchInvoicesByNumber(const QString &text)
+{
+    return connection().select<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE deleted_at IS NULL AND invoice_number LIKE ? "
+                       "ESCAPE '\\' ORDER BY invoice_date DESC, id DESC LIMIT ?"),
+        {QString(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')), 8});
+}
+
+} // namespace tarsin
