@@ -1,0 +1,210 @@
+#include "invoicing/documents_dao.h"
+
+#include "database/app_database.h"
+#include "invoicing/document_numbering.h"
+#include "invoicing/invoice_errors.h"
+#include "invoicing/invoices_dao.h"
+#include "records/change_set_writer.h"
+#include "shared/clock.h"
+#include "shared/invalid_argument_error.h"
+#include "shared/uuid.h"
+
+namespace tarsin {
+
+namespace {
+
+const QString kSelectDocumentById = QStringLiteral("SELECT * FROM documents WHERE id = ?");
+
+std::optional<std::int64_t> presentId(const Value<std::optional<std::int64_t>> &id)
+{
+    return id.isPresent() ? id.value() : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> DocumentsDao::uuidOfRow(UuidTable table,
+                                               const std::optional<std::int64_t> &id)
+{
+    if (!id)
+        return std::nullopt;
+    const QString sql = table == UuidTable::Parties
+                            ? QStringLiteral("SELECT uuid FROM parties WHERE id = ? LIMIT 1")
+                            : QStringLiteral("SELECT uuid FROM items WHERE id = ? LIMIT 1");
+    const SqlValue uuid = connection().queryValue(sql, {*id});
+    if (const auto *text = std::get_if<QString>(&uuid))
+        return *text;
+    return std::nullopt;
+}
+
+void DocumentsDao::insertRows(std::int64_t documentId, const QString &documentUuid,
+                              const std::vector<DocumentLinesCompanion> &lines,
+                              const std::vector<DocumentChargesCompanion> &charges)
+{
+    for (const DocumentLinesCompanion &line : lines) {
+        DocumentLinesCompanion row = line;
+        row.documentId = documentId;
+        row.documentUuid = std::optional<QString>(documentUuid);
+        row.itemUuid = uuidOfRow(UuidTable::Items, presentId(line.itemId));
+        insert(connection(), row);
+    }
+    for (const DocumentChargesCompanion &charge : charges) {
+        DocumentChargesCompanion row = charge;
+        row.documentId = documentId;
+        row.documentUuid = std::optional<QString>(documentUuid);
+        insert(connection(), row);
+    }
+}
+
+Document DocumentsDao::insertDocument(const DocumentsCompanion &header,
+                                      const std::vector<DocumentLinesCompanion> &lines,
+                                      const std::vector<DocumentChargesCompanion> &charges)
+{
+    if (!header.docType.isPresent()) {
+        throw InvalidArgumentError(QStringLiteral("header.docType"), QStringLiteral("null"),
+                                   QStringLiteral("header.docType is required"));
+    }
+    if (!header.docDate.isPresent()) {
+        throw InvalidArgumentError(QStringLiteral("header.docDate"), QStringLiteral("null"),
+                                   QStringLiteral("header.docDate is required to allocate a "
+                                                  "number"));
+    }
+    const PreSaleDocType type = preSaleDocTypeFromWire(header.docType.value());
+    return connection().transaction([&] {
+        DocumentsCompanion row = header;
+        row.docNumber =
+            DocumentNumbering(connection()).nextFreeDocNumber(type, header.docDate.value());
+        row.partyUuid = uuidOfRow(UuidTable::Parties, presentId(header.partyId));
+        const QString uuid = newUuidV7();
+        row.uuid = uuid;
+        const std::int64_t id = insert(connection(), row);
+        insertRows(id, uuid, lines, charges);
+        return connection().select<DocumentsTable>(kSelectDocumentById, {id}).front();
+    });
+}
+
+Document
+DocumentsDao::updateDocumentTransaction(std::int64_t id, const DocumentsCompanion &header,
+                                        const std::vector<DocumentLinesCompanion> &lines,
+                                        const std::vector<DocumentChargesCompanion> &charges)
+{
+    return connection().transaction([&] {
+        const auto rows = connection().select<DocumentsTable>(
+            QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
+        if (rows.empty())
+            throw DocumentStateException(QStringLiteral("Document not found."));
+        const Document &stored = rows.front();
+        if (stored.status != QLatin1StringView("open")) {
+            throw DocumentStateException(QStringLiteral("Only open documents can be edited. "
+                                                        "Status is ") +
+                                         stored.status + QLatin1Char('.'));
+        }
+        const std::int64_t now = nowUtcMillis();
+        DocumentsCompanion row = header;
+        row.createdAt = Value<std::int64_t>::absent();
+        row.deletedAt = Value<std::optional<std::int64_t>>::absent();
+        row.uuid = Value<QString>::absent();
+        row.id = Value<std::int64_t>::absent();
+        row.docType = Value<QString>::absent();
+        row.convertedInvoiceUuid = Value<std::optional<QString>>::absent();
+        row.docNumber = stored.docNumber;
+        row.partyUuid = uuidOfRow(UuidTable::Parties, presentId(header.partyId));
+        row.updatedAt = now;
+        update(connection(), row, QStringLiteral("id = ?"), {id});
+        const SqlArgs stamp{now, now, id};
+        connection().execute(QStringLiteral("UPDATE document_lines SET updated_at = ?, "
+                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
+                                            "IS NULL"),
+                             stamp);
+        connection().execute(QStringLiteral("UPDATE document_charges SET updated_at = ?, "
+                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
+                                            "IS NULL"),
+                             stamp);
+        insertRows(id, stored.uuid, lines, charges);
+        return connection().select<DocumentsTable>(kSelectDocumentById, {id}).front();
+    });
+}
+
+std::optional<DocumentWithLines> DocumentsDao::getDocumentWithLines(std::int64_t id)
+{
+    auto rows = connection().select<DocumentsTable>(
+        QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    DocumentWithLines result{std::move(rows.front()), {}, {}};
+    result.lines = connection().select<DocumentLinesTable>(
+        QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL "
+                       "ORDER BY id ASC"),
+        {id});
+    result.charges = connection().select<DocumentChargesTable>(
+        QStringLiteral("SELECT * FROM document_charges WHERE document_id = ? AND deleted_at IS "
+                       "NULL ORDER BY sort_order ASC"),
+        {id});
+    return result;
+}
+
+bool DocumentsDao::deleteDocumentTransaction(std::int64_t id)
+{
+    return connection().transaction([&] {
+        const std::int64_t now = nowUtcMillis();
+        const SqlArgs stamp{now, now, id};
+        if (connection().execute(QStringLiteral("UPDATE documents SET updated_at = ?, deleted_at "
+                                                "= ? WHERE id = ? AND deleted_at IS NULL"),
+                                 stamp) == 0) {
+            return false;
+        }
+        connection().execute(QStringLiteral("UPDATE document_lines SET updated_at = ?, "
+                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
+                                            "IS NULL"),
+                             stamp);
+        connection().execute(QStringLiteral("UPDATE document_charges SET updated_at = ?, "
+                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
+                                            "IS NULL"),
+                             stamp);
+        return true;
+    });
+}
+
+ConversionResult DocumentsDao::convertDocumentTransaction(
+    const InvoicesCompanion &invoice, const std::vector<InvoiceLinesCompanion> &lines,
+    const std::vector<InvoiceChargesCompanion> &charges, const QString &documentUuid)
+{
+    return connection().transaction([&] {
+        const auto rows = connection().select<DocumentsTable>(
+            QStringLiteral("SELECT * FROM documents WHERE uuid = ? AND deleted_at IS NULL"),
+            {documentUuid});
+        if (rows.empty())
+            throw DocumentStateException(QStringLiteral("Source document not found."));
+        const Document &document = rows.front();
+        if (document.status != QLatin1StringView("open")) {
+            throw DocumentStateException(QStringLiteral("A ") + document.status +
+                                         QStringLiteral(" document cannot be converted again."));
+        }
+        const Invoice bill = InvoicesDao(connection()).createInvoice(invoice, lines, charges);
+        DocumentLinksCompanion link;
+        link.sourceDocumentUuid = documentUuid;
+        link.invoiceUuid = bill.uuid;
+        insert(connection(), link);
+        connection().execute(QStringLiteral("UPDATE documents SET status = 'converted', "
+                                            "converted_invoice_uuid = ?, updated_at = ? WHERE id "
+                                            "= ?"),
+                             {bill.uuid, nowUtcMillis(), document.id});
+        return ConversionResult{bill.id};
+    });
+}
+
+std::vector<Document> DocumentsDao::documentsOfType(PreSaleDocType type)
+{
+    return connection().select<DocumentsTable>(
+        QStringLiteral("SELECT * FROM documents WHERE doc_type = ? AND deleted_at IS NULL ORDER "
+                       "BY doc_date DESC, id DESC"),
+        {preSaleDocTypeWire(type)});
+}
+
+LiveQuery<std::vector<Document>> *
+DocumentsDao::watchDocumentsOfType(AppDatabase &db, PreSaleDocType type, QObject *parent)
+{
+    return db.watch([type](Connection &c) { return DocumentsDao(c).documentsOfType(type); },
+                    parent);
+}
+
+} // namespace tarsin
