@@ -1,0 +1,76 @@
+#include "money/cheque_register_view.h"
+#include "money/expense_category_prompts.h"
+#include "shared/money_format.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarsin;
+namespace view = chequeRegisterView;
+
+namespace {
+
+ChequeRegisterEntry cheque(std::int64_t id, const char *status, std::int64_t amount,
+                           std::optional<QString> account = std::nullopt)
+{
+    ChequeRegisterEntry entry;
+    entry.paymentId = id;
+    entry.status = QString::fromUtf8(status);
+    entry.amount = amount;
+    entry.depositAccountUuid = std::move(account);
+    return entry;
+}
+
+MoneyAccount account(const char *uuid)
+{
+    MoneyAccount a;
+    a.uuid = QString::fromUtf8(uuid);
+    return a;
+}
+
+} // namespace
+
+TEST(ChequeRegisterView, SectionsAndTheirSubtitles)
+{
+    const auto sections =
+        view::split({cheque(5, "open", 100000), cheque(4, "bounced", 1), cheque(3, "open", 200000),
+                     cheque(2, "cleared", 1), cheque(1, "open", 50000)});
+    ASSERT_EQ(sections.open.size(), 3u);
+    EXPECT_EQ(sections.open[1].paymentId, 3); // the register's order is kept
+    EXPECT_EQ(view::openSubtitle(sections.open), QStringLiteral("3 pending \u00b7 ") +
+                                                     formatMoney(350000) +
+                                                     QStringLiteral(" not yet in any account"));
+    EXPECT_EQ(view::closedSubtitle(sections.closed), QStringLiteral("2 cleared / bounced"));
+    EXPECT_EQ(view::openSubtitle({}), QStringLiteral("No uncleared cheques"));
+    EXPECT_EQ(view::closedSubtitle({}), QStringLiteral("No cleared or bounced cheques yet"));
+}
+
+TEST(ChequeRegisterView, DepositChoiceAndConfirmation)
+{
+    const std::vector<MoneyAccount> accounts = {account("cash"), account("b")};
+    EXPECT_EQ(view::initialDepositAccount(cheque(1, "open", 1, QStringLiteral("b")), accounts),
+              QStringLiteral("b"));
+    EXPECT_EQ(view::initialDepositAccount(cheque(1, "open", 1, QStringLiteral("gone")), accounts),
+              QStringLiteral("cash"));
+    EXPECT_EQ(view::initialDepositAccount(cheque(1, "open", 1), accounts), QStringLiteral("cash"));
+    EXPECT_EQ(view::initialDepositAccount(cheque(1, "open", 1), {}), std::nullopt);
+    EXPECT_FALSE(
+        view::bounceConfirmText(cheque(1, "open", 1)).contains(QStringLiteral("deposit account")));
+    EXPECT_EQ(view::menuItems(QStringLiteral("open")).size(), 2);
+    EXPECT_TRUE(view::menuItems(QStringLiteral("bounced")).isEmpty());
+}
+
+TEST(ExpenseCategoryPrompts, KindWordAndPlural)
+{
+    EXPECT_EQ(
+        expenseCategoryPrompts::inUseText(QStringLiteral("Rent"), 3, QStringLiteral("expense")),
+        QStringLiteral("\u201cRent\u201d is used on 3 expenses \u2014 can\u2019t delete it."));
+    EXPECT_EQ(
+        expenseCategoryPrompts::inUseText(QStringLiteral("Interest"), 1,
+                                          QStringLiteral("other_income")),
+        QStringLiteral("\u201cInterest\u201d is used on 1 income \u2014 can\u2019t delete it."));
+    EXPECT_EQ(
+        expenseCategoryPrompts::stillInUseText(QStringLiteral("Interest"),
+                                               QStringLiteral("other_income")),
+        QStringLiteral(
+            "\u201cInterest\u201d couldn\u2019t be deleted \u2014 it\u2019s in use by a income."));
+}
