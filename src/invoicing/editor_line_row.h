@@ -1,0 +1,86 @@
+#pragma once
+
+#include "database/tables/item_tables.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+// One line of the editor as typed. Texts stay as the user typed them; the figures are read
+// from them on demand, so a half-typed number never loses what was on screen.
+struct EditorLineRow
+{
+    std::uint64_t key = 0; // stable while the row lives, for the views' bookkeeping
+    QString itemText;
+    QString quantityText = QStringLiteral("1");
+    QString rateText;
+    QString discountText;
+    std::optional<Item> item;
+    std::int64_t gstRateBps = 1800;
+    std::int64_t cessRateBps = 0;
+    QString unit = QStringLiteral("pcs");
+    std::optional<QString> hsnCode;
+    bool rateEditedByHand = false;
+    std::optional<QString> pickedBatchUuid;   // sales side
+    QString batchNumberText;                  // purchase side
+    std::optional<std::int64_t> batchExpiry;  // purchase side
+    QString serialNumbersText;                // captureNumbers
+    QStringList pickedSerials;                // pick modes, insertion order, no repeats
+    QHash<QString, QString> rateMemoryByUnit; // unit -> rate text last typed in it
+};
+
+// An additional charge as typed.
+struct EditorChargeRow
+{
+    std::uint64_t key = 0;
+    QString nameText;
+    QString amountText;
+    QString sacText;
+    std::int64_t gstRateBps = 1800;
+};
+
+std::int64_t lineQuantityMilli(const EditorLineRow &row);
+std::int64_t lineRatePaise(const EditorLineRow &row);
+std::int64_t lineDiscountBps(const EditorLineRow &row);
+// quantity × rate before discount, (q × r + 500) ÷ 1000; saturates instead of overflowing.
+std::int64_t lineAmountPaise(const EditorLineRow &row);
+// The discount percent of the amount, rounded and kept within 0 ... amount.
+std::int64_t lineDiscountPaise(const EditorLineRow &row);
+QString lineDescription(const EditorLineRow &row);
+bool lineHasContent(const EditorLineRow &row);
+bool lineUsesSecondaryUnit(const EditorLineRow &row);
+std::int64_t lineBaseQuantityMilli(const EditorLineRow &row);
+// Content, a quantity above 0 and a rate of at least 0: the row counts for totals and drafts.
+bool lineIsPriceable(const EditorLineRow &row);
+// Whole units for serials: the base quantity with its fraction dropped.
+std::int64_t lineSerialUnits(const EditorLineRow &row);
+
+std::int64_t chargeAmountPaise(const EditorChargeRow &row);
+bool chargeRowHasContent(const EditorChargeRow &row);
+// A named charge above 0: it counts for totals and drafts.
+bool chargeCounts(const EditorChargeRow &row);
+
+// The GST choices of lines and charges, in menu order: "Exempt", "5%", "12%", "18%", "28%".
+struct GstRateChoice
+{
+    QString label;
+    std::int64_t bps = 0;
+};
+const std::vector<GstRateChoice> &gstRateChoices();
+// The choices, plus `current` labelled as a percent when it is none of them.
+std::vector<GstRateChoice> gstRateChoicesWith(std::int64_t current);
+// Basis points as a percent without trailing zeros: 300 gives "3%", 1250 "12.5%".
+QString bpsPercentText(std::int64_t bps);
+
+// (a × b + 500) ÷ 1000 without overflow: results beyond the range saturate.
+std::int64_t milliProduct(std::int64_t a, std::int64_t b);
+// Paise as rupees with exactly two decimals (1250 gives "12.50").
+QString rupeesText(std::int64_t paise);
+
+} // namespace tarsin
