@@ -1,9 +1,9 @@
 #include "app/passcode_controller.h"
 
+#include "app/app_log.h"
 #include "app/passcode_service.h"
 #include "app/passcode_store.h"
 #include "shared/clock.h"
-
 
 namespace tarsin {
 
@@ -66,7 +66,13 @@ bool PasscodeController::verifyPasscode(const QString &pin)
     PasscodeRecord record = *result.record;
     if (!record.length) {
         record.length = int(pin.size());
-        m_store.save(record);
+        // Storing the length only spares later starts the six-dot keypad. A right passcode
+        // must unlock even when the folder cannot be written, or the books stay shut.
+        try {
+            m_store.save(record);
+        } catch (const std::exception &error) {
+            appLog(QStringLiteral("passcode length could not be stored"), error);
+        }
     }
     PasscodeState state = current();
     state.isLocked = false;

@@ -49,7 +49,10 @@ void PasscodeStore::save(const PasscodeRecord &record) const
     const QString path = passcodePath();
     QSaveFile file(path);
     const QByteArray bytes = record.toJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered, a short write (full disk) shows in write()'s count; buffered, QSaveFile would
+    // commit the cut-off text, which reads back as no passcode at all.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
         const QString error = file.errorString();
         file.cancelWriting();
         throw FileOperationError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +

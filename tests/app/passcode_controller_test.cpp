@@ -1,6 +1,8 @@
 #include "app/passcode_controller.h"
 #include "app/passcode_service.h"
 #include "app/passcode_store.h"
+#include "file_size_limit.h"
+#include "platform/file_ops.h"
 #include "shared/clock.h"
 #include "support/temp_app_folder.h"
 
@@ -142,6 +144,22 @@ TEST_F(PasscodeControllerTest, RecordWithoutLengthLearnsItAtTheFirstCorrectPin)
     EXPECT_EQ(controller->current().pinLength, 5);
     EXPECT_EQ(m_store.load()->length, 5);
     EXPECT_EQ(makeController()->current().pinLength, 5);
+}
+
+TEST_F(PasscodeControllerTest, RightPinUnlocksEvenWhenItsLengthCannotBeStored)
+{
+    const PasscodeRecord stored = recordFor(QStringLiteral("24680"), std::nullopt);
+    m_store.save(stored);
+    auto controller = makeController();
+    {
+        test::FileSizeLimit limit(8);
+        EXPECT_THROW(m_store.save(stored), FileOperationError);
+        EXPECT_FALSE(verify(*controller, QStringLiteral("2468")));
+        EXPECT_TRUE(verify(*controller, QStringLiteral("24680")));
+    }
+    EXPECT_FALSE(controller->current().isLocked);
+    EXPECT_EQ(controller->current().failedAttempts, 0);
+    EXPECT_EQ(m_store.load(), stored);
 }
 
 TEST_F(PasscodeControllerTest, SetDoesNotLockRemoveClearsAndGuardIsStored)

@@ -2,6 +2,7 @@
 #include "app/passcode_record.h"
 #include "app/passcode_service.h"
 #include "app/passcode_store.h"
+#include "file_size_limit.h"
 #include "platform/file_ops.h"
 #include "shared/qt_printers.h"
 #include "support/temp_app_folder.h"
@@ -196,6 +197,20 @@ TEST_F(PasscodeStoreTest, DamagedFileCountsAsNoPasscodeAndIsLogged)
     EXPECT_TRUE(logText().contains(QStringLiteral("passcode record is damaged")))
         << logText().toStdString();
     EXPECT_TRUE(QFile::exists(path()));
+}
+
+TEST_F(PasscodeStoreTest, FullDiskKeepsTheOldRecord)
+{
+    m_store.save(m_record);
+    PasscodeRecord changed = m_record;
+    changed.hash = QStringLiteral("other");
+    {
+        test::FileSizeLimit limit(8); // the write is cut short, as on a full disk
+        EXPECT_THROW(m_store.save(changed), FileOperationError);
+    }
+    EXPECT_EQ(m_store.load(), m_record);
+    EXPECT_EQ(QDir(m_folder.filePath(QStringLiteral("app"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("passcode.json")});
 }
 
 TEST_F(PasscodeStoreTest, WriteFailuresReachTheCaller)

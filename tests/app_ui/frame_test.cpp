@@ -7,6 +7,7 @@
 #include "app/ui/lock_screen.h"
 #include "app/ui/main_window.h"
 #include "app/ui/onboarding_screen.h"
+#include "app/ui/pin_dots.h"
 #include "app/ui/shell_layout.h"
 #include "app_fixture.h"
 #include "platform/system_color_scheme.h"
@@ -87,14 +88,15 @@ TEST(OnboardingTest, CreatesTheProfileAndLandsOnHome)
 
 namespace {
 
-void storePasscode(const QString &pin)
+void storePasscode(const QString &pin, bool withLength = true)
 {
     PasscodeService service;
     PasscodeRecord record;
     record.salt = service.newSalt();
     record.iterations = 10;
     record.hash = service.hashPasscode(pin, record.salt, record.iterations);
-    record.length = int(pin.size());
+    if (withLength)
+        record.length = int(pin.size());
     PasscodeStore().save(record);
 }
 
@@ -147,13 +149,56 @@ TEST(LockScreenTest, RepeatedMissesBackOffAndTheKeypadWaits)
     typePin(&lock, QStringLiteral("2"));
     EXPECT_EQ(lock.typedCount(), 0);
 
-    // The screen's own timer ends its wait; after the lockout a right passcode unlocks.
+    // The screen's own timer ends its wait; the count stays, so the next miss locks again.
+    ASSERT_TRUE(spinUntil([&] { return !lock.isLockedOut(); }));
+    now += 30000;
+    typePin(&lock, QStringLiteral("1357"));
+    EXPECT_EQ(lock.errorText(), QStringLiteral("Too many attempts. Try again in 30 seconds."));
+    EXPECT_TRUE(lock.isLockedOut());
+    EXPECT_EQ(controller.current().failedAttempts, 6);
+
     ASSERT_TRUE(spinUntil([&] { return !lock.isLockedOut(); }));
     now += 30000;
     typePin(&lock, QStringLiteral("2468"));
     ASSERT_TRUE(spinUntil([&] { return !controller.current().isLocked; }));
     EXPECT_EQ(controller.current().failedAttempts, 0);
     setClockOverride({});
+}
+
+TEST(LockScreenTest, UnknownLengthShowsSixDotsAndEachTryCountsOnce)
+{
+    test::AppFixture app;
+    storePasscode(QStringLiteral("2468"), false);
+    auto &controller = app.container().read(passcodeControllerProvider);
+    LockScreen lock(controller, 200);
+    lock.show();
+    auto *dots = lock.findChild<PinDots *>();
+    auto *ok = child<QPushButton>(&lock, "keypadConfirm");
+    auto *backspace = child<QToolButton>(&lock, "keypadBackspace");
+    ASSERT_TRUE(dots && ok && backspace);
+    EXPECT_EQ(dots->count(), 6);
+    EXPECT_FALSE(backspace->isEnabled());
+
+    // Three digits cannot be confirmed; four and five can; six submit by themselves.
+    typePin(&lock, QStringLiteral("135"));
+    EXPECT_TRUE(backspace->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(lock.typedCount(), 3);
+    EXPECT_EQ(controller.current().failedAttempts, 0);
+    typePin(&lock, QStringLiteral("79"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(lock.errorText(), QStringLiteral("Incorrect passcode"));
+    EXPECT_EQ(controller.current().failedAttempts, 1);
+    typePin(&lock, QStringLiteral("1111119"));
+    EXPECT_EQ(controller.current().failedAttempts, 2);
+    EXPECT_EQ(lock.typedCount(), 1); // the seventh digit began a new try
+    QTest::mouseClick(backspace, Qt::LeftButton);
+    EXPECT_EQ(lock.typedCount(), 0);
+
+    typePin(&lock, QStringLiteral("2468"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(controller.current().isLocked);
+    EXPECT_EQ(PasscodeStore().load()->length, 4); // the next start shows four dots
 }
 
 TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
@@ -182,6 +227,9 @@ TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
     }
     app.router().go(QStringLiteral("/purchases"));
     EXPECT_EQ(child<QLabel>(shell, "topBarTitle")->text(), QStringLiteral("Dashboard"));
+    app.router().go(QStringLiteral("/documents/delivery_challan"));
+    EXPECT_EQ(child<QLabel>(shell->currentPage(), "placeholderTitle")->text(),
+              QStringLiteral("Delivery Challans"));
 
     auto *avatar = child<QToolButton>(shell, "businessAvatar");
     ASSERT_TRUE(spinUntil([&] { return avatar->text() == QStringLiteral("R"); }));
