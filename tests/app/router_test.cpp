@@ -76,6 +76,8 @@ TEST(RouteTableTest, FixedPathsWinOverParametersAndIdsAreDigits)
         {"/parties/9/ledger", "/parties/:id/ledger", false},
         {"/settings?category=data", "/settings", true},
         {"/invoices/abc", "", false},
+        {"/documents/invoice", "", false},
+        {"/documents/bogus/12", "", false},
         {"/nowhere", "", false},
     };
     for (const Case &c : cases) {

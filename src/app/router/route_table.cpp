@@ -2,9 +2,29 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarsin {
 
 namespace {
+
+// The pre-sale document kinds: wire text (the route segment) and label.
+const struct
+{
+    const char *wire;
+    const char *label;
+} kDocKinds[] = {{"estimate", "Estimate"},
+                 {"proforma", "Proforma Invoice"},
+                 {"delivery_challan", "Delivery Challan"},
+                 {"sale_order", "Sale Order"},
+                 {"purchase_order", "Purchase Order"}};
+
+bool isDocKind(const QString &segment)
+{
+    return std::any_of(std::begin(kDocKinds), std::end(kDocKinds),
+                       [&](const auto &k) { return segment == QLatin1StringView(k.wire); });
+}
 
 RouteDef shell(const char *pattern, const char *title)
 {
@@ -42,16 +62,7 @@ QList<RouteDef> buildTable()
         full("/purchases/:id/edit", "Edit Purchase Bill"),
         full("/purchases/:id", "Purchase Bill"),
     };
-    const struct
-    {
-        const char *wire;
-        const char *label;
-    } kinds[] = {{"estimate", "Estimate"},
-                 {"proforma", "Proforma Invoice"},
-                 {"delivery_challan", "Delivery Challan"},
-                 {"sale_order", "Sale Order"},
-                 {"purchase_order", "Purchase Order"}};
-    for (const auto &k : kinds) {
+    for (const auto &k : kDocKinds) {
         const QString base = QStringLiteral("/documents/") + QLatin1StringView(k.wire);
         const QString label = QString::fromLatin1(k.label);
         t.append({base + QStringLiteral("/new"), PageKind::FullScreen,
@@ -98,8 +109,11 @@ bool matchPattern(const QString &pattern, const QStringList &segments,
         const QString &part = parts[i];
         if (part.startsWith(QLatin1Char(':'))) {
             const QString name = part.mid(1);
-            // A hand-made location with letters for an id matches no route.
+            // A hand-made location with letters for an id, or an unknown document kind,
+            // matches no route.
             if (name == QLatin1String("id") && !isDigits(segments[i]))
+                return false;
+            if (name == QLatin1String("docType") && !isDocKind(segments[i]))
                 return false;
             found.insert(name, segments[i]);
         } else if (part != segments[i]) {

@@ -13,7 +13,8 @@ namespace tarsin {
 enum class PageKind { Shell, FullScreen };
 
 // One row of the route table. The pattern's segments are fixed words or parameters
-// (":id" digits only, ":uuid" and ":docType" any one segment).
+// (":id" digits only, ":docType" a pre-sale document kind's wire text, ":uuid" any one
+// segment).
 struct RouteDef
 {
     QString pattern;

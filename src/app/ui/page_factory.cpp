@@ -1,6 +1,7 @@
 #include "app/ui/page_factory.h"
 
 #include "app/app_providers.h"
+#include "app/nav_destinations.h"
 #include "app/providers/provider_container.h"
 #include "app/router/router_provider.h"
 #include "app/ui/lock_screen.h"
@@ -8,6 +9,20 @@
 #include "app/ui/placeholder_page.h"
 
 namespace tarsin {
+
+namespace {
+
+// A destination's own label ("Estimates" at "/documents/estimate"), else the route's title.
+QString placeholderTitle(const RouteMatch &match)
+{
+    for (const NavDestination &destination : navDestinations()) {
+        if (destination.path == match.path)
+            return destination.label;
+    }
+    return match.route->title;
+}
+
+} // namespace
 
 QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidget *parent)
 {
@@ -20,7 +35,7 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
     if (pattern == QLatin1String("/lock"))
         return new LockScreen(container.read(passcodeControllerProvider),
                               int(PasscodeController::kLockoutMillis), parent);
-    return new PlaceholderPage(match.route->title, !match.isShell(), router, parent);
+    return new PlaceholderPage(placeholderTitle(match), !match.isShell(), router, parent);
 }
 
 } // namespace tarsin
