@@ -1,10 +1,12 @@
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/data_table_model.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -98,4 +100,28 @@ TEST(PlainTextTest, LabelsShowMarkupAsTyped)
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), QStringLiteral("<b>Ram & Sons</b>"));
     delete label;
+}
+
+// A tooltip is read the way QToolTip reads it: as markup whenever the text might be markup.
+TEST(PlainTextTest, TooltipsOfOutsideTextShowItAsTyped)
+{
+    const QString shown[] = {QStringLiteral("<b>Ram & Sons</b>"), QStringLiteral("Shah <Traders>"),
+                             QStringLiteral("A & B Stores"), QStringLiteral("<i>x")};
+    DataTableModel model;
+    int row = 0;
+    model.setColumns({TableColumn{QStringLiteral("Name"), [&](int r) { return shown[r]; }, {},
+                                  {}, {}, 1, 140, false}});
+    model.setRowCount(int(std::size(shown)));
+    for (const QString &text : shown) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QString &tip :
+             {plainToolTip(text), model.data(model.index(row++, 0), Qt::ToolTipRole).toString()}) {
+            QTextDocument document;
+            if (Qt::mightBeRichText(tip))
+                document.setHtml(tip);
+            else
+                document.setPlainText(tip);
+            EXPECT_EQ(document.toPlainText(), text);
+        }
+    }
 }

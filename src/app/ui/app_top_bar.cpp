@@ -96,7 +96,7 @@ void AppTopBar::refreshProfile()
     const auto &profile = m_container.read(companyProfileProvider).value();
     const QString name = profile && *profile ? (*profile)->name.trimmed() : QString();
     m_avatar->setText(avatarLetter(name));
-    m_avatar->setToolTip(name.isEmpty() ? QStringLiteral("Profile") : name);
+    m_avatar->setToolTip(name.isEmpty() ? QStringLiteral("Profile") : plainToolTip(name));
 }
 
 void AppTopBar::refreshIcons()

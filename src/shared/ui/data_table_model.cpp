@@ -1,5 +1,7 @@
 #include "shared/ui/data_table_model.h"
 
+#include "shared/ui/ui_helpers.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -91,8 +93,9 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return column.text ? column.text(row) : QString();
+    case Qt::ToolTipRole:
+        return column.text ? plainToolTip(column.text(row)) : QString();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter
                                    | (column.numeric ? Qt::AlignRight : Qt::AlignLeft));

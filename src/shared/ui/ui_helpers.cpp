@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <QTextDocument>
 
 namespace tarsin {
 
@@ -19,6 +20,12 @@ QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent, const QSt
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     return label;
+}
+
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal)
+                                     : text;
 }
 
 QLabel *makeMutedLabel(const QString &text, TextSlot slot, QWidget *parent,

@@ -17,6 +17,10 @@ namespace tarsin {
 QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent,
                   const QString &objectName = {});
 
+// Tooltip text for outside text: tooltips guess markup like QLabel does, so a name that looks
+// like markup is escaped into a paragraph that shows it as typed; other text is unchanged.
+QString plainToolTip(const QString &text);
+
 // A label in the muted text colour (onSurfaceVariant).
 QLabel *makeMutedLabel(const QString &text, TextSlot slot, QWidget *parent,
                        const QString &objectName = {});
