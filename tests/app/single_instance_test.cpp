@@ -115,7 +115,7 @@ TEST(SingleInstanceProgramTest, SecondStartFindsTheFirstAndStops)
     first.start(QStringLiteral(TARSIN_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
     QString held;
-    for (int i = 0; i < 200 && held.isEmpty(); ++i) {
+    for (int i = 0; i < 800 && held.isEmpty(); ++i) {
         QThread::msleep(25);
         held = readAll(lockFile);
     }

@@ -219,7 +219,10 @@ SearchableSelectField::SearchableSelectField(QWidget *parent)
     });
 }
 
-SearchableSelectField::~SearchableSelectField() = default;
+SearchableSelectField::~SearchableSelectField()
+{
+    delete m_popup.data();
+}
 
 void SearchableSelectField::setHintText(const QString &hint)
 {
@@ -258,7 +261,7 @@ int SearchableSelectField::optionCount() const
 
 bool SearchableSelectField::isOpen() const
 {
-    return m_popup->isVisible();
+    return m_popup && m_popup->isVisible();
 }
 
 void SearchableSelectField::recompute()
@@ -280,6 +283,8 @@ QStringList SearchableSelectField::shownEntries() const
 
 void SearchableSelectField::open()
 {
+    if (!m_popup)
+        return;
     QWidget *window = this->window();
     if (m_popup->parentWidget() != window) {
         m_popup->setParent(window);
@@ -292,12 +297,15 @@ void SearchableSelectField::open()
 
 void SearchableSelectField::close()
 {
-    m_popup->hide();
+    if (m_popup)
+        m_popup->hide();
 }
 
 void SearchableSelectField::syncList()
 {
     m_model->reset();
+    if (!m_popup)
+        return; // the list went with it
     placePopup();
     if (m_highlight < m_model->rowCount()) {
         // Every entry counts 44 px: scroll just enough to show the highlighted one.
@@ -315,7 +323,7 @@ void SearchableSelectField::syncList()
 
 void SearchableSelectField::placePopup()
 {
-    QWidget *window = m_popup->parentWidget();
+    QWidget *window = m_popup ? m_popup->parentWidget() : nullptr;
     if (!window)
         return;
     const QPoint below = m_edit->mapTo(window, QPoint(0, m_edit->height() + 4));
@@ -352,7 +360,7 @@ void SearchableSelectField::choose(int option)
 
 bool SearchableSelectField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_popup->parentWidget() && watched != m_edit) {
+    if (m_popup && watched == m_popup->parentWidget() && watched != m_edit) {
         if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && isOpen())
             placePopup();
         return QWidget::eventFilter(watched, event);

@@ -2,7 +2,9 @@
 
 #include "shared/ui/select_matching.h"
 
+#include <QFrame>
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -12,7 +14,6 @@
 
 class QLineEdit;
 class QListView;
-class QFrame;
 
 namespace tarsin {
 
@@ -108,7 +109,8 @@ private:
     void syncList();
 
     QLineEdit *m_edit;
-    QFrame *m_popup;
+    // Lives in the window (so it can overlap what lies below the field); the field deletes it.
+    QPointer<QFrame> m_popup;
     QListView *m_list;
     SelectListModel *m_model;
     std::shared_ptr<HolderBase> m_holder;
