@@ -7,6 +7,12 @@ ItemImagePicker::ItemImagePicker(OpenFilePicker &files)
 {
 }
 
+ItemImagePicker::ItemImagePicker(std::unique_ptr<OpenFilePicker> files)
+    : m_owned(std::move(files))
+    , m_files(*m_owned)
+{
+}
+
 FileTypeGroup ItemImagePicker::imageTypes()
 {
     return {QStringLiteral("Images"),

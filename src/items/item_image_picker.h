@@ -2,6 +2,8 @@
 
 #include "platform/open_file_picker.h"
 
+#include <memory>
+
 namespace tarsin {
 
 // The photo chooser of the item editor: the platform's open-file dialog offering images only.
@@ -9,6 +11,7 @@ class ItemImagePicker final
 {
 public:
     explicit ItemImagePicker(OpenFilePicker &files);
+    explicit ItemImagePicker(std::unique_ptr<OpenFilePicker> files);
 
     QCoro::Task<std::optional<QString>> pickImage();
 
@@ -16,6 +19,7 @@ public:
     static FileTypeGroup imageTypes();
 
 private:
+    std::unique_ptr<OpenFilePicker> m_owned;
     OpenFilePicker &m_files;
 };
 

@@ -1,0 +1,131 @@
+#include "items/ui/godowns_screen.h"
+
+#include "app/providers/provider_container.h"
+#include "items/item_errors.h"
+#include "items/item_providers.h"
+#include "items/ui/named_list_editor.h"
+#include "items/ui/status_badge.h"
+#include "shared/ui/app_dialog.h"
+
+#include <QCoro/QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_godowns(new ProviderWatch<std::vector<Godown>>(container, liveGodownsProvider, this))
+    , m_editor(new NamedListEditor(
+          {QStringLiteral("New location"), QStringLiteral("newLocationField"),
+           QStringLiteral("No locations yet. Add one above to start tracking stock by location."),
+           QStringLiteral("noLocationsYet"), QStringLiteral("Could not add location: ")},
+          [&container](const QString &name) {
+              return QFuture<void>(container.read(godownRepositoryProvider).addGodown(name));
+          },
+          shownAsIs<DuplicateLocationNameException>(), [this] { refreshLists(); }, this))
+{
+    setObjectName(QStringLiteral("godownsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *intro = makeLabel(QStringLiteral("Add locations to track stock per godown / branch "
+                                             "and transfer between them. With fewer than two, "
+                                             "nothing changes elsewhere."),
+                              TextSlot::BodyMedium, this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    layout->addWidget(m_editor, 1);
+    connect(m_godowns, &ProviderWatchBase::changed, this, &GodownsScreen::rebuildList);
+    rebuildList();
+}
+
+void GodownsScreen::refreshLists()
+{
+    m_container.invalidate(liveGodownsProvider);
+    m_container.invalidate(liveGodownCountProvider);
+}
+
+QCoro::Task<> GodownsScreen::add()
+{
+    return m_editor->add();
+}
+
+QCoro::Task<> GodownsScreen::rename(Godown godown)
+{
+    NamePrompt prompt{QStringLiteral("Rename location"), QStringLiteral("Location name"),
+                      godown.name, QStringLiteral("Save")};
+    std::function<QFuture<void>(const QString &)> change = [this,
+                                                            id = godown.id](const QString &name) {
+        return QFuture<void>(m_container.read(godownRepositoryProvider).renameGodown(id, name));
+    };
+    ShownAsIs refusals = shownAsIs<DuplicateLocationNameException, EmptyLocationNameException>();
+    std::function<void()> after = [this] { refreshLists(); };
+    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
+                              std::move(after));
+}
+
+QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
+{
+    ListChange change{[this, id = godown.id] {
+                          return QFuture<void>(
+                              m_container.read(godownRepositoryProvider).makeDefault(id));
+                      },
+                      QStringLiteral("Could not set default: "),
+                      {},
+                      [this] { refreshLists(); }};
+    co_await runListChange(this, std::move(change));
+}
+
+QCoro::Task<> GodownsScreen::remove(Godown godown)
+{
+    DeletePrompt prompt = locationDeletePrompt(godown.name);
+    std::function<QFuture<void>()> change = [this, id = godown.id] {
+        return QFuture<void>(m_container.read(godownRepositoryProvider).deleteGodown(id));
+    };
+    ShownAsIs refusals = shownAsIs<DefaultLocationDeleteException>();
+    std::function<void()> after = [this] { refreshLists(); };
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
+                              std::move(after));
+}
+
+void GodownsScreen::rebuildList()
+{
+    const QColor primary = appThemeOf(palette()).scheme.primary;
+    m_editor->show<Godown>(*m_godowns, [this, primary](const Godown &godown, NamedRow &row) {
+        if (godown.isDefault) {
+            auto *badge = new StatusBadge(QStringLiteral("Default"), primary, row.row);
+            badge->setObjectName(QStringLiteral("defaultLocationBadge"));
+            row.line->insertWidget(1, badge);
+        } else {
+            QPushButton *makeDefaultButton =
+                makeButton(QStringLiteral("Make default"), ButtonVariant::Plain, row.row,
+                           QStringLiteral("makeDefault"));
+            row.line->insertWidget(row.line->count() - 2, makeDefaultButton);
+            connect(makeDefaultButton, &QPushButton::clicked, this,
+                    [this, godown] { makeDefault(godown); });
+        }
+        connect(row.rename, &QToolButton::clicked, this, [this, godown] { rename(godown); });
+        connect(row.remove, &QToolButton::clicked, this, [this, godown] { remove(godown); });
+    });
+}
+
+AppDialog *makeGodownsDialog(ProviderContainer &container, QWidget *window)
+{
+    return makeManagerDialog(
+        QStringLiteral("Storage locations"), window,
+        [&container](AppDialog *dialog) { return new GodownsScreen(container, dialog); });
+}
+
+QCoro::Task<> showGodownsDialog(QWidget *parent, ProviderContainer &container)
+{
+    DialogBuilder build = [&container](QWidget *window) {
+        return makeGodownsDialog(container, window);
+    };
+    co_await showResponsiveDialog(parent, std::move(build));
+}
+
+} // namespace tarsin

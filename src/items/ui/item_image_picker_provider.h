@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/providers/provider.h"
+#include "items/item_image_picker.h"
+
+namespace tarsin {
+
+// The item editor's photo chooser over the platform's open-file dialog (tests override it).
+extern const Provider<ItemImagePicker> itemImagePickerProvider;
+
+} // namespace tarsin

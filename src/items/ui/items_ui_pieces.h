@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class QColor;
+class QHBoxLayout;
+class QIcon;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tarsin {
+
+// Pieces the items screens share: the list managers' rows, error texts, busy buttons.
+
+// A labelled field with its error text under it and a filled "Add" button beside it.
+struct NewNameRow
+{
+    QWidget *widget;
+    QLineEdit *field;
+    QLabel *error;
+    QPushButton *add;
+};
+NewNameRow makeNewNameRow(const QString &label, const QString &fieldObjectName, QWidget *parent);
+
+// Rows separated by dividers inside a box at most 340 pixels high that scrolls.
+struct NamedRow
+{
+    QWidget *row;
+    QHBoxLayout *line; // the name, a stretch, then the two buttons
+    QToolButton *rename;
+    QToolButton *remove;
+};
+class NamedRows final
+{
+public:
+    explicit NamedRows(QWidget *parent);
+    NamedRow add(const QString &name);
+    QWidget *widget() const;
+
+private:
+    QScrollArea *m_scroll;
+    QWidget *m_inner;
+    QVBoxLayout *m_rows;
+};
+
+QLabel *centredMutedText(const QString &text, QWidget *parent, const QString &objectName);
+
+// Deletes every widget and item of the layout.
+void clearLayout(QLayout *layout);
+
+// The text to show after "Could not ...: ": the user's message where there is one.
+QString errorText(const std::exception &error);
+
+// Small icons the shared set lacks, drawn in the given colour: a minus, a calendar.
+QIcon minusIcon(const QColor &colour);
+QIcon calendarIcon(const QColor &colour);
+
+// A dialog's main button while its action runs: disabled, a small spinner in place of the text.
+void setButtonBusy(QPushButton *button, bool busy, const QString &text);
+
+} // namespace tarsin

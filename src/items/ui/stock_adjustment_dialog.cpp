@@ -1,0 +1,335 @@
+#include "items/ui/stock_adjustment_dialog.h"
+
+#include "app/providers/provider_container.h"
+#include "items/item_errors.h"
+#include "items/item_providers.h"
+#include "items/ui/item_prompts.h"
+#include "items/ui/items_ui_pieces.h"
+#include "items/ui/location_widgets.h"
+#include "items/ui/stock_batch_field.h"
+#include "safety/closed_financial_year_exception.h"
+#include "shared/ist_date.h"
+#include "shared/money_format.h"
+#include "shared/numeric_text_style.h"
+#include "shared/ui/app_dialog.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/snack_bar.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+namespace {
+
+const QString kSaveText = QStringLiteral("Save adjustment");
+
+QVBoxLayout *labelled(const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(makeLabel(label, TextSlot::LabelMedium, parent));
+    column->addWidget(field);
+    field->setAccessibleName(label);
+    return column;
+}
+
+} // namespace
+
+StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const Item &item,
+                                             AppDialog *dialog, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_dialog(dialog)
+    , m_state(item)
+    , m_quantity(new QLineEdit(this))
+    , m_date(new QLineEdit(this))
+    , m_preview(makeLabel(QString(), TextSlot::BodyMedium, this, QStringLiteral("newStockValue")))
+    , m_warning(new QWidget(this))
+{
+    setObjectName(QStringLiteral("stockAdjustmentDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        makeLabel(item.name, TextSlot::TitleMedium, this, QStringLiteral("itemName")));
+    layout->addWidget(makeMutedLabel(QStringLiteral("Current stock: ") +
+                                         formatQuantity(item.currentStockMilli) + QLatin1Char(' ') +
+                                         item.unit,
+                                     TextSlot::BodyMedium, this, QStringLiteral("currentStock")));
+
+    auto *directions = new QHBoxLayout;
+    auto *group = new QButtonGroup(this);
+    const QColor iconColour = palette().color(QPalette::ButtonText);
+    for (const auto &[text, icon, direction] :
+         {std::tuple{QStringLiteral("Add"), appIcon(QStringLiteral("plus"), iconColour),
+                     StockAdjustmentDirection::add},
+          std::tuple{QStringLiteral("Reduce"), minusIcon(iconColour),
+                     StockAdjustmentDirection::reduce}}) {
+        QPushButton *button =
+            makeButton(text, ButtonVariant::Outlined, this, QStringLiteral("direction") + text);
+        button->setIcon(icon);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setChecked(direction == m_state.direction);
+        group->addButton(button);
+        directions->addWidget(button);
+        connect(button, &QPushButton::toggled, this, [this, direction](bool checked) {
+            if (!checked)
+                return;
+            m_state.direction = direction;
+            updatePreview();
+        });
+    }
+    directions->addStretch();
+    layout->addLayout(directions);
+
+    auto *quantityRow = new QHBoxLayout;
+    quantityRow->setSpacing(12);
+    m_quantity->setObjectName(QStringLiteral("adjustQuantity"));
+    m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_quantity, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_state.quantityText = text;
+        updatePreview();
+    });
+    quantityRow->addLayout(labelled(QStringLiteral("Quantity *"), m_quantity, this), 1);
+    if (m_state.hasSecondaryUnit()) {
+        auto *unit = new QComboBox(this);
+        unit->setObjectName(QStringLiteral("adjustUnit"));
+        unit->addItem(item.unit);
+        unit->addItem(*item.secondaryUnit);
+        connect(unit, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+            m_state.unit = text.isEmpty() ? m_state.item().unit : text;
+            updatePreview();
+        });
+        quantityRow->addLayout(labelled(QStringLiteral("Unit"), unit, this), 1);
+    } else {
+        auto *unit = new QLineEdit(item.unit, this);
+        unit->setObjectName(QStringLiteral("adjustUnit"));
+        unit->setReadOnly(true);
+        quantityRow->addLayout(labelled(QStringLiteral("Unit"), unit, this), 1);
+    }
+    layout->addLayout(quantityRow);
+
+    if (item.trackBatches) {
+        layout->addWidget(new StockBatchField(
+            container, item.id, m_state.batchUuid,
+            [this](const QString &uuid) { m_state.batchUuid = uuid; },
+            [this](const QString &uuid) {
+                if (!m_state.batchUuid)
+                    m_state.batchUuid = uuid;
+            },
+            this));
+    }
+    layout->addWidget(new LocationPicker(
+        container, m_state.locationUuid,
+        [this](const std::optional<QString> &uuid) { m_state.locationUuid = uuid; }, this));
+
+    auto *reason = new QComboBox(this);
+    reason->setObjectName(QStringLiteral("adjustReason"));
+    for (const StockAdjustmentReason r :
+         {StockAdjustmentReason::counted, StockAdjustmentReason::damaged,
+          StockAdjustmentReason::expired, StockAdjustmentReason::other}) {
+        reason->addItem(label(r), static_cast<int>(r));
+    }
+    connect(reason, &QComboBox::currentIndexChanged, this, [this, reason](int index) {
+        m_state.reason = index < 0
+                             ? StockAdjustmentReason::counted
+                             : static_cast<StockAdjustmentReason>(reason->itemData(index).toInt());
+    });
+    layout->addLayout(labelled(QStringLiteral("Reason"), reason, this));
+
+    auto *note = new QLineEdit(this);
+    note->setObjectName(QStringLiteral("adjustNote"));
+    connect(note, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_state.noteText = text; });
+    layout->addLayout(labelled(QStringLiteral("Note (optional)"), note, this));
+
+    m_date->setObjectName(QStringLiteral("adjustDate"));
+    m_date->setReadOnly(true);
+    QAction *calendar = m_date->addAction(calendarIcon(iconColour), QLineEdit::TrailingPosition);
+    connect(calendar, &QAction::triggered, this, [this] { pickDate(); });
+    m_date->installEventFilter(this);
+    layout->addLayout(labelled(QStringLiteral("Date"), m_date, this));
+
+    auto *preview = new QHBoxLayout;
+    preview->setSpacing(8);
+    preview->addWidget(makeMutedLabel(QStringLiteral("New stock:"), TextSlot::BodyMedium, this));
+    preview->addWidget(m_preview);
+    preview->addStretch();
+    layout->addLayout(preview);
+
+    m_warning->setObjectName(QStringLiteral("negativeStockWarning"));
+    auto *warning = new QHBoxLayout(m_warning);
+    warning->setContentsMargins(0, 0, 0, 0);
+    const QColor warningColour = appStatusColorsOf(palette()).warning;
+    auto *warningIcon = new QLabel(m_warning);
+    warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    warning->addWidget(warningIcon);
+    QLabel *warningText =
+        makeLabel(QStringLiteral("This takes stock below zero. That\u2019s "
+                                 "allowed \u2014 the adjustment will still be "
+                                 "saved."),
+                  TextSlot::BodySmall, m_warning, QStringLiteral("negativeStockText"));
+    warningText->setWordWrap(true);
+    warningText->setStyleSheet(QStringLiteral("color: ") + cssColor(warningColour));
+    warning->addWidget(warningText, 1);
+    layout->addWidget(m_warning);
+
+    if (m_dialog) {
+        m_cancel = m_dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
+                                       QStringLiteral("cancel"));
+        m_save =
+            m_dialog->addAction(kSaveText, ButtonVariant::Filled, QStringLiteral("saveAdjustment"));
+        m_cancel->setAutoDefault(false);
+        m_save->setAutoDefault(false);
+        connect(m_cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
+        connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    }
+    setDate(m_state.date);
+    updatePreview();
+    m_quantity->setFocus();
+}
+
+void StockAdjustmentDialog::setDate(const QDate &date)
+{
+    m_state.date = date;
+    m_date->setText(formatIstDate(m_state.dateMillis()));
+}
+
+void StockAdjustmentDialog::updatePreview()
+{
+    const bool negative = m_state.goesNegative();
+    m_preview->setText(formatQuantity(m_state.projectedStockMilli()) + QLatin1Char(' ') +
+                       m_state.item().unit);
+    const QColor colour =
+        negative ? appStatusColorsOf(palette()).warning : palette().color(QPalette::WindowText);
+    m_preview->setFont(numericTextStyle(m_preview->font(), palette(), colour, 600).font);
+    m_preview->setStyleSheet(QStringLiteral("color: ") + cssColor(colour));
+    m_preview->setProperty("goesNegative", negative);
+    m_warning->setVisible(negative);
+}
+
+void StockAdjustmentDialog::setBusy(bool busy)
+{
+    m_state.busy = busy;
+    if (m_cancel)
+        m_cancel->setEnabled(!busy);
+    if (m_save)
+        setButtonBusy(m_save, busy, kSaveText);
+}
+
+bool StockAdjustmentDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_date && event->type() == QEvent::MouseButtonRelease) {
+        pickDate();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StockAdjustmentDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        save();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<> StockAdjustmentDialog::save()
+{
+    if (m_state.busy)
+        co_return;
+    if (const auto refusal = m_state.saveRefusal()) {
+        showSnack(this, *refusal);
+        co_return;
+    }
+    QPointer<StockAdjustmentDialog> self(this);
+    setBusy(true);
+    const StockAdjustmentDialogState &s = m_state;
+    try {
+        const std::int64_t id =
+            co_await m_container.read(stockAdjustmentRepositoryProvider)
+                .adjust(s.item(), s.direction, s.quantityMilli(), s.usesSecondaryUnit(), s.reason,
+                        s.noteText, s.dateMillis(), s.batchForSave(), s.locationUuid);
+        if (!self)
+            co_return;
+        if (id >= 0) {
+            if (m_dialog)
+                m_dialog->finishWith(true);
+            co_return;
+        }
+        setBusy(false);
+        showSnack(this, StockAdjustmentDialogState::itemGoneMessage());
+    } catch (const ClosedFinancialYearException &error) {
+        if (self) {
+            setBusy(false);
+            showFyClosedSnack(this, error);
+        }
+    } catch (const std::exception &error) {
+        if (self) {
+            setBusy(false);
+            showSnack(this, QStringLiteral("Could not adjust stock: ") + errorText(error));
+        }
+    }
+}
+
+QCoro::Task<> StockAdjustmentDialog::pickDate()
+{
+    QPointer<StockAdjustmentDialog> self(this);
+    const QDate current = m_state.date;
+    DialogBuilder build = [current](QWidget *window) {
+        auto *dialog = new AppDialog(QStringLiteral("Date"), window, 360);
+        dialog->setObjectName(QStringLiteral("adjustDatePicker"));
+        auto *calendar = new QCalendarWidget(dialog);
+        calendar->setObjectName(QStringLiteral("adjustCalendar"));
+        calendar->setMinimumDate(StockAdjustmentDialogState::firstPickableDate());
+        calendar->setMaximumDate(StockAdjustmentDialogState::lastPickableDate());
+        calendar->setSelectedDate(current);
+        dialog->setContent(calendar);
+        QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
+                                                QStringLiteral("cancel"));
+        QPushButton *ok =
+            dialog->addAction(QStringLiteral("OK"), ButtonVariant::Filled, QStringLiteral("ok"));
+        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+        QObject::connect(ok, &QPushButton::clicked, dialog,
+                         [dialog, calendar] { dialog->finishWith(calendar->selectedDate()); });
+        return dialog;
+    };
+    const auto picked = co_await showResponsiveDialog(this, std::move(build));
+    if (self && picked)
+        setDate(picked->toDate());
+}
+
+AppDialog *makeStockAdjustmentDialog(ProviderContainer &container, const Item &item,
+                                     QWidget *window)
+{
+    auto *dialog = new AppDialog(QStringLiteral("Adjust stock"), window);
+    dialog->setContent(new StockAdjustmentDialog(container, item, dialog, dialog), true);
+    return dialog;
+}
+
+QCoro::Task<bool> showStockAdjustmentDialog(QWidget *parent, ProviderContainer &container,
+                                            Item item)
+{
+    DialogBuilder build = [&container, &item](QWidget *window) {
+        return makeStockAdjustmentDialog(container, item, window);
+    };
+    const auto result = co_await showResponsiveDialog(parent, std::move(build));
+    co_return result && result->toBool();
+}
+
+} // namespace tarsin
