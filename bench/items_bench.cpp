@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -135,6 +136,21 @@ void adjustmentsRawSqlite(benchmark::State &state)
 }
 BENCHMARK(adjustmentsRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The processor time of the calling thread: on a loaded machine the query's own time on the
+// worker, apart from the time it waited to be scheduled.
+double threadCpuMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void reportWorkerCpu(benchmark::State &state, double totalMillis)
+{
+    state.counters["workerCpuMs"] =
+        benchmark::Counter(totalMillis / static_cast<double>(state.iterations()));
+}
+
 // One item with 50,000 movements over 20 locations (every tenth without one), beside 50,000
 // movements of other items, so the item's rows have to be found among others.
 Fixture &ledgerFixture()
@@ -161,12 +177,18 @@ Fixture &ledgerFixture()
 void stockByLocation50k(benchmark::State &state)
 {
     Fixture &f = ledgerFixture();
+    double workerCpu = 0; // written on the worker, read after each wait
     for (auto _ : state) {
         const LocationStock stock = wait(f.db->run([&](Connection &c) {
-            return StockMovementsDao(c).stockByLocation(f.item.uuid, f.item.openingStockMilli);
+            const double start = threadCpuMillis();
+            LocationStock result =
+                StockMovementsDao(c).stockByLocation(f.item.uuid, f.item.openingStockMilli);
+            workerCpu += threadCpuMillis() - start;
+            return result;
         }));
         benchmark::DoNotOptimize(stock.size());
     }
+    reportWorkerCpu(state, workerCpu);
 }
 BENCHMARK(stockByLocation50k)->Unit(benchmark::kMillisecond);
 
@@ -174,8 +196,10 @@ void stockByLocation50kRawSqlite(benchmark::State &state)
 {
     Fixture &f = ledgerFixture();
     const QByteArray itemUuid = f.item.uuid.toUtf8();
+    double workerCpu = 0;
     for (auto _ : state) {
         const std::size_t groups = wait(f.db->run([&](Connection &c) {
+            const double start = threadCpuMillis();
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(c.handle(),
                                "SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS "
@@ -189,10 +213,12 @@ void stockByLocation50kRawSqlite(benchmark::State &state)
                 sums[g ? g : ""] = sqlite3_column_int64(st, 1);
             }
             sqlite3_finalize(st);
+            workerCpu += threadCpuMillis() - start;
             return sums.size();
         }));
         benchmark::DoNotOptimize(groups);
     }
+    reportWorkerCpu(state, workerCpu);
 }
 BENCHMARK(stockByLocation50kRawSqlite)->Unit(benchmark::kMillisecond);
 
@@ -202,14 +228,19 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            seconds[run.benchmark_name()] =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
+            const auto cpu = run.counters.find("workerCpuMs");
+            if (cpu != run.counters.end())
+                workerCpuMs[run.benchmark_name()] = cpu->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> seconds;
+    std::map<std::string, double> workerCpuMs;
 };
 
 } // namespace
@@ -235,8 +266,10 @@ int main(int argc, char **argv)
                     "(target <= 2x)\n",
                     kAdjustments, ours * 1e3, raw * 1e3, ours / raw);
     if (byLocation > 0 && byLocationRaw > 0)
-        std::printf("stock by location, %d movements over %d locations: %.2f ms, raw sqlite3 "
-                    "%.2f ms (target < 30 ms)\n",
-                    kMovements, kLocations, byLocation * 1e3, byLocationRaw * 1e3);
+        std::printf("stock by location, %d movements over %d locations: %.2f ms (worker CPU "
+                    "%.2f ms), raw sqlite3 %.2f ms (worker CPU %.2f ms) (target < 30 ms)\n",
+                    kMovements, kLocations, byLocation * 1e3,
+                    reporter.workerCpuMs["stockByLocation50k"], byLocationRaw * 1e3,
+                    reporter.workerCpuMs["stockByLocation50kRawSqlite"]);
     return 0;
 }
