@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/providers/live_value.h"
+#include "app/providers/provider_container.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace tarsin {
+
+// Keeps a widget on the current object of a live provider: reads it, calls `changed` after
+// every change of its value, and reads it again (calling `changed`) whenever the provider is
+// invalidated, as the lists that are read once are after every change a screen makes. The
+// first read does not call `changed`: the owner renders once the binding is in place.
+template <class T> class LiveBinding final
+{
+public:
+    LiveBinding(ProviderContainer &container, const Provider<LiveValue<T>> &provider,
+                QObject *context, std::function<void()> changed)
+        : m_container(&container)
+        , m_provider(&provider)
+        , m_context(context)
+        , m_changed(std::move(changed))
+    {
+        QObject::connect(m_container, &ProviderContainer::invalidated, m_context,
+                         [this](const ProviderBase *invalidated) {
+                             if (invalidated == m_provider) {
+                                 bind();
+                                 m_changed();
+                             }
+                         });
+        bind();
+    }
+    LiveBinding(const LiveBinding &) = delete;
+    LiveBinding &operator=(const LiveBinding &) = delete;
+
+    const LiveValue<T> &live() const { return *m_live; }
+    // Makes the provider read again; the binding follows.
+    void reload() { m_container->invalidate(*m_provider); }
+
+private:
+    void bind()
+    {
+        m_live = &m_container->read(*m_provider);
+        QObject::connect(m_live, &LiveValueBase::changed, m_context, [this] { m_changed(); });
+    }
+
+    ProviderContainer *m_container;
+    const Provider<LiveValue<T>> *m_provider;
+    QObject *m_context;
+    std::function<void()> m_changed;
+    LiveValue<T> *m_live = nullptr;
+};
+
+} // namespace tarsin

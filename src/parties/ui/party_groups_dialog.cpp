@@ -1,0 +1,167 @@
+#include "parties/ui/party_groups_dialog.h"
+
+#include "parties/party_group_exceptions.h"
+#include "parties/party_group_prompts.h"
+#include "parties/party_providers.h"
+#include "parties/ui/name_list_panel.h"
+#include "parties/ui/ui_pieces.h"
+#include "shared/ui/snack_bar.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+using namespace featureUi;
+
+PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("partyGroupsDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_editor = new NameListPanel(
+        {QStringLiteral("New group"),
+         QStringLiteral("No groups yet. Add one above to group your parties."),
+         QStringLiteral("groupName"), QStringLiteral("groupNameError"), QStringLiteral("groupAdd"),
+         QStringLiteral("groupsEmpty"), QStringLiteral("group_"), QStringLiteral("renameGroup"),
+         QStringLiteral("deleteGroup")},
+        this);
+    layout->addWidget(m_editor);
+
+    connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
+    connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
+        if (const auto group = groupById(id))
+            rename(*group);
+    });
+    connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
+        if (const auto group = groupById(id))
+            remove(*group);
+    });
+
+    m_groups = std::make_unique<LiveBinding<std::vector<PartyGroup>>>(
+        m_container, livePartyGroupsProvider, this, [this] { render(); });
+    render();
+}
+
+PartyGroupsDialog::~PartyGroupsDialog() = default;
+
+bool PartyGroupsDialog::isBusy() const
+{
+    return m_editor->isBusy();
+}
+
+void PartyGroupsDialog::render()
+{
+    m_editor->showLive(m_groups->live(), [](const PartyGroup &group) {
+        return NameListPanel::Row{group.id, group.name, QString()};
+    });
+}
+
+std::optional<PartyGroup> PartyGroupsDialog::groupById(std::int64_t id) const
+{
+    if (const auto &groups = m_groups->live().value()) {
+        for (const PartyGroup &group : *groups) {
+            if (group.id == id)
+                return group;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> PartyGroupsDialog::add()
+{
+    const QString name = m_editor->typedName();
+    if (name.isEmpty() || m_editor->isBusy()) {
+        m_editor->setError(name.isEmpty() ? QStringLiteral("Enter a name.") : QString());
+        co_return;
+    }
+    m_editor->setBusy(true);
+    m_editor->setError(QString());
+    QPointer<PartyGroupsDialog> self(this);
+    auto &repository = m_container.read(partyGroupRepositoryProvider);
+    const auto added = co_await outcomeOf(repository.addGroup(name));
+    if (!self)
+        co_return;
+    try {
+        added.get();
+        m_editor->clearName();
+        m_groups->reload();
+    } catch (const DuplicatePartyGroupException &e) {
+        m_editor->setError(e.message());
+    } catch (...) {
+        showSnack(this,
+                  QStringLiteral("Could not add group: ") + failureText(std::current_exception()));
+    }
+    m_editor->setBusy(false);
+}
+
+QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
+{
+    QPointer<PartyGroupsDialog> self(this);
+    const TextPrompt asked{QStringLiteral("Rename group"), QStringLiteral("Group name"), group.name,
+                           QStringLiteral("Save"), false};
+    const auto name = co_await textPrompt(this, asked);
+    if (!self || !name)
+        co_return;
+    auto &repository = m_container.read(partyGroupRepositoryProvider);
+    const auto renamed = co_await outcomeOf(repository.renameGroup(group.id, *name));
+    if (!self)
+        co_return;
+    try {
+        renamed.get();
+        m_groups->reload();
+    } catch (const DuplicatePartyGroupException &e) {
+        showSnack(this, e.message());
+    } catch (const EmptyPartyGroupNameException &e) {
+        showSnack(this, e.message());
+    } catch (...) {
+        showSnack(this,
+                  QStringLiteral("Could not rename: ") + failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
+{
+    QPointer<PartyGroupsDialog> self(this);
+    auto &repository = m_container.read(partyGroupRepositoryProvider);
+    const auto counted = co_await outcomeOf(repository.countPartiesInGroup(group.uuid));
+    if (!self)
+        co_return;
+    std::int64_t count = 0;
+    try {
+        count = counted.get();
+    } catch (...) {
+        showSnack(this,
+                  QStringLiteral("Could not delete: ") + failureText(std::current_exception()));
+        co_return;
+    }
+    const PartyGroupDeletePrompt prompt = PartyGroupDeletePrompt::forGroup(group.name, count);
+    const ConfirmPrompt question{prompt.title, prompt.message, QStringLiteral("Keep"),
+                                 prompt.confirmLabel};
+    const bool confirmed = co_await confirmPrompt(this, question);
+    if (!self || !confirmed)
+        co_return;
+    const auto deleted = co_await outcomeOf(
+        m_container.read(partyGroupRepositoryProvider).deleteGroupAndUnassign(group.id));
+    if (!self)
+        co_return;
+    try {
+        deleted.get();
+        m_groups->reload();
+    } catch (...) {
+        showSnack(this,
+                  QStringLiteral("Could not delete: ") + failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> showPartyGroupsDialog(QWidget *parent, ProviderContainer &container)
+{
+    co_await showDoneDialog(
+        parent, QStringLiteral("Manage groups"), QStringLiteral("groupsDone"),
+        [&container](QWidget *dialog) { return new PartyGroupsDialog(container, dialog); });
+}
+
+} // namespace tarsin

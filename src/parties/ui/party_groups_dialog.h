@@ -1,0 +1,46 @@
+#pragma once
+
+#include "database/tables/party_tables.h"
+#include "parties/ui/live_binding.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+class NameListPanel;
+class ProviderContainer;
+
+// The "Manage groups" dialog's body: adds, renames and deletes party groups, reloading the
+// group list after each change.
+class PartyGroupsDialog final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PartyGroupsDialog)
+
+public:
+    explicit PartyGroupsDialog(ProviderContainer &container, QWidget *parent = nullptr);
+    ~PartyGroupsDialog() override;
+
+    bool isBusy() const;
+
+private:
+    void render();
+    std::optional<PartyGroup> groupById(std::int64_t id) const;
+    QCoro::Task<> add();
+    QCoro::Task<> rename(PartyGroup group);
+    QCoro::Task<> remove(PartyGroup group);
+
+    ProviderContainer &m_container;
+    NameListPanel *m_editor;
+    std::unique_ptr<LiveBinding<std::vector<PartyGroup>>> m_groups;
+};
+
+// Opens the dialog in the AppDialog frame ("Done" closes it).
+QCoro::Task<> showPartyGroupsDialog(QWidget *parent, ProviderContainer &container);
+
+} // namespace tarsin

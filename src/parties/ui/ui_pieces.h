@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+class QLayout;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace tarsin::featureUi {
+
+// Small pieces shared by the parties and money dialogs.
+
+// Capitalises the first letter of every word as the user types, keeping the cursor.
+void capitaliseWordsWhileTyping(QLineEdit *edit);
+
+// How an awaited database call ended: its value, or the failure it threw.
+template <class T> struct Outcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    // The value, or the failure thrown again for the caller's handlers.
+    const T &get() const
+    {
+        if (error)
+            std::rethrow_exception(error);
+        return *value;
+    }
+};
+template <> struct Outcome<void>
+{
+    std::exception_ptr error;
+
+    void get() const
+    {
+        if (error)
+            std::rethrow_exception(error);
+    }
+};
+
+// Awaits the future and never throws: awaiting a failed future rethrows at the co_await, so
+// every screen flow takes its result through here and checks that it is still shown before
+// it looks at the outcome.
+template <class T> QCoro::Task<Outcome<T>> outcomeOf(QFuture<T> future)
+{
+    Outcome<T> outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await future;
+            future.waitForFinished();
+        } else {
+            outcome.value = co_await future;
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+// Deletes every widget and sub-layout of a layout, for lists rebuilt on each change.
+void clearLayout(QLayout *layout);
+
+// A small icon button of a list row ("edit", "delete", ...) with its tooltip.
+QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWidget *parent,
+                               const QString &objectName);
+
+// The user's text of a failure: a UserFacingError's message, else what() of the exception.
+QString failureText(const std::exception_ptr &failure);
+
+struct ConfirmPrompt
+{
+    QString title;
+    QString message;
+    QString noLabel;
+    QString yesLabel;
+};
+
+// A confirmation in the AppDialog frame: a plain first button answering no ("promptNo") and a
+// filled second one answering yes ("promptYes"); dismissing it answers no.
+QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt);
+
+struct TextPrompt
+{
+    QString title;
+    QString fieldLabel;
+    QString initialText;
+    QString confirmLabel;
+    // The field starts empty with the initial text as its placeholder, and confirming an
+    // untouched field gives the initial text back.
+    bool initialAsPlaceholder = false;
+};
+
+// One single-line field ("promptField", words capitalised, focused) with "Cancel" and a
+// filled confirm button ("promptYes"); Enter confirms. Gives the text as typed, or nothing
+// when cancelled or dismissed.
+// The prompts take their texts by reference and are awaited at once: GCC 12 destroys a braced
+// temporary in a co_await expression twice, so callers name their prompt first.
+QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt &prompt);
+
+// A dialog in the AppDialog frame around a scrollable body made by `body`, with one filled
+// "Done" action (object name `doneName`) that closes it.
+QCoro::Task<> showDoneDialog(QWidget *parent, QString title, QString doneName,
+                             std::function<QWidget *(QWidget *dialog)> body);
+
+} // namespace tarsin::featureUi
