@@ -1,0 +1,53 @@
+#pragma once
+
+#include "database/tables/money_tables.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tarsin {
+
+class ExpenseRepository;
+class ProviderContainer;
+template <class T> class LiveBinding;
+
+// "Manage categories" of one kind (expense or other income): add, rename and delete, with
+// the list following the table live.
+class ExpenseCategoriesDialog final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExpenseCategoriesDialog)
+
+public:
+    ExpenseCategoriesDialog(ProviderContainer &container, QString kind, QWidget *parent = nullptr);
+    ~ExpenseCategoriesDialog() override;
+
+    bool isSaving() const { return m_saving; }
+
+private:
+    ExpenseRepository &repository() const;
+    void render();
+    QCoro::Task<> add();
+    QCoro::Task<> rename(ExpenseCategory category);
+    QCoro::Task<> remove(ExpenseCategory category);
+
+    ProviderContainer &m_container;
+    QString m_kind;
+    QLineEdit *m_name;
+    QPushButton *m_add;
+    QVBoxLayout *m_list;
+    bool m_saving = false;
+    std::unique_ptr<LiveBinding<std::vector<ExpenseCategory>>> m_categories;
+};
+
+QCoro::Task<> showExpenseCategoriesDialog(QWidget *parent, ProviderContainer &container,
+                                          QString kind);
+
+} // namespace tarsin
