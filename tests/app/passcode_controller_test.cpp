@@ -1,7 +1,7 @@
 #include "app/passcode_controller.h"
 #include "app/passcode_service.h"
 #include "app/passcode_store.h"
-#include "file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "platform/file_ops.h"
 #include "shared/clock.h"
 #include "support/temp_app_folder.h"
