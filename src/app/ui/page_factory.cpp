@@ -7,6 +7,10 @@
 #include "app/ui/lock_screen.h"
 #include "app/ui/onboarding_screen.h"
 #include "app/ui/placeholder_page.h"
+#include "invoicing/invoice_editor_mode.h"
+#include "invoicing/ui/invoice_editor_screen.h"
+
+#include <QTimer>
 
 namespace tarsin {
 
@@ -35,6 +39,21 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
     if (pattern == QLatin1String("/lock"))
         return new LockScreen(container.read(passcodeControllerProvider),
                               int(PasscodeController::kLockoutMillis), parent);
+    if (const auto editor = editorRouteFor(pattern)) {
+        // Deferred: the editor calls these from its own handlers.
+        EditorNavigation navigation{
+            [&router] { QTimer::singleShot(0, &router, [&router] { router.pop(); }); },
+            [&router](const QString &route) {
+                QTimer::singleShot(0, &router, [&router, route] {
+                    router.pop();
+                    router.push(route);
+                });
+            }};
+        return new InvoiceEditorScreen(container, editor->mode,
+                                       editor->idIsPurchase ? match.id() : std::nullopt,
+                                       editor->idIsDocument ? match.id() : std::nullopt,
+                                       std::move(navigation), parent);
+    }
     return new PlaceholderPage(placeholderTitle(match), !match.isShell(), router, parent);
 }
 

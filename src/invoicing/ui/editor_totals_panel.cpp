@@ -1,0 +1,105 @@
+#include "invoicing/ui/editor_totals_panel.h"
+
+#include "invoicing/invoice_editor_state.h"
+#include "shared/money_format.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+EditorTotalsPanel::EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("editorTotalsPanel"));
+    setFixedWidth(320);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 16, 20, 16);
+    outer->addWidget(makeLabel(QStringLiteral("Totals"), TextSlot::TitleMedium, this));
+
+    auto *toggle = new QHBoxLayout;
+    toggle->setSpacing(0);
+    m_inclusive = new QButtonGroup(this);
+    m_inclusive->setExclusive(true);
+    const auto segment = [&](const QString &text, const QString &name, bool inclusive) {
+        auto *button = makeButton(text, ButtonVariant::Outlined, this, name);
+        button->setCheckable(true);
+        m_inclusive->addButton(button, inclusive ? 1 : 0);
+        toggle->addWidget(button);
+    };
+    segment(QStringLiteral("Incl. GST"), QStringLiteral("pricesInclGst"), true);
+    segment(QStringLiteral("Excl. GST"), QStringLiteral("pricesExclGst"), false);
+    connect(m_inclusive, &QButtonGroup::idClicked, this,
+            [this](int id) { m_state.setPricesIncludeGst(id == 1); });
+    outer->addLayout(toggle);
+
+    m_empty = makeMutedLabel(QStringLiteral("Add a line to see totals."), TextSlot::BodyMedium,
+                             this, QStringLiteral("totalsEmpty"));
+    outer->addWidget(m_empty);
+    m_figures = new QWidget(this);
+    m_rows = new QVBoxLayout(m_figures);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_figures);
+    outer->addStretch(1);
+    sync();
+}
+
+void EditorTotalsPanel::sync()
+{
+    m_inclusive->button(m_state.pricesIncludeGst() ? 1 : 0)->setChecked(true);
+    const EditorTotals &totals = m_state.totals();
+    m_empty->setVisible(!totals.bill);
+    m_figures->setVisible(totals.bill.has_value());
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!totals.bill)
+        return;
+    const GstResult &bill = *totals.bill;
+    const auto row = [this](const QString &label, std::int64_t paise, const QString &name,
+                            bool grand = false) {
+        auto *line = new QWidget(m_figures);
+        auto *cells = new QHBoxLayout(line);
+        cells->setContentsMargins(0, 2, 0, 2);
+        cells->addWidget(
+            makeLabel(label, grand ? TextSlot::TitleMedium : TextSlot::BodyMedium, line));
+        cells->addStretch(1);
+        auto *value = makeLabel(formatMoney(paise),
+                                grand ? TextSlot::TitleLarge : TextSlot::BodyMedium, line, name);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cells->addWidget(value);
+        m_rows->addWidget(line);
+    };
+    const bool inclusive = m_state.pricesIncludeGst();
+    row(inclusive ? QStringLiteral("Subtotal (incl. GST)") : QStringLiteral("Subtotal"),
+        totals.subtotalPaise, QStringLiteral("totalSubtotal"));
+    if (totals.discountPaise > 0)
+        row(QStringLiteral("Discount"), -totals.discountPaise, QStringLiteral("totalDiscount"));
+    row(QStringLiteral("Taxable value"), bill.subtotalPaise, QStringLiteral("totalTaxable"));
+    if (bill.isInterState) {
+        row(QStringLiteral("IGST"), bill.igstPaise, QStringLiteral("totalIgst"));
+    } else {
+        row(QStringLiteral("CGST"), bill.cgstPaise, QStringLiteral("totalCgst"));
+        row(QStringLiteral("SGST"), bill.sgstPaise, QStringLiteral("totalSgst"));
+    }
+    if (bill.roundOffPaise != 0)
+        row(QStringLiteral("Round off"), bill.roundOffPaise, QStringLiteral("totalRoundOff"));
+    m_rows->addWidget(makeDivider(Qt::Horizontal, m_figures));
+    row(QStringLiteral("Grand total"), bill.grandTotalPaise, QStringLiteral("totalGrand"), true);
+    if (inclusive && bill.taxTotalPaise != 0) {
+        auto *included = makeMutedLabel(
+            QStringLiteral("GST ") + formatMoney(bill.taxTotalPaise) + QStringLiteral(" included"),
+            TextSlot::BodySmall, m_figures, QStringLiteral("totalGstIncluded"));
+        included->setAlignment(Qt::AlignRight);
+        m_rows->addWidget(included);
+    }
+}
+
+} // namespace tarsin

@@ -1,0 +1,765 @@
+#include "invoicing/ui/invoice_editor_screen.h"
+
+#include "app/app_providers.h"
+#include "app/providers/app_database_provider.h"
+#include "app/providers/provider_container.h"
+#include "database/app_database.h"
+#include "database/connection.h"
+#include "invoicing/editor_record_loader.h"
+#include "invoicing/invoice_editor_state.h"
+#include "invoicing/invoicing_providers.h"
+#include "invoicing/ui/barcode_scan_field.h"
+#include "invoicing/ui/editor_charges_section.h"
+#include "invoicing/ui/editor_line_table.h"
+#include "invoicing/ui/editor_totals_panel.h"
+#include "items/item_providers.h"
+#include "items/item_repository.h"
+#include "parties/party_providers.h"
+#include "records/change_set_writer.h"
+#include "shared/gst_states.h"
+#include "shared/gstin.h"
+#include "shared/ist_date.h"
+#include "shared/money_format.h"
+#include "shared/ui/app_dialog.h"
+#include "shared/ui/searchable_select_field.h"
+#include "shared/ui/snack_bar.h"
+#include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCoro/QCoroFuture>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+namespace {
+
+enum DateField { DocumentDate, ExtraDate };
+
+QLineEdit *headerField(QWidget *parent, const QString &name, const QString &label,
+                       const QString &hint, int width)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(hint);
+    field->setToolTip(label);
+    field->setAccessibleName(label);
+    field->setFixedWidth(width);
+    return field;
+}
+
+QString partySubtitle(const Party &party)
+{
+    QStringList pieces;
+    const QString gstin = party.gstin.value_or(QString());
+    pieces << (gstin.isEmpty() ? QStringLiteral("Unregistered") : gstin);
+    const std::optional<QString> code = party.stateCode ? party.stateCode : gstinStateCode(gstin);
+    if (code) {
+        if (const auto label = gstStateLabel(*code))
+            pieces << *label;
+    }
+    if (party.phone && !party.phone->isEmpty())
+        pieces << QStringLiteral("☎ ") + *party.phone;
+    return pieces.join(QStringLiteral("  ·  "));
+}
+
+} // namespace
+
+InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEditorMode mode,
+                                         std::optional<std::int64_t> purchaseId,
+                                         std::optional<std::int64_t> documentId,
+                                         EditorNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_state(new InvoiceEditorState(mode, purchaseId, documentId, this))
+    , m_navigation(std::move(navigation))
+{
+    setObjectName(QStringLiteral("invoiceEditor"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+
+    auto *loading = new QLabel(QStringLiteral("Loading…"), m_pages);
+    loading->setObjectName(QStringLiteral("editorLoading"));
+    loading->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(loading);
+
+    auto *content = new QWidget(m_pages);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(makeDivider(Qt::Horizontal, content));
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(buildPartySection());
+    left->addWidget(makeDivider(Qt::Horizontal, content));
+    m_scan = new BarcodeScanField([this](const QString &code) { m_state->handleBarcodeScan(code); },
+                                  content);
+    auto *scanRow = new QHBoxLayout;
+    scanRow->setContentsMargins(24, 6, 24, 6);
+    scanRow->addWidget(m_scan);
+    left->addLayout(scanRow);
+    left->addWidget(makeDivider(Qt::Horizontal, content));
+    m_lines = new EditorLineTable(
+        *m_state, m_container, [this](int row, const QString &typed) { quickAddItem(row, typed); },
+        content);
+    left->addWidget(m_lines, 1);
+    left->addWidget(makeDivider(Qt::Horizontal, content));
+    m_charges = new EditorChargesSection(*m_state, content);
+    left->addWidget(m_charges);
+    body->addLayout(left, 1);
+    body->addWidget(makeDivider(Qt::Vertical, content));
+    m_totals = new EditorTotalsPanel(*m_state, content);
+    body->addWidget(m_totals);
+    column->addLayout(body, 1);
+    column->addWidget(makeDivider(Qt::Horizontal, content));
+    column->addWidget(buildActionBar());
+    m_pages->addWidget(content);
+
+    connect(m_state, &InvoiceEditorState::changed, this, &InvoiceEditorScreen::sync);
+    connect(m_state, &InvoiceEditorState::snackRequested, this,
+            [this](const QString &message, int) { showSnack(this, message); });
+    connect(m_state, &InvoiceEditorState::focusRequested, this,
+            [this](EditorFocusTarget target, int row) {
+                // After the next frame: the row being focused may only now be built.
+                QTimer::singleShot(0, this, [this, target, row] { focusTarget(int(target), row); });
+            });
+    bindProviders();
+    bindShortcuts();
+    sync();
+    if (m_state->isLoading())
+        QTimer::singleShot(0, this, [this] { load(); });
+    else
+        QTimer::singleShot(0, this, [this] { m_party->lineEdit()->setFocus(); });
+}
+
+InvoiceEditorScreen::~InvoiceEditorScreen() = default;
+
+QWidget *InvoiceEditorScreen::buildHeader()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("editorHeaderBar"));
+    bar->setFixedHeight(52);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 0, 12, 0);
+    row->setSpacing(12);
+    m_title = makeLabel(m_state->title(), TextSlot::TitleLarge, bar, QStringLiteral("editorTitle"));
+    row->addWidget(m_title);
+    row->addSpacing(4);
+    row->addWidget(
+        makeMutedLabel(QStringLiteral("No. auto-assigned on save"), TextSlot::BodySmall, bar));
+    const auto dateChip = [&](const QString &name) {
+        auto *chip = makeButton(QString(), ButtonVariant::Outlined, bar, name);
+        connect(chip, &QPushButton::clicked, this, [this, name] {
+            pickDate(name == QLatin1String("documentDateChip") ? DocumentDate : ExtraDate);
+        });
+        return chip;
+    };
+    switch (m_state->traits().header) {
+    case EditorHeaderFields::AgainstInvoice:
+        m_against = headerField(bar, QStringLiteral("againstInvoiceField"),
+                                QStringLiteral("Against invoice (optional)"),
+                                QStringLiteral("e.g. INV2025-26/0042"), 240);
+        connect(m_against, &QLineEdit::textEdited, m_state,
+                &InvoiceEditorState::setAgainstInvoiceText);
+        row->addWidget(m_against);
+        break;
+    case EditorHeaderFields::SupplierBill:
+        m_supplierBill = headerField(bar, QStringLiteral("supplierBillField"),
+                                     QStringLiteral("Supplier bill no."),
+                                     QStringLiteral("vendor's bill number"), 200);
+        connect(m_supplierBill, &QLineEdit::textEdited, m_state,
+                &InvoiceEditorState::setSupplierBillNumberText);
+        row->addWidget(m_supplierBill);
+        m_extraDate = dateChip(QStringLiteral("billDateChip"));
+        row->addWidget(m_extraDate);
+        break;
+    case EditorHeaderFields::ValidUntil:
+        m_extraDate = dateChip(QStringLiteral("validUntilChip"));
+        row->addWidget(m_extraDate);
+        break;
+    case EditorHeaderFields::VehicleAndTransport:
+        m_vehicle = headerField(bar, QStringLiteral("vehicleField"), QStringLiteral("Vehicle no."),
+                                QStringLiteral("e.g. TN01AB1234"), 180);
+        m_transport = headerField(bar, QStringLiteral("transportField"),
+                                  QStringLiteral("Transport / LR note"),
+                                  QStringLiteral("Transport details"), 220);
+        connect(m_vehicle, &QLineEdit::textEdited, m_state,
+                &InvoiceEditorState::setVehicleNumberText);
+        connect(m_transport, &QLineEdit::textEdited, m_state,
+                &InvoiceEditorState::setTransportNoteText);
+        row->addWidget(m_vehicle);
+        row->addWidget(m_transport);
+        break;
+    case EditorHeaderFields::DeliveryByAndAdvance:
+        m_extraDate = dateChip(QStringLiteral("deliveryByChip"));
+        row->addWidget(m_extraDate);
+        m_advance = headerField(bar, QStringLiteral("advanceField"), QStringLiteral("Advance (₹)"),
+                                QStringLiteral("noted only"), 150);
+        m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(m_advance, &QLineEdit::textEdited, m_state, &InvoiceEditorState::setAdvanceText);
+        row->addWidget(m_advance);
+        break;
+    case EditorHeaderFields::None:
+        break;
+    }
+    row->addStretch(1);
+    m_documentDate = dateChip(QStringLiteral("documentDateChip"));
+    row->addWidget(m_documentDate);
+    auto *close =
+        makeButton(QStringLiteral("✕"), ButtonVariant::Plain, bar, QStringLiteral("editorClose"));
+    close->setToolTip(QStringLiteral("Close (Esc)"));
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QPushButton::clicked, this, [this] { closeEditor(); });
+    row->addWidget(close);
+    return bar;
+}
+
+QWidget *InvoiceEditorScreen::buildPartySection()
+{
+    auto *section = new QWidget(this);
+    section->setObjectName(QStringLiteral("editorPartySection"));
+    auto *row = new QHBoxLayout(section);
+    row->setContentsMargins(24, 10, 24, 10);
+    row->setSpacing(12);
+    m_party = new SearchableSelectField(section);
+    m_party->setObjectName(QStringLiteral("partyPicker"));
+    m_party->lineEdit()->setObjectName(QStringLiteral("partyPickerText"));
+    m_party->setFixedWidth(360);
+    m_party->setHintText(m_state->isPurchaseSide()
+                             ? QStringLiteral("Select vendor (F2) — type to search")
+                             : QStringLiteral("Select customer (F2) — type to search"));
+    connect(m_party->lineEdit(), &QLineEdit::textEdited, m_state,
+            &InvoiceEditorState::setPartyText);
+    row->addWidget(m_party);
+    if (!m_state->isPurchaseSide()) {
+        auto *walkIn = makeButton(QStringLiteral("Walk-in (F4)"), ButtonVariant::Outlined, section,
+                                  QStringLiteral("walkInButton"));
+        walkIn->setFocusPolicy(Qt::NoFocus);
+        connect(walkIn, &QPushButton::clicked, m_state, &InvoiceEditorState::setWalkIn);
+        row->addWidget(walkIn);
+    }
+    if (m_state->traits().cashCreditToggle) {
+        auto *toggle = new QWidget(section);
+        toggle->setObjectName(QStringLiteral("cashCreditToggle"));
+        auto *segments = new QHBoxLayout(toggle);
+        segments->setContentsMargins(0, 0, 0, 0);
+        segments->setSpacing(0);
+        m_cash = makeButton(QStringLiteral("Cash"), ButtonVariant::Outlined, toggle,
+                            QStringLiteral("cashSegment"));
+        m_credit = makeButton(QStringLiteral("Credit"), ButtonVariant::Outlined, toggle,
+                              QStringLiteral("creditSegment"));
+        for (QPushButton *segment : {m_cash, m_credit}) {
+            segment->setCheckable(true);
+            segment->setFocusPolicy(Qt::NoFocus);
+            segments->addWidget(segment);
+        }
+        connect(m_cash, &QPushButton::clicked, this,
+                [this] { m_state->setCashPaidOverride(true); });
+        connect(m_credit, &QPushButton::clicked, this,
+                [this] { m_state->setCashPaidOverride(false); });
+        row->addWidget(toggle);
+    }
+    auto *summary = new QVBoxLayout;
+    summary->setSpacing(4);
+    m_partySummary =
+        makeMutedLabel(QString(), TextSlot::BodySmall, section, QStringLiteral("partySummary"));
+    m_supplyBadge =
+        makeLabel(QString(), TextSlot::LabelSmall, section, QStringLiteral("supplyTypeBadge"));
+    summary->addWidget(m_partySummary);
+    summary->addWidget(m_supplyBadge);
+    row->addLayout(summary);
+    row->addStretch(1);
+    return section;
+}
+
+QWidget *InvoiceEditorScreen::buildActionBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("editorActionBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 8, 24, 8);
+    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::Plain, bar,
+                          QStringLiteral("editorCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { closeEditor(); });
+    row->addWidget(m_cancel);
+    row->addStretch(1);
+    m_savingIndicator = makeMutedLabel(QStringLiteral("Saving…"), TextSlot::BodySmall, bar,
+                                       QStringLiteral("editorSaving"));
+    row->addWidget(m_savingIndicator);
+    m_savePrint = makeButton(QStringLiteral("Save & Print  (Ctrl+P)"), ButtonVariant::Outlined, bar,
+                             QStringLiteral("editorSavePrint"));
+    m_saveNew = makeButton(QStringLiteral("Save & New  (Ctrl+Enter)"), ButtonVariant::Tonal, bar,
+                           QStringLiteral("editorSaveNew"));
+    m_saveClose = makeButton(QStringLiteral("Save  (Ctrl+S)"), ButtonVariant::Filled, bar,
+                             QStringLiteral("editorSave"));
+    connect(m_savePrint, &QPushButton::clicked, this, [this] { save(SaveAction::Print); });
+    connect(m_saveNew, &QPushButton::clicked, this, [this] { save(SaveAction::New); });
+    connect(m_saveClose, &QPushButton::clicked, this, [this] { save(SaveAction::Close); });
+    for (QPushButton *button : {m_savePrint, m_saveNew, m_saveClose}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+    }
+    return bar;
+}
+
+void InvoiceEditorScreen::bindShortcuts()
+{
+    const auto bind = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::Key_F2), [this] { m_state->focusPartyField(); });
+    bind(QKeySequence(Qt::Key_F4), [this] { m_state->setWalkIn(); });
+    bind(QKeySequence(Qt::Key_Insert), [this] { m_state->addLineRow(true); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(SaveAction::Close); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { save(SaveAction::New); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { save(SaveAction::New); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { save(SaveAction::Print); });
+    bind(QKeySequence(Qt::Key_Escape), [this] { closeEditor(); });
+}
+
+void InvoiceEditorScreen::bindProviders()
+{
+    auto &profile = m_container.read(companyProfileProvider);
+    auto &items = m_container.read(liveItemsProvider);
+    auto &parties = m_container.read(livePartiesProvider);
+    const auto pushProfile = [this, &profile] {
+        m_state->setCompanyProfile(profile.value() ? *profile.value() : std::nullopt);
+    };
+    const auto pushItems = [this, &items] {
+        m_state->setActiveItems(items.value().value_or(std::vector<Item>{}));
+        m_lines->itemsChanged();
+    };
+    connect(&profile, &LiveValueBase::changed, this, pushProfile);
+    connect(&items, &LiveValueBase::changed, this, pushItems);
+    connect(&parties, &LiveValueBase::changed, this, &InvoiceEditorScreen::syncParties);
+    pushItems();
+    syncParties();
+    pushProfile();
+}
+
+void InvoiceEditorScreen::syncParties()
+{
+    const auto &parties = m_container.read(livePartiesProvider);
+    SelectFieldConfig<Party> config;
+    for (const Party &party : parties.value().value_or(std::vector<Party>{})) {
+        if (editorOffersPartyType(m_state->mode(), party.type))
+            config.items.push_back(party);
+    }
+    config.itemLabel = [](const Party &party) { return party.name; };
+    config.itemSubtitle = partySubtitle;
+    config.itemSearchText = [](const Party &party) -> QString {
+        return party.name + QLatin1Char(' ') + party.gstin.value_or(QString()) + QLatin1Char(' ') +
+               party.phone.value_or(QString());
+    };
+    config.onSelected = [this](const Party &party) { m_state->selectParty(party); };
+    config.onCreate = [this](const QString &typed) { quickAddParty(typed); };
+    const bool vendor = m_state->isPurchaseSide();
+    config.createLabel = [vendor](const QString &typed) -> QString {
+        return (vendor ? QStringLiteral("Create vendor “") : QStringLiteral("Create customer “")) +
+               typed.trimmed() + QStringLiteral("”");
+    };
+    m_party->configure(std::move(config));
+}
+
+void InvoiceEditorScreen::sync()
+{
+    const InvoiceEditorState &s = *m_state;
+    m_pages->setCurrentIndex(s.isLoading() ? 0 : 1);
+    m_title->setText(s.title());
+    const auto setText = [](QLineEdit *field, const QString &text) {
+        if (field && field->text() != text)
+            field->setText(text);
+    };
+    setText(m_against, s.againstInvoiceText());
+    setText(m_supplierBill, s.supplierBillNumberText());
+    setText(m_vehicle, s.vehicleNumberText());
+    setText(m_transport, s.transportNoteText());
+    setText(m_advance, s.advanceText());
+    setText(m_party->lineEdit(), s.partyText());
+    m_documentDate->setText(formatIstDate(s.documentDate()));
+    if (m_extraDate) {
+        switch (s.traits().header) {
+        case EditorHeaderFields::SupplierBill:
+            m_extraDate->setText(s.billDate() ? formatIstDate(*s.billDate())
+                                              : QStringLiteral("Bill date"));
+            break;
+        case EditorHeaderFields::ValidUntil:
+            m_extraDate->setText(s.validUntilDate() ? QStringLiteral("Valid till ") +
+                                                          formatIstDate(*s.validUntilDate())
+                                                    : QStringLiteral("Valid until"));
+            break;
+        default:
+            m_extraDate->setText(s.deliveryByDate() ? QStringLiteral("Deliver by ") +
+                                                          formatIstDate(*s.deliveryByDate())
+                                                    : QStringLiteral("Delivery by"));
+            break;
+        }
+    }
+    if (m_cash) {
+        m_cash->setChecked(s.isCashPaidSale());
+        m_credit->setChecked(!s.isCashPaidSale());
+    }
+    QString summary;
+    if (s.party()) {
+        const Party &party = *s.party();
+        const QString gstin = party.gstin.value_or(QString());
+        summary = gstin.isEmpty() ? QStringLiteral("Unregistered (B2C)")
+                                  : QStringLiteral("GSTIN ") + gstin;
+        const std::optional<QString> code =
+            party.stateCode ? party.stateCode : gstinStateCode(gstin);
+        if (code) {
+            if (const auto label = gstStateLabel(*code))
+                summary += QStringLiteral("  ·  ") + *label;
+        }
+    } else if (s.isWalkIn()) {
+        summary = QStringLiteral("Cash / Walk-in");
+    }
+    m_partySummary->setText(summary);
+    m_partySummary->setVisible(!summary.isEmpty());
+    const std::optional<bool> inter = s.editorInterState();
+    m_supplyBadge->setVisible(inter.has_value());
+    if (inter)
+        m_supplyBadge->setText(*inter ? QStringLiteral("Inter-state · IGST")
+                                      : QStringLiteral("Intra-state · CGST + SGST"));
+    m_lines->sync();
+    m_charges->sync();
+    m_totals->sync();
+    for (QPushButton *button : {m_cancel, m_savePrint, m_saveNew, m_saveClose})
+        button->setEnabled(!s.isSaving());
+    m_savingIndicator->setVisible(s.isSaving());
+}
+
+void InvoiceEditorScreen::focusTarget(int target, int row)
+{
+    switch (EditorFocusTarget(target)) {
+    case EditorFocusTarget::Party:
+        m_party->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+        m_party->lineEdit()->selectAll();
+        break;
+    case EditorFocusTarget::Scan:
+        m_scan->setFocus(Qt::OtherFocusReason);
+        break;
+    case EditorFocusTarget::LineItem:
+        m_lines->focusRow(row, EditorLineRowView::Field::Item);
+        break;
+    case EditorFocusTarget::LineQuantity:
+        m_lines->focusRow(row, EditorLineRowView::Field::Quantity);
+        break;
+    }
+}
+
+EditorSaveServices InvoiceEditorScreen::services()
+{
+    ProviderContainer *container = &m_container;
+    return {container->read(appDatabaseProvider), container->read(invoiceRepositoryProvider),
+            container->read(documentsRepositoryProvider),
+            [container](std::optional<std::int64_t> edited) {
+                for (const PreSaleDocType type :
+                     {PreSaleDocType::Estimate, PreSaleDocType::Proforma,
+                      PreSaleDocType::DeliveryChallan, PreSaleDocType::SaleOrder,
+                      PreSaleDocType::PurchaseOrder})
+                    container->invalidate(documentListProvider(type));
+                if (edited)
+                    container->invalidate(documentDetailProvider(*edited));
+            }};
+}
+
+QCoro::Task<void> InvoiceEditorScreen::save(SaveAction action)
+{
+    QPointer<InvoiceEditorScreen> self(this);
+    const InvoiceEditorMode mode = m_state->mode();
+    QCoro::Task<std::optional<EditorSaved>> saving =
+        saveEditor(QPointer<InvoiceEditorState>(m_state), services(), *this);
+    const std::optional<EditorSaved> saved = co_await std::move(saving);
+    if (!self || !saved)
+        co_return;
+    switch (action) {
+    case SaveAction::Close:
+        showSnack(window(), QStringLiteral("Saved ") + saved->number);
+        if (m_navigation.close)
+            m_navigation.close();
+        break;
+    case SaveAction::New:
+        showSnack(window(), QStringLiteral("Saved ") + saved->number +
+                                QStringLiteral(" · ready for the next"));
+        m_state->resetForNextDocument();
+        break;
+    case SaveAction::Print:
+        if (m_navigation.replace)
+            m_navigation.replace(editorPrintRoute(mode, saved->id));
+        break;
+    }
+}
+
+QCoro::Task<void> InvoiceEditorScreen::closeEditor()
+{
+    if (m_state->isSaving())
+        co_return;
+    QPointer<InvoiceEditorScreen> self(this);
+    if (!m_state->isUntouched()) {
+        const bool discard =
+            co_await ask(QStringLiteral("Discard this invoice?"),
+                         QStringLiteral("The lines you entered will be lost."),
+                         QStringLiteral("Keep editing"), QStringLiteral("Discard"));
+        if (!self || !discard || m_state->isSaving())
+            co_return;
+    }
+    if (m_navigation.close)
+        m_navigation.close();
+}
+
+QCoro::Task<bool> InvoiceEditorScreen::ask(QString title, QString text, QString no, QString yes)
+{
+    // The keys keep working after the question: the field that had the cursor gets it back.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const auto answer = co_await showResponsiveDialog(this, [&](QWidget *window) {
+        auto *dialog = new AppDialog(title, window);
+        dialog->setObjectName(QStringLiteral("editorQuestion"));
+        auto *label = new QLabel(text);
+        label->setObjectName(QStringLiteral("editorQuestionText"));
+        label->setWordWrap(true);
+        dialog->setContent(label);
+        auto *keep =
+            dialog->addAction(no, ButtonVariant::Plain, QStringLiteral("editorQuestionNo"));
+        QObject::connect(keep, &QPushButton::clicked, dialog,
+                         [dialog] { dialog->finishWith(false); });
+        auto *go =
+            dialog->addAction(yes, ButtonVariant::Filled, QStringLiteral("editorQuestionYes"));
+        QObject::connect(go, &QPushButton::clicked, dialog, [dialog] { dialog->finishWith(true); });
+        return dialog;
+    });
+    if (focused) {
+        focused->activateWindow();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    co_return answer && answer->toBool();
+}
+
+void InvoiceEditorScreen::showMessage(const QString &message)
+{
+    showSnack(this, message);
+}
+
+void InvoiceEditorScreen::showFyClosed(const QString &message)
+{
+    SnackBar::of(this)->replace(message, 6000);
+}
+
+QCoro::Task<bool> InvoiceEditorScreen::askCreditLimit(const QString &text)
+{
+    co_return co_await ask(QStringLiteral("Credit limit warning"), text, QStringLiteral("Cancel"),
+                           QStringLiteral("Proceed"));
+}
+
+QCoro::Task<bool> InvoiceEditorScreen::askPurchasePriceUpdate(const QString &text)
+{
+    co_return co_await ask(QStringLiteral("Update purchase price?"), text,
+                           QStringLiteral("Keep existing"), QStringLiteral("Update"));
+}
+
+QCoro::Task<bool> InvoiceEditorScreen::confirmSavedRecordChange()
+{
+    if (!m_guard)
+        co_return true;
+    co_return co_await m_guard();
+}
+
+QCoro::Task<void> InvoiceEditorScreen::load()
+{
+    QPointer<InvoiceEditorScreen> self(this);
+    AppDatabase &db = m_container.read(appDatabaseProvider);
+    std::optional<InvoiceEditorState::LoadedRecord> record;
+    try {
+        const std::optional<std::int64_t> purchaseId = m_state->purchaseId();
+        const std::optional<std::int64_t> documentId = m_state->documentId();
+        QFuture<std::optional<InvoiceEditorState::LoadedRecord>> read =
+            purchaseId
+                ? db.run([id = *purchaseId](Connection &c) { return loadPurchaseRecord(c, id); })
+                : db.run([id = documentId.value_or(0)](Connection &c) {
+                      return loadPreSaleRecord(c, id);
+                  });
+        record = co_await read;
+    } catch (const std::exception &e) {
+        if (self)
+            showSnack(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    if (record)
+        m_state->applyLoadedRecord(*record);
+    else
+        m_state->setLoading(false);
+    m_party->lineEdit()->setFocus();
+}
+
+QCoro::Task<void> InvoiceEditorScreen::pickDate(int which)
+{
+    QPointer<InvoiceEditorScreen> self(this);
+    std::optional<std::int64_t> current = m_state->documentDate();
+    if (which == ExtraDate) {
+        switch (m_state->traits().header) {
+        case EditorHeaderFields::SupplierBill:
+            current = m_state->billDate();
+            break;
+        case EditorHeaderFields::ValidUntil:
+            current = m_state->validUntilDate();
+            break;
+        default:
+            current = m_state->deliveryByDate();
+            break;
+        }
+    }
+    const QDate start = istDateTimeFromMillis(current.value_or(m_state->documentDate())).date();
+    const auto value = co_await showResponsiveDialog(this, [start](QWidget *window) {
+        auto *dialog = new AppDialog(QStringLiteral("Pick a date"), window, 380);
+        dialog->setObjectName(QStringLiteral("editorDatePicker"));
+        auto *calendar = new QCalendarWidget;
+        calendar->setObjectName(QStringLiteral("editorCalendar"));
+        calendar->setDateRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
+        calendar->setSelectedDate(start);
+        dialog->setContent(calendar);
+        QObject::connect(calendar, &QCalendarWidget::activated, dialog,
+                         [dialog](QDate date) { dialog->finishWith(date); });
+        auto *done = dialog->addAction(QStringLiteral("OK"), ButtonVariant::Filled,
+                                       QStringLiteral("editorDateOk"));
+        QObject::connect(done, &QPushButton::clicked, dialog,
+                         [dialog, calendar] { dialog->finishWith(calendar->selectedDate()); });
+        return dialog;
+    });
+    if (!self || !value)
+        co_return;
+    const QDate date = value->toDate();
+    const std::int64_t millis = istMidnightMillis(date.year(), date.month(), date.day());
+    if (which == DocumentDate) {
+        m_state->setDocumentDate(millis);
+        co_return;
+    }
+    switch (m_state->traits().header) {
+    case EditorHeaderFields::SupplierBill:
+        m_state->setBillDate(millis);
+        break;
+    case EditorHeaderFields::ValidUntil:
+        m_state->setValidUntilDate(millis);
+        break;
+    default:
+        m_state->setDeliveryByDate(millis);
+        break;
+    }
+}
+
+// The least form of adding a party from the picker: its name, and the vendor type on the
+// purchase side; the full party editor takes the rest later.
+QCoro::Task<void> InvoiceEditorScreen::quickAddParty(QString typed)
+{
+    QPointer<InvoiceEditorScreen> self(this);
+    const bool vendor = m_state->isPurchaseSide();
+    const auto value = co_await showResponsiveDialog(this, [&](QWidget *window) {
+        auto *dialog = new AppDialog(
+            vendor ? QStringLiteral("New vendor") : QStringLiteral("New customer"), window);
+        dialog->setObjectName(QStringLiteral("quickAddParty"));
+        auto *form = new QWidget;
+        auto *layout = new QFormLayout(form);
+        auto *name = new QLineEdit(typed.trimmed(), form);
+        name->setObjectName(QStringLiteral("quickAddPartyName"));
+        layout->addRow(QStringLiteral("Name"), name);
+        dialog->setContent(form);
+        auto *saveButton = dialog->addAction(QStringLiteral("Save"), ButtonVariant::Filled,
+                                             QStringLiteral("quickAddPartySave"));
+        const auto accept = [dialog, name] {
+            if (!name->text().trimmed().isEmpty())
+                dialog->finishWith(name->text().trimmed());
+        };
+        QObject::connect(saveButton, &QPushButton::clicked, dialog, accept);
+        QObject::connect(name, &QLineEdit::returnPressed, dialog, accept);
+        return dialog;
+    });
+    if (!self || !value)
+        co_return;
+    const QString name = value->toString();
+    try {
+        QFuture<Party> write =
+            m_container.read(appDatabaseProvider).transaction([name, vendor](Connection &c) {
+                PartiesCompanion change;
+                change.name = name;
+                change.type = vendor ? QStringLiteral("vendor") : QStringLiteral("customer");
+                const std::int64_t id = insert(c, change);
+                return c
+                    .select<PartiesTable>(QStringLiteral("SELECT * FROM parties WHERE id = ?"),
+                                          {id})
+                    .front();
+            });
+        const Party party = co_await write;
+        if (self)
+            m_state->selectParty(party);
+    } catch (const std::exception &e) {
+        if (self)
+            showSnack(this, QStringLiteral("Could not save: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// The least form of adding an item from a line: name, sale price and GST rate.
+QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
+{
+    QPointer<InvoiceEditorScreen> self(this);
+    const auto value = co_await showResponsiveDialog(this, [&](QWidget *window) {
+        auto *dialog = new AppDialog(QStringLiteral("New item"), window);
+        dialog->setObjectName(QStringLiteral("quickAddItem"));
+        auto *form = new QWidget;
+        auto *layout = new QFormLayout(form);
+        auto *name = new QLineEdit(typed.trimmed(), form);
+        name->setObjectName(QStringLiteral("quickAddItemName"));
+        auto *price = new QLineEdit(form);
+        price->setObjectName(QStringLiteral("quickAddItemPrice"));
+        layout->addRow(QStringLiteral("Name"), name);
+        layout->addRow(QStringLiteral("Sale price (₹)"), price);
+        dialog->setContent(form);
+        auto *saveButton = dialog->addAction(QStringLiteral("Save"), ButtonVariant::Filled,
+                                             QStringLiteral("quickAddItemSave"));
+        const auto accept = [dialog, name, price] {
+            if (!name->text().trimmed().isEmpty())
+                dialog->finishWith(QStringList{name->text().trimmed(), price->text()});
+        };
+        QObject::connect(saveButton, &QPushButton::clicked, dialog, accept);
+        QObject::connect(name, &QLineEdit::returnPressed, dialog, accept);
+        QObject::connect(price, &QLineEdit::returnPressed, dialog, accept);
+        return dialog;
+    });
+    if (!self || !value)
+        co_return;
+    ItemFields fields;
+    fields.name = value->toStringList().value(0);
+    fields.salePricePaise = parseAmountToPaise(value->toStringList().value(1));
+    fields.taxRateBps = 1800;
+    try {
+        QFuture<Item> create = m_container.read(itemRepositoryProvider).createItem(fields);
+        const Item item = co_await create;
+        if (self)
+            m_state->selectItemForLine(row, item);
+    } catch (const UserFacingError &e) {
+        if (self)
+            showSnack(this, e.message());
+    } catch (const std::exception &e) {
+        if (self)
+            showSnack(this, QStringLiteral("Could not save: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace tarsin

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "invoicing/invoice_editor_mode.h"
+#include "invoicing/invoice_editor_save.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tarsin {
+
+class BarcodeScanField;
+class EditorChargesSection;
+class EditorLineTable;
+class EditorTotalsPanel;
+class InvoiceEditorState;
+class ProviderContainer;
+class SearchableSelectField;
+
+// Where the editor goes when it is done: back to where it was opened from, or in its place
+// to the saved record's page.
+struct EditorNavigation
+{
+    std::function<void()> close;
+    std::function<void(const QString &route)> replace;
+};
+
+// The one full-window editor of all nine kinds of document, worked from the keyboard: F2 party,
+// F4 walk-in, Insert a line, Enter through the cells, Ctrl+S / Ctrl+Enter / Ctrl+P to save,
+// Esc to close. Everything typed lives in InvoiceEditorState.
+class InvoiceEditorScreen final : public QWidget, private EditorSaveFeedback
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InvoiceEditorScreen)
+
+public:
+    enum class SaveAction { Close, New, Print };
+    // Changing a saved record asks this first (the passcode guard); allows by default.
+    using SavedRecordGuard = std::function<QCoro::Task<bool>()>;
+
+    InvoiceEditorScreen(ProviderContainer &container, InvoiceEditorMode mode,
+                        std::optional<std::int64_t> purchaseId,
+                        std::optional<std::int64_t> documentId, EditorNavigation navigation,
+                        QWidget *parent = nullptr);
+    ~InvoiceEditorScreen() override;
+
+    InvoiceEditorState &state() { return *m_state; }
+    void setSavedRecordGuard(SavedRecordGuard guard) { m_guard = std::move(guard); }
+
+    QCoro::Task<void> save(SaveAction action);
+    QCoro::Task<void> closeEditor();
+
+private:
+    void showMessage(const QString &message) override;
+    void showFyClosed(const QString &message) override;
+    QCoro::Task<bool> askCreditLimit(const QString &text) override;
+    QCoro::Task<bool> askPurchasePriceUpdate(const QString &text) override;
+    QCoro::Task<bool> confirmSavedRecordChange() override;
+
+    QWidget *buildHeader();
+    QWidget *buildPartySection();
+    QWidget *buildActionBar();
+    void bindProviders();
+    void bindShortcuts();
+    void sync();
+    void syncParties();
+    void focusTarget(int target, int row);
+    QCoro::Task<void> load();
+    QCoro::Task<void> pickDate(int which);
+    QCoro::Task<void> quickAddParty(QString typed);
+    QCoro::Task<void> quickAddItem(int row, QString typed);
+    QCoro::Task<bool> ask(QString title, QString text, QString no, QString yes);
+    EditorSaveServices services();
+
+    ProviderContainer &m_container;
+    InvoiceEditorState *m_state;
+    EditorNavigation m_navigation;
+    SavedRecordGuard m_guard;
+
+    QStackedWidget *m_pages = nullptr;
+    QLabel *m_title = nullptr;
+    QLineEdit *m_against = nullptr;
+    QLineEdit *m_supplierBill = nullptr;
+    QLineEdit *m_vehicle = nullptr;
+    QLineEdit *m_transport = nullptr;
+    QLineEdit *m_advance = nullptr;
+    QPushButton *m_extraDate = nullptr;
+    QPushButton *m_documentDate = nullptr;
+    SearchableSelectField *m_party = nullptr;
+    QPushButton *m_cash = nullptr;
+    QPushButton *m_credit = nullptr;
+    QLabel *m_partySummary = nullptr;
+    QLabel *m_supplyBadge = nullptr;
+    BarcodeScanField *m_scan = nullptr;
+    EditorLineTable *m_lines = nullptr;
+    EditorChargesSection *m_charges = nullptr;
+    EditorTotalsPanel *m_totals = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_savePrint = nullptr;
+    QPushButton *m_saveNew = nullptr;
+    QPushButton *m_saveClose = nullptr;
+    QLabel *m_savingIndicator = nullptr;
+};
+
+} // namespace tarsin

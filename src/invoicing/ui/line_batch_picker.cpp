@@ -1,0 +1,167 @@
+#include "invoicing/ui/line_batch_picker.h"
+
+#include "app/providers/live_value.h"
+#include "app/providers/provider_container.h"
+#include "invoicing/invoice_editor_state.h"
+#include "items/item_providers.h"
+#include "shared/ist_date.h"
+#include "shared/money_format.h"
+#include "shared/ui/app_dialog.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QTimer>
+
+namespace tarsin {
+
+namespace {
+
+const LiveValue<std::vector<ItemBatch>> &batchesOf(const LiveValueBase *live)
+{
+    return *static_cast<const LiveValue<std::vector<ItemBatch>> *>(live);
+}
+
+QString batchEntry(const ItemBatch &batch)
+{
+    QString text = batch.batchNo + QStringLiteral("  ·  ") + formatQuantity(batch.qtyMilli);
+    if (batch.expDateUtcMillis)
+        text += QStringLiteral(" · exp ") + formatIstDate(*batch.expDateUtcMillis);
+    return text;
+}
+
+} // namespace
+
+LineBatchPicker::LineBatchPicker(InvoiceEditorState &state, ProviderContainer &container, int row,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_row(row)
+{
+    const QString prefix = QStringLiteral("line-") + QString::number(row);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const EditorLineRow &line = state.lineRows()[std::size_t(row)];
+    if (batchFieldKindFor(state.mode()) == BatchFieldKind::EnterNumber) {
+        layout->addWidget(new QLabel(QStringLiteral("Batch no"), this));
+        m_number = new QLineEdit(this);
+        m_number->setObjectName(prefix + QStringLiteral("-batch-no"));
+        m_number->setFixedWidth(160);
+        layout->addWidget(m_number);
+        connect(m_number, &QLineEdit::textEdited, this,
+                [this](const QString &text) { m_state.setLineBatchNumberText(m_row, text); });
+        m_expiry = makeButton(QStringLiteral("Expiry"), ButtonVariant::Plain, this,
+                              prefix + QStringLiteral("-batch-expiry"));
+        layout->addWidget(m_expiry);
+        connect(m_expiry, &QPushButton::clicked, this, &LineBatchPicker::pickExpiry);
+    } else {
+        m_note = makeMutedLabel(QStringLiteral("Loading batches…"), TextSlot::BodySmall, this,
+                                prefix + QStringLiteral("-batch-note"));
+        layout->addWidget(m_note);
+        m_batches = new QComboBox(this);
+        m_batches->setObjectName(prefix + QStringLiteral("-batch"));
+        m_batches->setMinimumWidth(260);
+        m_batches->setToolTip(QStringLiteral("Batch"));
+        layout->addWidget(m_batches);
+        connect(m_batches, &QComboBox::activated, this, [this](int index) {
+            m_state.setLinePickedBatch(m_row, m_batches->itemData(index).toString());
+        });
+        m_live = &container.read(sellableBatchesProvider(line.item->id));
+        connect(m_live, &LiveValueBase::changed, this, &LineBatchPicker::sync);
+    }
+    layout->addStretch(1);
+}
+
+void LineBatchPicker::sync()
+{
+    if (m_row >= int(m_state.lineRows().size()))
+        return;
+    const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
+    if (m_number) {
+        if (m_number->text() != line.batchNumberText)
+            m_number->setText(line.batchNumberText);
+        m_expiry->setText(line.batchExpiry
+                              ? QStringLiteral("Exp ") + formatIstDate(*line.batchExpiry)
+                              : QStringLiteral("Expiry"));
+        return;
+    }
+    syncPick();
+}
+
+void LineBatchPicker::syncPick()
+{
+    const LiveValue<std::vector<ItemBatch>> &live = batchesOf(m_live);
+    const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
+    if (live.isLoading() || live.hasError() || !live.value()) {
+        m_note->setVisible(!live.hasError());
+        m_note->setText(QStringLiteral("Loading batches…"));
+        m_batches->hide();
+        return;
+    }
+    const std::vector<ItemBatch> &batches = *live.value();
+    std::optional<QString> wanted = line.pickedBatchUuid;
+    if (batches.empty()) {
+        m_note->setText(QStringLiteral("No batch stock — sells from the untracked pool."));
+        m_note->show();
+        m_batches->hide();
+        wanted.reset();
+    } else {
+        m_note->hide();
+        m_batches->show();
+        const bool known =
+            wanted && std::any_of(batches.begin(), batches.end(),
+                                  [&](const ItemBatch &b) { return b.uuid == *wanted; });
+        if (!known)
+            wanted = batches.front().uuid;
+        m_batches->clear();
+        for (const ItemBatch &batch : batches)
+            m_batches->addItem(batchEntry(batch), batch.uuid);
+        m_batches->setCurrentIndex(m_batches->findData(*wanted));
+    }
+    if (wanted != line.pickedBatchUuid) {
+        // Not while the table is being drawn: the change rebuilds it.
+        QTimer::singleShot(0, this, [this, wanted] { m_state.setLinePickedBatch(m_row, wanted); });
+    }
+}
+
+void LineBatchPicker::pickExpiry()
+{
+    QPointer<LineBatchPicker> self(this);
+    const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
+    const QDate initial =
+        line.batchExpiry
+            ? QDateTime::fromMSecsSinceEpoch(*line.batchExpiry, QTimeZone::utc()).date()
+            : QDate::currentDate();
+    [](QPointer<LineBatchPicker> picker, QDate start) -> QCoro::Task<void> {
+        const auto value = co_await showResponsiveDialog(picker, [start](QWidget *window) {
+            auto *dialog = new AppDialog(QStringLiteral("Expiry"), window, 360);
+            auto *calendar = new QCalendarWidget;
+            calendar->setObjectName(QStringLiteral("batchExpiryCalendar"));
+            calendar->setDateRange(QDate(2000, 1, 1),
+                                   QDate(QDate::currentDate().year() + 20, 1, 1));
+            calendar->setSelectedDate(start);
+            dialog->setContent(calendar);
+            QObject::connect(calendar, &QCalendarWidget::activated, dialog,
+                             [dialog](QDate date) { dialog->finishWith(date); });
+            auto *done = dialog->addAction(QStringLiteral("Done"), ButtonVariant::Filled);
+            QObject::connect(done, &QPushButton::clicked, dialog,
+                             [dialog, calendar] { dialog->finishWith(calendar->selectedDate()); });
+            return dialog;
+        });
+        if (!picker || !value)
+            co_return;
+        const QDate date = value->toDate();
+        picker->m_state.setLineBatchExpiry(
+            picker->m_row, QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    }(self, initial);
+}
+
+} // namespace tarsin

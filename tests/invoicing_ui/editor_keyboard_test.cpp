@@ -1,0 +1,270 @@
+#include "invoicing/invoice_repository.h"
+#include "invoicing/ui/barcode_scan_field.h"
+#include "shared/ist_date.h"
+
+#include <QLabel>
+
+#include "editor_ui_fixture.h"
+
+using namespace tarsin;
+using namespace tarsin::test;
+using M = InvoiceEditorMode;
+
+namespace {
+
+// From the focused party picker: pick the party by name, then Tab to the first line's item.
+void pickPartyAndGoToLines(EditorUi &ui, const QString &name)
+{
+    ui.type(name);
+    ui.key(Qt::Key_Return);
+    ui.key(Qt::Key_Tab); // the scan field
+    ui.key(Qt::Key_Tab);
+}
+
+TEST(EditorKeyboard, AFullSaleTypedAndSavedFromTheKeyboard)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Green Tea"), 10000);
+    const std::int64_t asha = ui.addParty(QStringLiteral("Asha Stores"));
+    ui.open(M::Sale);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+
+    pickPartyAndGoToLines(ui, QStringLiteral("Asha"));
+    ASSERT_TRUE(ui.editor->state().party().has_value());
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Green"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    ui.type(QStringLiteral("2"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-rate")));
+    ui.type(QStringLiteral("120"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-disc")));
+    ui.type(QStringLiteral("10"));
+    ui.key(Qt::Key_Return); // the next row's item picker
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("line-0-amount"))->text(), QStringLiteral("₹216.00"));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("totalGrand"))->text(), QStringLiteral("₹216.00"));
+
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_TRUE(ui.snackShows(QStringLiteral("Saved ") + ui.number()));
+    const auto row = ui.run([](Connection &c) {
+        return c.queryOne(QStringLiteral(
+            "SELECT i.party_id, i.total_paise, i.status, l.quantity_milli, l.rate_paise, "
+            "l.discount_paise, l.description FROM invoices i JOIN invoice_lines l ON "
+            "l.invoice_id = i.id"));
+    });
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->intValue(QStringLiteral("party_id")), asha);
+    EXPECT_EQ(row->intValue(QStringLiteral("total_paise")), 21600);
+    EXPECT_EQ(row->text(QStringLiteral("status")), QStringLiteral("unpaid"));
+    EXPECT_EQ(row->intValue(QStringLiteral("quantity_milli")), 2000);
+    EXPECT_EQ(row->intValue(QStringLiteral("rate_paise")), 12000);
+    EXPECT_EQ(row->intValue(QStringLiteral("discount_paise")), 2400);
+    EXPECT_EQ(row->text(QStringLiteral("description")), QStringLiteral("Green Tea"));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoice_lines")), 1);
+}
+
+TEST(EditorKeyboard, F2F4AndInsertMoveTheFocus)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Purchase);
+    // No walk-in button on the purchase side, yet F4 still means walk-in.
+    EXPECT_EQ(ui.find<QPushButton>(QStringLiteral("walkInButton")), nullptr);
+    EXPECT_EQ(ui.find<QWidget>(QStringLiteral("cashCreditToggle")), nullptr);
+    ui.key(Qt::Key_F4);
+    EXPECT_TRUE(ui.editor->state().isWalkIn());
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("partyPickerText"))->text(),
+              QStringLiteral("Cash / Walk-in"));
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.key(Qt::Key_Insert);
+    EXPECT_EQ(ui.editor->state().lineRows().size(), 2u);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
+    ui.key(Qt::Key_F2);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+}
+
+TEST(EditorKeyboard, ModesShowTheirOwnPartyControls)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::DeliveryChallan);
+    EXPECT_NE(ui.find<QPushButton>(QStringLiteral("walkInButton")), nullptr);
+    EXPECT_EQ(ui.find<QWidget>(QStringLiteral("cashCreditToggle")), nullptr);
+    EXPECT_NE(ui.find<QLineEdit>(QStringLiteral("vehicleField")), nullptr);
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("editorTitle"))->text(),
+              QStringLiteral("Delivery Challan"));
+}
+
+TEST(EditorKeyboard, EscClosesAtOnceOnlyWhenNothingWasEntered)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    ui.key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+
+    ui.key(Qt::Key_F4); // walk-in moves to the first item
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Loose sugar"));
+    QTest::keyClick(ui.focused(), Qt::Key_Escape); // closes the match list
+    ui.settle();
+    ui.key(Qt::Key_Escape);
+    AppDialog *dialog = ui.question();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("editorQuestionText"))->text(),
+              QStringLiteral("The lines you entered will be lost."));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("editorQuestionNo")),
+                      Qt::LeftButton);
+    ui.settle();
+    EXPECT_EQ(ui.closed, 1);
+    // Keep editing puts the cursor back where it was.
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.key(Qt::Key_Escape);
+    dialog = ui.question();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("editorQuestionYes")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 2; }));
+}
+
+TEST(EditorKeyboard, SaveAndNewThenSaveAndPrint)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Soap"), 4000);
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Soap"));
+    ui.key(Qt::Key_Return);
+    ui.key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(
+        spinUntil([&] { return ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")) == 1; }));
+    EXPECT_TRUE(ui.snackShows(QStringLiteral("Saved ") + ui.number() +
+                              QStringLiteral(" · ready for the next")));
+    ASSERT_TRUE(spinUntil([&] { return !ui.editor->state().isSaving(); }));
+    EXPECT_TRUE(ui.editor->state().isUntouched());
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT status = 'paid' FROM invoices")), 1); // walk-in: cash
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+
+    ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Soap"));
+    ui.key(Qt::Key_Return);
+    ui.key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return !ui.replacedBy.isEmpty(); }));
+    const std::int64_t id = ui.count(QStringLiteral("SELECT MAX(id) FROM invoices"));
+    EXPECT_EQ(ui.replacedBy, QStringLiteral("/invoices/") + QString::number(id));
+}
+
+TEST(EditorKeyboard, BadLineIsReportedAndFocused)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Loose sugar"));
+    QTest::keyClick(ui.focused(), Qt::Key_Escape);
+    ui.editor->state().setLineQuantityText(0, QStringLiteral("0"));
+    ui.settle();
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(QStringLiteral("Line 1 has no quantity")));
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+    EXPECT_TRUE(ui.find<QPushButton>(QStringLiteral("editorSave"))->isEnabled());
+}
+
+TEST(EditorKeyboard, ScannerCodesOfAnyLengthAddLines)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Long code"), 5000, QStringLiteral("ABC-123456789-XYZ9"));
+    ui.addItem(QStringLiteral("Ean"), 2000, QStringLiteral("8901234567890"));
+    ui.open(M::Sale);
+    auto *scan = ui.find<BarcodeScanField>(QStringLiteral("barcodeScanField"));
+    scan->setFocus();
+    // A scanner without Enter: the code is taken whole once the burst pauses.
+    QTest::keyClicks(scan, QStringLiteral("ABC-123456789-XYZ9"));
+    ASSERT_TRUE(spinUntil([&] { return ui.editor->state().lineRows()[0].item.has_value(); }));
+    EXPECT_EQ(ui.editor->state().lineRows()[0].itemText, QStringLiteral("Long code"));
+    // A scanner with Enter right after a 13-digit code: one line, no "No item" message.
+    QTest::keyClicks(scan, QStringLiteral("8901234567890"));
+    QTest::keyClick(scan, Qt::Key_Return);
+    ui.settle();
+    QTest::qWait(100);                     // past the burst's pause
+    QTest::keyClick(scan, Qt::Key_Return); // an empty submission changes nothing
+    ui.settle();
+    ASSERT_TRUE(ui.editor->state().lineRows()[1].item.has_value());
+    EXPECT_EQ(ui.editor->state().lineRows()[1].quantityText, QStringLiteral("1"));
+    EXPECT_EQ(ui.editor->state().lineRows().size(), 3u);
+    EXPECT_NE(SnackBar::of(&ui.window)->currentMessage(),
+              QStringLiteral("No item for that barcode"));
+    EXPECT_TRUE(scan->text().isEmpty());
+}
+
+TEST(EditorKeyboard, ReopeningAPurchaseBillShowsItsRows)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const Item rice = ui.addItem(QStringLiteral("Rice"), 6000);
+    const std::int64_t mill = ui.addParty(QStringLiteral("Mill"), QStringLiteral("vendor"));
+    const std::int64_t id = ui.run([&](Connection &c) {
+        BillInput bill;
+        bill.partyId = mill;
+        bill.partyStateCode = QStringLiteral("29");
+        bill.date = istMidnightMillis(2025, 6, 1);
+        InvoiceLineDraft line;
+        line.description = QStringLiteral("Rice");
+        line.itemId = rice.id;
+        line.quantityMilli = 1500;
+        line.baseQuantityMilli = 1500;
+        line.ratePaise = 4000;
+        line.discountPaise = 300;
+        line.unit = QStringLiteral("kg");
+        line.taxRateBps = 500;
+        bill.lines.push_back(line);
+        InvoiceDocumentInput input;
+        input.bill = bill;
+        input.invoiceType = QStringLiteral("purchase");
+        input.kind = InvoiceKind::Purchase;
+        input.supplierBillNumber = QStringLiteral("S-77");
+        return InvoiceRepository::createInvoiceDocument(c, input).id;
+    });
+    ui.open(M::Purchase, id);
+    ASSERT_TRUE(spinUntil([&] { return !ui.editor->state().isLoading(); }));
+    ui.settle();
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("editorTitle"))->text(),
+              QStringLiteral("Edit Purchase Bill"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("supplierBillField"))->text(),
+              QStringLiteral("S-77"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-0-qty"))->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-0-rate"))->text(), QStringLiteral("40.00"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->text(), QStringLiteral("5"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("partyPickerText"))->text(),
+              QStringLiteral("Mill"));
+
+    EditorUi gone;
+    gone.addProfile();
+    gone.open(M::Purchase, 999);
+    ASSERT_TRUE(spinUntil([&] { return !gone.editor->state().isLoading(); }));
+    EXPECT_EQ(gone.editor->state().lineRows().size(), 1u);
+    EXPECT_EQ(gone.find<QLabel>(QStringLiteral("editorTitle"))->text(),
+              QStringLiteral("Edit Purchase Bill"));
+}
+
+TEST(EditorKeyboard, SupplyBadgeNeedsACompanyStateAndGst)
+{
+    EditorUi ui;
+    ui.addProfile(QString());
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    EXPECT_FALSE(ui.find<QLabel>(QStringLiteral("supplyTypeBadge"))->isVisible());
+    EXPECT_TRUE(ui.find<QLabel>(QStringLiteral("totalsEmpty"))->isVisible());
+}
+
+} // namespace
