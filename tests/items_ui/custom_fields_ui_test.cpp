@@ -51,6 +51,18 @@ TEST_F(CustomFieldsUi, FieldsAreAddedUpToFiveAndSwitchedForInvoices)
                u"Show on invoice (on)"_s;
     }));
 
+    // A blank rename is refused in a snack bar and the field keeps its name.
+    click(dialog, u"renameRow"_s);
+    QWidget *rename = waitForDialog(u"namePrompt"_s);
+    ASSERT_NE(rename, nullptr);
+    this->type(rename, u"namePromptField"_s, u"  "_s, true);
+    EXPECT_TRUE(showsSnack(dialog, u"Field name cannot be empty."_s));
+    EXPECT_EQ(defs()[0].name, u"Warranty months"_s);
+    click(dialog, u"renameRow"_s);
+    this->type(waitForDialog(u"namePrompt"_s), u"namePromptField"_s, u" Warranty "_s, true);
+    ASSERT_TRUE(test::spinUntil([&] { return defs()[0].name == u"Warranty"_s; }));
+    EXPECT_TRUE(defs()[0].showOnInvoice); // a rename keeps the switch
+
     for (int i = 2; i <= 5; ++i)
         test::await(container()
                         .read(itemCustomFieldsRepositoryProvider)
