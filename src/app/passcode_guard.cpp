@@ -12,7 +12,7 @@ bool passcodeGuardApplies(const PasscodeState &state, PasscodeGuardScope scope)
     return scope == PasscodeGuardScope::WheneverSet || state.guardEnabled;
 }
 
-QCoro::Task<bool> PasscodeGuard::confirm(PasscodeGuardScope scope, Prompt prompt) const
+QCoro::Task<bool> PasscodeGuard::confirm(PasscodeGuardScope scope, const Prompt &prompt) const
 {
     QPointer<LiveValue<PasscodeState>> state(
         const_cast<LiveValue<PasscodeState> *>(&m_state));

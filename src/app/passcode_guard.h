@@ -33,8 +33,9 @@ public:
     {
     }
 
-    // True when the action may go ahead: no prompt needed, or the prompt gave true.
-    QCoro::Task<bool> confirm(PasscodeGuardScope scope, Prompt prompt) const;
+    // True when the action may go ahead: no prompt needed, or the prompt gave true. The prompt
+    // must outlive the returned task (callers await it at once).
+    QCoro::Task<bool> confirm(PasscodeGuardScope scope, const Prompt &prompt) const;
 
 private:
     const LiveValue<PasscodeState> &m_state;

@@ -7,6 +7,7 @@
 #include "app/ui/lock_screen.h"
 #include "app/ui/onboarding_screen.h"
 #include "app/ui/placeholder_page.h"
+#include "app/ui/settings_screen.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 
@@ -39,6 +40,13 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
     if (pattern == QLatin1String("/lock"))
         return new LockScreen(container.read(passcodeControllerProvider),
                               int(PasscodeController::kLockoutMillis), parent);
+    if (pattern == QLatin1String("/settings")) {
+        const auto category = match.query.find(QStringLiteral("category"));
+        return new SettingsScreen(container,
+                                  category == match.query.end() ? std::nullopt
+                                                                : std::optional(*category),
+                                  parent);
+    }
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

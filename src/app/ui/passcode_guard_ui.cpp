@@ -1,0 +1,35 @@
+#include "app/ui/passcode_guard_ui.h"
+
+#include "app/app_providers.h"
+#include "app/providers/provider_container.h"
+#include "app/ui/passcode_prompt_dialog.h"
+#include "shared/ui/app_dialog.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+#include <QWidget>
+
+namespace tarsin {
+
+QCoro::Task<bool> confirmWithPasscode(QWidget *context, ProviderContainer &container,
+                                      PasscodeGuardScope scope)
+{
+    PasscodeController &controller = container.read(passcodeControllerProvider);
+    QPointer<QWidget> screen(context);
+    const PasscodeGuard guard(controller.state());
+    const PasscodeGuard::Prompt prompt = [screen, &controller]() -> QCoro::Task<bool> {
+        if (!screen)
+            co_return false;
+        const std::optional<QVariant> result =
+            co_await showResponsiveDialog(screen, [&controller](QWidget *window) {
+                return PasscodePromptDialog::build(controller, window);
+            });
+        // Continue from the event loop, not from inside the dialog's finished signal, so a
+        // caller that ends here does not free what that signal is still using.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return result && result->toBool();
+    };
+    co_return co_await guard.confirm(scope, prompt);
+}
+
+} // namespace tarsin

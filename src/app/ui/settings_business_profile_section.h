@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/settings_business_profile_form.h"
+#include "app/ui/settings_section_card.h"
+
+#include <QCoro/QCoroTask>
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tarsin {
+
+class BusyIndicator;
+class ProviderContainer;
+
+// "Business profile": the shop's identity, saved together by its button.
+class BusinessProfileSection final : public SettingsSectionCard
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BusinessProfileSection)
+
+public:
+    BusinessProfileSection(ProviderContainer &container, const CompanyProfileData &row,
+                           QWidget *parent);
+
+    const BusinessProfileSectionState &state() const { return m_state; }
+    bool isSaving() const { return m_saving; }
+    QCoro::Task<> save();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void syncRegistered();
+    void syncState();
+    void setSaving(bool saving);
+
+    ProviderContainer &m_container;
+    BusinessProfileSectionState m_state;
+    bool m_saving = false;
+
+    QLineEdit *m_name;
+    QCheckBox *m_registered;
+    QLabel *m_registeredSubtitle;
+    QBoxLayout *m_idRow;
+    QLabel *m_gstinLabel;
+    QLineEdit *m_gstin;
+    QLineEdit *m_prefix;
+    QComboBox *m_stateBox;
+    QLabel *m_stateNote;
+    QLineEdit *m_phone;
+    QLineEdit *m_email;
+    QPlainTextEdit *m_address;
+    QPushButton *m_saveButton;
+    BusyIndicator *m_spinner;
+};
+
+// A labelled field: the label over the control.
+QWidget *makeSettingsField(const QString &label, QWidget *control, QWidget *parent,
+                           QLabel **labelOut = nullptr);
+// Letters upper-cased (every letter) or word starts capitalised, as the user types.
+void capitaliseAsTyped(QLineEdit *edit, bool everyLetter);
+// A filled save button with a spinner that replaces its label while saving.
+QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent,
+                                    const QString &objectName, BusyIndicator **spinner);
+void setSettingsSaveBusy(QPushButton *button, BusyIndicator *spinner, const QString &text,
+                         bool busy);
+
+} // namespace tarsin
