@@ -7,6 +7,7 @@
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "items/item_repository.h"
 #include "records/change_set_writer.h"
+#include "shared/ist_date.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"
 #include "support/temp_app_folder.h"

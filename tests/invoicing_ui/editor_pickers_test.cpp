@@ -1,0 +1,114 @@
+#include <QComboBox>
+#include <QLabel>
+
+#include "editor_ui_fixture.h"
+
+using namespace tarsin;
+using namespace tarsin::test;
+using M = InvoiceEditorMode;
+
+namespace {
+
+// An item that tracks batches and serials, with two batches in stock and three serials.
+Item trackedItem(EditorUi &ui)
+{
+    const Item item = ui.run([](Connection &c) {
+        ItemFields fields;
+        fields.name = QStringLiteral("Syrup");
+        fields.taxRateBps = 1200;
+        fields.salePricePaise = 9000;
+        fields.purchasePricePaise = 6000;
+        fields.trackBatches = true;
+        fields.trackSerials = true;
+        return ItemRepository::createItem(c, fields);
+    });
+    ui.run([&](Connection &c) {
+        for (const auto &[number, expiry] :
+             {std::pair{QStringLiteral("B-LATE"), istMidnightMillis(2031, 1, 1)},
+              std::pair{QStringLiteral("B-SOON"), istMidnightMillis(2030, 1, 1)}}) {
+            ItemBatchesCompanion batch;
+            batch.itemId = item.id;
+            batch.itemUuid = std::optional<QString>(item.uuid);
+            batch.batchNo = number;
+            batch.expDateUtcMillis = std::optional<std::int64_t>(expiry);
+            batch.qtyMilli = 5000;
+            insert(c, batch);
+        }
+        for (const char *number : {"S1", "S2", "S3"}) {
+            ItemSerialsCompanion serial;
+            serial.itemId = item.id;
+            serial.itemUuid = std::optional<QString>(item.uuid);
+            serial.serialNo = QString::fromUtf8(number);
+            insert(c, serial);
+        }
+    });
+    return item;
+}
+
+TEST(EditorPickers, SaleLineTakesTheFefoBatchAndOneSerialPerUnit)
+{
+    EditorUi ui;
+    ui.addProfile();
+    trackedItem(ui);
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Syrup"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    ASSERT_TRUE(spinUntil([&] {
+        const EditorLineRow &row = ui.editor->state().lineRows()[0];
+        return row.pickedBatchUuid.has_value() && row.pickedSerials.size() == 1;
+    }));
+    auto *batch = ui.find<QComboBox>(QStringLiteral("line-0-batch"));
+    ASSERT_NE(batch, nullptr);
+    EXPECT_TRUE(batch->currentText().startsWith(QStringLiteral("B-SOON")));
+    auto *serials = ui.find<QPushButton>(QStringLiteral("line-0-serial-pick"));
+    EXPECT_EQ(serials->text(), QStringLiteral("Serials 1 / 1"));
+    // A changed quantity keeps the picks until the user picks again.
+    ui.type(QStringLiteral("2"));
+    EXPECT_EQ(serials->text(), QStringLiteral("Serials 1 / 2"));
+    ui.key(Qt::Key_Backspace);
+    ui.type(QStringLiteral("1"));
+    EXPECT_EQ(serials->text(), QStringLiteral("Serials 1 / 1"));
+
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(
+        ui.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = 'B-SOON'")),
+        4000);
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM item_serials WHERE status = 'sold'")),
+              1);
+}
+
+// A debit note sends stock back out of a batch the item already has, never a new batch at 0.
+TEST(EditorPickers, DebitNotePicksAnExistingBatch)
+{
+    EditorUi ui;
+    ui.addProfile();
+    trackedItem(ui);
+    ui.addParty(QStringLiteral("Pharma Supply"), QStringLiteral("vendor"));
+    ui.open(M::DebitNote);
+    ui.type(QStringLiteral("Pharma"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.editor->state().party().has_value());
+    ui.key(Qt::Key_Tab); // the scan field
+    ui.key(Qt::Key_Tab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Syrup"));
+    ui.key(Qt::Key_Return);
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-0-batch-no")), nullptr);
+    auto *batch = ui.find<QComboBox>(QStringLiteral("line-0-batch"));
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return batch->count() == 2; }));
+    QTest::keyClick(batch, Qt::Key_Down); // the later-expiring batch
+    ui.settle();
+    ASSERT_TRUE(
+        spinUntil([&] { return ui.editor->state().lineRows()[0].pickedSerials.size() == 1; }));
+
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM item_batches")), 2);
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT MIN(qty_milli) FROM item_batches")), 4000);
+}
+
+} // namespace
