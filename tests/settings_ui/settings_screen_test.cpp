@@ -10,6 +10,7 @@
 #include "app/ui/shell_layout.h"
 #include "app/update_check_providers.h"
 #include "settings_fixture.h"
+#include "shared/ui/app_dialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -202,6 +203,29 @@ TEST(SettingsScreenTest, TransferStockNeedsTwoLocations)
         else
             EXPECT_FALSE(spinUntil([&] { return transfer->isVisible(); }, 300));
     }
+    // The manager opens over the settings; the count is read again once it closes.
+    test::SettingsFixture app;
+    app.createProfile();
+    StorageLocationsSettingsSection section(app.container(), &app.window);
+    app.window.show();
+    section.show();
+    QTest::mouseClick(child<QPushButton>(&section, QStringLiteral("manageLocationsButton")),
+                      Qt::LeftButton);
+    AppDialog *manager = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (AppDialog *d : app.window.findChildren<AppDialog *>())
+            manager = d->isVisible() ? d : manager;
+        return manager != nullptr;
+    }));
+    app.database().run([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO godowns (uuid, name, is_default, created_at, "
+                                 "updated_at) VALUES ('x1', 'Back room', 0, 1, 1), "
+                                 "('x2', 'Branch', 0, 1, 1)"));
+    });
+    manager->reject();
+    EXPECT_TRUE(spinUntil([&] {
+        return child<QPushButton>(&section, QStringLiteral("transferStockButton"))->isVisible();
+    }));
 }
 
 TEST(AboutSectionTest, VersionLineAndLogsFolder)

@@ -5,8 +5,11 @@
 #include "app/ui/keyboard_shortcuts_page.h"
 #include "app/ui/shell_layout.h"
 #include "items/item_providers.h"
+#include "items/ui/godowns_screen.h"
+#include "items/ui/stock_transfer_screen.h"
 #include "shared/ui/responsive.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -77,17 +80,32 @@ StorageLocationsSettingsSection::StorageLocationsSettingsSection(ProviderContain
     QPushButton *manage = makeSettingsLinkButton(QStringLiteral("Manage locations"),
                                                  QStringLiteral("inventory"), this,
                                                  QStringLiteral("manageLocationsButton"));
-    connect(manage, &QPushButton::clicked, this,
-            &StorageLocationsSettingsSection::manageLocationsRequested);
+    connect(manage, &QPushButton::clicked, this, [this] { manageLocations(); });
     m_transfer = makeSettingsLinkButton(QStringLiteral("Transfer stock"),
                                         QStringLiteral("truck"), this,
                                         QStringLiteral("transferStockButton"));
     connect(m_transfer, &QPushButton::clicked, this,
-            &StorageLocationsSettingsSection::transferStockRequested);
+            [this] { showStockTransferDialog(this, m_container); });
     body()->addWidget(makeSettingsButtonRow(this, {manage, m_transfer}));
-    connect(&container.read(liveGodownCountProvider), &LiveValueBase::changed, this,
-            &StorageLocationsSettingsSection::syncTransfer);
+    watchCount();
+}
+
+void StorageLocationsSettingsSection::watchCount()
+{
+    connect(&m_container.read(liveGodownCountProvider), &LiveValueBase::changed, this,
+            &StorageLocationsSettingsSection::syncTransfer, Qt::UniqueConnection);
     syncTransfer();
+}
+
+QCoro::Task<> StorageLocationsSettingsSection::manageLocations()
+{
+    QPointer<StorageLocationsSettingsSection> self(this);
+    ProviderContainer &container = m_container;
+    co_await showGodownsDialog(this, container);
+    if (!self)
+        co_return;
+    container.invalidate(liveGodownCountProvider);
+    watchCount();
 }
 
 void StorageLocationsSettingsSection::syncTransfer()

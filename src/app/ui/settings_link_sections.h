@@ -2,6 +2,8 @@
 
 #include "app/ui/settings_section_card.h"
 
+#include <QCoro/QCoroTask>
+
 class QPushButton;
 
 namespace tarsin {
@@ -34,7 +36,8 @@ public:
     CashBankSettingsSection(ProviderContainer &container, QWidget *parent);
 };
 
-// "Transfer stock" shows only with two or more locations.
+// "Transfer stock" shows only with two or more locations; the count is read again after the
+// locations manager closes.
 class StorageLocationsSettingsSection final : public SettingsSectionCard
 {
     Q_OBJECT
@@ -42,11 +45,10 @@ class StorageLocationsSettingsSection final : public SettingsSectionCard
 public:
     StorageLocationsSettingsSection(ProviderContainer &container, QWidget *parent);
 
-signals:
-    void manageLocationsRequested();
-    void transferStockRequested();
+    QCoro::Task<> manageLocations();
 
 private:
+    void watchCount();
     void syncTransfer();
 
     ProviderContainer &m_container;
