@@ -23,10 +23,10 @@ namespace {
 constexpr int kParties = 5000;
 constexpr int kInvoices = 100'000;
 constexpr int kPayments = 150'000;
-// Party 1 carries 8,000 invoices, 8,000 payments on them and 4,700 advances; some of its
-// cheques bounced, which leaves close to 20,000 ledger rows.
+// Party 1 carries 8,000 invoices, 8,000 payments on them and 4,705 advances; 705 of its
+// cheques bounced, which leaves 20,000 ledger rows.
 constexpr int kBusyInvoices = 8000;
-constexpr int kBusyAdvances = 4700;
+constexpr int kBusyAdvances = 4705;
 constexpr std::int64_t kBusyParty = 1;
 
 template <class T> T wait(QFuture<T> future)
