@@ -248,6 +248,27 @@ TEST(EditorKeyboard, ReopeningAPurchaseBillShowsItsRows)
     EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("partyPickerText"))->text(),
               QStringLiteral("Mill"));
 
+    // Saving the edit goes through the passcode guard (no passcode is set here, so it goes on).
+    ui.find<QLineEdit>(QStringLiteral("line-0-qty"))->setFocus();
+    ui.settle();
+    for (int i = 0; i < 3; ++i)
+        ui.key(Qt::Key_Backspace);
+    ui.type(QStringLiteral("3"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    // The typed rate differs from the item's purchase price: the bill offers to take it.
+    AppDialog *offer = ui.question();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->findChild<QLabel *>(QStringLiteral("editorQuestionText"))->text(),
+              QStringLiteral("Set this item's purchase price to the rate you just entered?"));
+    QTest::mouseClick(offer->findChild<QPushButton *>(QStringLiteral("editorQuestionYes")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT purchase_price_paise FROM items")), 4000);
+    EXPECT_EQ(ui.count(QStringLiteral(
+                  "SELECT quantity_milli FROM invoice_lines WHERE deleted_at IS NULL")),
+              3000);
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 1);
+
     EditorUi gone;
     gone.addProfile();
     gone.open(M::Purchase, 999);

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "app/providers/app_database_provider.h"
 #include "app/providers/provider_container.h"
+#include "app/ui/passcode_guard_ui.h"
 #include "database/app_database.h"
 #include "database/connection.h"
 #include "invoicing/editor_record_loader.h"
@@ -577,9 +578,10 @@ QCoro::Task<bool> InvoiceEditorScreen::askPurchasePriceUpdate(const QString &tex
 
 QCoro::Task<bool> InvoiceEditorScreen::confirmSavedRecordChange()
 {
-    if (!m_guard)
-        co_return true;
-    co_return co_await m_guard();
+    if (m_guard)
+        co_return co_await m_guard();
+    co_return co_await confirmWithPasscode(this, m_container,
+                                           PasscodeGuardScope::SavedDocumentChange);
 }
 
 QCoro::Task<void> InvoiceEditorScreen::load()

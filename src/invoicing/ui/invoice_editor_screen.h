@@ -43,7 +43,7 @@ class InvoiceEditorScreen final : public QWidget, private EditorSaveFeedback
 
 public:
     enum class SaveAction { Close, New, Print };
-    // Changing a saved record asks this first (the passcode guard); allows by default.
+    // Changing a saved record asks this first; the passcode guard unless a test gives its own.
     using SavedRecordGuard = std::function<QCoro::Task<bool>()>;
 
     InvoiceEditorScreen(ProviderContainer &container, InvoiceEditorMode mode,
