@@ -20,8 +20,10 @@ FileSaveResult saveTextToPath(const QString &content, const QString &path)
     const QString shownPath = QDir::toNativeSeparators(path);
     // Written beside the target and renamed over it, so a failed write never leaves a
     // half-written file under the user's chosen name.
+    // Unbuffered, a short write (a full disk) shows in write()'s count; buffered, the failure
+    // could surface only at commit, which may already have renamed a cut-off file into place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {failure(shownPath + QStringLiteral(": ") + file.errorString())};
     const QByteArray bytes = content.toUtf8();
     if (file.write(bytes) != bytes.size()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "scoped_time_zone.h"
+#include "support/file_size_limit.h"
 
 namespace tarsin {
 namespace {
@@ -131,6 +132,26 @@ TEST_F(SaveToChosenFolder, UnwritableTargetGivesMessageNotThrow)
         EXPECT_TRUE(result.message->startsWith(QStringLiteral("Could not save: ")))
             << result.message->toStdString();
     }
+}
+
+TEST_F(SaveToChosenFolder, FullDiskKeepsTheOldFileAndSaysSo)
+{
+    m_picker.setAnswer(m_dir.path());
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("gstr1.json"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    FileSaveResult result;
+    {
+        test::FileSizeLimit limit(1024);
+        result = save(QString(4096, QLatin1Char('x')), QStringLiteral("gstr1.json"));
+    }
+    ASSERT_TRUE(result.message.has_value());
+    EXPECT_TRUE(result.message->startsWith(QStringLiteral("Could not save: ")))
+        << result.message->toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("old"));
 }
 
 } // namespace
