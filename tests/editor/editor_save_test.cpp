@@ -1,6 +1,7 @@
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "invoicing/documents_repository.h"
+#include "invoicing/editor_record_loader.h"
 #include "invoicing/invoice_editor_save.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoice_repository.h"
@@ -423,6 +424,55 @@ TEST_F(EditorSave, PurchaseRatesCanBecomeTheItemsPurchasePrices)
     }));
     ASSERT_TRUE(save(*again).has_value());
     EXPECT_TRUE(feedback.questions.isEmpty());
+}
+
+} // namespace
+} // namespace tarsin
+
+namespace tarsin {
+namespace {
+
+TEST_F(EditorSave, ASavedOrderReopensWithItsFieldsAndSavesOverItself)
+{
+    addProfile();
+    auto order = editor(InvoiceEditorMode::SaleOrder);
+    order->setAdvanceText(QStringLiteral("250.5"));
+    order->setDeliveryByDate(istMidnightMillis(2030, 1, 2));
+    typeLine(*order, 0, QStringLiteral("Cake"), QStringLiteral("1.5"), QStringLiteral("80"));
+    order->setLineDiscountText(0, QStringLiteral("10"));
+    order->addChargeRow();
+    order->setChargeName(0, QStringLiteral("Delivery"));
+    order->setChargeAmount(0, QStringLiteral("30"));
+    const auto saved = save(*order);
+    ASSERT_TRUE(saved.has_value());
+
+    auto reopened = editor(InvoiceEditorMode::SaleOrder, std::nullopt, saved->id);
+    const auto record =
+        db.run([id = saved->id](Connection &c) { return loadPreSaleRecord(c, id); });
+    ASSERT_TRUE(record.has_value());
+    reopened->applyLoadedRecord(*record);
+    EXPECT_EQ(reopened->title(), QStringLiteral("Edit Sale Order"));
+    EXPECT_EQ(reopened->advanceText(), QStringLiteral("250.50"));
+    EXPECT_EQ(reopened->deliveryByDate(), istMidnightMillis(2030, 1, 2));
+    ASSERT_EQ(reopened->lineRows().size(), 1u);
+    EXPECT_EQ(reopened->lineRows()[0].quantityText, QStringLiteral("1.5"));
+    EXPECT_EQ(reopened->lineRows()[0].discountText, QStringLiteral("10"));
+    ASSERT_EQ(reopened->chargeRows().size(), 1u);
+    EXPECT_EQ(reopened->chargeRows()[0].amountText, QStringLiteral("30.00"));
+    EXPECT_EQ(reopened->totals(), order->totals());
+
+    reopened->setLineQuantityText(0, QStringLiteral("2"));
+    feedback.reset();
+    const auto rewritten = save(*reopened);
+    ASSERT_TRUE(rewritten.has_value());
+    EXPECT_EQ(rewritten->id, saved->id);
+    EXPECT_EQ(rewritten->number, saved->number);
+    EXPECT_EQ(feedback.questions, QStringList{QStringLiteral("passcode")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT quantity_milli FROM document_lines WHERE deleted_at IS NULL")),
+        2000);
+    EXPECT_FALSE(db.run([](Connection &c) { return loadPreSaleRecord(c, 999); }).has_value());
 }
 
 } // namespace
