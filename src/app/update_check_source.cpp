@@ -32,6 +32,13 @@ QString bodyText(QNetworkReply &reply, const QByteArray &body)
     return decoder.decode(body);
 }
 
+// The abort of a timed-out request finishes it from inside abort(), so the client and its
+// answer must not be deleted on that stack.
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 void reportSkipped(const QString &error)
 {
     qDebug().noquote() << QStringLiteral("Update check skipped: ") + error;
@@ -47,7 +54,7 @@ QCoro::Task<std::optional<RemoteVersionInfo>> HttpUpdateSource::fetchVersionInfo
     if (!feed.isValid() || feed.isEmpty())
         co_return std::nullopt;
     // One client per check, gone on every path.
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
     QNetworkRequest request(feed);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -58,7 +65,9 @@ QCoro::Task<std::optional<RemoteVersionInfo>> HttpUpdateSource::fetchVersionInfo
         reply->abort();
     });
     co_await reply.data();
-    std::unique_ptr<QNetworkReply> owned(reply.data());
+    if (!reply)
+        co_return std::nullopt;
+    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
     if (*timedOut) {
         reportSkipped(QStringLiteral("TimeoutException after %1 ms: no complete answer from %2")
                           .arg(timeoutMillis)
