@@ -4,6 +4,7 @@
 #include "app/providers/live_provider.h"
 #include "database/app_database.h"
 #include "database/connection.h"
+#include "invoicing/document_numbering.h"
 
 namespace tarsin {
 
@@ -28,10 +29,8 @@ std::int64_t readLastInvoiceNumber(Connection &c, const QString &fyLabel, const 
 QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel,
                               const QString &series, std::int64_t number)
 {
-    QString text = prefix + fyLabel + QLatin1Char('/');
-    if (!series.isEmpty())
-        text += series + QLatin1Char('/');
-    return text + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    return series.isEmpty() ? formatDocumentNumber(prefix, fyLabel, number)
+                            : formatSeriesDocumentNumber(prefix, fyLabel, series, number);
 }
 
 QString invoiceCounterNote()
