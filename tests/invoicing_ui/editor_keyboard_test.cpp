@@ -205,6 +205,14 @@ TEST(EditorKeyboard, ScannerCodesOfAnyLengthAddLines)
     EXPECT_NE(SnackBar::of(&ui.window)->currentMessage(),
               QStringLiteral("No item for that barcode"));
     EXPECT_TRUE(scan->text().isEmpty());
+
+    // A person typing leaves pauses: nothing is taken until Enter, which reports an unknown code.
+    QTest::keyClicks(scan, QStringLiteral("8901234567891"), Qt::NoModifier, 70);
+    ui.settle();
+    EXPECT_EQ(scan->text(), QStringLiteral("8901234567891"));
+    QTest::keyClick(scan, Qt::Key_Return);
+    EXPECT_TRUE(ui.snackShows(QStringLiteral("No item for that barcode")));
+    EXPECT_EQ(ui.editor->state().lineRows().size(), 3u);
 }
 
 TEST(EditorKeyboard, ReopeningAPurchaseBillShowsItsRows)
