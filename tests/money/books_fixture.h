@@ -77,7 +77,7 @@ inline QString addBank(Connection &c, const QString &name, std::int64_t opening 
     return uuidOf(c, "money_accounts", insert(c, account));
 }
 
-struct PaymentSpec
+struct PaymentLine
 {
     QString direction;
     std::int64_t amount = 0;
@@ -87,31 +87,31 @@ struct PaymentSpec
 };
 
 // A payment against an invoice, recorded as the payment dialogs record it.
-inline std::int64_t payInvoice(Connection &c, const Invoice &invoice, const PaymentSpec &spec)
+inline std::int64_t payInvoice(Connection &c, const Invoice &invoice, const PaymentLine &line)
 {
     PaymentsCompanion payment;
     payment.invoiceId = std::optional<std::int64_t>(invoice.id);
-    payment.direction = spec.direction;
-    payment.amountPaise = spec.amount;
-    payment.paymentDate = spec.date;
-    payment.method = spec.method;
-    payment.accountUuid = spec.account;
-    if (spec.method == QLatin1StringView("cheque"))
+    payment.direction = line.direction;
+    payment.amountPaise = line.amount;
+    payment.paymentDate = line.date;
+    payment.method = line.method;
+    payment.accountUuid = line.account;
+    if (line.method == QLatin1StringView("cheque"))
         payment.chequeStatus = std::optional<QString>(QStringLiteral("open"));
     PaymentsDao(c).insertInvoicePayment(payment);
     return std::get<std::int64_t>(c.queryValue(QStringLiteral("SELECT MAX(id) FROM payments")));
 }
 
-inline Payment payOnAccount(Connection &c, std::int64_t partyId, const PaymentSpec &spec)
+inline Payment payOnAccount(Connection &c, std::int64_t partyId, const PaymentLine &line)
 {
     PaymentsCompanion payment;
     payment.partyId = std::optional<std::int64_t>(partyId);
-    payment.direction = spec.direction;
-    payment.amountPaise = spec.amount;
-    payment.paymentDate = spec.date;
-    payment.method = spec.method;
-    payment.accountUuid = spec.account;
-    if (spec.method == QLatin1StringView("cheque"))
+    payment.direction = line.direction;
+    payment.amountPaise = line.amount;
+    payment.paymentDate = line.date;
+    payment.method = line.method;
+    payment.accountUuid = line.account;
+    if (line.method == QLatin1StringView("cheque"))
         payment.chequeStatus = std::optional<QString>(QStringLiteral("open"));
     return PaymentsDao(c).insertOnAccountPayment(payment);
 }

@@ -1,4 +1,4 @@
-#include "parties/ui/ui_pieces.h"
+#include "parties/ui/dialog_helpers.h"
 
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"

@@ -17,7 +17,7 @@ class QWidget;
 
 namespace tarsin::featureUi {
 
-// Small pieces shared by the parties and money dialogs.
+// Small helpers shared by the parties and money dialogs.
 
 // Capitalises the first letter of every word as the user types, keeping the cursor.
 void capitaliseWordsWhileTyping(QLineEdit *edit);
