@@ -230,6 +230,11 @@ TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
     app.router().go(QStringLiteral("/documents/delivery_challan"));
     EXPECT_EQ(child<QLabel>(shell->currentPage(), "placeholderTitle")->text(),
               QStringLiteral("Delivery Challans"));
+    app.router().go(QStringLiteral("/cheques"));
+    EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("chequeRegisterScreen"));
+    // The main layout carries the due-invoice banner and the update notifier.
+    EXPECT_NE(child<QWidget>(&window, "recurringDueBanner"), nullptr);
+    EXPECT_NE(child<QWidget>(shell, "updateNotifier"), nullptr);
 
     auto *avatar = child<QToolButton>(shell, "businessAvatar");
     ASSERT_TRUE(spinUntil([&] { return avatar->text() == QStringLiteral("R"); }));

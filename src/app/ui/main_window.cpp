@@ -4,6 +4,7 @@
 #include "app/router/router_provider.h"
 #include "app/ui/page_factory.h"
 #include "app/ui/shell_layout.h"
+#include "invoicing/ui/recurring_due_banner.h"
 
 #include <QEvent>
 #include <QStackedWidget>
@@ -17,6 +18,7 @@ MainWindow::MainWindow(ProviderContainer &container, QWidget *parent)
     , m_router(container.read(routerProvider))
     , m_stack(new QStackedWidget(this))
     , m_shell(nullptr)
+    , m_shellHost(nullptr)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tarsin"));
@@ -66,8 +68,10 @@ void MainWindow::sync()
         shown.location = match.location;
         shown.shell = match.isShell();
         if (shown.shell && !m_shell) {
-            m_shell = new ShellLayout(m_container, m_stack);
-            m_stack->addWidget(m_shell);
+            m_shell = new ShellLayout(m_container);
+            // Due recurring invoices are announced over the main layout once it first shows.
+            m_shellHost = new RecurringDueBanner(m_container, m_shell, m_stack);
+            m_stack->addWidget(m_shellHost);
         }
         shown.page = buildPage(match, m_container, shown.shell ? static_cast<QWidget *>(m_shell)
                                                                 : m_stack);
@@ -80,7 +84,7 @@ void MainWindow::sync()
     const Shown &top = m_shown.constLast();
     if (top.shell) {
         m_shell->showPage(top.page, locationPath(top.location));
-        m_stack->setCurrentWidget(m_shell);
+        m_stack->setCurrentWidget(m_shellHost);
     } else {
         m_stack->setCurrentWidget(top.page);
     }
@@ -88,8 +92,9 @@ void MainWindow::sync()
     const bool shellNeeded =
         std::any_of(m_shown.cbegin(), m_shown.cend(), [](const Shown &s) { return s.shell; });
     if (!shellNeeded && m_shell) {
-        m_stack->removeWidget(m_shell);
-        m_shell->deleteLater();
+        m_stack->removeWidget(m_shellHost);
+        m_shellHost->deleteLater();
+        m_shellHost = nullptr;
         m_shell = nullptr;
     }
 }

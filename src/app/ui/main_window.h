@@ -49,6 +49,7 @@ private:
     AppRouter &m_router;
     QStackedWidget *m_stack;
     ShellLayout *m_shell;
+    QWidget *m_shellHost;
     QList<Shown> m_shown;
     bool m_painted = false;
 };

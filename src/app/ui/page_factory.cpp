@@ -10,6 +10,7 @@
 #include "app/ui/settings_screen.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
+#include "money/ui/cheque_register_screen.h"
 
 #include <QTimer>
 
@@ -47,6 +48,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
                                                                 : std::optional(*category),
                                   parent);
     }
+    if (pattern == QLatin1String("/cheques"))
+        return new ChequeRegisterScreen(container, parent);
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

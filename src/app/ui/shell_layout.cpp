@@ -2,6 +2,7 @@
 
 #include "app/ui/app_sidebar.h"
 #include "app/ui/app_top_bar.h"
+#include "app/ui/update_check_notifier.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
     column->addWidget(makeDivider(Qt::Horizontal, this));
     column->addWidget(m_pages, 1);
     row->addLayout(column, 1);
+    new UpdateNotifier(container, this);
 
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K),
                                      QKeySequence(Qt::META | Qt::Key_K)}) {
