@@ -20,6 +20,19 @@ std::optional<std::int64_t> presentId(const Value<std::optional<std::int64_t>> &
     return id.isPresent() ? id.value() : std::nullopt;
 }
 
+// Marks the live lines and charges of a document deleted at `now`, as an edit that writes them
+// anew and a delete both do.
+void softDeleteRowsOfDocument(Connection &connection, std::int64_t documentId, std::int64_t now)
+{
+    const SqlArgs stamp{now, now, documentId};
+    connection.execute(QStringLiteral("UPDATE document_lines SET updated_at = ?, deleted_at = ? "
+                                      "WHERE document_id = ? AND deleted_at IS NULL"),
+                       stamp);
+    connection.execute(QStringLiteral("UPDATE document_charges SET updated_at = ?, deleted_at = ? "
+                                      "WHERE document_id = ? AND deleted_at IS NULL"),
+                       stamp);
+}
+
 } // namespace
 
 std::optional<QString> DocumentsDao::uuidOfRow(UuidTable table,
@@ -110,15 +123,7 @@ DocumentsDao::updateDocumentTransaction(std::int64_t id, const DocumentsCompanio
         row.partyUuid = uuidOfRow(UuidTable::Parties, presentId(header.partyId));
         row.updatedAt = now;
         update(connection(), row, QStringLiteral("id = ?"), {id});
-        const SqlArgs stamp{now, now, id};
-        connection().execute(QStringLiteral("UPDATE document_lines SET updated_at = ?, "
-                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
-                                            "IS NULL"),
-                             stamp);
-        connection().execute(QStringLiteral("UPDATE document_charges SET updated_at = ?, "
-                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
-                                            "IS NULL"),
-                             stamp);
+        softDeleteRowsOfDocument(connection(), id, now);
         insertRows(id, stored.uuid, lines, charges);
         return connection().select<DocumentsTable>(kSelectDocumentById, {id}).front();
     });
@@ -152,14 +157,7 @@ bool DocumentsDao::deleteDocumentTransaction(std::int64_t id)
                                  stamp) == 0) {
             return false;
         }
-        connection().execute(QStringLiteral("UPDATE document_lines SET updated_at = ?, "
-                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
-                                            "IS NULL"),
-                             stamp);
-        connection().execute(QStringLiteral("UPDATE document_charges SET updated_at = ?, "
-                                            "deleted_at = ? WHERE document_id = ? AND deleted_at "
-                                            "IS NULL"),
-                             stamp);
+        softDeleteRowsOfDocument(connection(), id, now);
         return true;
     });
 }

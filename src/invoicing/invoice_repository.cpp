@@ -4,6 +4,7 @@
 #include "database/app_database.h"
 #include "invoicing/bill_pricing.h"
 #include "invoicing/invoices_dao.h"
+#include "invoicing/priced_rows.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
@@ -221,48 +222,8 @@ InvoiceDraft InvoiceRepository::buildInvoiceDraft(const CompanyProfileData &prof
     invoice.totalPaise = gst.grandTotalPaise;
     invoice.notes = input.notes;
 
-    draft.lines.reserve(bill.lines.size());
-    for (std::size_t j = 0; j < bill.lines.size(); ++j) {
-        const InvoiceLineDraft &source = bill.lines[j];
-        const GstLineResult &figures = gst.lines[j];
-        InvoiceLinesCompanion line;
-        line.itemId = source.itemId;
-        line.description = source.description;
-        line.hsnCode = source.hsnCode;
-        line.quantityMilli = source.quantityMilli;
-        line.unit = source.unit;
-        line.baseQuantityMilli = source.baseQuantityMilli;
-        line.ratePaise = source.ratePaise;
-        line.discountPaise = sign * source.discountPaise;
-        line.taxRateBps = pricing.taxRate(source.taxRateBps);
-        line.cessRateBps = pricing.taxRate(source.cessRateBps);
-        line.priceIsInclusive = source.priceIsInclusive;
-        line.taxablePaise = figures.taxablePaise;
-        line.cgstPaise = figures.cgstPaise;
-        line.sgstPaise = figures.sgstPaise;
-        line.igstPaise = figures.igstPaise;
-        line.cessPaise = figures.cessPaise;
-        line.lineTotalPaise = figures.lineTotalPaise;
-        draft.lines.push_back(std::move(line));
-    }
-
-    draft.charges.reserve(bill.charges.size());
-    for (std::size_t j = 0; j < bill.charges.size(); ++j) {
-        const InvoiceChargeDraft &source = bill.charges[j];
-        const GstChargeResult &figures = gst.charges[j];
-        InvoiceChargesCompanion charge;
-        charge.label = source.label;
-        charge.amountPaise = source.amountPaise;
-        charge.taxRateBps = pricing.taxRate(source.taxRateBps);
-        charge.priceIsInclusive = source.priceIsInclusive;
-        charge.taxablePaise = figures.taxablePaise;
-        charge.cgstPaise = figures.cgstPaise;
-        charge.sgstPaise = figures.sgstPaise;
-        charge.igstPaise = figures.igstPaise;
-        charge.sortOrder = static_cast<std::int64_t>(j);
-        charge.sacCode = source.sacCode;
-        draft.charges.push_back(std::move(charge));
-    }
+    draft.lines = pricedLineRows<InvoiceLinesCompanion>(pricing, bill.lines, gst, sign);
+    draft.charges = pricedChargeRows<InvoiceChargesCompanion>(pricing, bill.charges, gst);
     return draft;
 }
 
