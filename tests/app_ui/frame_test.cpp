@@ -258,6 +258,39 @@ TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
     EXPECT_EQ(shell->currentPage(), page);
 }
 
+TEST(ShellTest, CtrlNOnTheDashboardAndBillListsOpensANewBill)
+{
+    test::AppFixture app;
+    app.createProfile(QStringLiteral("Ram Traders"));
+    MainWindow window(app.container());
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.shell() != nullptr; }));
+    QApplication::setActiveWindow(&window);
+    const auto pressCtrlN = [&] {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    };
+    const struct
+    {
+        const char *from;
+        const char *to;
+    } cases[] = {{"/home", "/invoices/new"},
+                 {"/invoices", "/invoices/new"},
+                 {"/purchases", "/purchases/new"},
+                 {"/documents/estimate", "/documents/estimate/new"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        app.router().go(QString::fromLatin1(c.from));
+        ASSERT_TRUE(spinUntil([&] { return window.shell()->isVisible(); }));
+        pressCtrlN();
+        ASSERT_TRUE(app.waitForLocation(QString::fromLatin1(c.to)));
+    }
+    // Above the list the editor has the keyboard: the hidden list's Ctrl+N stays quiet.
+    pressCtrlN();
+    QTest::qWait(50);
+    EXPECT_EQ(app.router().stack().size(), 2);
+}
+
 TEST(ShellTest, ThemeToggleFromSystemGivesDarkThenLight)
 {
     test::AppFixture app;

@@ -12,6 +12,7 @@
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "money/ui/cheque_register_screen.h"
 
+#include <QShortcut>
 #include <QTimer>
 
 namespace tarsin {
@@ -26,6 +27,21 @@ QString placeholderTitle(const RouteMatch &match)
             return destination.label;
     }
     return match.route->title;
+}
+
+// Where Ctrl+N leads from the dashboard and the bill lists, which stand as placeholders until
+// their screens are built; the way to the editor must not wait for them.
+std::optional<QString> newEntryLocation(const RouteMatch &match)
+{
+    const QString &pattern = match.route->pattern;
+    if (pattern == QLatin1String("/home") || pattern == QLatin1String("/invoices"))
+        return QStringLiteral("/invoices/new");
+    if (pattern == QLatin1String("/purchases"))
+        return QStringLiteral("/purchases/new");
+    if (pattern == QLatin1String("/documents/:docType"))
+        return QStringLiteral("/documents/") + match.params.value(QStringLiteral("docType")) +
+               QStringLiteral("/new");
+    return std::nullopt;
 }
 
 } // namespace
@@ -65,7 +81,13 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
                                        editor->idIsDocument ? match.id() : std::nullopt,
                                        std::move(navigation), parent);
     }
-    return new PlaceholderPage(placeholderTitle(match), !match.isShell(), router, parent);
+    auto *page = new PlaceholderPage(placeholderTitle(match), !match.isShell(), router, parent);
+    if (const auto target = newEntryLocation(match)) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
+        QObject::connect(shortcut, &QShortcut::activated, page,
+                         [&router, location = *target] { router.push(location); });
+    }
+    return page;
 }
 
 } // namespace tarsin
