@@ -1,6 +1,7 @@
 #include "items/ui/item_prompts.h"
 
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/dialog_actions.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,16 +50,11 @@ QCoro::Task<std::optional<QString>> askForName(QWidget *parent, NamePrompt promp
         field->setAccessibleName(prompt.fieldLabel);
         layout->addWidget(field);
         dialog->setContent(content);
-        QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                                QStringLiteral("cancel"));
-        QPushButton *confirm = dialog->addAction(prompt.confirmLabel, ButtonVariant::Filled,
-                                                 QStringLiteral("confirmName"));
-        confirm->setDefault(false);
-        confirm->setAutoDefault(false);
-        cancel->setAutoDefault(false);
+        const CancelConfirmActions actions = addCancelConfirmActions(
+            dialog, QStringLiteral("cancel"), prompt.confirmLabel, QStringLiteral("confirmName"));
+        actions.confirm->setDefault(false);
         const auto finish = [dialog, field] { dialog->finishWith(field->text()); };
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(confirm, &QPushButton::clicked, dialog, finish);
+        QObject::connect(actions.confirm, &QPushButton::clicked, dialog, finish);
         QObject::connect(field, &QLineEdit::returnPressed, dialog, finish);
         field->setFocus();
         return dialog;

@@ -13,6 +13,7 @@
 #include "shared/numeric_text_style.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/dialog_actions.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -189,13 +190,10 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
     layout->addWidget(m_warning);
 
     if (m_dialog) {
-        m_cancel = m_dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                       QStringLiteral("cancel"));
-        m_save =
-            m_dialog->addAction(kSaveText, ButtonVariant::Filled, QStringLiteral("saveAdjustment"));
-        m_cancel->setAutoDefault(false);
-        m_save->setAutoDefault(false);
-        connect(m_cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
+        const CancelConfirmActions actions = addCancelConfirmActions(
+            m_dialog, QStringLiteral("cancel"), kSaveText, QStringLiteral("saveAdjustment"));
+        m_cancel = actions.cancel;
+        m_save = actions.confirm;
         connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     }
     setDate(m_state.date);

@@ -9,6 +9,7 @@
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/dialog_actions.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -55,13 +56,10 @@ StockTransferScreen::StockTransferScreen(ProviderContainer &container, AppDialog
     setObjectName(QStringLiteral("stockTransferScreen"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     if (m_dialog) {
-        m_cancel = m_dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                       QStringLiteral("cancel"));
-        m_transfer =
-            m_dialog->addAction(kTransfer, ButtonVariant::Filled, QStringLiteral("transfer"));
-        m_cancel->setAutoDefault(false);
-        m_transfer->setAutoDefault(false);
-        connect(m_cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
+        const CancelConfirmActions actions = addCancelConfirmActions(
+            m_dialog, QStringLiteral("cancel"), kTransfer, QStringLiteral("transfer"));
+        m_cancel = actions.cancel;
+        m_transfer = actions.confirm;
         connect(m_transfer, &QPushButton::clicked, this, [this] { submit(); });
     }
     connect(m_godowns, &ProviderWatchBase::changed, this, &StockTransferScreen::rebuild);

@@ -143,8 +143,7 @@ QCoro::Task<> ChequeRegisterScreen::bounceChequeWithConfirm(ChequeRegisterEntry 
         showSnack(this, bounced.get() ? chequeRegisterView::bouncedText()
                                       : chequeRegisterView::unchangedText());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not bounce: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not bounce: "));
     }
 }
 
@@ -159,8 +158,7 @@ QCoro::Task<> ChequeRegisterScreen::clearChequeWithDeposit(ChequeRegisterEntry e
     try {
         accounts = loaded.get();
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not clear: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not clear: "));
         co_return;
     }
     if (accounts.empty())
@@ -176,8 +174,7 @@ QCoro::Task<> ChequeRegisterScreen::clearChequeWithDeposit(ChequeRegisterEntry e
         showSnack(this, cleared.get() ? chequeRegisterView::clearedText(entry.amount)
                                       : chequeRegisterView::unchangedText());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not clear: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not clear: "));
     }
 }
 

@@ -127,8 +127,7 @@ QCoro::Task<> ExpenseCategoriesDialog::add()
     } catch (const DuplicateExpenseCategoryException &e) {
         showSnack(this, e.message());
     } catch (...) {
-        showSnack(this, QStringLiteral("Could not add category: ") +
-                            failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not add category: "));
     }
     m_saving = false;
     m_add->setEnabled(true);
@@ -153,18 +152,14 @@ QCoro::Task<> ExpenseCategoriesDialog::rename(ExpenseCategory category)
     } catch (const DuplicateExpenseCategoryException &e) {
         showSnack(this, e.message());
     } catch (...) {
-        showSnack(this, QStringLiteral("Could not rename category: ") +
-                            failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not rename category: "));
     }
 }
 
 QCoro::Task<> ExpenseCategoriesDialog::remove(ExpenseCategory category)
 {
     QPointer<ExpenseCategoriesDialog> self(this);
-    const auto failed = [this] {
-        showSnack(this, QStringLiteral("Could not delete category: ") +
-                            failureText(std::current_exception()));
-    };
+    const QString failedLead = QStringLiteral("Could not delete category: ");
     const auto counted = co_await outcomeOf(repository().countCategoryUsage(category.id));
     if (!self)
         co_return;
@@ -172,7 +167,7 @@ QCoro::Task<> ExpenseCategoriesDialog::remove(ExpenseCategory category)
     try {
         count = counted.get();
     } catch (...) {
-        failed();
+        showFailureSnack(this, failedLead);
         co_return;
     }
     if (count > 0) {
@@ -195,7 +190,7 @@ QCoro::Task<> ExpenseCategoriesDialog::remove(ExpenseCategory category)
         if (deleted.get() == CategoryDeleteOutcome::inUse)
             showSnack(this, expenseCategoryPrompts::stillInUseText(category.name, m_kind));
     } catch (...) {
-        failed();
+        showFailureSnack(this, failedLead);
     }
 }
 

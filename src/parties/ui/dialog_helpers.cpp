@@ -2,6 +2,8 @@
 
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/dialog_actions.h"
+#include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
@@ -67,6 +69,11 @@ QString failureText(const std::exception_ptr &failure)
     }
 }
 
+void showFailureSnack(QWidget *parent, const QString &lead)
+{
+    showSnack(parent, lead + failureText(std::current_exception()));
+}
+
 QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt)
 {
     const auto answer = co_await showResponsiveDialog(parent, [&prompt](QWidget *window) {
@@ -107,20 +114,15 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
         capitaliseWordsWhileTyping(field);
         layout->addWidget(field);
         dialog->setContent(body);
-        QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                                QStringLiteral("promptNo"));
-        QPushButton *save = dialog->addAction(prompt.confirmLabel, ButtonVariant::Filled,
-                                              QStringLiteral("promptYes"));
-        save->setAutoDefault(false);
-        cancel->setAutoDefault(false);
+        const CancelConfirmActions actions = addCancelConfirmActions(
+            dialog, QStringLiteral("promptNo"), prompt.confirmLabel, QStringLiteral("promptYes"));
         const QString untouched = prompt.initialText;
         const bool keepsUntouched = prompt.initialAsPlaceholder;
         const auto confirm = [dialog, field, untouched, keepsUntouched] {
             const bool touched = field->isModified() || !field->text().isEmpty();
             dialog->finishWith(keepsUntouched && !touched ? untouched : field->text());
         };
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(save, &QPushButton::clicked, dialog, confirm);
+        QObject::connect(actions.confirm, &QPushButton::clicked, dialog, confirm);
         QObject::connect(field, &QLineEdit::returnPressed, dialog, confirm);
         field->setFocus();
         return dialog;

@@ -76,6 +76,9 @@ QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWid
 // The user's text of a failure: a UserFacingError's message, else what() of the exception.
 QString failureText(const std::exception_ptr &failure);
 
+// A snack of `lead` followed by the text of the failure being handled; call it in a catch block.
+void showFailureSnack(QWidget *parent, const QString &lead);
+
 struct ConfirmPrompt
 {
     QString title;

@@ -78,6 +78,18 @@ QString NameListPanel::typedName() const
     return m_name->text().trimmed();
 }
 
+std::optional<QString> NameListPanel::startAdd()
+{
+    const QString name = typedName();
+    if (name.isEmpty() || m_busy) {
+        setError(name.isEmpty() ? QStringLiteral("Enter a name.") : QString());
+        return std::nullopt;
+    }
+    setBusy(true);
+    setError(QString());
+    return name;
+}
+
 void NameListPanel::clearName()
 {
     m_name->clear();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -52,6 +53,9 @@ public:
     QLineEdit *nameBox() const { return m_name; }
     // The trimmed text of the name box.
     QString typedName() const;
+    // Starts adding the typed name: marks the panel busy and gives the name, or gives nothing
+    // (saying a name is needed when the box is empty) while the box is empty or an add runs.
+    std::optional<QString> startAdd();
     void clearName();
     void setError(const QString &text);
     void setBusy(bool busy);
@@ -81,6 +85,19 @@ public:
                 rows.push_back(toRow(entry));
             showRows(rows);
         }
+    }
+
+    // The entry of a live list with that id, if the list is loaded and has it.
+    template <class T>
+    static std::optional<T> entryById(const LiveValue<std::vector<T>> &live, std::int64_t id)
+    {
+        if (const auto &entries = live.value()) {
+            for (const T &entry : *entries) {
+                if (entry.id == id)
+                    return entry;
+            }
+        }
+        return std::nullopt;
     }
 
 signals:

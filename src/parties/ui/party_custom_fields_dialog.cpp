@@ -51,11 +51,11 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
 
     connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
     connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
-        if (const auto def = defById(id))
+        if (const auto def = NameListPanel::entryById(m_defs->live(), id))
             rename(*def);
     });
     connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
-        if (const auto def = defById(id))
+        if (const auto def = NameListPanel::entryById(m_defs->live(), id))
             remove(*def);
     });
 
@@ -87,30 +87,15 @@ void PartyCustomFieldsDialog::render()
     });
 }
 
-std::optional<PartyCustomFieldDef> PartyCustomFieldsDialog::defById(std::int64_t id) const
-{
-    if (const auto &defs = m_defs->live().value()) {
-        for (const PartyCustomFieldDef &def : *defs) {
-            if (def.id == id)
-                return def;
-        }
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<> PartyCustomFieldsDialog::add()
 {
-    const QString name = m_editor->typedName();
-    if (name.isEmpty() || m_editor->isBusy()) {
-        m_editor->setError(name.isEmpty() ? QStringLiteral("Enter a name.") : QString());
+    const std::optional<QString> name = m_editor->startAdd();
+    if (!name)
         co_return;
-    }
-    m_editor->setBusy(true);
-    m_editor->setError(QString());
     QPointer<PartyCustomFieldsDialog> self(this);
     const QString type = m_type->currentData().toString();
     auto &repository = m_container.read(partyCustomFieldsRepositoryProvider);
-    const auto added = co_await outcomeOf(repository.addField(type, name));
+    const auto added = co_await outcomeOf(repository.addField(type, *name));
     if (!self)
         co_return;
     try {
@@ -122,8 +107,7 @@ QCoro::Task<> PartyCustomFieldsDialog::add()
     } catch (const EmptyPartyCustomFieldNameException &e) {
         m_editor->setError(e.message());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not add field: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not add field: "));
     }
     m_editor->setBusy(false);
 }
@@ -146,8 +130,7 @@ QCoro::Task<> PartyCustomFieldsDialog::rename(PartyCustomFieldDef def)
     } catch (const EmptyPartyCustomFieldNameException &e) {
         showSnack(this, e.message());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not rename: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not rename: "));
     }
 }
 
@@ -170,8 +153,7 @@ QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
         deleted.get();
         m_defs->reload();
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not delete: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not delete: "));
     }
 }
 

@@ -33,7 +33,6 @@ public:
 
 private:
     void render();
-    std::optional<PartyCustomFieldDef> defById(std::int64_t id) const;
     QCoro::Task<> add();
     QCoro::Task<> rename(PartyCustomFieldDef def);
     QCoro::Task<> remove(PartyCustomFieldDef def);

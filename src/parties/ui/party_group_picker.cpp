@@ -109,8 +109,7 @@ QCoro::Task<> PartyGroupPicker::createGroup()
         }
         showSnack(this, e.message());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not add group: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not add group: "));
     }
 }
 

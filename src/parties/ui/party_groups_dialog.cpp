@@ -33,11 +33,11 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
 
     connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
     connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
-        if (const auto group = groupById(id))
+        if (const auto group = NameListPanel::entryById(m_groups->live(), id))
             rename(*group);
     });
     connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
-        if (const auto group = groupById(id))
+        if (const auto group = NameListPanel::entryById(m_groups->live(), id))
             remove(*group);
     });
 
@@ -60,29 +60,14 @@ void PartyGroupsDialog::render()
     });
 }
 
-std::optional<PartyGroup> PartyGroupsDialog::groupById(std::int64_t id) const
-{
-    if (const auto &groups = m_groups->live().value()) {
-        for (const PartyGroup &group : *groups) {
-            if (group.id == id)
-                return group;
-        }
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<> PartyGroupsDialog::add()
 {
-    const QString name = m_editor->typedName();
-    if (name.isEmpty() || m_editor->isBusy()) {
-        m_editor->setError(name.isEmpty() ? QStringLiteral("Enter a name.") : QString());
+    const std::optional<QString> name = m_editor->startAdd();
+    if (!name)
         co_return;
-    }
-    m_editor->setBusy(true);
-    m_editor->setError(QString());
     QPointer<PartyGroupsDialog> self(this);
     auto &repository = m_container.read(partyGroupRepositoryProvider);
-    const auto added = co_await outcomeOf(repository.addGroup(name));
+    const auto added = co_await outcomeOf(repository.addGroup(*name));
     if (!self)
         co_return;
     try {
@@ -92,8 +77,7 @@ QCoro::Task<> PartyGroupsDialog::add()
     } catch (const DuplicatePartyGroupException &e) {
         m_editor->setError(e.message());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not add group: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not add group: "));
     }
     m_editor->setBusy(false);
 }
@@ -118,8 +102,7 @@ QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
     } catch (const EmptyPartyGroupNameException &e) {
         showSnack(this, e.message());
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not rename: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not rename: "));
     }
 }
 
@@ -134,8 +117,7 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
     try {
         count = counted.get();
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not delete: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not delete: "));
         co_return;
     }
     const PartyGroupDeletePrompt prompt = PartyGroupDeletePrompt::forGroup(group.name, count);
@@ -152,8 +134,7 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
         deleted.get();
         m_groups->reload();
     } catch (...) {
-        showSnack(this,
-                  QStringLiteral("Could not delete: ") + failureText(std::current_exception()));
+        showFailureSnack(this, QStringLiteral("Could not delete: "));
     }
 }
 

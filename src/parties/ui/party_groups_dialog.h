@@ -30,7 +30,6 @@ public:
 
 private:
     void render();
-    std::optional<PartyGroup> groupById(std::int64_t id) const;
     QCoro::Task<> add();
     QCoro::Task<> rename(PartyGroup group);
     QCoro::Task<> remove(PartyGroup group);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QPushButton;
+
+namespace tarsin {
+
+class AppDialog;
+
+// The two actions of a dialog that asks for something: a plain "Cancel" that rejects it and a
+// filled confirm button the caller connects. Neither is an auto-default button, so Enter
+// stays with the focused field.
+struct CancelConfirmActions
+{
+    QPushButton *cancel = nullptr;
+    QPushButton *confirm = nullptr;
+};
+
+CancelConfirmActions addCancelConfirmActions(AppDialog *dialog, const QString &cancelName,
+                                             const QString &confirmText,
+                                             const QString &confirmName);
+
+} // namespace tarsin
