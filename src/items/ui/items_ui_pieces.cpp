@@ -1,8 +1,10 @@
 #include "items/ui/items_ui_pieces.h"
 
 #include "database/database_error.h"
+#include "safety/closed_financial_year_exception.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
@@ -123,6 +125,14 @@ QString errorText(const std::exception &error)
     if (const auto *database = dynamic_cast<const DatabaseError *>(&error))
         return database->message();
     return QString::fromUtf8(error.what());
+}
+
+void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead)
+{
+    if (const auto *closed = dynamic_cast<const ClosedFinancialYearException *>(&error))
+        showFyClosedSnack(anyWidget, *closed);
+    else
+        showSnack(anyWidget, lead + errorText(error));
 }
 
 namespace {

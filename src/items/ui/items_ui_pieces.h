@@ -59,6 +59,10 @@ void clearLayout(QLayout *layout);
 // The text to show after "Could not ...: ": the user's message where there is one.
 QString errorText(const std::exception &error);
 
+// The snack for a stock change that failed: the closed-year snack when the change falls in a
+// closed financial year, else `lead` ("Could not ...: ") and the error's text.
+void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead);
+
 // Small icons the shared set lacks, drawn in the given colour: a minus, a calendar.
 QIcon minusIcon(const QColor &colour);
 QIcon calendarIcon(const QColor &colour);

@@ -7,7 +7,6 @@
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/location_widgets.h"
 #include "items/ui/stock_batch_field.h"
-#include "safety/closed_financial_year_exception.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
@@ -272,15 +271,10 @@ QCoro::Task<> StockAdjustmentDialog::save()
         }
         setBusy(false);
         showSnack(this, StockAdjustmentDialogState::itemGoneMessage());
-    } catch (const ClosedFinancialYearException &error) {
-        if (self) {
-            setBusy(false);
-            showFyClosedSnack(this, error);
-        }
     } catch (const std::exception &error) {
         if (self) {
             setBusy(false);
-            showSnack(this, QStringLiteral("Could not adjust stock: ") + errorText(error));
+            showStockChangeFailure(this, error, QStringLiteral("Could not adjust stock: "));
         }
     }
 }

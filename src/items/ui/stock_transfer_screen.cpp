@@ -5,7 +5,6 @@
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/location_widgets.h"
-#include "safety/closed_financial_year_exception.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
@@ -249,15 +248,10 @@ QCoro::Task<> StockTransferScreen::submit()
         if (self && m_dialog)
             m_dialog->finishWith(true);
         co_return;
-    } catch (const ClosedFinancialYearException &error) {
-        if (self) {
-            setBusy(false);
-            showFyClosedSnack(this, error);
-        }
     } catch (const std::exception &error) {
         if (self) {
             setBusy(false);
-            showSnack(this, QStringLiteral("Could not transfer: ") + errorText(error));
+            showStockChangeFailure(this, error, QStringLiteral("Could not transfer: "));
         }
     }
 }
