@@ -1,5 +1,6 @@
 // Our layer against raw sqlite3 on the same work: change-set inserts, record reads, and how
 // many live queries re-run after one write.
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
 #include "records/change_set_writer.h"
@@ -18,14 +19,6 @@ using namespace tarsin;
 
 namespace {
 
-template <class T> T wait(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 struct Fixture
 {
     QTemporaryDir dir;
@@ -33,7 +26,7 @@ struct Fixture
         std::make_unique<AppDatabase>([path = dir.path()] { return path; });
     Fixture()
     {
-        wait(db->run([](Connection &c) {
+        bench::waitServingEvents(db->run([](Connection &c) {
             c.execute(QStringLiteral("INSERT INTO invoices (created_at, updated_at, uuid, "
                                      "invoice_number, invoice_date) VALUES (1, 1, 'i', 'INV/1', 0)"));
         }));
@@ -57,7 +50,7 @@ void BM_InsertLinesWithChangeSets(benchmark::State &state)
 {
     Fixture f;
     for (auto _ : state) {
-        wait(f.db->transaction([](Connection &c) {
+        bench::waitServingEvents(f.db->transaction([](Connection &c) {
             for (int i = 0; i < 10000; ++i)
                 insertRow(c, lineChange(i).toColumns());
             c.execute(QStringLiteral("DELETE FROM invoice_lines"));
@@ -70,7 +63,7 @@ void BM_InsertLinesRawSqlite(benchmark::State &state)
 {
     Fixture f;
     for (auto _ : state) {
-        wait(f.db->run([](Connection &c) {
+        bench::waitServingEvents(f.db->run([](Connection &c) {
             sqlite3 *db = c.handle();
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_stmt *st = nullptr;
@@ -110,7 +103,7 @@ Fixture &invoiceFixture()
 {
     static Fixture f = [] {
         Fixture fixture;
-        wait(fixture.db->run([](Connection &c) {
+        bench::waitServingEvents(fixture.db->run([](Connection &c) {
             c.execute(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) "
                 "INSERT INTO invoices (created_at, updated_at, uuid, invoice_number, "
@@ -127,7 +120,7 @@ void BM_ReadInvoicesIntoRecords(benchmark::State &state)
     Fixture &f = invoiceFixture();
     for (auto _ : state) {
         // Both sides build their rows on the worker and hand back only the count.
-        auto rows = wait(f.db->run([](Connection &c) {
+        auto rows = bench::waitServingEvents(f.db->run([](Connection &c) {
             return c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices")).size();
         }));
         benchmark::DoNotOptimize(rows);
@@ -140,7 +133,7 @@ void BM_ReadInvoicesRawSqlite(benchmark::State &state)
     Fixture &f = invoiceFixture();
     const int columns = static_cast<int>(InvoicesTable::info().columns.size());
     for (auto _ : state) {
-        auto rows = wait(f.db->run([columns](Connection &c) {
+        auto rows = bench::waitServingEvents(f.db->run([columns](Connection &c) {
             // A plain struct per row with the same 26 columns, texts as QString.
             struct Raw
             {
@@ -207,7 +200,7 @@ void BM_LiveQueriesAfterOneWrite(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const int before = total();
-        wait(f.db->run([n = i++](Connection &c) {
+        bench::waitServingEvents(f.db->run([n = i++](Connection &c) {
             c.execute(QStringLiteral("INSERT INTO item_categories (created_at, updated_at, uuid, "
                                      "name) VALUES (1, 1, ?, 'x')"),
                       {QString::number(n)});
@@ -225,9 +218,6 @@ BENCHMARK(BM_LiveQueriesAfterOneWrite)->Iterations(3)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The document editor's work per keystroke on a long bill: the totals of 200 lines, and one
 // keystroke's whole state update (wholesale pass over every row, totals, change signal).
 
+#include "bench_support.h"
 #include "invoicing/invoice_editor_state.h"
 
 #include <QCoreApplication>
@@ -102,9 +103,6 @@ BENCHMARK(BM_EditorKeystroke200Lines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The invoice save against a raw sqlite3 program issuing the same statements on the same
 // connection, and the number allocation when many numbers of the year arrived by sync.
+#include "bench_support.h"
 #include "app/company_profile_dao.h"
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
@@ -31,14 +32,6 @@ constexpr int kLines = 10;
 
 std::map<std::string, double> g_millis; // per benchmark, for the side-by-side table
 
-template <class T> T wait(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 struct Shop
 {
     QTemporaryDir dir;
@@ -49,7 +42,7 @@ struct Shop
 
     Shop()
     {
-        wait(db->run([this](Connection &c) {
+        bench::waitServingEvents(db->run([this](Connection &c) {
             CompanyProfileCompanion profile;
             profile.name = QStringLiteral("Bench Traders");
             profile.gstEnabled = true;
@@ -101,7 +94,7 @@ void BM_Save1000Sales_Store(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         const auto started = nowUtcMillis();
-        wait(shop.db->run([&shop](Connection &c) {
+        bench::waitServingEvents(shop.db->run([&shop](Connection &c) {
             for (int n = 0; n < kInvoices; ++n)
                 benchmark::DoNotOptimize(
                     InvoiceRepository::createInvoiceDocument(c, saleOf(shop, n)));
@@ -291,7 +284,7 @@ void BM_Save1000Sales_RawSqlite(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         const auto started = nowUtcMillis();
-        wait(shop.db->run([&shop](Connection &c) {
+        bench::waitServingEvents(shop.db->run([&shop](Connection &c) {
             RawSave raw(c.handle());
             for (int n = 0; n < kInvoices; ++n)
                 raw.save(shop, n);
@@ -310,7 +303,7 @@ struct Rollback
 void BM_AllocateAfter5000SyncedNumbers(benchmark::State &state)
 {
     Shop shop;
-    wait(shop.db->run([](Connection &c) {
+    bench::waitServingEvents(shop.db->run([](Connection &c) {
         c.execute(
             QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
@@ -324,7 +317,7 @@ void BM_AllocateAfter5000SyncedNumbers(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        number = wait(shop.db->run([](Connection &c) {
+        number = bench::waitServingEvents(shop.db->run([](Connection &c) {
             QString allocated;
             try {
                 c.transaction([&] {
@@ -349,10 +342,7 @@ BENCHMARK(BM_AllocateAfter5000SyncedNumbers)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     if (g_millis.count("store") && g_millis.count("raw")) {
         std::printf("\n1,000 sales invoices of %d stocked lines, one transaction each:\n", kLines);
         std::printf("  store  %9.1f ms\n  raw    %9.1f ms\n  ratio  %9.2f (target <= 2)\n",

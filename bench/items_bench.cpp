@@ -2,6 +2,7 @@
 // its own transaction, against the same statements hand-written in one raw loop; and the
 // stock-by-location query of an item with 50,000 movements over 20 locations. Prints the
 // figures side by side at the end.
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
@@ -31,19 +32,12 @@ constexpr int kLocations = 20;
 
 // Blocks instead of spinning the event loop, so the waiting thread leaves the processor to
 // the database worker; the change notices it would have handled are dropped after each run.
-template <class T> T wait(QFuture<T> future)
-{
-    future.waitForFinished();
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 struct Fixture
 {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db =
         std::make_unique<AppDatabase>([path = dir.path()] { return path; });
-    Item item = wait(db->transaction([](Connection &c) {
+    Item item = bench::wait(db->transaction([](Connection &c) {
         ItemFields fields;
         fields.name = QStringLiteral("Bolt");
         fields.openingStockMilli = 1'000'000;
@@ -61,7 +55,7 @@ void adjustmentsThroughRepository(benchmark::State &state)
             const auto direction =
                 i % 2 ? StockAdjustmentDirection::reduce : StockAdjustmentDirection::add;
             benchmark::DoNotOptimize(
-                wait(repo.adjust(f.item, direction, 1000 + i, false, StockAdjustmentReason::counted,
+                bench::wait(repo.adjust(f.item, direction, 1000 + i, false, StockAdjustmentReason::counted,
                                  QStringLiteral("shelf"), date, std::nullopt, std::nullopt)));
         }
     }
@@ -78,7 +72,7 @@ void adjustmentsRawSqlite(benchmark::State &state)
     const QByteArray itemUuid = f.item.uuid.toUtf8();
     const QByteArray fyLabel = fyLabelForMillis(date).toUtf8();
     for (auto _ : state) {
-        wait(f.db->run([&](Connection &c) {
+        bench::wait(f.db->run([&](Connection &c) {
             sqlite3 *db = c.handle();
             sqlite3_stmt *check = nullptr;
             sqlite3_stmt *increment = nullptr;
@@ -157,7 +151,7 @@ Fixture &ledgerFixture()
 {
     static Fixture f = [] {
         Fixture fixture;
-        wait(fixture.db->transaction([&](Connection &c) {
+        bench::wait(fixture.db->transaction([&](Connection &c) {
             StockMovementsDao dao(c);
             for (int i = 0; i < kMovements; ++i) {
                 MovementDetails details;
@@ -179,7 +173,7 @@ void stockByLocation50k(benchmark::State &state)
     Fixture &f = ledgerFixture();
     double workerCpu = 0; // written on the worker, read after each wait
     for (auto _ : state) {
-        const LocationStock stock = wait(f.db->run([&](Connection &c) {
+        const LocationStock stock = bench::wait(f.db->run([&](Connection &c) {
             const double start = threadCpuMillis();
             LocationStock result =
                 StockMovementsDao(c).stockByLocation(f.item.uuid, f.item.openingStockMilli);
@@ -198,7 +192,7 @@ void stockByLocation50kRawSqlite(benchmark::State &state)
     const QByteArray itemUuid = f.item.uuid.toUtf8();
     double workerCpu = 0;
     for (auto _ : state) {
-        const std::size_t groups = wait(f.db->run([&](Connection &c) {
+        const std::size_t groups = bench::wait(f.db->run([&](Connection &c) {
             const double start = threadCpuMillis();
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(c.handle(),
@@ -222,41 +216,14 @@ void stockByLocation50kRawSqlite(benchmark::State &state)
 }
 BENCHMARK(stockByLocation50kRawSqlite)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            seconds[run.benchmark_name()] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-            const auto cpu = run.counters.find("workerCpuMs");
-            if (cpu != run.counters.end())
-                workerCpuMs[run.benchmark_name()] = cpu->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> workerCpuMs;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::RecordingReporter reporter;
+    bench::runBenchmarks(argc, argv, &reporter);
 
-    const auto find = [&reporter](const std::string &name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
+    const auto find = [&reporter](const std::string &name) { return reporter.seconds(name); };
     const double ours = find("adjustmentsThroughRepository/iterations:5");
     const double raw = find("adjustmentsRawSqlite/iterations:5");
     const double byLocation = find("stockByLocation50k");
@@ -269,7 +236,7 @@ int main(int argc, char **argv)
         std::printf("stock by location, %d movements over %d locations: %.2f ms (worker CPU "
                     "%.2f ms), raw sqlite3 %.2f ms (worker CPU %.2f ms) (target < 30 ms)\n",
                     kMovements, kLocations, byLocation * 1e3,
-                    reporter.workerCpuMs["stockByLocation50k"], byLocationRaw * 1e3,
-                    reporter.workerCpuMs["stockByLocation50kRawSqlite"]);
+                    reporter.counter("stockByLocation50k", "workerCpuMs"), byLocationRaw * 1e3,
+                    reporter.counter("stockByLocation50kRawSqlite", "workerCpuMs"));
     return 0;
 }

@@ -2,6 +2,7 @@
 // invoices and 150,000 payments, and the ledger entries of one party with 20,000 rows, each
 // through PaymentsDao on the database worker beside the same statement stepped by hand into
 // the same result. Prints the figures side by side at the end.
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "money/payments_dao.h"
 #include "shared/uuid.h"
@@ -28,13 +29,6 @@ constexpr int kPayments = 150'000;
 constexpr int kBusyInvoices = 8000;
 constexpr int kBusyAdvances = 4705;
 constexpr std::int64_t kBusyParty = 1;
-
-template <class T> T wait(QFuture<T> future)
-{
-    future.waitForFinished();
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
 
 void exec(sqlite3_stmt *st)
 {
@@ -140,8 +134,8 @@ Fixture &books()
 {
     static Fixture f = [] {
         Fixture fixture;
-        wait(fixture.db->transaction([](Connection &c) { fill(c); }));
-        wait(fixture.db->run([](Connection &c) { c.executeScript(QStringLiteral("ANALYZE")); }));
+        bench::wait(fixture.db->transaction([](Connection &c) { fill(c); }));
+        bench::wait(fixture.db->run([](Connection &c) { c.executeScript(QStringLiteral("ANALYZE")); }));
         return fixture;
     }();
     return f;
@@ -151,7 +145,7 @@ void outstandingMap(benchmark::State &state)
 {
     Fixture &f = books();
     for (auto _ : state) {
-        const auto map = wait(f.db->run([](Connection &c) { return PaymentsDao(c).partyOutstanding(); }));
+        const auto map = bench::wait(f.db->run([](Connection &c) { return PaymentsDao(c).partyOutstanding(); }));
         benchmark::DoNotOptimize(map.size());
     }
 }
@@ -162,7 +156,7 @@ void outstandingMapBare(benchmark::State &state)
     Fixture &f = books();
     const QByteArray sql = PaymentsDao::partyOutstandingSql().toUtf8();
     for (auto _ : state) {
-        const auto map = wait(f.db->run([&](Connection &c) {
+        const auto map = bench::wait(f.db->run([&](Connection &c) {
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
             PartyOutstandingMap result;
@@ -183,7 +177,7 @@ void ledgerEntries(benchmark::State &state)
     Fixture &f = books();
     std::size_t rows = 0;
     for (auto _ : state) {
-        const auto entries = wait(f.db->run([](Connection &c) {
+        const auto entries = bench::wait(f.db->run([](Connection &c) {
             return PaymentsDao(c).getPartyLedgerEntries(kBusyParty);
         }));
         rows = entries.size();
@@ -204,7 +198,7 @@ void ledgerEntriesBare(benchmark::State &state)
     Fixture &f = books();
     const QByteArray sql = PaymentsDao::partyLedgerSql().toUtf8();
     for (auto _ : state) {
-        const auto entries = wait(f.db->run([&](Connection &c) {
+        const auto entries = bench::wait(f.db->run([&](Connection &c) {
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
             sqlite3_bind_int64(st, 1, kBusyParty);
@@ -221,36 +215,14 @@ void ledgerEntriesBare(benchmark::State &state)
 }
 BENCHMARK(ledgerEntriesBare)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::RecordingReporter reporter;
+    bench::runBenchmarks(argc, argv, &reporter);
 
-    const auto find = [&reporter](const std::string &name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
+    const auto find = [&reporter](const std::string &name) { return reporter.seconds(name); };
     const double map = find("outstandingMap");
     const double mapBare = find("outstandingMapBare");
     const double ledger = find("ledgerEntries");

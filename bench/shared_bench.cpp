@@ -1,6 +1,7 @@
 // The shared rules against the bare integer work they wrap: formatMoney over a million amounts
 // against std::to_chars of the same values, and computeGst of a 200-line bill against the
 // same arithmetic written inline. Prints both figures and their ratios at the end.
+#include "bench_support.h"
 #include "invoicing/gst_calculator.h"
 #include "shared/money_format.h"
 
@@ -121,37 +122,14 @@ void bareGstArithmetic200Lines(benchmark::State &state)
 }
 BENCHMARK(bareGstArithmetic200Lines)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run so that main can print the ratios.
-class RecordingReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::RecordingReporter reporter;
+    bench::runBenchmarks(argc, argv, &reporter);
 
-    const auto &s = reporter.seconds;
-    const auto find = [&s](const char *name) {
-        const auto it = s.find(name);
-        return it == s.end() ? 0.0 : it->second;
-    };
+    const auto find = [&reporter](const char *name) { return reporter.seconds(name); };
     const double money = find("formatMoneyMillion");
     const double toChars = find("toCharsMillion");
     const double gst = find("computeGst200Lines");
