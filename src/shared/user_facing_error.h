@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace tarsin {
@@ -34,5 +35,19 @@ class InvalidDataException final : public UserFacingError
 public:
     using UserFacingError::UserFacingError;
 };
+
+// The user's text of a failure: a UserFacingError's message, else what() of the exception.
+inline QString failureMessage(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
 
 } // namespace tarsin

@@ -13,15 +13,7 @@ QString LiveValueBase::errorText() const
     const std::exception_ptr failure = error();
     if (!failure || state() != State::Error)
         return {};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserFacingError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return failureMessage(failure);
 }
 
 } // namespace tarsin

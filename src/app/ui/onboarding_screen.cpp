@@ -27,27 +27,6 @@ namespace tarsin {
 
 namespace {
 
-// Capitalises as the user types, keeping the cursor where it was.
-void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, everyLetter](const QString &text) {
-        QString shaped = text;
-        if (everyLetter) {
-            shaped = text.toUpper();
-        } else {
-            for (qsizetype i = 0; i < shaped.size(); ++i) {
-                if (i == 0 || shaped[i - 1].isSpace())
-                    shaped[i] = shaped[i].toUpper();
-            }
-        }
-        if (shaped != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(shaped);
-            edit->setCursorPosition(cursor);
-        }
-    });
-}
-
 QLabel *makeFieldError(QWidget *parent, const QString &objectName)
 {
     QLabel *error = makeLabel(QString(), TextSlot::BodySmall, parent, objectName);
@@ -63,19 +42,6 @@ void setFieldError(QLabel *label, QWidget *field, const std::optional<QString> &
     label->setVisible(error.has_value());
     field->setProperty("error", error.has_value());
     repolish(field);
-}
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserFacingError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 } // namespace
@@ -370,7 +336,7 @@ QCoro::Task<> OnboardingScreen::save()
     if (!self || !failure)
         co_return; // the router moves on to the dashboard
     setSaving(false);
-    showSnack(this, QStringLiteral("Could not save: ") + errorText(failure));
+    showSnack(this, QStringLiteral("Could not save: ") + failureMessage(failure));
 }
 
 } // namespace tarsin

@@ -39,26 +39,6 @@ QWidget *makeSettingsField(const QString &label, QWidget *control, QWidget *pare
     return field;
 }
 
-void capitaliseAsTyped(QLineEdit *edit, bool everyLetter)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, everyLetter](const QString &text) {
-        QString shaped = text;
-        if (everyLetter) {
-            shaped = text.toUpper();
-        } else {
-            for (qsizetype i = 0; i < shaped.size(); ++i) {
-                if (i == 0 || shaped[i - 1].isSpace())
-                    shaped[i] = shaped[i].toUpper();
-            }
-        }
-        if (shaped != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(shaped);
-            edit->setCursorPosition(cursor);
-        }
-    });
-}
-
 QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent,
                                     const QString &objectName, BusyIndicator **spinner)
 {
@@ -107,7 +87,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
 {
     m_name = new QLineEdit(m_state.name, this);
     m_name->setObjectName(QStringLiteral("businessName"));
-    capitaliseAsTyped(m_name, false);
+    capitaliseWhileTyping(m_name, false);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.name = t; });
     body()->addWidget(makeSettingsField(QStringLiteral("Business name *"), m_name, this));
 
@@ -127,11 +107,11 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_gstin->setObjectName(QStringLiteral("businessGstin"));
     m_gstin->setPlaceholderText(QStringLiteral("33ABCDE1234F1Z7"));
     m_gstin->setFont(numericTextStyle(m_gstin->font(), m_gstin->palette()).font);
-    capitaliseAsTyped(m_gstin, true);
+    capitaliseWhileTyping(m_gstin, true);
     m_idRow->addWidget(makeSettingsField(QString(), m_gstin, idRow, &m_gstinLabel), 1);
     m_prefix = new QLineEdit(m_state.invoicePrefix, idRow);
     m_prefix->setObjectName(QStringLiteral("businessPrefix"));
-    capitaliseAsTyped(m_prefix, true);
+    capitaliseWhileTyping(m_prefix, true);
     QWidget *prefixField = makeSettingsField(QStringLiteral("Invoice prefix"), m_prefix, idRow);
     prefixField->setFixedWidth(140);
     m_idRow->addWidget(prefixField);

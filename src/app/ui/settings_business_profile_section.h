@@ -63,8 +63,6 @@ private:
 // A labelled field: the label over the control.
 QWidget *makeSettingsField(const QString &label, QWidget *control, QWidget *parent,
                            QLabel **labelOut = nullptr);
-// Letters upper-cased (every letter) or word starts capitalised, as the user types.
-void capitaliseAsTyped(QLineEdit *edit, bool everyLetter);
 // A filled save button with a spinner that replaces its label while saving.
 QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent,
                                     const QString &objectName, BusyIndicator **spinner);

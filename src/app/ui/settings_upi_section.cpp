@@ -44,7 +44,7 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container,
     m_payee = new QLineEdit(m_form.payeeName, this);
     m_payee->setObjectName(QStringLiteral("upiPayee"));
     m_payee->setPlaceholderText(QStringLiteral("Defaults to your business name"));
-    capitaliseAsTyped(m_payee, false);
+    capitaliseWhileTyping(m_payee, false);
     connect(m_payee, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_form.payeeName = t; });
     body()->addWidget(makeSettingsField(QStringLiteral("Payee display name"), m_payee, this));

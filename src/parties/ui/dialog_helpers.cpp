@@ -56,22 +56,9 @@ QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWid
     return button;
 }
 
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserFacingError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 void showFailureSnack(QWidget *parent, const QString &lead)
 {
-    showSnack(parent, lead + failureText(std::current_exception()));
+    showSnack(parent, lead + failureMessage(std::current_exception()));
 }
 
 QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt)

@@ -73,9 +73,6 @@ void clearLayout(QLayout *layout);
 QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWidget *parent,
                                const QString &objectName);
 
-// The user's text of a failure: a UserFacingError's message, else what() of the exception.
-QString failureText(const std::exception_ptr &failure);
-
 // A snack of `lead` followed by the text of the failure being handled; call it in a catch block.
 void showFailureSnack(QWidget *parent, const QString &lead);
 

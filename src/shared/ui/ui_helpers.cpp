@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
@@ -95,6 +96,26 @@ void repolish(QWidget *widget)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, everyLetter](const QString &text) {
+        QString shaped = text;
+        if (everyLetter) {
+            shaped = text.toUpper();
+        } else {
+            for (qsizetype i = 0; i < shaped.size(); ++i) {
+                if (i == 0 || shaped[i - 1].isSpace())
+                    shaped[i] = shaped[i].toUpper();
+            }
+        }
+        if (shaped != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(shaped);
+            edit->setCursorPosition(cursor);
+        }
+    });
 }
 
 } // namespace tarsin

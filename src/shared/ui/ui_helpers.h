@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -38,5 +39,9 @@ QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
 
 // Re-applies the stylesheet after a dynamic property used by it changed.
 void repolish(QWidget *widget);
+
+// Letters upper-cased (every letter) or word starts capitalised as the user types, keeping the
+// cursor where it was.
+void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter);
 
 } // namespace tarsin
