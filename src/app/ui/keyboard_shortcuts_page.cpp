@@ -64,12 +64,8 @@ KeyboardShortcutsPage::KeyboardShortcutsPage(QWidget *window)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appTopBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(52);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 20, 0);
+    QHBoxLayout *barRow = nullptr;
+    QWidget *bar = makeTopBar(this, 8, &barRow);
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("shortcutsBack"));
     back->setToolTip(QStringLiteral("Back"));

@@ -54,12 +54,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appTopBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(52);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 0, 20, 0);
+    QHBoxLayout *barRow = nullptr;
+    QWidget *bar = makeTopBar(this, 20, &barRow);
     barRow->addWidget(makeLabel(QStringLiteral("Set up your shop"), TextSlot::TitleLarge, bar,
                                 QStringLiteral("onboardingTitle")));
     outer->addWidget(bar);

@@ -1,6 +1,7 @@
 #include "shared/ui/ui_helpers.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +117,17 @@ void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
             edit->setCursorPosition(cursor);
         }
     });
+}
+
+QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("appTopBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(52);
+    *row = new QHBoxLayout(bar);
+    (*row)->setContentsMargins(leftMargin, 0, 20, 0);
+    return bar;
 }
 
 } // namespace tarsin

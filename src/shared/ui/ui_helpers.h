@@ -6,6 +6,7 @@
 #include <QString>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,9 @@ QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
 
 // Re-applies the stylesheet after a dynamic property used by it changed.
 void repolish(QWidget *widget);
+
+// A bar styled as the main layout's top bar, for full-screen pages; `row` receives its layout.
+QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row);
 
 // Letters upper-cased (every letter) or word starts capitalised as the user types, keeping the
 // cursor where it was.
