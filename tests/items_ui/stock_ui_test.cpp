@@ -302,7 +302,8 @@ TEST_F(StockUi, TheStockPanelsListBatchesSerialsAndLocations)
     byLocation->show();
     ASSERT_NE(child(batches, u"noBatchesYet"_s), nullptr);
     ASSERT_NE(child(serials, u"noSerialsYet"_s), nullptr);
-    EXPECT_TRUE(byLocation->isHidden()); // fewer than two locations
+    // Shown above; it hides itself once it has read fewer than two locations.
+    EXPECT_TRUE(test::spinUntil([&] { return byLocation->isHidden(); }));
 
     run([&](Connection &c) {
         ItemBatchesDao(c).resolveLineBatch(phone.id, phone.uuid, std::nullopt, u"B-7"_s,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "parties_ui/ui_fixture.h"
+#include "support/test_database.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -60,9 +61,12 @@ TEST(ExpenseCategoriesDialogTest, AddsRefusesDuplicatesAndRenames)
     name->clear();
     QTest::keyClicks(name, QStringLiteral("courier"));
     auto *add = dialog->findChild<QPushButton *>(QStringLiteral("categoryAdd"));
-    click(dialog, QStringLiteral("categoryAdd"));
-    EXPECT_FALSE(add->isEnabled()); // one add at a time
-    QTest::keyClick(name, Qt::Key_Return);
+    {
+        WorkerHold hold(ui.db());
+        click(dialog, QStringLiteral("categoryAdd"));
+        EXPECT_FALSE(add->isEnabled()); // one add at a time
+        QTest::keyClick(name, Qt::Key_Return);
+    }
     ASSERT_TRUE(spinUntil([&] { return row(dialog, QStringLiteral("Courier")) != nullptr; }));
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_TRUE(add->isEnabled());

@@ -55,6 +55,14 @@ struct Dialog
         }
         return nullptr;
     }
+    // Waits for the row, so a list still reading after a change is not mistaken for a lost row.
+    void clickRow(const QString &name, const QString &button) const
+    {
+        QWidget *found = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (found = row(name)) != nullptr; }))
+            << name.toStdString();
+        QTest::mouseClick(found->findChild<QToolButton *>(button), Qt::LeftButton);
+    }
     void add(const QString &text)
     {
         name()->clear();
@@ -111,9 +119,7 @@ TEST(PartyCustomFieldsDialogTest, RenamesAndDeletesThroughTheirPrompts)
     EXPECT_TRUE(dialog.limit()->isVisible());
 
     // Save on the untouched box keeps the present name, which the box shows as its hint.
-    QTest::mouseClick(dialog.row(QStringLiteral("Field 0"))
-                          ->findChild<QToolButton *>(QStringLiteral("renameField")),
-                      Qt::LeftButton);
+    dialog.clickRow(QStringLiteral("Field 0"), QStringLiteral("renameField"));
     AppDialog *prompt = openDialog(ui.window, QStringLiteral("textPrompt"));
     ASSERT_NE(prompt, nullptr);
     auto *field = prompt->findChild<QLineEdit *>(QStringLiteral("promptField"));
@@ -125,9 +131,7 @@ TEST(PartyCustomFieldsDialogTest, RenamesAndDeletesThroughTheirPrompts)
     settle(ui.db());
     EXPECT_TRUE(dialog.names().contains(QStringLiteral("Field 0")));
 
-    QTest::mouseClick(dialog.row(QStringLiteral("Field 0"))
-                          ->findChild<QToolButton *>(QStringLiteral("renameField")),
-                      Qt::LeftButton);
+    dialog.clickRow(QStringLiteral("Field 0"), QStringLiteral("renameField"));
     prompt = openDialog(ui.window, QStringLiteral("textPrompt"));
     ASSERT_NE(prompt, nullptr);
     field = prompt->findChild<QLineEdit *>(QStringLiteral("promptField"));
@@ -136,9 +140,7 @@ TEST(PartyCustomFieldsDialogTest, RenamesAndDeletesThroughTheirPrompts)
     ASSERT_TRUE(spinUntil([&] { return dialog.names().contains(QStringLiteral("Credit Days")); }));
 
     // A blank name is refused with a snack bar; the name stays.
-    QTest::mouseClick(dialog.row(QStringLiteral("Credit Days"))
-                          ->findChild<QToolButton *>(QStringLiteral("renameField")),
-                      Qt::LeftButton);
+    dialog.clickRow(QStringLiteral("Credit Days"), QStringLiteral("renameField"));
     prompt = openDialog(ui.window, QStringLiteral("textPrompt"));
     ASSERT_NE(prompt, nullptr);
     prompt->findChild<QLineEdit *>(QStringLiteral("promptField"))->setText(QStringLiteral("   "));
@@ -147,16 +149,12 @@ TEST(PartyCustomFieldsDialogTest, RenamesAndDeletesThroughTheirPrompts)
     EXPECT_TRUE(dialog.names().contains(QStringLiteral("Credit Days")));
 
     // Keep changes nothing; Delete removes it and the add row comes back.
-    QTest::mouseClick(dialog.row(QStringLiteral("Field 1"))
-                          ->findChild<QToolButton *>(QStringLiteral("deleteField")),
-                      Qt::LeftButton);
+    dialog.clickRow(QStringLiteral("Field 1"), QStringLiteral("deleteField"));
     AppDialog *confirm = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Delete \"Field 1\"?"));
     click(confirm, QStringLiteral("promptNo"));
-    QTest::mouseClick(dialog.row(QStringLiteral("Field 1"))
-                          ->findChild<QToolButton *>(QStringLiteral("deleteField")),
-                      Qt::LeftButton);
+    dialog.clickRow(QStringLiteral("Field 1"), QStringLiteral("deleteField"));
     confirm = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(confirm, nullptr);
     click(confirm, QStringLiteral("promptYes"));

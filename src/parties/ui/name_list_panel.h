@@ -87,11 +87,12 @@ public:
         }
     }
 
-    // The entry of a live list with that id, if the list is loaded and has it.
+    // The entry of a list with that id, if the list is loaded and has it.
     template <class T>
-    static std::optional<T> entryById(const LiveValue<std::vector<T>> &live, std::int64_t id)
+    static std::optional<T> entryById(const std::optional<std::vector<T>> &entries,
+                                      std::int64_t id)
     {
-        if (const auto &entries = live.value()) {
+        if (entries) {
             for (const T &entry : *entries) {
                 if (entry.id == id)
                     return entry;

@@ -51,11 +51,11 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
 
     connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
     connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
-        if (const auto def = NameListPanel::entryById(m_defs->live(), id))
+        if (const auto def = NameListPanel::entryById(m_defs->latest(), id))
             rename(*def);
     });
     connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
-        if (const auto def = NameListPanel::entryById(m_defs->live(), id))
+        if (const auto def = NameListPanel::entryById(m_defs->latest(), id))
             remove(*def);
     });
 

@@ -33,11 +33,11 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
 
     connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
     connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
-        if (const auto group = NameListPanel::entryById(m_groups->live(), id))
+        if (const auto group = NameListPanel::entryById(m_groups->latest(), id))
             rename(*group);
     });
     connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
-        if (const auto group = NameListPanel::entryById(m_groups->live(), id))
+        if (const auto group = NameListPanel::entryById(m_groups->latest(), id))
             remove(*group);
     });
 
