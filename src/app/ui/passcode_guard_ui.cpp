@@ -5,7 +5,6 @@
 #include "app/ui/passcode_prompt_dialog.h"
 #include "shared/ui/app_dialog.h"
 
-#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,9 +23,6 @@ QCoro::Task<bool> confirmWithPasscode(QWidget *context, ProviderContainer &conta
             co_await showResponsiveDialog(screen, [&controller](QWidget *window) {
                 return PasscodePromptDialog::build(controller, window);
             });
-        // Continue from the event loop, not from inside the dialog's finished signal, so a
-        // caller that ends here does not free what that signal is still using.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         co_return result && result->toBool();
     };
     co_return co_await guard.confirm(scope, prompt);

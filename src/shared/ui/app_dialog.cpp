@@ -3,6 +3,7 @@
 #include "shared/ui/responsive.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -110,6 +111,9 @@ showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)
         co_return std::nullopt;
     std::optional<QVariant> value = dialog->value();
     dialog->deleteLater();
+    // Resume the caller from the event loop, not from inside the dialog's finished signal, so
+    // a caller that closes its screen here does not free what that signal is still using.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     co_return value;
 }
 
