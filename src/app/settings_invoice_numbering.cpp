@@ -15,15 +15,7 @@ QString providerArgumentText(const InvoiceSeriesKey &key)
 
 std::int64_t readLastInvoiceNumber(Connection &c, const QString &fyLabel, const QString &series)
 {
-    const std::optional<SqlRow> row =
-        series.isEmpty()
-            ? c.queryOne(QStringLiteral("SELECT last_number FROM document_counters "
-                                        "WHERE fy = ? AND doc_type = 'invoice'"),
-                         {fyLabel})
-            : c.queryOne(QStringLiteral("SELECT last_number FROM device_series_counters "
-                                        "WHERE fy = ? AND doc_type = 'invoice' AND series = ?"),
-                         {fyLabel, series});
-    return row ? row->intValue("last_number") : 0;
+    return DocumentNumbering(c).invoiceCounterValue(fyLabel, series);
 }
 
 QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel,

@@ -1,22 +1,14 @@
 #include "app/settings_profile_write.h"
 
+#include "shared/user_facing_error.h"
+
 #include <QCoro/QCoroFuture>
 
 namespace tarsin {
 
 QString couldNotSaveText(const std::exception_ptr &failure)
 {
-    QString text;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserFacingError &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = QStringLiteral("Unknown error");
-    }
-    return QStringLiteral("Could not save: ") + text;
+    return QStringLiteral("Could not save: ") + failureMessage(failure);
 }
 
 QCoro::Task<std::optional<QString>> awaitProfileWrite(QFuture<bool> write)

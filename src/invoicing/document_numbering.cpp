@@ -197,7 +197,11 @@ QString DocumentNumbering::allocateDebitNoteNumber(std::int64_t dateMillis)
 
 std::int64_t DocumentNumbering::invoiceCounterValue(const QString &fyLabel)
 {
-    const QString series = getDeviceSeries();
+    return invoiceCounterValue(fyLabel, getDeviceSeries());
+}
+
+std::int64_t DocumentNumbering::invoiceCounterValue(const QString &fyLabel, const QString &series)
+{
     if (series.isEmpty()) {
         return intOf(connection().queryValue(
             QStringLiteral("SELECT last_number FROM document_counters WHERE fy = ? AND doc_type "

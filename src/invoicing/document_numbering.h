@@ -51,6 +51,8 @@ public:
 
     // How many sales invoices this device numbered in the year, without advancing anything.
     std::int64_t invoiceCounterValue(const QString &fyLabel);
+    // The same, of the given device series (empty: the shared counter).
+    std::int64_t invoiceCounterValue(const QString &fyLabel, const QString &series);
 
 private:
     // Where a number must not already be live: invoices of one invoice_type, or documents of

@@ -4,6 +4,8 @@
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoices_dao.h"
+#include "items/items_dao.h"
+#include "parties/parties_dao.h"
 #include "records/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
@@ -35,18 +37,14 @@ void softDeleteRowsOfDocument(Connection &connection, std::int64_t documentId, s
 
 } // namespace
 
-std::optional<QString> DocumentsDao::uuidOfRow(UuidTable table,
-                                               const std::optional<std::int64_t> &id)
+std::optional<QString> DocumentsDao::partyUuidOf(const std::optional<std::int64_t> &id)
 {
-    if (!id)
-        return std::nullopt;
-    const QString sql = table == UuidTable::Parties
-                            ? QStringLiteral("SELECT uuid FROM parties WHERE id = ? LIMIT 1")
-                            : QStringLiteral("SELECT uuid FROM items WHERE id = ? LIMIT 1");
-    const SqlValue uuid = connection().queryValue(sql, {*id});
-    if (const auto *text = std::get_if<QString>(&uuid))
-        return *text;
-    return std::nullopt;
+    return id ? PartiesDao(connection()).partyUuidById(*id) : std::nullopt;
+}
+
+std::optional<QString> DocumentsDao::itemUuidOf(const std::optional<std::int64_t> &id)
+{
+    return id ? ItemsDao(connection()).itemUuidById(*id) : std::nullopt;
 }
 
 void DocumentsDao::insertRows(std::int64_t documentId, const QString &documentUuid,
@@ -57,7 +55,7 @@ void DocumentsDao::insertRows(std::int64_t documentId, const QString &documentUu
         DocumentLinesCompanion row = line;
         row.documentId = documentId;
         row.documentUuid = std::optional<QString>(documentUuid);
-        row.itemUuid = uuidOfRow(UuidTable::Items, presentId(line.itemId));
+        row.itemUuid = itemUuidOf(presentId(line.itemId));
         insert(connection(), row);
     }
     for (const DocumentChargesCompanion &charge : charges) {
@@ -86,7 +84,7 @@ Document DocumentsDao::insertDocument(const DocumentsCompanion &header,
         DocumentsCompanion row = header;
         row.docNumber =
             DocumentNumbering(connection()).nextFreeDocNumber(type, header.docDate.value());
-        row.partyUuid = uuidOfRow(UuidTable::Parties, presentId(header.partyId));
+        row.partyUuid = partyUuidOf(presentId(header.partyId));
         const QString uuid = newUuidV7();
         row.uuid = uuid;
         const std::int64_t id = insert(connection(), row);
@@ -120,7 +118,7 @@ DocumentsDao::updateDocumentTransaction(std::int64_t id, const DocumentsCompanio
         row.docType = Value<QString>::absent();
         row.convertedInvoiceUuid = Value<std::optional<QString>>::absent();
         row.docNumber = stored.docNumber;
-        row.partyUuid = uuidOfRow(UuidTable::Parties, presentId(header.partyId));
+        row.partyUuid = partyUuidOf(presentId(header.partyId));
         row.updatedAt = now;
         update(connection(), row, QStringLiteral("id = ?"), {id});
         softDeleteRowsOfDocument(connection(), id, now);

@@ -63,9 +63,9 @@ public:
     static LiveQuery<std::vector<Document>> *
     watchDocumentsOfType(AppDatabase &db, PreSaleDocType type, QObject *parent = nullptr);
 
-    enum class UuidTable { Parties, Items };
     // The uuid of the row with that id (deleted or not); nothing without an id or a row.
-    std::optional<QString> uuidOfRow(UuidTable table, const std::optional<std::int64_t> &id);
+    std::optional<QString> partyUuidOf(const std::optional<std::int64_t> &id);
+    std::optional<QString> itemUuidOf(const std::optional<std::int64_t> &id);
 
 private:
     void insertRows(std::int64_t documentId, const QString &documentUuid,

@@ -13,6 +13,7 @@
 #include "parties/party_repository.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/money_format.h"
+#include "shared/user_facing_error.h"
 #include "shared/validators.h"
 
 #include <QCoro/QCoroFuture>
@@ -23,19 +24,6 @@ namespace {
 
 const QString kGenericFailure =
     QStringLiteral("Could not save the invoice. (details saved to log)");
-
-QString messageOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserFacingError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 void showEditorError(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &feedback,
                      const QString &message)
@@ -54,23 +42,23 @@ void reportFailure(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback
     case InvoiceSaveCause::ClosedYear:
         if (state) {
             state->clearEditorSaving();
-            feedback.showFyClosed(messageOf(error));
+            feedback.showFyClosed(failureMessage(error));
         }
         return;
     case InvoiceSaveCause::OwnMessage:
-        showEditorError(state, feedback, messageOf(error));
+        showEditorError(state, feedback, failureMessage(error));
         return;
     case InvoiceSaveCause::NumberCollision:
-        appLog(QStringLiteral("Invoice save retry failed"), messageOf(error));
+        appLog(QStringLiteral("Invoice save retry failed"), failureMessage(error));
         showEditorError(state, feedback,
                         QStringLiteral("Invoice number already exists — please retry."));
         return;
     case InvoiceSaveCause::Database:
-        appLog(QStringLiteral("Invoice save failed (sqlite)"), messageOf(error));
+        appLog(QStringLiteral("Invoice save failed (sqlite)"), failureMessage(error));
         showEditorError(state, feedback, kGenericFailure);
         return;
     case InvoiceSaveCause::Other:
-        appLog(QStringLiteral("Invoice save failed"), messageOf(error));
+        appLog(QStringLiteral("Invoice save failed"), failureMessage(error));
         showEditorError(state, feedback, kGenericFailure);
         return;
     }
@@ -282,7 +270,7 @@ QCoro::Task<std::optional<EditorSaved>> saveInvoiceFromEditor(QPointer<InvoiceEd
         }
         const InvoiceSaveCause cause = invoiceSaveCauseOf(error);
         if (cause == InvoiceSaveCause::NumberCollision && attempt == 0) {
-            appLog(QStringLiteral("Invoice number collision — retrying once"), messageOf(error));
+            appLog(QStringLiteral("Invoice number collision — retrying once"), failureMessage(error));
             continue;
         }
         reportFailure(state, feedback, error, cause);
@@ -350,11 +338,11 @@ QCoro::Task<std::optional<EditorSaved>> savePreSaleFromEditor(QPointer<InvoiceEd
     if (invoiceSaveCauseOf(error) == InvoiceSaveCause::ClosedYear) {
         if (state) {
             state->clearEditorSaving();
-            feedback.showFyClosed(messageOf(error));
+            feedback.showFyClosed(failureMessage(error));
         }
         co_return std::nullopt;
     }
-    appLog(QString::fromUtf16(traits.saveFailedLog), messageOf(error));
+    appLog(QString::fromUtf16(traits.saveFailedLog), failureMessage(error));
     showEditorError(state, feedback, QString::fromUtf16(traits.saveFailedMessage));
     co_return std::nullopt;
 }

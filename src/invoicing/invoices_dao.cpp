@@ -8,6 +8,7 @@
 #include "items/like_pattern.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
+#include "parties/parties_dao.h"
 #include "records/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
@@ -25,11 +26,7 @@ std::optional<QString> InvoicesDao::partyUuidOf(const Value<std::optional<std::i
 {
     if (!partyId.isPresent() || !partyId.value())
         return std::nullopt;
-    const SqlValue uuid = connection().queryValue(
-        QStringLiteral("SELECT uuid FROM parties WHERE id = ? LIMIT 1"), {*partyId.value()});
-    if (const auto *text = std::get_if<QString>(&uuid))
-        return *text;
-    return std::nullopt;
+    return PartiesDao(connection()).partyUuidById(*partyId.value());
 }
 
 Invoice InvoicesDao::createInvoice(const InvoicesCompanion &header,

@@ -2,7 +2,6 @@
 
 #include "database/app_database.h"
 #include "invoicing/invoice_repository.h"
-#include "invoicing/line_quantity.h"
 #include "items/items_dao.h"
 #include "parties/parties_dao.h"
 #include "shared/gstin.h"
@@ -72,7 +71,6 @@ InvoiceLineDraft draftOfLine(ItemsDao &items, const InvoiceTemplateLine &line)
             draft.unit = item->unit;
             draft.hsnCode = item->hsnCode;
             draft.cessRateBps = item->cessRateBps;
-            draft.baseQuantityMilli = lineBaseQuantityMilli(line.quantityMilli, item->unit, *item);
         }
     }
     return draft;

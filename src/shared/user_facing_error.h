@@ -37,14 +37,19 @@ public:
 };
 
 // The user's text of a failure: a UserFacingError's message, else what() of the exception.
+inline QString failureMessage(const std::exception &failure)
+{
+    if (const auto *user = dynamic_cast<const UserFacingError *>(&failure))
+        return user->message();
+    return QString::fromUtf8(failure.what());
+}
+
 inline QString failureMessage(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const UserFacingError &e) {
-        return e.message();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return failureMessage(e);
     } catch (...) {
         return QStringLiteral("Unknown error");
     }

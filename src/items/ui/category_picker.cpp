@@ -8,6 +8,7 @@
 #include "items/user_list_name.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
@@ -112,7 +113,7 @@ QCoro::Task<> CategoryPicker::createCategory()
         }
     } catch (const std::exception &error) {
         if (self)
-            showSnack(this, QStringLiteral("Could not add category: ") + errorText(error));
+            showSnack(this, QStringLiteral("Could not add category: ") + failureMessage(error));
     }
 }
 

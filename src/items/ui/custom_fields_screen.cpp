@@ -12,6 +12,7 @@
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
@@ -181,7 +182,7 @@ QCoro::Task<> CustomFieldsScreen::add()
             setError(error.message());
     } catch (const std::exception &error) {
         if (self)
-            showSnack(this, QStringLiteral("Could not add field: ") + errorText(error));
+            showSnack(this, QStringLiteral("Could not add field: ") + failureMessage(error));
     }
     if (self) {
         m_busy = false;

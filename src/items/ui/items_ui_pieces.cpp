@@ -1,6 +1,5 @@
 #include "items/ui/items_ui_pieces.h"
 
-#include "database/database_error.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
@@ -118,21 +117,12 @@ void clearLayout(QLayout *layout)
     }
 }
 
-QString errorText(const std::exception &error)
-{
-    if (const auto *user = dynamic_cast<const UserFacingError *>(&error))
-        return user->message();
-    if (const auto *database = dynamic_cast<const DatabaseError *>(&error))
-        return database->message();
-    return QString::fromUtf8(error.what());
-}
-
 void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead)
 {
     if (const auto *closed = dynamic_cast<const ClosedFinancialYearException *>(&error))
         showFyClosedSnack(anyWidget, *closed);
     else
-        showSnack(anyWidget, lead + errorText(error));
+        showSnack(anyWidget, lead + failureMessage(error));
 }
 
 namespace {

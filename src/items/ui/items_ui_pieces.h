@@ -56,9 +56,6 @@ QLabel *centredMutedText(const QString &text, QWidget *parent, const QString &ob
 // Deletes every widget and item of the layout.
 void clearLayout(QLayout *layout);
 
-// The text to show after "Could not ...: ": the user's message where there is one.
-QString errorText(const std::exception &error);
-
 // The snack for a stock change that failed: the closed-year snack when the change falls in a
 // closed financial year, else `lead` ("Could not ...: ") and the error's text.
 void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead);

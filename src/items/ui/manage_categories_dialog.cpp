@@ -6,6 +6,7 @@
 #include "items/ui/named_list_editor.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"
+#include "shared/user_facing_error.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -62,7 +63,7 @@ QCoro::Task<> ManageCategoriesDialog::remove(ItemCategory category)
                     .countItemsInCategory(category.uuid);
     } catch (const std::exception &error) {
         if (self)
-            showSnack(this, QStringLiteral("Could not delete: ") + errorText(error));
+            showSnack(this, QStringLiteral("Could not delete: ") + failureMessage(error));
         co_return;
     }
     if (!self)

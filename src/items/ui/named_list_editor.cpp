@@ -74,9 +74,9 @@ QCoro::Task<> NamedListEditor::add()
     } catch (const std::exception &error) {
         if (self) {
             if (m_isFieldError && m_isFieldError(error))
-                setError(errorText(error));
+                setError(failureMessage(error));
             else
-                showSnack(this, m_texts.addFailure + errorText(error));
+                showSnack(this, m_texts.addFailure + failureMessage(error));
         }
     }
     if (self)
@@ -117,7 +117,7 @@ QCoro::Task<> runListChange(QWidget *owner, ListChange change)
     } catch (const std::exception &error) {
         if (self) {
             const bool asIs = change.refusals && change.refusals(error);
-            showSnack(owner, asIs ? errorText(error) : change.failurePrefix + errorText(error));
+            showSnack(owner, asIs ? failureMessage(error) : change.failurePrefix + failureMessage(error));
         }
     }
 }

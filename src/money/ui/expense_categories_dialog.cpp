@@ -38,7 +38,7 @@ ExpenseCategoriesDialog::ExpenseCategoriesDialog(ProviderContainer &container, Q
     m_name->setObjectName(QStringLiteral("categoryName"));
     m_name->setPlaceholderText(QStringLiteral("New category"));
     m_name->setAccessibleName(QStringLiteral("New category"));
-    capitaliseWordsWhileTyping(m_name);
+    capitaliseWhileTyping(m_name, false);
     row->addWidget(m_name, 1);
     m_add = makeButton(QString(), ButtonVariant::Filled, this, QStringLiteral("categoryAdd"));
     m_add->setIcon(appIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)));

@@ -16,22 +16,6 @@
 
 namespace tarsin::featureUi {
 
-void capitaliseWordsWhileTyping(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        QString shaped = text;
-        for (qsizetype i = 0; i < shaped.size(); ++i) {
-            if (i == 0 || shaped[i - 1].isSpace())
-                shaped[i] = shaped[i].toUpper();
-        }
-        if (shaped != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(shaped);
-            edit->setCursorPosition(cursor);
-        }
-    });
-}
-
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -98,7 +82,7 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
             field->setPlaceholderText(prompt.initialText);
         field->setObjectName(QStringLiteral("promptField"));
         field->setAccessibleName(prompt.fieldLabel);
-        capitaliseWordsWhileTyping(field);
+        capitaliseWhileTyping(field, false);
         layout->addWidget(field);
         dialog->setContent(body);
         const CancelConfirmActions actions = addCancelConfirmActions(

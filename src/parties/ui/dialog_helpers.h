@@ -19,9 +19,6 @@ namespace tarsin::featureUi {
 
 // Small helpers shared by the parties and money dialogs.
 
-// Capitalises the first letter of every word as the user types, keeping the cursor.
-void capitaliseWordsWhileTyping(QLineEdit *edit);
-
 // How an awaited database call ended: its value, or the failure it threw.
 template <class T> struct Outcome
 {

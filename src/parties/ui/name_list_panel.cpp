@@ -42,7 +42,7 @@ NameListPanel::NameListPanel(Setup setup, QWidget *parent)
     m_name->setObjectName(m_setup.nameBox);
     m_name->setPlaceholderText(m_setup.nameLabel);
     m_name->setAccessibleName(m_setup.nameLabel);
-    featureUi::capitaliseWordsWhileTyping(m_name);
+    capitaliseWhileTyping(m_name, false);
     m_error = makeLabel(QString(), TextSlot::BodySmall, m_nameColumn, m_setup.nameError);
     m_error->setProperty("role", QStringLiteral("fieldError"));
     m_error->setWordWrap(true);
