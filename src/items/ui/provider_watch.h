@@ -7,10 +7,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace tarsin {
 
 // Follows one provider's live value across invalidations: a one-time read that a screen
-// invalidates after a change is read again, and changed() fires for every new state.
+// invalidates after a change is read again, and changed() fires for every new state. While
+// that new read loads the last value stands, so a screen does not flash a loading view after
+// each change it makes.
 class ProviderWatchBase : public QObject
 {
     Q_OBJECT
@@ -44,19 +48,20 @@ public:
                     // Read again once the container has finished disposing.
                     QMetaObject::invokeMethod(
                         this, [this] { attach(); }, Qt::QueuedConnection);
-                    emit changed();
                 });
     }
 
-    bool isLoading() const { return !m_live || m_live->isLoading(); }
+    bool isLoading() const { return !value() && !hasError(); }
     bool hasError() const { return m_live && m_live->hasError(); }
     QString errorText() const { return m_live ? m_live->errorText() : QString(); }
-    // Set only while the provider holds a value.
+    // The provider's value, or the last one while it reads again; none on an error.
     const T *value() const
     {
-        return m_live && m_live->state() == LiveValueBase::State::Value && m_live->value()
-                   ? &*m_live->value()
-                   : nullptr;
+        if (hasError())
+            return nullptr;
+        if (m_live && m_live->state() == LiveValueBase::State::Value && m_live->value())
+            return &*m_live->value();
+        return m_last ? &*m_last : nullptr;
     }
 
 private:
@@ -64,15 +69,27 @@ private:
     {
         if (!m_container)
             return;
-        m_live = &m_container->read(*m_provider);
-        connect(m_live.data(), &LiveValueBase::changed, this, &ProviderWatchBase::changed,
-                Qt::UniqueConnection);
+        LiveValue<T> *live = &m_container->read(*m_provider);
+        if (live != m_live) { // two invalidations before a re-read queue two attaches
+            m_live = live;
+            connect(live, &LiveValueBase::changed, this, [this] {
+                keepLatest();
+                emit changed();
+            });
+        }
+        keepLatest();
         emit changed();
+    }
+    void keepLatest()
+    {
+        if (m_live && m_live->state() == LiveValueBase::State::Value && m_live->value())
+            m_last = m_live->value();
     }
 
     QPointer<ProviderContainer> m_container;
     const Provider<LiveValue<T>> *m_provider;
     QPointer<LiveValue<T>> m_live;
+    std::optional<T> m_last;
 };
 
 } // namespace tarsin
