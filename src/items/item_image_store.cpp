@@ -85,12 +85,37 @@ QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPat
     fileOps::remove(incoming);
     if (!staysInside(target) || !fileOps::copy(picked.absoluteFilePath(), incoming))
         throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
-    removeImages(itemUuid);
+    // The old photos step aside rather than go, so a failed move of the new one puts them back.
+    const std::vector<std::pair<QString, QString>> aside = moveImagesAside(itemUuid);
     if (!fileOps::rename(incoming, target)) {
         fileOps::remove(incoming);
+        for (const auto &[original, moved] : aside)
+            fileOps::rename(moved, original);
         throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
     }
+    for (const auto &[original, moved] : aside)
+        fileOps::remove(moved);
     return relative;
+}
+
+std::vector<std::pair<QString, QString>>
+ItemImageStore::moveImagesAside(const QString &itemUuid) const
+{
+    std::vector<std::pair<QString, QString>> moved;
+    const QString prefix = itemUuid + QLatin1Char('.');
+    const auto entries = QDir(imagesFolder()).entryInfoList(QDir::Files | QDir::Hidden |
+                                                            QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(prefix))
+            continue;
+        const QString aside = imagesFolder() + QStringLiteral("/.previous-") + entry.fileName();
+        fileOps::remove(aside);
+        if (fileOps::rename(entry.filePath(), aside))
+            moved.emplace_back(entry.filePath(), aside);
+        else
+            fileOps::remove(entry.filePath());
+    }
+    return moved;
 }
 
 void ItemImageStore::removeImages(const QString &itemUuid) const

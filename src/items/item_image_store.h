@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarsin {
 
@@ -39,6 +41,8 @@ public:
 
 private:
     bool staysInside(const QString &path) const;
+    // Renames the item's photos out of the way; each pair is (where it was, where it is now).
+    std::vector<std::pair<QString, QString>> moveImagesAside(const QString &itemUuid) const;
 
     QString m_root;
 };

@@ -38,7 +38,11 @@ protected:
         file.write(QByteArray(size, 'x'));
         return path;
     }
-    QStringList storedFiles() const { return QDir(store.imagesFolder()).entryList(QDir::Files); }
+    // Hidden files too, so a leftover of a failed replacement shows.
+    QStringList storedFiles() const
+    {
+        return QDir(store.imagesFolder()).entryList(QDir::Files | QDir::Hidden);
+    }
     std::optional<QString> refusalOf(const QString &path)
     {
         try {
@@ -94,12 +98,21 @@ TEST_F(ItemImages, ANewPhotoReplacesEveryEarlierFileOfTheItemOnly)
     ItemImageStore(app.filePath(u"elsewhere"_s)).removeImages(kUuid); // no folder: nothing to do
 }
 
-TEST_F(ItemImages, AFailedCopyKeepsTheEarlierPhoto)
+TEST_F(ItemImages, AFailedCopyOrMoveKeepsTheEarlierPhoto)
 {
     store.attach(kUuid, pickedFile(u"first.png"_s));
     {
         test::FileFaultHook faults(test::FileFaultHook::matching(FileOp::Copy, u"second"_s));
         EXPECT_THROW(store.attach(kUuid, pickedFile(u"second.jpg"_s)), ItemImageException);
+    }
+    EXPECT_EQ(storedFiles(), QStringList{kUuid + u".png"_s});
+
+    // Moving the copy into place fails after the old photo stepped aside: it comes back.
+    {
+        test::FileFaultHook faults(
+            test::FileFaultHook::matching(FileOp::Rename, u"\\.incoming-"_s));
+        EXPECT_THROW(store.attach(kUuid, pickedFile(u"third.jpg"_s)), ItemImageException);
+        EXPECT_EQ(faults.failures(), 1);
     }
     EXPECT_EQ(storedFiles(), QStringList{kUuid + u".png"_s});
 }
