@@ -182,7 +182,9 @@ TEST_P(EditorSaveWithGst, LiveTotalsEqualWhatIsSaved)
         EXPECT_EQ(stored.cessPaise, shown.cessPaise);
         EXPECT_EQ(stored.roundOffPaise, shown.roundOffPaise);
         EXPECT_EQ(stored.totalPaise, shown.grandTotalPaise);
-        EXPECT_EQ(stored.isInterstate, gstEnabled ? shown.isInterState : stored.isInterstate);
+        if (gstEnabled) {
+            EXPECT_EQ(stored.isInterstate, shown.isInterState);
+        }
         EXPECT_EQ(stored.status, QStringLiteral("unpaid")); // a party's sale is on credit
         EXPECT_TRUE(state->isSaving()); // left for the action that called the save
     }

@@ -2,10 +2,12 @@
 #include <QLabel>
 
 #include "editor_ui_fixture.h"
+#include "invoicing/ui/editor_line_row_view.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
 using M = InvoiceEditorMode;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -108,7 +110,40 @@ TEST(EditorPickers, DebitNotePicksAnExistingBatch)
     ui.key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM item_batches")), 2);
-    EXPECT_EQ(ui.count(QStringLiteral("SELECT MIN(qty_milli) FROM item_batches")), 4000);
+    EXPECT_EQ(
+        ui.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = 'B-LATE'")),
+        4000);
+    EXPECT_EQ(
+        ui.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = 'B-SOON'")),
+        5000);
+}
+
+} // namespace
+
+namespace {
+
+// A loaded bill can carry rates outside the usual five; moving from one such rate to another
+// must show the new one, not keep the old label with nothing selected.
+TEST(EditorPickers, TheGstRateListFollowsAnUnusualRate)
+{
+    QComboBox combo;
+    const auto shown = [&] {
+        QStringList labels;
+        for (int i = 0; i < combo.count(); ++i)
+            labels << combo.itemText(i);
+        return labels;
+    };
+    syncGstRateCombo(&combo, 1800);
+    EXPECT_EQ(shown(), (QStringList{u"Exempt"_s, u"5%"_s, u"12%"_s, u"18%"_s, u"28%"_s}));
+    EXPECT_EQ(combo.currentText(), u"18%"_s);
+    syncGstRateCombo(&combo, 150);
+    EXPECT_EQ(combo.currentText(), u"1.5%"_s);
+    syncGstRateCombo(&combo, 750);
+    EXPECT_EQ(combo.currentText(), u"7.5%"_s);
+    EXPECT_EQ(combo.count(), 6);
+    syncGstRateCombo(&combo, 500);
+    EXPECT_EQ(combo.count(), 5);
+    EXPECT_EQ(combo.currentText(), u"5%"_s);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "invoicing/editor_line_row.h"
 #include "invoicing/invoice_editor_state.h"
+#include "invoicing/ui/editor_line_row_view.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QComboBox>
@@ -125,13 +126,7 @@ void EditorChargesSection::sync()
         set(QStringLiteral("-amount"), charge.amountText);
         set(QStringLiteral("-sac"), charge.sacText);
         auto *gst = m_views[i]->findChild<QComboBox *>(prefix + QStringLiteral("-gst"));
-        const auto choices = gstRateChoicesWith(charge.gstRateBps);
-        if (gst->count() != int(choices.size())) {
-            gst->clear();
-            for (const GstRateChoice &choice : choices)
-                gst->addItem(choice.label, QVariant::fromValue<qlonglong>(choice.bps));
-        }
-        gst->setCurrentIndex(gst->findData(QVariant::fromValue<qlonglong>(charge.gstRateBps)));
+        syncGstRateCombo(gst, charge.gstRateBps);
     }
 }
 

@@ -222,15 +222,23 @@ void EditorLineRowView::syncUnits(const EditorLineRow &line)
     m_unit->setCurrentIndex(int(units.indexOf(line.unit)));
 }
 
+void syncGstRateCombo(QComboBox *combo, std::int64_t bps)
+{
+    const auto choices = gstRateChoicesWith(bps);
+    bool same = combo->count() == int(choices.size());
+    for (int i = 0; same && i < combo->count(); ++i)
+        same = combo->itemData(i).toLongLong() == choices[std::size_t(i)].bps;
+    if (!same) {
+        combo->clear();
+        for (const GstRateChoice &choice : choices)
+            combo->addItem(choice.label, QVariant::fromValue<qlonglong>(choice.bps));
+    }
+    combo->setCurrentIndex(combo->findData(QVariant::fromValue<qlonglong>(bps)));
+}
+
 void EditorLineRowView::syncGst(const EditorLineRow &line)
 {
-    const auto choices = gstRateChoicesWith(line.gstRateBps);
-    if (m_gst->count() != int(choices.size())) {
-        m_gst->clear();
-        for (const GstRateChoice &choice : choices)
-            m_gst->addItem(choice.label, QVariant::fromValue<qlonglong>(choice.bps));
-    }
-    m_gst->setCurrentIndex(m_gst->findData(QVariant::fromValue<qlonglong>(line.gstRateBps)));
+    syncGstRateCombo(m_gst, line.gstRateBps);
 }
 
 void EditorLineRowView::syncPickers(const EditorLineRow &line)

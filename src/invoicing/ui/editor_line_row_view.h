@@ -17,6 +17,10 @@ namespace tarsin {
 
 class InvoiceEditorState;
 class ProviderContainer;
+
+// Shows the GST rate choices with this rate among them (an unusual one added at the end) and
+// selects it; the list is refilled only when the choices differ from those shown.
+void syncGstRateCombo(QComboBox *combo, std::int64_t bps);
 class LineBatchPicker;
 class LineSerialPicker;
 class SearchableSelectField;
