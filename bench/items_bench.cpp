@@ -30,8 +30,6 @@ constexpr int kAdjustments = 1000;
 constexpr int kMovements = 50'000;
 constexpr int kLocations = 20;
 
-// Blocks instead of spinning the event loop, so the waiting thread leaves the processor to
-// the database worker; the change notices it would have handled are dropped after each run.
 struct Fixture
 {
     QTemporaryDir dir;

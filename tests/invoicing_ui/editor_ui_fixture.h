@@ -51,6 +51,7 @@ public:
     EditorUi &operator=(const EditorUi &) = delete;
 
     AppDatabase &db() { return m_container->read(appDatabaseProvider); }
+    ProviderContainer &container() { return *m_container; }
     template <class F> auto run(F &&f) { return await(db().run(std::forward<F>(f))); }
 
     void addProfile(const QString &stateCode = QStringLiteral("29"))

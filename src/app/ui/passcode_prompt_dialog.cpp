@@ -82,8 +82,7 @@ void PasscodePromptDialog::submit()
     try {
         ok = m_controller.verifyPasscode(pin);
     } catch (const std::exception &) {
-        // A correct passcode whose record could not be rewritten still proves the owner.
-        ok = false;
+        ok = false; // a passcode that cannot be checked lets nobody through
     }
     if (ok) {
         m_dialog->finishWith(true);

@@ -254,7 +254,6 @@ void SettingsScreen::relayout()
         m_pageStack->setCurrentWidget(ensurePage(m_state.shownKey()));
     }
     m_modes->setCurrentWidget(target);
-    m_laidOut = true;
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent *event)
@@ -263,7 +262,7 @@ void SettingsScreen::resizeEvent(QResizeEvent *event)
     const QWidget *w = window();
     const int width = w && w != this ? w->width() : this->width();
     const bool compact = windowSizeClassForWidth(width) == WindowSizeClass::Compact;
-    if (compact != m_compact || !m_laidOut)
+    if (compact != m_compact)
         relayout();
 }
 

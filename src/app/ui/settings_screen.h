@@ -26,7 +26,6 @@ class SettingsCategoryNav final : public QWidget
 public:
     SettingsCategoryNav(std::function<void(const QString &key)> onSelect, QWidget *parent);
     void setSelectedKey(const QString &key);
-    SideListItem *item(const QString &key) const { return m_items.value(key); }
 
 private:
     QMap<QString, SideListItem *> m_items;
@@ -40,7 +39,6 @@ class SettingsScreen final : public QWidget
     Q_DISABLE_COPY_MOVE(SettingsScreen)
 
 public:
-    static constexpr int kCompactBelow = 600;
     static constexpr int kPageMaxWidth = 720;
 
     SettingsScreen(ProviderContainer &container, const std::optional<QString> &categoryKey,
@@ -71,7 +69,6 @@ private:
     ProviderContainer &m_container;
     SettingsScreenState m_state;
     bool m_compact = false;
-    bool m_laidOut = false;
 
     QStackedWidget *m_modes;
     QWidget *m_wide;
