@@ -8,6 +8,7 @@
 #include "safety/fy_lock_guard.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
+#include "shared/validators.h"
 
 namespace tarsin {
 
@@ -23,12 +24,7 @@ CompanyProfileData requireProfile(Connection &connection, const QString &message
 
 std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return text ? trimToNull(*text) : std::nullopt;
 }
 
 // A conversion passes no serial numbers, so a bill made from a document with tracked units

@@ -5,6 +5,7 @@
 #include "app/ui/settings_business_profile_section.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/dialog_actions.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QLabel>
@@ -75,16 +76,12 @@ AppDialog *PasscodeFormDialog::build(PasscodeFormMode mode, PasscodeController &
     auto *form = new PasscodeFormDialog(mode, controller, service, dialog);
     dialog->setContent(form);
     form->m_confirmText = confirm;
-    form->m_cancelButton = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                             QStringLiteral("passcodeCancel"));
-    form->m_confirmButton = dialog->addAction(confirm, ButtonVariant::Filled,
-                                              QStringLiteral("passcodeSubmit"));
-    form->m_confirmButton->setAutoDefault(false);
-    form->m_cancelButton->setAutoDefault(false);
+    const CancelConfirmActions actions = addCancelConfirmActions(
+        dialog, QStringLiteral("passcodeCancel"), confirm, QStringLiteral("passcodeSubmit"));
+    form->m_cancelButton = actions.cancel;
+    form->m_confirmButton = actions.confirm;
     form->m_spinner = new BusyIndicator(16, form->m_confirmButton);
     form->m_spinner->hide();
-    connect(form->m_cancelButton, &QPushButton::clicked, dialog,
-            [dialog] { dialog->finishWith(false); });
     connect(form->m_confirmButton, &QPushButton::clicked, form, &PasscodeFormDialog::submit);
     return dialog;
 }

@@ -5,6 +5,7 @@
 #include "app/ui/settings_business_profile_section.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/dialog_actions.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QLabel>
@@ -45,16 +46,13 @@ AppDialog *PasscodePromptDialog::build(PasscodeController &controller, QWidget *
     dialog->setObjectName(QStringLiteral("passcodePromptDialog"));
     auto *prompt = new PasscodePromptDialog(controller, dialog);
     dialog->setContent(prompt);
-    prompt->m_cancelButton = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                               QStringLiteral("passcodePromptCancel"));
-    prompt->m_confirmButton = dialog->addAction(QStringLiteral("Confirm"), ButtonVariant::Filled,
-                                                QStringLiteral("passcodePromptConfirm"));
-    prompt->m_cancelButton->setAutoDefault(false);
-    prompt->m_confirmButton->setAutoDefault(false);
+    const CancelConfirmActions actions =
+        addCancelConfirmActions(dialog, QStringLiteral("passcodePromptCancel"),
+                                QStringLiteral("Confirm"), QStringLiteral("passcodePromptConfirm"));
+    prompt->m_cancelButton = actions.cancel;
+    prompt->m_confirmButton = actions.confirm;
     prompt->m_spinner = new BusyIndicator(16, prompt->m_confirmButton);
     prompt->m_spinner->hide();
-    connect(prompt->m_cancelButton, &QPushButton::clicked, dialog,
-            [dialog] { dialog->finishWith(false); });
     connect(prompt->m_confirmButton, &QPushButton::clicked, prompt,
             &PasscodePromptDialog::submit);
     return dialog;

@@ -2,6 +2,7 @@
 
 #include "money/cheque_register_view.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/dialog_actions.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QComboBox>
@@ -50,17 +51,16 @@ QCoro::Task<std::optional<QString>> showChequeDepositDialog(QWidget *parent,
         auto *dialog = new AppDialog(QStringLiteral("Clear cheque"), window);
         auto *body = new ChequeDepositDialog(entry, accounts, dialog);
         dialog->setContent(body);
-        QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                                QStringLiteral("chequeDepositCancel"));
         QPushButton *clear =
-            dialog->addAction(QStringLiteral("Clear cheque"), ButtonVariant::Filled,
-                              QStringLiteral("chequeDepositConfirm"));
+            addCancelConfirmActions(dialog, QStringLiteral("chequeDepositCancel"),
+                                    QStringLiteral("Clear cheque"),
+                                    QStringLiteral("chequeDepositConfirm"))
+                .confirm;
         const auto update = [clear, body] {
             clear->setEnabled(body->chosenAccountUuid().has_value());
         };
         update();
         QObject::connect(body, &ChequeDepositDialog::choiceChanged, clear, update);
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         QObject::connect(clear, &QPushButton::clicked, dialog, [dialog, body] {
             if (const auto uuid = body->chosenAccountUuid())
                 dialog->finishWith(*uuid);
