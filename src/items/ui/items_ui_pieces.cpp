@@ -103,20 +103,6 @@ QLabel *centredMutedText(const QString &text, QWidget *parent, const QString &ob
     return label;
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the tree at once, deleted once the event that asked for this is done.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
 void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead)
 {
     if (const auto *closed = dynamic_cast<const ClosedFinancialYearException *>(&error))

@@ -53,9 +53,6 @@ private:
 
 QLabel *centredMutedText(const QString &text, QWidget *parent, const QString &objectName);
 
-// Deletes every widget and item of the layout.
-void clearLayout(QLayout *layout);
-
 // The snack for a stock change that failed: the closed-year snack when the change falls in a
 // closed financial year, else `lead` ("Could not ...: ") and the error's text.
 void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead);

@@ -16,17 +16,6 @@
 
 namespace tarsin::featureUi {
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
 QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWidget *parent,
                                const QString &objectName)
 {

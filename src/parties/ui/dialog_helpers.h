@@ -10,7 +10,6 @@
 #include <optional>
 #include <type_traits>
 
-class QLayout;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -62,9 +61,6 @@ template <class T> QCoro::Task<Outcome<T>> outcomeOf(QFuture<T> future)
     }
     co_return outcome;
 }
-
-// Deletes every widget and sub-layout of a layout, for lists rebuilt on each change.
-void clearLayout(QLayout *layout);
 
 // A small icon button of a list row ("edit", "delete", ...) with its tooltip.
 QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWidget *parent,

@@ -161,7 +161,7 @@ void NameListPanel::arrange()
 
 void NameListPanel::clearList()
 {
-    featureUi::clearLayout(m_list);
+    clearLayout(m_list);
 }
 
 void NameListPanel::showLoading()

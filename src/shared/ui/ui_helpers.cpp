@@ -92,6 +92,20 @@ QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
     return label;
 }
 
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
 void repolish(QWidget *widget)
 {
     widget->style()->unpolish(widget);

@@ -8,6 +8,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -40,6 +41,10 @@ QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
 
 // Re-applies the stylesheet after a dynamic property used by it changed.
 void repolish(QWidget *widget);
+
+// Empties the layout. Its widgets leave the tree at once and are deleted once the event that
+// asked for this is done, so a row's own click can rebuild the list it sits in.
+void clearLayout(QLayout *layout);
 
 // A bar styled as the main layout's top bar, for full-screen pages; `row` receives its layout.
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row);
