@@ -2,6 +2,7 @@
 
 #include "invoicing/bill_pricing.h"
 #include "invoicing/editor_drafts.h"
+#include "parties/party_state_code.h"
 #include "shared/clock.h"
 #include "shared/gstin.h"
 #include "shared/ist_date.h"
@@ -425,11 +426,7 @@ std::optional<QString> InvoiceEditorState::editorPartyStateCode() const
 {
     if (m_walkIn || !m_party)
         return std::nullopt;
-    if (m_party->stateCode)
-        return m_party->stateCode;
-    if (m_party->gstin)
-        return gstinStateCode(*m_party->gstin);
-    return std::nullopt;
+    return partyStateCode(*m_party);
 }
 
 std::optional<bool> InvoiceEditorState::editorInterState() const

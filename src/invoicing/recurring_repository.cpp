@@ -4,6 +4,7 @@
 #include "invoicing/invoice_repository.h"
 #include "items/items_dao.h"
 #include "parties/parties_dao.h"
+#include "parties/party_state_code.h"
 #include "shared/gstin.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
@@ -38,18 +39,13 @@ QString checkedName(const QString &name)
     return trimmed;
 }
 
-std::optional<QString> partyStateCode(Connection &connection, std::optional<std::int64_t> partyId)
+std::optional<QString> stateCodeOfParty(Connection &connection,
+                                        std::optional<std::int64_t> partyId)
 {
     if (!partyId)
         return std::nullopt;
     const auto party = PartiesDao(connection).getPartyById(*partyId);
-    if (!party)
-        return std::nullopt;
-    if (party->stateCode && !party->stateCode->trimmed().isEmpty())
-        return party->stateCode;
-    if (party->gstin)
-        return gstinStateCode(*party->gstin);
-    return std::nullopt;
+    return party ? partyStateCode(*party) : std::nullopt;
 }
 
 // The template keeps description, quantity, price, discount and GST rate; unit, HSN code and
@@ -209,7 +205,7 @@ Invoice RecurringRepository::createInvoiceFromTemplate(Connection &connection, s
         }
         const InvoiceTemplate &templ = found->templ;
         BillInput bill;
-        bill.partyStateCode = partyStateCode(connection, templ.partyId);
+        bill.partyStateCode = stateCodeOfParty(connection, templ.partyId);
         bill.placeOfSupply = bill.partyStateCode;
         bill.date = runDate;
         bill.partyId = templ.partyId;

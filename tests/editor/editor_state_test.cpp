@@ -159,8 +159,13 @@ TEST(EditorParty, SupplyBadgeFollowsPartyStateAndGstRegistration)
     const Party karnataka = partyOf(1, QStringLiteral("K"), QStringLiteral("29"));
     const Party byGstin =
         partyOf(2, QStringLiteral("G"), std::nullopt, QStringLiteral("27AAPFU0939F1ZV"));
+    // A blank state code is no state: the GSTIN says where the party is.
+    const Party blankState =
+        partyOf(3, QStringLiteral("B"), QStringLiteral(" "), QStringLiteral("27AAPFU0939F1ZV"));
     const Case cases[] = {
         {"other state", QStringLiteral("27"), true, karnataka, false, true},
+        {"blank state code, GSTIN of this state", QStringLiteral("27"), true, blankState, false,
+         false},
         {"walk-in is local", QStringLiteral("27"), true, std::nullopt, true, false},
         {"state from GSTIN", QStringLiteral("27"), true, byGstin, false, false},
         {"nothing chosen, no totals", QStringLiteral("27"), true, std::nullopt, false,

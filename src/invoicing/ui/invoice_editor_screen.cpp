@@ -16,6 +16,7 @@
 #include "items/item_providers.h"
 #include "items/item_repository.h"
 #include "parties/party_providers.h"
+#include "parties/party_state_code.h"
 #include "records/change_set_writer.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
@@ -64,7 +65,7 @@ QString partySubtitle(const Party &party)
     QStringList pieces;
     const QString gstin = party.gstin.value_or(QString());
     pieces << (gstin.isEmpty() ? QStringLiteral("Unregistered") : gstin);
-    const std::optional<QString> code = party.stateCode ? party.stateCode : gstinStateCode(gstin);
+    const std::optional<QString> code = partyStateCode(party);
     if (code) {
         if (const auto label = gstStateLabel(*code))
             pieces << *label;
@@ -424,8 +425,7 @@ void InvoiceEditorScreen::sync()
         const QString gstin = party.gstin.value_or(QString());
         summary = gstin.isEmpty() ? QStringLiteral("Unregistered (B2C)")
                                   : QStringLiteral("GSTIN ") + gstin;
-        const std::optional<QString> code =
-            party.stateCode ? party.stateCode : gstinStateCode(gstin);
+        const std::optional<QString> code = partyStateCode(party);
         if (code) {
             if (const auto label = gstStateLabel(*code))
                 summary += QStringLiteral("  ·  ") + *label;
