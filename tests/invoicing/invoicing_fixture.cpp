@@ -5,17 +5,6 @@
 
 namespace tarsin::test {
 
-ManualClock::ManualClock(std::int64_t millis)
-    : m_now(std::make_shared<std::atomic<std::int64_t>>(millis))
-{
-    setClockOverride([now = m_now] { return now->load(); });
-}
-
-ManualClock::~ManualClock()
-{
-    setClockOverride({});
-}
-
 Shop::Shop(const ProfileOptions &options, bool withProfile)
     : m_clock(istDay(2025, 6, 1) + 10 * 3'600'000)
     , m_invoices(m_database.db())

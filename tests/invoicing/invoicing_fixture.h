@@ -6,15 +6,14 @@
 #include "items/item_repository.h"
 #include "shared/ist_date.h"
 #include "shared/qt_printers.h"
+#include "support/fixed_clock.h"
 #include "support/stock_invariant.h"
 #include "support/test_database.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace tarsin::test {
@@ -23,22 +22,6 @@ inline std::int64_t istDay(int year, int month, int day)
 {
     return istMidnightMillis(year, month, day);
 }
-
-// A clock the test moves by hand (read on the database worker too).
-class ManualClock final
-{
-public:
-    explicit ManualClock(std::int64_t millis);
-    ~ManualClock();
-    ManualClock(const ManualClock &) = delete;
-    ManualClock &operator=(const ManualClock &) = delete;
-
-    void set(std::int64_t millis) { *m_now = millis; }
-    void advance(std::int64_t millis) { *m_now += millis; }
-
-private:
-    std::shared_ptr<std::atomic<std::int64_t>> m_now;
-};
 
 struct ProfileOptions
 {
@@ -60,7 +43,7 @@ public:
 
     AppDatabase &db() { return m_database.db(); }
     template <class F> auto run(F &&f) { return m_database.run(std::forward<F>(f)); }
-    ManualClock &clock() { return m_clock; }
+    FixedClock &clock() { return m_clock; }
     InvoiceRepository &invoices() { return m_invoices; }
 
     std::int64_t addParty(const QString &name,
@@ -79,7 +62,7 @@ public:
     template <class T> T wait(QFuture<T> future) { return await(std::move(future)); }
 
 private:
-    ManualClock m_clock;
+    FixedClock m_clock;
     TestDatabase m_database;
     InvoiceRepository m_invoices;
 };

@@ -3,12 +3,11 @@
 #include "database/connection.h"
 #include "database/tables/item_tables.h"
 #include "items/item_repository.h"
+#include "support/fixed_clock.h"
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 namespace tarsin::test {
 
@@ -23,21 +22,5 @@ inline Item addItem(Connection &c, const QString &name, std::int64_t openingMill
         adjust(fields);
     return ItemRepository::createItem(c, fields);
 }
-
-// Fixes the clock for the test's lifetime.
-class FixedClock final
-{
-public:
-    explicit FixedClock(std::int64_t millis);
-    ~FixedClock();
-    FixedClock(const FixedClock &) = delete;
-    FixedClock &operator=(const FixedClock &) = delete;
-
-    void set(std::int64_t millis) { *m_now = millis; }
-    void advance(std::int64_t millis) { *m_now += millis; }
-
-private:
-    std::shared_ptr<std::atomic<std::int64_t>> m_now; // read on the database worker
-};
 
 } // namespace tarsin::test
