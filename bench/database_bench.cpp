@@ -3,7 +3,7 @@
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/app_support_directory.h"
 
 #include <QCoreApplication>

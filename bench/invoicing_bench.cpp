@@ -1,13 +1,13 @@
 // The invoice save against a raw sqlite3 program issuing the same statements on the same
 // connection, and the number allocation when many numbers of the year arrived by sync.
 #include "bench_support.h"
-#include "app/company_profile_dao.h"
+#include "company/company_profile_dao.h"
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_repository.h"
 #include "items/item_repository.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/uuid.h"

@@ -2,6 +2,7 @@
 // invoices and 150,000 payments, and the ledger entries of one party with 20,000 rows, each
 // through PaymentsDao on the database worker beside the same statement stepped by hand into
 // the same result. Prints the figures side by side at the end.
+#include "parties/party_balances_dao.h"
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "money/payments_dao.h"
@@ -145,7 +146,7 @@ void outstandingMap(benchmark::State &state)
 {
     Fixture &f = books();
     for (auto _ : state) {
-        const auto map = bench::wait(f.db->run([](Connection &c) { return PaymentsDao(c).partyOutstanding(); }));
+        const auto map = bench::wait(f.db->run([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }));
         benchmark::DoNotOptimize(map.size());
     }
 }
@@ -154,7 +155,7 @@ BENCHMARK(outstandingMap)->Unit(benchmark::kMillisecond);
 void outstandingMapBare(benchmark::State &state)
 {
     Fixture &f = books();
-    const QByteArray sql = PaymentsDao::partyOutstandingSql().toUtf8();
+    const QByteArray sql = PartyBalancesDao::partyOutstandingSql().toUtf8();
     for (auto _ : state) {
         const auto map = bench::wait(f.db->run([&](Connection &c) {
             sqlite3_stmt *st = nullptr;
@@ -178,7 +179,7 @@ void ledgerEntries(benchmark::State &state)
     std::size_t rows = 0;
     for (auto _ : state) {
         const auto entries = bench::wait(f.db->run([](Connection &c) {
-            return PaymentsDao(c).getPartyLedgerEntries(kBusyParty);
+            return PartyBalancesDao(c).getPartyLedgerEntries(kBusyParty);
         }));
         rows = entries.size();
         benchmark::DoNotOptimize(rows);
@@ -196,7 +197,7 @@ QString columnText(sqlite3_stmt *st, int i)
 void ledgerEntriesBare(benchmark::State &state)
 {
     Fixture &f = books();
-    const QByteArray sql = PaymentsDao::partyLedgerSql().toUtf8();
+    const QByteArray sql = PartyBalancesDao::partyLedgerSql().toUtf8();
     for (auto _ : state) {
         const auto entries = bench::wait(f.db->run([&](Connection &c) {
             sqlite3_stmt *st = nullptr;

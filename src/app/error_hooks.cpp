@@ -1,6 +1,6 @@
 #include "app/error_hooks.h"
 
-#include "app/app_log.h"
+#include "shared/app_log.h"
 
 #include <QtGlobal>
 

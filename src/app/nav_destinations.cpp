@@ -1,6 +1,6 @@
 #include "app/nav_destinations.h"
 
-#include "app/router/route_table.h"
+#include "router/route_table.h"
 
 namespace tarsin {
 

@@ -1,7 +1,9 @@
 #include "app/update_check_providers.h"
 
-#include "app/providers/live_provider.h"
-#include "app/providers/provider_container.h"
+#include "settings/settings_providers.h"
+
+#include "database/live_provider.h"
+#include "shared/providers/provider_container.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -52,13 +54,6 @@ QUrl downloadPageUrl()
 const Provider<bool> updateCheckEnabledProvider(
     QStringLiteral("updateCheckEnabledProvider"),
     [](ProviderContainer &) { return std::make_unique<bool>(!updateFeedUrl().isEmpty()); });
-
-const Provider<LiveValue<QString>> appVersionProvider(
-    QStringLiteral("appVersionProvider"), [](ProviderContainer &) {
-        auto version = std::make_unique<LiveValue<QString>>();
-        version->setValue(QCoreApplication::applicationVersion());
-        return version;
-    });
 
 const Provider<UpdateSource> updateSourceProvider(
     QStringLiteral("updateSourceProvider"),

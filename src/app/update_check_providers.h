@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 #include "app/update_check.h"
 #include "app/update_check_source.h"
 
@@ -16,8 +16,6 @@ QUrl downloadPageUrl();
 
 // True when this build has a feed to ask.
 extern const Provider<bool> updateCheckEnabledProvider;
-// The running program's version text.
-extern const Provider<LiveValue<QString>> appVersionProvider;
 extern const Provider<UpdateSource> updateSourceProvider;
 // Computed once, on first read: quiet, never an error.
 extern const Provider<LiveValue<UpdateStatus>> updateStatusProvider;

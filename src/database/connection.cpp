@@ -1,7 +1,7 @@
 #include "database/connection.h"
 
 #include "database/database_error.h"
-#include "database/table_info.h"
+#include "records/table_info.h"
 #include "records/record_ops.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/field_value.h"
+#include "records/field_value.h"
 #include "records/sql_row.h"
 
 #include <initializer_list>

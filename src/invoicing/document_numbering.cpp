@@ -1,6 +1,6 @@
 #include "invoicing/document_numbering.h"
 
-#include "app/company_profile_dao.h"
+#include "company/company_profile_dao.h"
 #include "database/connection.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "shared/financial_year.h"

@@ -6,7 +6,7 @@
 #include "invoicing/invoices_dao.h"
 #include "items/items_dao.h"
 #include "parties/parties_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/uuid.h"

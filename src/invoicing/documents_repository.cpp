@@ -1,6 +1,6 @@
 #include "invoicing/documents_repository.h"
 
-#include "app/company_profile_dao.h"
+#include "company/company_profile_dao.h"
 #include "database/app_database.h"
 #include "invoicing/bill_pricing.h"
 #include "invoicing/invoice_errors.h"

@@ -1,6 +1,6 @@
 #include "invoicing/invoice_editor_save.h"
 
-#include "app/app_log.h"
+#include "shared/app_log.h"
 #include "database/app_database.h"
 #include "database/connection.h"
 #include "database/database_error.h"

@@ -5,7 +5,7 @@
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
 #include "items/stock_ledger.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 
 namespace tarsin {
 

@@ -1,7 +1,7 @@
 #include "invoicing/invoice_templates_dao.h"
 
 #include "database/app_database.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

@@ -9,7 +9,7 @@
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "parties/parties_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/uuid.h"

@@ -5,7 +5,7 @@
 #include "invoicing/invoices_dao.h"
 #include "items/item_serials_dao.h"
 #include "money/payments_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

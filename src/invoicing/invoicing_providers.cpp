@@ -1,6 +1,6 @@
 #include "invoicing/invoicing_providers.h"
 
-#include "app/providers/live_provider.h"
+#include "database/live_provider.h"
 #include "invoicing/invoice_templates_dao.h"
 #include "shared/clock.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 #include "database/tables/document_tables.h"
 #include "database/tables/invoice_tables.h"
 #include "invoicing/documents_dao.h"

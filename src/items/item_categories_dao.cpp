@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "items/user_list_name.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

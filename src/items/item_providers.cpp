@@ -1,6 +1,6 @@
 #include "items/item_providers.h"
 
-#include "app/providers/live_provider.h"
+#include "database/live_provider.h"
 #include "items/godowns_dao.h"
 #include "items/item_batches_dao.h"
 #include "items/item_categories_dao.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 #include "database/tables/item_tables.h"
 #include "items/category_repository.h"
 #include "items/godown_repository.h"

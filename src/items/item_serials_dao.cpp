@@ -1,7 +1,7 @@
 #include "items/item_serials_dao.h"
 
 #include "database/app_database.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

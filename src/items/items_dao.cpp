@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
 #include "items/like_pattern.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

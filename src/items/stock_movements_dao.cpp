@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "items/stock_ledger.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/invalid_argument_error.h"
 
 namespace tarsin {

@@ -1,6 +1,6 @@
 #include "money/expenses_dao.h"
 
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

@@ -1,6 +1,6 @@
 #include "money/money_accounts_dao.h"
 
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"

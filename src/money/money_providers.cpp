@@ -1,7 +1,7 @@
 #include "money/money_providers.h"
 
-#include "app/providers/live_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/live_provider.h"
+#include "shared/providers/provider_container.h"
 #include "money/expenses_dao.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
@@ -79,8 +79,7 @@ const FamilyProvider<LiveValue<std::vector<Expense>>, ExpenseMonthKey>
 const Provider<LiveValue<std::int64_t>> thisMonthExpensesPaiseProvider(
     QStringLiteral("thisMonthExpensesPaiseProvider"), [](ProviderContainer &c) {
         const auto [from, to] = ExpenseRepository::monthRange(nowUtcMillis());
-        return std::make_unique<LiveValue<std::int64_t>>(
-            c.read(expenseRepositoryProvider).watchTotalInRange(from, to));
+        return liveValueOf(c.read(expenseRepositoryProvider).watchTotalInRange(from, to));
     });
 
 } // namespace tarsin

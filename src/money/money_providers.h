@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 #include "database/tables/money_tables.h"
 #include "money/cash_bank_repository.h"
 #include "money/cheque_register_entry.h"

@@ -1,7 +1,7 @@
 #include "money/payments_dao.h"
 
-#include "money/payment_sql.h"
-#include "records/change_set_writer.h"
+#include "parties/payment_sql.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"

@@ -36,14 +36,6 @@ public:
     // Stores paid_paise and status from sumPaidForInvoice; returns the row read back.
     Invoice refreshInvoicePaymentStatus(std::int64_t invoiceId);
 
-    // Party balances.
-    PartyOutstandingMap partyOutstanding();
-    // Ordered by date ascending; entries of one date in no defined order.
-    std::vector<PartyLedgerEntry> getPartyLedgerEntries(std::int64_t partyId);
-    // The statements of the two, for comparison with the bare engine.
-    static const QString &partyOutstandingSql();
-    static const QString &partyLedgerSql();
-
     // Advance settlement.
     std::vector<PartyAdvancePayment> getPartyAdvancePayments(std::int64_t partyId);
     std::vector<OpenInvoiceForSettlement> getOpenInvoicesForSettlement(std::int64_t partyId,

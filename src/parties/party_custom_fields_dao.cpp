@@ -1,7 +1,7 @@
 #include "parties/party_custom_fields_dao.h"
 
 #include "parties/parties_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/user_facing_error.h"
 

@@ -1,6 +1,6 @@
 #include "parties/party_groups_dao.h"
 
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin {

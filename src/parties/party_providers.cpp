@@ -1,8 +1,8 @@
+#include "parties/party_balances_dao.h"
 #include "parties/party_providers.h"
 
-#include "app/providers/live_provider.h"
-#include "app/providers/provider_container.h"
-#include "money/payments_dao.h"
+#include "database/live_provider.h"
+#include "shared/providers/provider_container.h"
 #include "parties/parties_dao.h"
 
 namespace tarsin {
@@ -18,7 +18,7 @@ const Provider<LiveValue<std::vector<Party>>> livePartiesProvider =
 
 const Provider<LiveValue<PartyOutstandingMap>> livePartyOutstandingProvider =
     liveProvider<PartyOutstandingMap>(QStringLiteral("livePartyOutstandingProvider"),
-                                      [](Connection &c) { return PaymentsDao(c).partyOutstanding(); });
+                                      [](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); });
 
 const FamilyProvider<LiveValue<std::int64_t>, std::int64_t> partyOutstandingBalanceProvider(
     QStringLiteral("partyOutstandingBalanceProvider"),

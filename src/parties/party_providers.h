@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 #include "database/tables/party_tables.h"
 #include "parties/party_custom_fields_repository.h"
 #include "parties/party_group_repository.h"

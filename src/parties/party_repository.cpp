@@ -1,7 +1,7 @@
+#include "parties/party_balances_dao.h"
 #include "parties/party_repository.h"
 
 #include "database/app_database.h"
-#include "money/payments_dao.h"
 #include "parties/parties_dao.h"
 #include "shared/user_facing_error.h"
 
@@ -101,7 +101,7 @@ QFuture<std::int64_t> PartyRepository::partyOutstandingPaise(std::int64_t id) co
         if (!party)
             return 0;
         std::int64_t balance = signedOpeningBalance(party->openingBalancePaise, party->balanceType);
-        for (const PartyLedgerEntry &entry : PaymentsDao(c).getPartyLedgerEntries(id))
+        for (const PartyLedgerEntry &entry : PartyBalancesDao(c).getPartyLedgerEntries(id))
             balance += entry.amountPaise;
         return balance;
     });
@@ -119,7 +119,7 @@ QFuture<std::optional<std::int64_t>> PartyRepository::oldestUnpaidDate(std::int6
 
 QFuture<std::vector<PartyLedgerEntry>> PartyRepository::getPartyLedgerEntries(std::int64_t id) const
 {
-    return m_db->run([id](Connection &c) { return PaymentsDao(c).getPartyLedgerEntries(id); });
+    return m_db->run([id](Connection &c) { return PartyBalancesDao(c).getPartyLedgerEntries(id); });
 }
 
 LiveQuery<std::vector<Party>> *PartyRepository::watchLiveParties(QObject *parent) const
@@ -129,7 +129,7 @@ LiveQuery<std::vector<Party>> *PartyRepository::watchLiveParties(QObject *parent
 
 LiveQuery<PartyOutstandingMap> *PartyRepository::watchPartyOutstanding(QObject *parent) const
 {
-    return m_db->watch([](Connection &c) { return PaymentsDao(c).partyOutstanding(); }, parent);
+    return m_db->watch([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }, parent);
 }
 
 } // namespace tarsin

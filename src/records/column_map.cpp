@@ -1,6 +1,6 @@
 #include "records/column_map.h"
 
-#include "database/table_info.h"
+#include "records/table_info.h"
 
 #include <stdexcept>
 

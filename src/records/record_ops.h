@@ -3,7 +3,7 @@
 // The generic operations every table's records and change sets are built on. They work
 // over the table's descriptor, so each exists once for all 31 tables.
 
-#include "database/table_info.h"
+#include "records/table_info.h"
 #include "records/column_map.h"
 #include "records/sql_row.h"
 

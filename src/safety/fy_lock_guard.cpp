@@ -1,7 +1,7 @@
 #include "safety/fy_lock_guard.h"
 
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
 #include "database/app_database.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/financial_year.h"

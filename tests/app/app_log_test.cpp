@@ -1,4 +1,4 @@
-#include "app/app_log.h"
+#include "shared/app_log.h"
 #include "shared/clock.h"
 #include "shared/qt_printers.h"
 #include "support/temp_app_folder.h"

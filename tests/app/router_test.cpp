@@ -1,7 +1,7 @@
 #include "app/nav_destinations.h"
-#include "app/router/app_router.h"
-#include "app/router/route_table.h"
-#include "app/router/router_redirect.h"
+#include "router/app_router.h"
+#include "router/route_table.h"
+#include "router/router_redirect.h"
 
 #include <gtest/gtest.h>
 

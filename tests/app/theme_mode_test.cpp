@@ -1,5 +1,5 @@
-#include "app/appearance_settings_store.h"
-#include "app/theme_mode_controller.h"
+#include "settings/appearance_settings_store.h"
+#include "settings/theme_mode_controller.h"
 #include "shared/qt_printers.h"
 #include "support/temp_app_folder.h"
 

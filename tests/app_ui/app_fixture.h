@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/app_providers.h"
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
-#include "app/router/router_provider.h"
+#include "company/company_providers.h"
+#include "passcode/passcode_providers.h"
+#include "settings/settings_providers.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
+#include "router/router_provider.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 

@@ -2,7 +2,7 @@
 #include "database/migrations/schema_repairs.h"
 #include "database/migrations/schema_upgrade.h"
 #include "database/tables/all_tables.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/random_source.h"
 #include "shared/user_facing_error.h"

@@ -6,7 +6,7 @@
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoice_repository.h"
 #include "items/item_repository.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/ist_date.h"
 #include "support/test_database.h"

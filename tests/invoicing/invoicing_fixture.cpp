@@ -1,6 +1,6 @@
 #include "invoicing_fixture.h"
 
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 
 namespace tarsin::test {

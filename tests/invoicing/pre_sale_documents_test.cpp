@@ -1,5 +1,5 @@
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
 #include "invoicing/documents_repository.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoicing_providers.h"

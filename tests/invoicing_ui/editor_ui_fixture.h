@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
 #include "database/connection.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "items/item_repository.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/ist_date.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"

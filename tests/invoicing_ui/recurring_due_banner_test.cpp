@@ -1,4 +1,4 @@
-#include "app/router/router_provider.h"
+#include "router/router_provider.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/recurring_repository.h"
 #include "invoicing/recurring_schedule.h"

@@ -1,5 +1,5 @@
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "shared/app_support_directory.h"
 #include "shared/qt_printers.h"

@@ -6,7 +6,7 @@
 #include "items/item_repository.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/qt_printers.h"
 #include "shared/random_source.h"

@@ -8,7 +8,7 @@
 #include "items/stock_adjustment_repository.h"
 #include "items/stock_ledger.h"
 #include "items/stock_movements_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"

@@ -1,4 +1,4 @@
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/ui/provider_watch.h"
 #include "support/wait.h"
 

@@ -12,7 +12,7 @@
 #include "items/ui/status_badge.h"
 #include "items/ui/stock_adjustment_dialog.h"
 #include "items/ui/stock_transfer_screen.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/ist_date.h"

@@ -3,7 +3,7 @@
 #include "database/connection.h"
 #include "database/tables/all_tables.h"
 #include "money/payments_dao.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/ist_date.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+#include "parties/party_balances_dao.h"
 #include "books_fixture.h"
 #include "money/money_accounts_dao.h"
 #include "money/payment_repository.h"
@@ -83,7 +84,7 @@ TEST_F(ChequeBalanceRules, EachBalanceFollowsItsOwnChequeRule)
     EXPECT_EQ(sale.paidPaise, 500 + 1000 + 2000 + 4000);
     EXPECT_EQ(sale.status, QStringLiteral("partial"));
     EXPECT_EQ(await(PartyRepository(t.db()).partyOutstandingPaise(b.party)), 10000 - 7500);
-    EXPECT_EQ(t.run([&](Connection &c) { return PaymentsDao(c).partyOutstanding(); }).value(b.party),
+    EXPECT_EQ(t.run([&](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }).value(b.party),
               2500);
 
     // Account balances: only the cleared cheque, on its deposit account.

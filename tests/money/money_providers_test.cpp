@@ -1,5 +1,5 @@
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
 #include "books_fixture.h"
 #include "money/money_providers.h"
 #include "parties/party_providers.h"

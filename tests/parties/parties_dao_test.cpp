@@ -2,7 +2,7 @@
 #include "money/books_fixture.h"
 #include "parties/parties_dao.h"
 #include "parties/party_repository.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "shared/user_facing_error.h"
 #include "support/test_database.h"
 

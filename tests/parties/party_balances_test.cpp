@@ -1,3 +1,4 @@
+#include "parties/party_balances_dao.h"
 #include "money/books_fixture.h"
 #include "money/payment_input.h"
 #include "money/payment_repository.h"
@@ -19,7 +20,7 @@ std::int64_t balanceOf(TestDatabase &t, std::int64_t partyId)
 {
     PartyRepository repository(t.db());
     const std::int64_t single = await(repository.partyOutstandingPaise(partyId));
-    const auto map = t.run([](Connection &c) { return PaymentsDao(c).partyOutstanding(); });
+    const auto map = t.run([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); });
     EXPECT_EQ(map.value(partyId, -999999), single) << "map and single balance disagree";
     return single;
 }
@@ -79,7 +80,7 @@ TEST(PartyBalances, LedgerEntriesCarryKindRefAndSign)
         books::payInvoice(c, bill, {QStringLiteral("out"), 300, day(2024, 4, 6)});
         books::payOnAccount(c, id, {QStringLiteral("in"), 50, day(2024, 4, 7)});
         books::payOnAccount(c, id, {QStringLiteral("out"), 20, day(2024, 4, 8)});
-        return PaymentsDao(c).getPartyLedgerEntries(id);
+        return PartyBalancesDao(c).getPartyLedgerEntries(id);
     });
     const std::vector<PartyLedgerEntry> expected = {
         {QStringLiteral("invoice"), day(2024, 4, 1), QStringLiteral("S-1"), 1000},
@@ -153,7 +154,7 @@ TEST(PartyBalances, TheMapCoversEveryLivePartyAndDeletedOnesStillInUse)
         PartiesDao(c).softDeleteParty(deleted);
         books::addParty(c, QStringLiteral("Deleted, unused"));
         PartiesDao(c).softDeleteParty(c.lastInsertRowId());
-        return std::tuple{idle, deleted, PaymentsDao(c).partyOutstanding()};
+        return std::tuple{idle, deleted, PartyBalancesDao(c).partyOutstanding()};
     });
     EXPECT_EQ(map.size(), 2);
     EXPECT_EQ(map.value(quiet, -1), 0);

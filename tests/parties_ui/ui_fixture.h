@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/app_database_provider.h"
-#include "app/providers/provider_container.h"
+#include "database/app_database_provider.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"
 #include "support/temp_app_folder.h"

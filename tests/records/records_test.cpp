@@ -1,5 +1,5 @@
 #include "database/tables/all_tables.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "records/record_ops.h"
 #include "shared/clock.h"
 #include "shared/user_facing_error.h"

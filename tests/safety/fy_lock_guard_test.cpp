@@ -1,5 +1,5 @@
 #include "database/tables/all_tables.h"
-#include "records/change_set_writer.h"
+#include "database/change_set_writer.h"
 #include "safety/closed_financial_year_exception.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/ist_date.h"

@@ -1,4 +1,4 @@
-#include "app/passcode_guard.h"
+#include "passcode/passcode_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>

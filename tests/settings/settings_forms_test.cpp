@@ -1,8 +1,8 @@
-#include "app/settings_business_profile_form.h"
-#include "app/settings_categories.h"
-#include "app/settings_print_choices.h"
-#include "app/settings_screen_state.h"
-#include "app/settings_upi_form.h"
+#include "settings/settings_business_profile_form.h"
+#include "settings/settings_categories.h"
+#include "settings/settings_print_choices.h"
+#include "settings/settings_screen_state.h"
+#include "settings/settings_upi_form.h"
 
 #include <gtest/gtest.h>
 

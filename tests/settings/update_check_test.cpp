@@ -1,6 +1,7 @@
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "app/update_check.h"
 #include "app/update_check_providers.h"
+#include "settings/settings_providers.h"
 #include "app/update_check_source.h"
 #include "support/loopback_http_server.h"
 #include "support/wait.h"

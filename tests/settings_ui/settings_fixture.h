@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_ui/app_fixture.h"
-#include "app/settings_desktop_launcher.h"
+#include "settings/settings_desktop_launcher.h"
 #include "shared/ui/snack_bar.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "app/ui/app_root.h"
 
-#include "app/app_providers.h"
-#include "app/providers/provider_container.h"
+#include "settings/settings_providers.h"
+#include "shared/providers/provider_container.h"
 #include "app/ui/main_window.h"
 #include "platform/system_color_scheme.h"
 #include "shared/ui/app_fonts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme_mode.h"
+#include "settings/theme_mode.h"
 
 #include <QObject>
 

@@ -1,9 +1,10 @@
 #include "app/ui/app_sidebar.h"
 
 #include "app/app_providers.h"
+#include "settings/settings_providers.h"
 #include "app/nav_destinations.h"
-#include "app/providers/provider_container.h"
-#include "app/router/router_provider.h"
+#include "shared/providers/provider_container.h"
+#include "router/router_provider.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"

@@ -1,9 +1,9 @@
 #include "app/ui/app_top_bar.h"
 
-#include "app/app_providers.h"
+#include "company/company_providers.h"
 #include "app/nav_destinations.h"
-#include "app/providers/provider_container.h"
-#include "app/router/router_provider.h"
+#include "shared/providers/provider_container.h"
+#include "router/router_provider.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/ui/app_icons.h"

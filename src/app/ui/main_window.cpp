@@ -1,7 +1,7 @@
 #include "app/ui/main_window.h"
 
-#include "app/providers/provider_container.h"
-#include "app/router/router_provider.h"
+#include "shared/providers/provider_container.h"
+#include "router/router_provider.h"
 #include "app/ui/page_factory.h"
 #include "app/ui/shell_layout.h"
 #include "invoicing/ui/recurring_due_banner.h"

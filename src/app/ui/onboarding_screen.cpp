@@ -1,7 +1,7 @@
 #include "app/ui/onboarding_screen.h"
 
-#include "app/app_providers.h"
-#include "app/providers/provider_container.h"
+#include "company/company_providers.h"
+#include "shared/providers/provider_container.h"
 #include "shared/gst_states.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"

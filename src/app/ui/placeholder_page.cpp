@@ -1,6 +1,6 @@
 #include "app/ui/placeholder_page.h"
 
-#include "app/router/app_router.h"
+#include "router/app_router.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/ui_helpers.h"
 

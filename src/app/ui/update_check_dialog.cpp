@@ -1,7 +1,7 @@
 #include "app/ui/update_check_dialog.h"
 
-#include "app/providers/provider_container.h"
-#include "app/settings_desktop_launcher.h"
+#include "shared/providers/provider_container.h"
+#include "settings/settings_desktop_launcher.h"
 #include "app/update_check_providers.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/ui_helpers.h"

@@ -1,6 +1,6 @@
 #include "app/ui/update_check_notifier.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "app/ui/update_check_dialog.h"
 #include "app/update_check_providers.h"
 #include "shared/ui/app_dialog.h"

@@ -3,7 +3,7 @@
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "database/migrations/schema_text.h"
-#include "database/table_info.h"
+#include "records/table_info.h"
 #include "shared/clock.h"
 #include "shared/uuid.h"
 

@@ -1,7 +1,7 @@
 #include "database/migrations/schema_text.h"
 
 #include "database/connection.h"
-#include "database/table_info.h"
+#include "records/table_info.h"
 
 namespace tarsin {
 

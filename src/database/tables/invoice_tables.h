@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/table_definition.h"
+#include "records/table_definition.h"
 
 namespace tarsin {
 

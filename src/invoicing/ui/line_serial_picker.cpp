@@ -1,7 +1,7 @@
 #include "invoicing/ui/line_serial_picker.h"
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider_container.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider_container.h"
 #include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
 #include "items/item_providers.h"

@@ -1,8 +1,8 @@
 #include "invoicing/ui/recurring_due_banner.h"
 
-#include "app/app_log.h"
-#include "app/providers/provider_container.h"
-#include "app/router/router_provider.h"
+#include "shared/app_log.h"
+#include "shared/providers/provider_container.h"
+#include "router/router_provider.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/recurring_schedule.h"
 #include "shared/ui/app_theme.h"

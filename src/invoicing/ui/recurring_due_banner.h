@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/providers/live_value.h"
+#include "shared/providers/live_value.h"
 #include "invoicing/recurring_repository.h"
 
 #include <QWidget>

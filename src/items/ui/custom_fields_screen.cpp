@@ -1,6 +1,6 @@
 #include "items/ui/custom_fields_screen.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/item_custom_fields_repository.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"

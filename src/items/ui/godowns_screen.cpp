@@ -1,6 +1,6 @@
 #include "items/ui/godowns_screen.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
 #include "items/ui/named_list_editor.h"

@@ -1,6 +1,6 @@
 #include "items/ui/item_batches_card.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/batch_expiry.h"
 #include "items/item_providers.h"
 #include "items/ui/items_ui_pieces.h"

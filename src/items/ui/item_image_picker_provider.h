@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/providers/provider.h"
+#include "shared/providers/provider.h"
 #include "items/item_image_picker.h"
 
 namespace tarsin {

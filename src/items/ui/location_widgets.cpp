@@ -1,6 +1,6 @@
 #include "items/ui/location_widgets.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/location_stock.h"
 #include "items/ui/items_ui_pieces.h"

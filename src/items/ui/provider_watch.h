@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/providers/live_value.h"
-#include "app/providers/provider_container.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider_container.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "items/ui/serials_screen.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/serial_list_filter.h"
 #include "items/ui/items_ui_pieces.h"

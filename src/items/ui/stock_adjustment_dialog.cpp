@@ -1,6 +1,6 @@
 #include "items/ui/stock_adjustment_dialog.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"

@@ -1,6 +1,6 @@
 #include "money/ui/cheque_tile.h"
 
-#include "app/providers/provider_container.h"
+#include "shared/providers/provider_container.h"
 #include "money/cheque_register_view.h"
 #include "money/money_providers.h"
 #include "shared/money_format.h"

@@ -1,6 +1,6 @@
 #include "parties/ui/name_list_panel.h"
 
-#include "parties/ui/dialog_helpers.h"
+#include "shared/ui/dialog_helpers.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/ui_helpers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/providers/live_value.h"
+#include "shared/providers/live_value.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "parties/party_custom_field_exceptions.h"
 #include "parties/party_providers.h"
-#include "parties/ui/dialog_helpers.h"
+#include "shared/ui/dialog_helpers.h"
 #include "parties/ui/name_list_panel.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"

@@ -3,7 +3,7 @@
 #include "parties/party_group_exceptions.h"
 #include "parties/party_group_prompts.h"
 #include "parties/party_providers.h"
-#include "parties/ui/dialog_helpers.h"
+#include "shared/ui/dialog_helpers.h"
 #include "parties/ui/name_list_panel.h"
 #include "shared/ui/snack_bar.h"
 

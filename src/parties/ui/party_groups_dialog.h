@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tables/party_tables.h"
-#include "parties/ui/live_binding.h"
+#include "shared/ui/live_binding.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shared/providers/provider.h"
+#include "database/app_database.h"
+
+namespace tarsin {
+
+// The one database of the process, over the application-support folder; opened by the first
+// statement and closed when the container disposes it.
+extern const Provider<AppDatabase> appDatabaseProvider;
+
+} // namespace tarsin

@@ -1,0 +1,119 @@
+#include "parties/party_balances_dao.h"
+
+#include "parties/payment_sql.h"
+#include "database/result_shape.h"
+
+namespace tarsin {
+
+namespace {
+
+// Signed so that a positive amount raises what the party owes the shop.
+QString invoiceAmount()
+{
+    return QStringLiteral("CASE WHEN invoice_type IN ('purchase', 'purchase_return') "
+                          "THEN -total_paise ELSE total_paise END");
+}
+QString paymentAmount()
+{
+    return QStringLiteral("CASE WHEN p.direction = 'out' THEN p.amount_paise "
+                          "ELSE -p.amount_paise END");
+}
+QString ledgerInvoiceTypes()
+{
+    return QStringLiteral("invoice_type IN ('sales', 'sales_return', 'purchase', "
+                          "'purchase_return')");
+}
+
+// One signed amount of the outstanding map. A quarter of a million of them come back, so
+// they and the ledger's entries go through the typed reader instead of one SqlRow each.
+struct PartyAmount
+{
+    std::int64_t partyId = 0;
+    std::int64_t amount = 0;
+};
+
+const ColumnInfo partyAmountColumns[] = {
+    resultShape::column<&PartyAmount::partyId>("party_id"),
+    resultShape::column<&PartyAmount::amount>("amount"),
+};
+const TableInfo partyAmountShape{"party_amounts", "PartyAmount", nullptr, partyAmountColumns, {}};
+
+const ColumnInfo ledgerEntryColumns[] = {
+    resultShape::column<&PartyLedgerEntry::kind>("kind"),
+    resultShape::column<&PartyLedgerEntry::date>("date"),
+    resultShape::column<&PartyLedgerEntry::ref>("ref"),
+    resultShape::column<&PartyLedgerEntry::amountPaise>("amount"),
+};
+const TableInfo ledgerEntryShape{"party_ledger_entries", "PartyLedgerEntry", nullptr,
+                                 ledgerEntryColumns, {}};
+
+} // namespace
+
+const QString &PartyBalancesDao::partyOutstandingSql()
+{
+    // One signed row per opening balance, invoice and payment, summed by the caller: the
+    // engine has no hash aggregation, and sorting a quarter of a million rows for GROUP BY
+    // costs more than the whole scan. Both tables are read front to back ("+" keeps the
+    // planner off the party index, whose random lookups are slower than the scan); a
+    // payment reaches its invoice by rowid and belongs to the invoice's party.
+    static const QString sql =
+        QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
+                       "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
+                       "FROM parties WHERE deleted_at IS NULL "
+                       "UNION ALL SELECT party_id, ")
+        + invoiceAmount()
+        + QStringLiteral(" FROM invoices WHERE deleted_at IS NULL AND +party_id IS NOT NULL AND ")
+        + ledgerInvoiceTypes()
+        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id "
+                         "ELSE i.party_id END, ")
+        + paymentAmount()
+        + QStringLiteral(" FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
+                         "WHERE p.deleted_at IS NULL AND ")
+        + paymentSql::notBounced()
+        + QStringLiteral(" AND ((p.invoice_id IS NULL AND p.party_id IS NOT NULL) "
+                         "OR (i.deleted_at IS NULL AND i.party_id IS NOT NULL))");
+    return sql;
+}
+
+PartyOutstandingMap PartyBalancesDao::partyOutstanding()
+{
+    PartyOutstandingMap map;
+    for (const PartyAmount &row :
+         resultShape::read<PartyAmount>(connection(), partyOutstandingSql(), {}, partyAmountShape))
+        map[row.partyId] += row.amount;
+    return map;
+}
+
+const QString &PartyBalancesDao::partyLedgerSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT CASE invoice_type WHEN 'sales' THEN 'invoice' "
+                       "WHEN 'sales_return' THEN 'credit_note' WHEN 'purchase' THEN 'purchase' "
+                       "ELSE 'debit_note' END AS kind, invoice_date AS date, "
+                       "invoice_number AS ref, ")
+        + invoiceAmount()
+        + QStringLiteral(" AS amount FROM invoices WHERE party_id = ?1 AND deleted_at IS NULL AND ")
+        + ledgerInvoiceTypes()
+        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
+                         "ELSE 'payment' END, p.payment_date, i.invoice_number, ")
+        + paymentAmount()
+        + QStringLiteral(" FROM invoices i JOIN payments p ON p.invoice_id = i.id "
+                         "WHERE i.party_id = ?1 AND i.deleted_at IS NULL "
+                         "AND p.deleted_at IS NULL AND ")
+        + paymentSql::notBounced()
+        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'on_account_out' "
+                         "ELSE 'on_account_in' END, p.payment_date, '', ")
+        + paymentAmount()
+        + QStringLiteral(" FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
+                         "AND p.deleted_at IS NULL AND ")
+        + paymentSql::notBounced() + QStringLiteral(" ORDER BY date");
+    return sql;
+}
+
+std::vector<PartyLedgerEntry> PartyBalancesDao::getPartyLedgerEntries(std::int64_t partyId)
+{
+    return resultShape::read<PartyLedgerEntry>(connection(), partyLedgerSql(), {partyId},
+                                               ledgerEntryShape);
+}
+
+} // namespace tarsin

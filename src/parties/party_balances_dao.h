@@ -1,0 +1,28 @@
+#pragma once
+
+#include "database/dao_base.h"
+#include "parties/party_ledger_entry.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tarsin {
+
+// What each party owes or is owed, from its opening balance, its bills and its payments.
+// A bounced cheque counts in no party balance; every other payment does.
+class PartyBalancesDao final : public DaoBase
+{
+public:
+    using DaoBase::DaoBase;
+
+    PartyOutstandingMap partyOutstanding();
+    // Ordered by date ascending; entries of one date in no defined order.
+    std::vector<PartyLedgerEntry> getPartyLedgerEntries(std::int64_t partyId);
+    // The statements of the two, for comparison with the bare engine.
+    static const QString &partyOutstandingSql();
+    static const QString &partyLedgerSql();
+};
+
+} // namespace tarsin

@@ -1,0 +1,34 @@
+#include "settings/theme_mode.h"
+
+#include <array>
+#include <utility>
+
+namespace tarsin {
+
+namespace {
+constexpr std::array<std::pair<ThemeMode, const char16_t *>, 3> kNames = {{
+    {ThemeMode::System, u"system"},
+    {ThemeMode::Light, u"light"},
+    {ThemeMode::Dark, u"dark"},
+}};
+} // namespace
+
+QString themeModeName(ThemeMode mode)
+{
+    for (const auto &[value, name] : kNames) {
+        if (value == mode)
+            return QString::fromUtf16(name);
+    }
+    return {};
+}
+
+std::optional<ThemeMode> themeModeFromName(const QString &name)
+{
+    for (const auto &[value, word] : kNames) {
+        if (name == QStringView(word))
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace tarsin
