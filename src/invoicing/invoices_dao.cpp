@@ -1,7 +1,6 @@
 #include "invoicing/invoices_dao.h"
 
 #include "database/connection.h"
-#include "database/database_error.h"
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_line_effects.h"
@@ -84,13 +83,11 @@ void InvoicesDao::writeCashPayment(std::int64_t invoiceId, std::int64_t invoiceD
                                    const InvoiceKindTraits &traits, std::int64_t totalPaise)
 {
     if (totalPaise > 0) {
+        // No default account books the payment to none. A failing lookup is not caught: the
+        // engine may have ended the transaction, so the sale rolls back with its message.
         std::optional<QString> accountUuid;
-        try {
-            if (const auto account = MoneyAccountsDao(connection()).getDefaultMoneyAccount())
-                accountUuid = account->uuid;
-        } catch (const DatabaseError &) {
-            // The counter sale goes through; the payment then names no account.
-        }
+        if (const auto account = MoneyAccountsDao(connection()).getDefaultMoneyAccount())
+            accountUuid = account->uuid;
         PaymentsCompanion payment;
         payment.invoiceId = std::optional<std::int64_t>(invoiceId);
         payment.direction = traits.payingDirection.toString();

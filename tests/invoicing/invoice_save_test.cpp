@@ -2,6 +2,7 @@
 #include "invoicing/invoices_dao.h"
 #include "money/payments_dao.h"
 #include "database/change_set_writer.h"
+#include "database/database_error.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/invalid_argument_error.h"
 
@@ -297,6 +298,23 @@ TEST(InvoiceSave, AFailureMidwayLeavesNoBillLineMovementPaymentOrCounter)
     EXPECT_ANY_THROW(save(shop, InvoiceKind::Sale, bill, true));
     for (const char *table :
          {"invoices", "invoice_lines", "stock_movements", "payments", "document_counters"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1StringView(table)),
+                  0);
+    }
+    EXPECT_EQ(shop.stockOf(item.id), 10'000);
+}
+
+TEST(InvoiceSave, AFailingAccountLookupRollsTheCashSaleBack)
+{
+    Shop shop;
+    const Item item = shop.addItem(QStringLiteral("Rice"), 10'000);
+    shop.run([](Connection &c) {
+        c.execute(QStringLiteral("ALTER TABLE money_accounts RENAME TO money_accounts_gone"));
+    });
+    EXPECT_THROW(save(shop, InvoiceKind::Sale, billOf(kJune, {lineOf(item.id, 2000, 5000)}), true),
+                 DatabaseError);
+    for (const char *table : {"invoices", "invoice_lines", "stock_movements", "payments"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1StringView(table)),
                   0);
