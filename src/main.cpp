@@ -103,6 +103,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tarsin"));
     QApplication::setOrganizationName(QStringLiteral("Tarsin"));
     QApplication::setApplicationVersion(QStringLiteral(TARSIN_VERSION));
+    // Lets Wayland desktops match the window to the installed tarsin.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarsin"));
 
     QCommandLineParser parser;
     parser.addHelpOption();
