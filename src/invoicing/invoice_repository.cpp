@@ -3,6 +3,7 @@
 #include "company/company_profile_dao.h"
 #include "database/app_database.h"
 #include "invoicing/bill_pricing.h"
+#include "invoicing/editor_record_loader.h"
 #include "invoicing/invoices_dao.h"
 #include "invoicing/priced_rows.h"
 #include "safety/fy_lock_guard.h"
@@ -115,6 +116,14 @@ QFuture<bool> InvoiceRepository::deleteInvoice(std::int64_t id)
 QFuture<std::optional<InvoiceWithLines>> InvoiceRepository::getInvoiceWithLines(std::int64_t id)
 {
     return m_db.run([id](Connection &c) { return InvoicesDao(c).getInvoiceWithLines(id); });
+}
+
+QFuture<std::optional<InvoiceEditorState::LoadedRecord>>
+InvoiceRepository::loadEditorRecord(std::optional<std::int64_t> purchaseId, std::int64_t documentId)
+{
+    return m_db.run([purchaseId, documentId](Connection &c) {
+        return purchaseId ? loadPurchaseRecord(c, *purchaseId) : loadPreSaleRecord(c, documentId);
+    });
 }
 
 QFuture<std::vector<Invoice>> InvoiceRepository::searchInvoicesByNumber(QString text)

@@ -3,6 +3,7 @@
 #include "database/tables/invoice_tables.h"
 #include "database/tables/party_tables.h"
 #include "invoicing/invoice_drafts.h"
+#include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoice_kind.h"
 
 #include <QFuture>
@@ -65,6 +66,10 @@ public:
 
     QFuture<std::optional<InvoiceWithLines>> getInvoiceWithLines(std::int64_t id);
     QFuture<std::vector<Invoice>> searchInvoicesByNumber(QString text);
+    // The saved purchase bill when there is a purchase id, else the pre-sale document (id 0:
+    // none); nothing when no live record has the id.
+    QFuture<std::optional<InvoiceEditorState::LoadedRecord>>
+    loadEditorRecord(std::optional<std::int64_t> purchaseId, std::int64_t documentId);
 
     static InvoiceDocumentInput saleInput(BillInput bill, std::optional<QString> notes,
                                           bool cashPaid);

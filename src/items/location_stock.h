@@ -1,14 +1,17 @@
 #pragma once
 
 #include "database/tables/item_tables.h"
-#include "items/stock_movements_dao.h"
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace tarsin {
+
+// Stock of one item per storage location; the entry without a location is the default one.
+using LocationStock = std::map<std::optional<QString>, std::int64_t>;
 
 struct LocationStockRow
 {

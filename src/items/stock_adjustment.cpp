@@ -6,8 +6,6 @@
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 
 #include <limits>
 
@@ -90,7 +88,7 @@ bool StockAdjustmentDialogState::goesNegative() const
 
 std::int64_t StockAdjustmentDialogState::dateMillis() const
 {
-    return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    return istMidnightMillis(date.year(), date.month(), date.day());
 }
 
 std::optional<QString> StockAdjustmentDialogState::batchForSave() const

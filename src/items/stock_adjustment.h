@@ -45,7 +45,7 @@ public:
     std::int64_t previewDeltaMilli() const;
     std::int64_t projectedStockMilli() const;
     bool goesNegative() const;
-    // 00:00 UTC of the chosen calendar date.
+    // 00:00 IST of the chosen calendar date, as every stored day is.
     std::int64_t dateMillis() const;
     // The batch handed to the save: only for an item that tracks batches.
     std::optional<QString> batchForSave() const;

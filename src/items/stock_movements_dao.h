@@ -3,6 +3,7 @@
 #include "database/dao_base.h"
 #include "database/live_query.h"
 #include "database/tables/item_tables.h"
+#include "items/location_stock.h"
 
 #include <QString>
 
@@ -23,9 +24,6 @@ struct MovementDetails
     std::optional<QString> sourceInvoiceUuid;
     std::optional<QString> godownUuid;
 };
-
-// Stock of one item per storage location; the entry without a location is the default one.
-using LocationStock = std::map<std::optional<QString>, std::int64_t>;
 
 // The stock ledger's table. Rows are only added: a correction is a new row of the opposite
 // sign. Writers that change an item's stock go through StockLedger, never insertMovement alone.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/delete_prompt.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,13 +9,6 @@
 namespace tarsin {
 
 // The delete confirmation of a party group, by the number of live parties that have it.
-struct PartyGroupDeletePrompt
-{
-    QString title;
-    QString message;
-    QString confirmLabel;
-
-    static PartyGroupDeletePrompt forGroup(const QString &name, std::int64_t partyCount);
-};
+DeletePrompt partyGroupDeletePrompt(const QString &name, std::int64_t partyCount);
 
 } // namespace tarsin

@@ -1,8 +1,10 @@
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 
 #include "editor_ui_fixture.h"
 #include "invoicing/ui/editor_line_row_view.h"
+#include "shared/scoped_time_zone.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -116,6 +118,56 @@ TEST(EditorPickers, DebitNotePicksAnExistingBatch)
     EXPECT_EQ(
         ui.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = 'B-SOON'")),
         5000);
+}
+
+// A new batch's expiry is the IST midnight of the picked day, and the picker opens again on
+// that day, also on a machine west of UTC.
+TEST(EditorPickers, APurchaseBatchExpiryIsTheIstMidnightOfThePickedDay)
+{
+    const ScopedTimeZone zone("America/Los_Angeles");
+    EditorUi ui;
+    ui.addProfile();
+    trackedItem(ui);
+    ui.addParty(QStringLiteral("Pharma Supply"), QStringLiteral("vendor"));
+    ui.open(M::Purchase);
+    ui.type(QStringLiteral("Pharma"));
+    ui.key(Qt::Key_Return);
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Tab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Syrup"));
+    ui.key(Qt::Key_Return);
+    auto *expiry = ui.find<QPushButton>(QStringLiteral("line-0-batch-expiry"));
+    ASSERT_NE(expiry, nullptr);
+    const auto openCalendar = [&]() -> QCalendarWidget * {
+        QTest::mouseClick(expiry, Qt::LeftButton);
+        QCalendarWidget *found = nullptr;
+        spinUntil([&] {
+            found = ui.find<QCalendarWidget>(QStringLiteral("batchExpiryCalendar"));
+            return found && found->isVisible();
+        });
+        return found;
+    };
+    const auto done = [&](QCalendarWidget *calendar) {
+        for (QPushButton *button : calendar->window()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Done"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        spinUntil([&] { return !ui.find<QCalendarWidget>(QStringLiteral("batchExpiryCalendar")); });
+    };
+
+    QCalendarWidget *calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(QDate(2027, 6, 15));
+    done(calendar);
+    EXPECT_EQ(ui.editor->state().lineRows()[0].batchExpiry, istMidnightMillis(2027, 6, 15));
+    EXPECT_EQ(expiry->text(), QStringLiteral("Exp 15/06/2027"));
+
+    calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2027, 6, 15));
+    done(calendar);
+    EXPECT_EQ(ui.editor->state().lineRows()[0].batchExpiry, istMidnightMillis(2027, 6, 15));
 }
 
 } // namespace

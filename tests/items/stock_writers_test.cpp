@@ -101,7 +101,7 @@ TEST(AdjustmentDialogState, PreviewAndRefusalsFollowTheEntries)
     EXPECT_EQ(noFactor.previewDeltaMilli(), 2000);
 
     noFactor.date = QDate(2025, 3, 31);
-    EXPECT_EQ(noFactor.dateMillis(), 1'743'379'200'000); // 00:00 UTC
+    EXPECT_EQ(noFactor.dateMillis(), 1'743'359'400'000); // 00:00 IST
     noFactor.batchUuid = u"b"_s;
     EXPECT_EQ(noFactor.batchForSave(), std::nullopt);
     EXPECT_EQ(StockAdjustmentDialogState::firstPickableDate(), QDate(2000, 1, 1));

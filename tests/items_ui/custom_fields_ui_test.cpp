@@ -68,7 +68,10 @@ TEST_F(CustomFieldsUi, FieldsAreAddedUpToFiveAndSwitchedForInvoices)
                         .read(itemCustomFieldsRepositoryProvider)
                         .addField(ItemCustomFieldsRepository::kText, u"F%1"_s.arg(i)));
     ASSERT_NE(child(dialog, u"customFieldsMaximum"_s), nullptr);
-    EXPECT_EQ(dialog->findChild<QWidget *>(u"addCustomFieldBar"_s), nullptr);
+    ASSERT_TRUE(test::spinUntil([&] {
+        auto *bar = dialog->findChild<QWidget *>(u"addCustomFieldBar"_s);
+        return bar == nullptr || bar->isHidden();
+    }));
 
     click(dialog, u"deleteRow"_s);
     QWidget *prompt = waitForDialog(u"deletePrompt"_s);

@@ -98,7 +98,7 @@ TEST_F(StockUi, AnAdjustmentPreviewsWarnsAndSaves)
 }
 
 // The date comes from a calendar that stops at today; a second Enter while the save runs is
-// ignored, so one adjustment is one movement dated 00:00 UTC of the picked day.
+// ignored, so one adjustment is one movement dated 00:00 IST of the picked day.
 TEST_F(StockUi, APickedPastDateIsTheMovementsDateAndASecondEnterIsIgnored)
 {
     const Item bolt = addItem(u"Bolt"_s, 0);
@@ -126,8 +126,7 @@ TEST_F(StockUi, APickedPastDateIsTheMovementsDateAndASecondEnterIsIgnored)
     ASSERT_TRUE(test::spinUntil([&] { return !dialog->isVisible(); }));
     const auto movements = movementsOf(bolt);
     ASSERT_EQ(movements.size(), 1u);
-    EXPECT_EQ(movements[0].createdAt,
-              QDateTime(picked, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    EXPECT_EQ(movements[0].createdAt, istMidnightMillis(picked.year(), picked.month(), picked.day()));
     EXPECT_EQ(stockOf(bolt), 2000);
 }
 

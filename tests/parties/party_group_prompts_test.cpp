@@ -24,9 +24,9 @@ TEST(PartyGroupDeletePrompt, SaysWhatBecomesOfThePartiesByTheirNumber)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
-        const auto prompt = PartyGroupDeletePrompt::forGroup(QStringLiteral("Retail"), c.count);
+        const auto prompt = partyGroupDeletePrompt(QStringLiteral("Retail"), c.count);
         EXPECT_EQ(prompt.title, QStringLiteral("Delete \u201cRetail\u201d?"));
-        EXPECT_EQ(prompt.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt.text, QString::fromUtf8(c.message));
         EXPECT_EQ(prompt.confirmLabel, QString::fromUtf8(c.confirm));
     }
 }

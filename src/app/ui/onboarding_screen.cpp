@@ -3,6 +3,7 @@
 #include "company/company_providers.h"
 #include "shared/providers/provider_container.h"
 #include "shared/gst_states.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/snack_bar.h"
@@ -236,11 +237,9 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
 QLineEdit *OnboardingScreen::addField(QWidget *parent, QVBoxLayout *layout, const QString &label,
                                       const QString &objectName, QLabel **error)
 {
-    layout->addWidget(
-        makeLabel(label, TextSlot::LabelMedium, parent, objectName + QStringLiteral("Label")));
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
-    layout->addWidget(edit);
+    layout->addWidget(makeFormField(label, edit, parent));
     *error = makeFieldError(parent, objectName + QStringLiteral("Error"));
     layout->addWidget(*error);
     return edit;

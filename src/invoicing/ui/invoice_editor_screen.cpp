@@ -1,12 +1,10 @@
 #include "invoicing/ui/invoice_editor_screen.h"
 
 #include "company/company_providers.h"
+#include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "shared/providers/provider_container.h"
 #include "passcode/ui/passcode_guard_ui.h"
-#include "database/app_database.h"
-#include "database/connection.h"
-#include "invoicing/editor_record_loader.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/barcode_scan_field.h"
@@ -17,19 +15,18 @@
 #include "items/item_repository.h"
 #include "parties/party_providers.h"
 #include "parties/party_state_code.h"
-#include "database/change_set_writer.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/day_picker.h"
 #include "shared/ui/searchable_select_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCoro/QCoroFuture>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -587,17 +584,11 @@ QCoro::Task<bool> InvoiceEditorScreen::confirmSavedRecordChange()
 QCoro::Task<void> InvoiceEditorScreen::load()
 {
     QPointer<InvoiceEditorScreen> self(this);
-    AppDatabase &db = m_container.read(appDatabaseProvider);
     std::optional<InvoiceEditorState::LoadedRecord> record;
     try {
-        const std::optional<std::int64_t> purchaseId = m_state->purchaseId();
-        const std::optional<std::int64_t> documentId = m_state->documentId();
         QFuture<std::optional<InvoiceEditorState::LoadedRecord>> read =
-            purchaseId
-                ? db.run([id = *purchaseId](Connection &c) { return loadPurchaseRecord(c, id); })
-                : db.run([id = documentId.value_or(0)](Connection &c) {
-                      return loadPreSaleRecord(c, id);
-                  });
+            m_container.read(invoiceRepositoryProvider)
+                .loadEditorRecord(m_state->purchaseId(), m_state->documentId().value_or(0));
         record = co_await read;
     } catch (const std::exception &e) {
         if (self)
@@ -629,27 +620,16 @@ QCoro::Task<void> InvoiceEditorScreen::pickDate(int which)
             break;
         }
     }
-    const QDate start = istDateTimeFromMillis(current.value_or(m_state->documentDate())).date();
-    const auto value = co_await showResponsiveDialog(this, [start](QWidget *window) {
-        auto *dialog = new AppDialog(QStringLiteral("Pick a date"), window, 380);
-        dialog->setObjectName(QStringLiteral("editorDatePicker"));
-        auto *calendar = new QCalendarWidget;
-        calendar->setObjectName(QStringLiteral("editorCalendar"));
-        calendar->setDateRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
-        calendar->setSelectedDate(start);
-        dialog->setContent(calendar);
-        QObject::connect(calendar, &QCalendarWidget::activated, dialog,
-                         [dialog](QDate date) { dialog->finishWith(date); });
-        auto *done = dialog->addAction(QStringLiteral("OK"), ButtonVariant::Filled,
-                                       QStringLiteral("editorDateOk"));
-        QObject::connect(done, &QPushButton::clicked, dialog,
-                         [dialog, calendar] { dialog->finishWith(calendar->selectedDate()); });
-        return dialog;
-    });
-    if (!self || !value)
+    const DayPickerSetup setup{QStringLiteral("Pick a date"), QStringLiteral("editorDatePicker"),
+                               QStringLiteral("editorCalendar"),  QStringLiteral("OK"),
+                               QStringLiteral("editorDateOk"),    QString(),
+                               QDate(2020, 1, 1),                 QDate(2100, 1, 1),
+                               380,                               false};
+    const std::optional<std::int64_t> picked =
+        co_await pickIstDay(this, setup, current.value_or(m_state->documentDate()));
+    if (!self || !picked)
         co_return;
-    const QDate date = value->toDate();
-    const std::int64_t millis = istMidnightMillis(date.year(), date.month(), date.day());
+    const std::int64_t millis = *picked;
     if (which == DocumentDate) {
         m_state->setDocumentDate(millis);
         co_return;
@@ -697,17 +677,10 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddParty(QString typed)
         co_return;
     const QString name = value->toString();
     try {
-        QFuture<Party> write =
-            m_container.read(appDatabaseProvider).transaction([name, vendor](Connection &c) {
-                PartiesCompanion change;
-                change.name = name;
-                change.type = vendor ? QStringLiteral("vendor") : QStringLiteral("customer");
-                const std::int64_t id = insert(c, change);
-                return c
-                    .select<PartiesTable>(QStringLiteral("SELECT * FROM parties WHERE id = ?"),
-                                          {id})
-                    .front();
-            });
+        PartyInput input;
+        input.name = name;
+        input.type = vendor ? QStringLiteral("vendor") : QStringLiteral("customer");
+        QFuture<Party> write = m_container.read(partyRepositoryProvider).createParty(input);
         const Party party = co_await write;
         if (self)
             m_state->selectParty(party);

@@ -4,12 +4,13 @@
 #include "shared/providers/provider_container.h"
 #include "invoicing/invoice_editor_state.h"
 #include "items/item_providers.h"
+#include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/day_picker.h"
 #include "shared/ui/ui_helpers.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QTimer>
 
 namespace tarsin {
@@ -136,31 +136,23 @@ void LineBatchPicker::pickExpiry()
 {
     QPointer<LineBatchPicker> self(this);
     const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
-    const QDate initial =
-        line.batchExpiry
-            ? QDateTime::fromMSecsSinceEpoch(*line.batchExpiry, QTimeZone::utc()).date()
-            : QDate::currentDate();
-    [](QPointer<LineBatchPicker> picker, QDate start) -> QCoro::Task<void> {
-        const auto value = co_await showResponsiveDialog(picker, [start](QWidget *window) {
-            auto *dialog = new AppDialog(QStringLiteral("Expiry"), window, 360);
-            auto *calendar = new QCalendarWidget;
-            calendar->setObjectName(QStringLiteral("batchExpiryCalendar"));
-            calendar->setDateRange(QDate(2000, 1, 1),
-                                   QDate(QDate::currentDate().year() + 20, 1, 1));
-            calendar->setSelectedDate(start);
-            dialog->setContent(calendar);
-            QObject::connect(calendar, &QCalendarWidget::activated, dialog,
-                             [dialog](QDate date) { dialog->finishWith(date); });
-            auto *done = dialog->addAction(QStringLiteral("Done"), ButtonVariant::Filled);
-            QObject::connect(done, &QPushButton::clicked, dialog,
-                             [dialog, calendar] { dialog->finishWith(calendar->selectedDate()); });
-            return dialog;
-        });
-        if (!picker || !value)
+    const std::int64_t initial = line.batchExpiry.value_or(nowUtcMillis());
+    [](QPointer<LineBatchPicker> picker, std::int64_t start) -> QCoro::Task<void> {
+        const QDate today = istDateTimeFromMillis(nowUtcMillis()).date();
+        const DayPickerSetup setup{QStringLiteral("Expiry"),
+                                   QString(),
+                                   QStringLiteral("batchExpiryCalendar"),
+                                   QStringLiteral("Done"),
+                                   QString(),
+                                   QString(),
+                                   QDate(2000, 1, 1),
+                                   QDate(today.year() + 20, 1, 1),
+                                   360,
+                                   false};
+        const std::optional<std::int64_t> picked = co_await pickIstDay(picker, setup, start);
+        if (!picker || !picked)
             co_return;
-        const QDate date = value->toDate();
-        picker->m_state.setLineBatchExpiry(
-            picker->m_row, QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+        picker->m_state.setLineBatchExpiry(picker->m_row, *picked);
     }(self, initial);
 }
 

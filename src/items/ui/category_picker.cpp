@@ -77,9 +77,10 @@ void CategoryPicker::rebuild()
 QCoro::Task<> CategoryPicker::createCategory()
 {
     QPointer<CategoryPicker> self(this);
-    NamePrompt prompt{QStringLiteral("New category"), QStringLiteral("Category name"), QString(),
-                      QStringLiteral("Create")};
-    const auto name = co_await askForName(this, std::move(prompt));
+    const featureUi::TextPrompt prompt{QStringLiteral("New category"),
+                                       QStringLiteral("Category name"), QString(),
+                                       QStringLiteral("Create"), false};
+    const auto name = co_await featureUi::textPrompt(this, prompt, itemNamePromptNames());
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
     try {

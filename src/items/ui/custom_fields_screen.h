@@ -1,15 +1,13 @@
 #pragma once
 
 #include "database/tables/item_tables.h"
+#include "shared/ui/name_list_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 namespace tarsin {
 
@@ -33,18 +31,13 @@ public:
 
 private:
     void rebuild();
-    void setError(const QString &error);
+    void decorate(const ItemCustomFieldDef &def, const NameListEditor::RowWidgets &row);
 
     ProviderContainer &m_container;
     LiveValue<std::vector<ItemCustomFieldDef>> &m_defs;
-    QVBoxLayout *m_layout;
-    QString m_name;
-    QString m_type;
-    QString m_error;
-    bool m_busy = false;
-    QLineEdit *m_field = nullptr;
-    QLabel *m_errorLabel = nullptr;
-    QPushButton *m_add = nullptr;
+    QLabel *m_maximum;
+    QComboBox *m_type;
+    NameListEditor *m_editor;
 };
 
 AppDialog *makeCustomFieldsDialog(ProviderContainer &container, QWidget *window);

@@ -3,7 +3,12 @@
 #include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
-#include "items/ui/named_list_editor.h"
+#include "items/ui/item_prompts.h"
+#include "items/ui/items_ui_pieces.h"
+#include "items/ui/provider_watch.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/list_changes.h"
+#include "shared/ui/ui_helpers.h"
 #include "items/ui/status_badge.h"
 #include "shared/ui/app_dialog.h"
 
@@ -20,14 +25,19 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_godowns(new ProviderWatch<std::vector<Godown>>(container, liveGodownsProvider, this))
-    , m_editor(new NamedListEditor(
-          {QStringLiteral("New location"), QStringLiteral("newLocationField"),
-           QStringLiteral("No locations yet. Add one above to start tracking stock by location."),
-           QStringLiteral("noLocationsYet"), QStringLiteral("Could not add location: ")},
-          [&container](const QString &name) {
-              return QFuture<void>(container.read(godownRepositoryProvider).addGodown(name));
-          },
-          shownAsIs<DuplicateLocationNameException>(), [this] { refreshLists(); }, this))
+    , m_editor(new NameListEditor(
+          itemListSetup(
+              QStringLiteral("New location"), QStringLiteral("newLocationField"),
+              QStringLiteral("No locations yet. Add one above to start tracking stock by location."),
+              QStringLiteral("noLocationsYet")),
+          {[&container](const QString &name) {
+               return QFuture<void>(container.read(godownRepositoryProvider).addGodown(name));
+           },
+           QStringLiteral("Could not add location: "),
+           shownAsIs<DuplicateLocationNameException>(),
+           {},
+           [this] { refreshLists(); }},
+          this))
 {
     setObjectName(QStringLiteral("godownsScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -40,6 +50,14 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
     layout->addWidget(intro);
     layout->addWidget(m_editor, 1);
     connect(m_godowns, &ProviderWatchBase::changed, this, &GodownsScreen::rebuildList);
+    m_editor->onRowActions(
+        this, [this]() -> decltype(auto) { return m_godowns->value(); },
+        [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
+    m_editor->setDecorate([this](const NameListEditor::Row &row,
+                                 const NameListEditor::RowWidgets &names) {
+        if (const auto godown = NameListEditor::entryById(m_godowns->value(), row.id))
+            decorate(*godown, names);
+    });
     rebuildList();
 }
 
@@ -56,8 +74,9 @@ QCoro::Task<> GodownsScreen::add()
 
 QCoro::Task<> GodownsScreen::rename(Godown godown)
 {
-    NamePrompt prompt{QStringLiteral("Rename location"), QStringLiteral("Location name"),
-                      godown.name, QStringLiteral("Save")};
+    featureUi::TextPrompt prompt{QStringLiteral("Rename location"),
+                                 QStringLiteral("Location name"), godown.name,
+                                 QStringLiteral("Save"), false};
     std::function<QFuture<void>(const QString &)> change = [this,
                                                             id = godown.id](const QString &name) {
         return QFuture<void>(m_container.read(godownRepositoryProvider).renameGodown(id, name));
@@ -65,7 +84,7 @@ QCoro::Task<> GodownsScreen::rename(Godown godown)
     ShownAsIs refusals = shownAsIs<DuplicateLocationNameException, EmptyLocationNameException>();
     std::function<void()> after = [this] { refreshLists(); };
     co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after));
+                              std::move(after), itemNamePromptNames());
 }
 
 QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
@@ -82,35 +101,38 @@ QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
 
 QCoro::Task<> GodownsScreen::remove(Godown godown)
 {
-    DeletePrompt prompt = locationDeletePrompt(godown.name);
+    featureUi::ConfirmPrompt prompt = itemDeleteQuestion(locationDeletePrompt(godown.name));
     std::function<QFuture<void>()> change = [this, id = godown.id] {
         return QFuture<void>(m_container.read(godownRepositoryProvider).deleteGodown(id));
     };
     ShownAsIs refusals = shownAsIs<DefaultLocationDeleteException>();
     std::function<void()> after = [this] { refreshLists(); };
     co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after));
+                              std::move(after), itemDeletePromptNames());
 }
 
 void GodownsScreen::rebuildList()
 {
-    const QColor primary = appThemeOf(palette()).scheme.primary;
-    m_editor->show<Godown>(*m_godowns, [this, primary](const Godown &godown, NamedRow &row) {
-        if (godown.isDefault) {
-            auto *badge = new StatusBadge(QStringLiteral("Default"), primary, row.row);
-            badge->setObjectName(QStringLiteral("defaultLocationBadge"));
-            row.line->insertWidget(1, badge);
-        } else {
-            QPushButton *makeDefaultButton =
-                makeButton(QStringLiteral("Make default"), ButtonVariant::Plain, row.row,
-                           QStringLiteral("makeDefault"));
-            row.line->insertWidget(row.line->count() - 2, makeDefaultButton);
-            connect(makeDefaultButton, &QPushButton::clicked, this,
-                    [this, godown] { makeDefault(godown); });
-        }
-        connect(row.rename, &QToolButton::clicked, this, [this, godown] { rename(godown); });
-        connect(row.remove, &QToolButton::clicked, this, [this, godown] { remove(godown); });
+    m_editor->showLive(*m_godowns, [](const Godown &godown) {
+        return NameListEditor::Row{godown.id, godown.name, QString()};
     });
+}
+
+void GodownsScreen::decorate(const Godown &godown, const NameListEditor::RowWidgets &row)
+{
+    if (godown.isDefault) {
+        auto *badge = new StatusBadge(QStringLiteral("Default"),
+                                      appThemeOf(palette()).scheme.primary, row.row);
+        badge->setObjectName(QStringLiteral("defaultLocationBadge"));
+        row.line->insertWidget(1, badge);
+    } else {
+        QPushButton *makeDefaultButton = makeButton(QStringLiteral("Make default"),
+                                                    ButtonVariant::Plain, row.row,
+                                                    QStringLiteral("makeDefault"));
+        row.line->insertWidget(row.line->count() - 2, makeDefaultButton);
+        connect(makeDefaultButton, &QPushButton::clicked, this,
+                [this, godown] { makeDefault(godown); });
+    }
 }
 
 AppDialog *makeGodownsDialog(ProviderContainer &container, QWidget *window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tables/item_tables.h"
+#include "shared/ui/name_list_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -8,7 +9,6 @@
 namespace tarsin {
 
 class AppDialog;
-class NamedListEditor;
 class ProviderContainer;
 template <class T> class ProviderWatch;
 
@@ -29,11 +29,12 @@ public:
 
 private:
     void rebuildList();
+    void decorate(const Godown &godown, const NameListEditor::RowWidgets &row);
     void refreshLists();
 
     ProviderContainer &m_container;
     ProviderWatch<std::vector<Godown>> *m_godowns;
-    NamedListEditor *m_editor;
+    NameListEditor *m_editor;
 };
 
 AppDialog *makeGodownsDialog(ProviderContainer &container, QWidget *window);

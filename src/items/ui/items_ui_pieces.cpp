@@ -22,85 +22,24 @@
 
 namespace tarsin {
 
-NewNameRow makeNewNameRow(const QString &label, const QString &fieldObjectName, QWidget *parent)
+NameListEditor::Setup itemListSetup(const QString &label, const QString &fieldObjectName,
+                                    const QString &emptyText, const QString &emptyObjectName)
 {
-    NewNameRow row{};
-    row.widget = new QWidget(parent);
-    auto *line = new QHBoxLayout(row.widget);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QVBoxLayout;
-    column->addWidget(makeLabel(label, TextSlot::LabelMedium, row.widget));
-    row.field = new QLineEdit(row.widget);
-    row.field->setObjectName(fieldObjectName);
-    row.field->setAccessibleName(label);
-    column->addWidget(row.field);
-    row.error = makeLabel(QString(), TextSlot::BodySmall, row.widget, fieldObjectName + u"Error");
-    row.error->setStyleSheet(QStringLiteral("color: ") +
-                             cssColor(appThemeOf(parent->palette()).scheme.error));
-    row.error->setWordWrap(true);
-    row.error->hide();
-    column->addWidget(row.error);
-    line->addLayout(column, 1);
-    row.add = makeButton(QStringLiteral("Add"), ButtonVariant::Filled, row.widget,
-                         fieldObjectName + u"Add");
-    row.add->setAutoDefault(false);
-    line->addWidget(row.add, 0, Qt::AlignTop);
-    return row;
-}
-
-NamedRows::NamedRows(QWidget *parent)
-    : m_scroll(new QScrollArea(parent))
-    , m_inner(new QWidget(m_scroll))
-    , m_rows(new QVBoxLayout(m_inner))
-{
-    m_scroll->setObjectName(QStringLiteral("namedRows"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setMaximumHeight(340);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    m_scroll->setWidget(m_inner);
-}
-
-NamedRow NamedRows::add(const QString &name)
-{
-    if (m_rows->count() > 0)
-        m_rows->addWidget(makeDivider(Qt::Horizontal, m_inner));
-    NamedRow row{};
-    row.row = new QWidget(m_inner);
-    row.row->setObjectName(QStringLiteral("namedRow"));
-    row.line = new QHBoxLayout(row.row);
-    row.line->setContentsMargins(0, 4, 0, 4);
-    QLabel *label = makeLabel(name, TextSlot::BodyMedium, row.row, QStringLiteral("rowName"));
-    row.line->addWidget(label);
-    row.line->addStretch(1);
-    const QColor iconColour = m_inner->palette().color(QPalette::WindowText);
-    row.rename = new QToolButton(row.row);
-    row.rename->setObjectName(QStringLiteral("renameRow"));
-    row.rename->setToolTip(QStringLiteral("Rename"));
-    row.rename->setIcon(appIcon(QStringLiteral("edit"), iconColour));
-    row.line->addWidget(row.rename);
-    row.remove = new QToolButton(row.row);
-    row.remove->setObjectName(QStringLiteral("deleteRow"));
-    row.remove->setToolTip(QStringLiteral("Delete"));
-    row.remove->setIcon(appIcon(QStringLiteral("delete"), iconColour));
-    row.line->addWidget(row.remove);
-    m_rows->addWidget(row.row);
-    return row;
-}
-
-QWidget *NamedRows::widget() const
-{
-    m_rows->addStretch();
-    return m_scroll;
-}
-
-QLabel *centredMutedText(const QString &text, QWidget *parent, const QString &objectName)
-{
-    QLabel *label = makeMutedLabel(text, TextSlot::BodyMedium, parent, objectName);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
+    NameListEditor::Setup setup;
+    setup.nameLabel = label;
+    setup.emptyText = emptyText;
+    setup.nameBox = fieldObjectName;
+    setup.nameError = fieldObjectName + u"Error";
+    setup.addButton = fieldObjectName + u"Add";
+    setup.emptyLabel = emptyObjectName;
+    setup.rowName = QStringLiteral("namedRow");
+    setup.rowNameTakesId = false;
+    setup.titleName = QStringLiteral("rowName");
+    setup.renameButton = QStringLiteral("renameRow");
+    setup.deleteButton = QStringLiteral("deleteRow");
+    setup.labelAbove = true;
+    setup.capitalisesWords = false;
+    return setup;
 }
 
 void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, const QString &lead)

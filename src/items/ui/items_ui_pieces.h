@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ui/name_list_editor.h"
+
 #include <QString>
 
 #include <exception>
@@ -18,40 +20,13 @@ class QWidget;
 
 namespace tarsin {
 
-// Pieces the items screens share: the list managers' rows, error texts, busy buttons.
+// What the items screens share: the list managers' set-up, error texts, busy buttons.
 
-// A labelled field with its error text under it and a filled "Add" button beside it.
-struct NewNameRow
-{
-    QWidget *widget;
-    QLineEdit *field;
-    QLabel *error;
-    QPushButton *add;
-};
-NewNameRow makeNewNameRow(const QString &label, const QString &fieldObjectName, QWidget *parent);
-
-// Rows separated by dividers inside a box at most 340 pixels high that scrolls.
-struct NamedRow
-{
-    QWidget *row;
-    QHBoxLayout *line; // the name, a stretch, then the two buttons
-    QToolButton *rename;
-    QToolButton *remove;
-};
-class NamedRows final
-{
-public:
-    explicit NamedRows(QWidget *parent);
-    NamedRow add(const QString &name);
-    QWidget *widget() const;
-
-private:
-    QScrollArea *m_scroll;
-    QWidget *m_inner;
-    QVBoxLayout *m_rows;
-};
-
-QLabel *centredMutedText(const QString &text, QWidget *parent, const QString &objectName);
+// The items' name-list managers: the label over the name box, the case kept as typed, rows
+// named "namedRow" with their title "rowName" and buttons "renameRow" and "deleteRow"; the
+// error and the button are named after the box ("...Error", "...Add").
+NameListEditor::Setup itemListSetup(const QString &label, const QString &fieldObjectName,
+                                    const QString &emptyText, const QString &emptyObjectName);
 
 // The snack for a stock change that failed: the closed-year snack when the change falls in a
 // closed financial year, else `lead` ("Could not ...: ") and the error's text.

@@ -6,6 +6,7 @@
 #include "items/ui/items_ui_pieces.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QComboBox>
@@ -36,7 +37,6 @@ void LocationPicker::rebuild()
     setVisible(godowns && godowns->size() >= 2);
     if (!godowns || godowns->size() < 2)
         return;
-    m_layout->addWidget(makeLabel(QStringLiteral("Location"), TextSlot::LabelMedium, this));
     auto *combo = new QComboBox(this);
     combo->setObjectName(QStringLiteral("locationCombo"));
     combo->setAccessibleName(QStringLiteral("Location"));
@@ -51,7 +51,7 @@ void LocationPicker::rebuild()
         if (m_onChange)
             m_onChange(m_chosen);
     });
-    m_layout->addWidget(combo);
+    m_layout->addWidget(makeFormField(QStringLiteral("Location"), combo, this));
 }
 
 LocationStockPanel::LocationStockPanel(ProviderContainer &container, const Item &item,

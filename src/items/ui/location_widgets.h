@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tables/item_tables.h"
-#include "items/stock_movements_dao.h"
+#include "items/location_stock.h"
 #include "items/ui/provider_watch.h"
 
 #include <QWidget>

@@ -3,7 +3,10 @@
 #include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
-#include "items/ui/named_list_editor.h"
+#include "items/ui/item_prompts.h"
+#include "items/ui/items_ui_pieces.h"
+#include "items/ui/provider_watch.h"
+#include "shared/ui/list_changes.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/user_facing_error.h"
@@ -20,20 +23,27 @@ ManageCategoriesDialog::ManageCategoriesDialog(ProviderContainer &container, QWi
     , m_container(container)
     , m_categories(
           new ProviderWatch<std::vector<ItemCategory>>(container, liveCategoriesProvider, this))
-    , m_editor(new NamedListEditor(
-          {QStringLiteral("New category"), QStringLiteral("newCategoryField"),
-           QStringLiteral("No categories yet. Add one above to group your items."),
-           QStringLiteral("noCategoriesYet"), QStringLiteral("Could not add category: ")},
-          [&container](const QString &name) {
-              return QFuture<void>(container.read(categoryRepositoryProvider).addCategory(name));
-          },
-          shownAsIs<DuplicateCategoryNameException>(), {}, this))
+    , m_editor(new NameListEditor(
+          itemListSetup(QStringLiteral("New category"), QStringLiteral("newCategoryField"),
+                        QStringLiteral("No categories yet. Add one above to group your items."),
+                        QStringLiteral("noCategoriesYet")),
+          {[&container](const QString &name) {
+               return QFuture<void>(container.read(categoryRepositoryProvider).addCategory(name));
+           },
+           QStringLiteral("Could not add category: "),
+           shownAsIs<DuplicateCategoryNameException>(),
+           {},
+           {}},
+          this))
 {
     setObjectName(QStringLiteral("manageCategoriesDialog"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor, 1);
     connect(m_categories, &ProviderWatchBase::changed, this, &ManageCategoriesDialog::rebuildList);
+    m_editor->onRowActions(
+        this, [this]() -> decltype(auto) { return m_categories->value(); },
+        [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
     rebuildList();
 }
 
@@ -44,14 +54,17 @@ QCoro::Task<> ManageCategoriesDialog::add()
 
 QCoro::Task<> ManageCategoriesDialog::rename(ItemCategory category)
 {
-    NamePrompt prompt{QStringLiteral("Rename category"), QStringLiteral("Category name"),
-                      category.name, QStringLiteral("Save")};
+    featureUi::TextPrompt prompt{QStringLiteral("Rename category"),
+                                 QStringLiteral("Category name"), category.name,
+                                 QStringLiteral("Save"), false};
     std::function<QFuture<void>(const QString &)> change = [this,
                                                             id = category.id](const QString &name) {
         return QFuture<void>(m_container.read(categoryRepositoryProvider).renameCategory(id, name));
     };
     ShownAsIs refusals = shownAsIs<DuplicateCategoryNameException, EmptyCategoryNameException>();
-    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals));
+    std::function<void()> after;
+    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
+                              std::move(after), itemNamePromptNames());
 }
 
 QCoro::Task<> ManageCategoriesDialog::remove(ItemCategory category)
@@ -68,19 +81,21 @@ QCoro::Task<> ManageCategoriesDialog::remove(ItemCategory category)
     }
     if (!self)
         co_return;
-    DeletePrompt prompt = categoryDeletePrompt(category.name, count);
+    featureUi::ConfirmPrompt prompt =
+        itemDeleteQuestion(categoryDeletePrompt(category.name, count));
     std::function<QFuture<void>()> change = [this, id = category.id] {
         return QFuture<void>(m_container.read(categoryRepositoryProvider).deleteAndUnassign(id));
     };
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change));
+    ShownAsIs refusals;
+    std::function<void()> after;
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
+                              std::move(after), itemDeletePromptNames());
 }
 
 void ManageCategoriesDialog::rebuildList()
 {
-    m_editor->show<ItemCategory>(*m_categories, [this](const ItemCategory &category,
-                                                       NamedRow &row) {
-        connect(row.rename, &QToolButton::clicked, this, [this, category] { rename(category); });
-        connect(row.remove, &QToolButton::clicked, this, [this, category] { remove(category); });
+    m_editor->showLive(*m_categories, [](const ItemCategory &category) {
+        return NameListEditor::Row{category.id, category.name, QString()};
     });
 }
 

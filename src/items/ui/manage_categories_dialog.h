@@ -8,7 +8,7 @@
 namespace tarsin {
 
 class AppDialog;
-class NamedListEditor;
+class NameListEditor;
 class ProviderContainer;
 template <class T> class ProviderWatch;
 
@@ -31,7 +31,7 @@ private:
 
     ProviderContainer &m_container;
     ProviderWatch<std::vector<ItemCategory>> *m_categories;
-    NamedListEditor *m_editor;
+    NameListEditor *m_editor;
 };
 
 // "Manage categories" with the one action "Done".

@@ -8,6 +8,8 @@
 #include "items/ui/location_widgets.h"
 #include "items/ui/stock_batch_field.h"
 #include "shared/ist_date.h"
+#include "shared/ui/day_picker.h"
+#include "shared/ui/form_field.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
 #include "shared/ui/app_dialog.h"
@@ -17,10 +19,8 @@
 #include "shared/ui/ui_helpers.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -36,16 +35,6 @@ namespace tarsin {
 namespace {
 
 const QString kSaveText = QStringLiteral("Save adjustment");
-
-QVBoxLayout *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
-    column->addWidget(makeLabel(label, TextSlot::LabelMedium, parent));
-    column->addWidget(field);
-    field->setAccessibleName(label);
-    return column;
-}
 
 } // namespace
 
@@ -104,7 +93,7 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
         m_state.quantityText = text;
         updatePreview();
     });
-    quantityRow->addLayout(labelled(QStringLiteral("Quantity *"), m_quantity, this), 1);
+    quantityRow->addWidget(makeFormField(QStringLiteral("Quantity *"), m_quantity, this), 1);
     if (m_state.hasSecondaryUnit()) {
         auto *unit = new QComboBox(this);
         unit->setObjectName(QStringLiteral("adjustUnit"));
@@ -114,12 +103,12 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
             m_state.unit = text.isEmpty() ? m_state.item().unit : text;
             updatePreview();
         });
-        quantityRow->addLayout(labelled(QStringLiteral("Unit"), unit, this), 1);
+        quantityRow->addWidget(makeFormField(QStringLiteral("Unit"), unit, this), 1);
     } else {
         auto *unit = new QLineEdit(item.unit, this);
         unit->setObjectName(QStringLiteral("adjustUnit"));
         unit->setReadOnly(true);
-        quantityRow->addLayout(labelled(QStringLiteral("Unit"), unit, this), 1);
+        quantityRow->addWidget(makeFormField(QStringLiteral("Unit"), unit, this), 1);
     }
     layout->addLayout(quantityRow);
 
@@ -149,20 +138,20 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
                              ? StockAdjustmentReason::counted
                              : static_cast<StockAdjustmentReason>(reason->itemData(index).toInt());
     });
-    layout->addLayout(labelled(QStringLiteral("Reason"), reason, this));
+    layout->addWidget(makeFormField(QStringLiteral("Reason"), reason, this));
 
     auto *note = new QLineEdit(this);
     note->setObjectName(QStringLiteral("adjustNote"));
     connect(note, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_state.noteText = text; });
-    layout->addLayout(labelled(QStringLiteral("Note (optional)"), note, this));
+    layout->addWidget(makeFormField(QStringLiteral("Note (optional)"), note, this));
 
     m_date->setObjectName(QStringLiteral("adjustDate"));
     m_date->setReadOnly(true);
     QAction *calendar = m_date->addAction(calendarIcon(iconColour), QLineEdit::TrailingPosition);
     connect(calendar, &QAction::triggered, this, [this] { pickDate(); });
     m_date->installEventFilter(this);
-    layout->addLayout(labelled(QStringLiteral("Date"), m_date, this));
+    layout->addWidget(makeFormField(QStringLiteral("Date"), m_date, this));
 
     auto *preview = new QHBoxLayout;
     preview->setSpacing(8);
@@ -282,28 +271,19 @@ QCoro::Task<> StockAdjustmentDialog::save()
 QCoro::Task<> StockAdjustmentDialog::pickDate()
 {
     QPointer<StockAdjustmentDialog> self(this);
-    const QDate current = m_state.date;
-    DialogBuilder build = [current](QWidget *window) {
-        auto *dialog = new AppDialog(QStringLiteral("Date"), window, 360);
-        dialog->setObjectName(QStringLiteral("adjustDatePicker"));
-        auto *calendar = new QCalendarWidget(dialog);
-        calendar->setObjectName(QStringLiteral("adjustCalendar"));
-        calendar->setMinimumDate(StockAdjustmentDialogState::firstPickableDate());
-        calendar->setMaximumDate(StockAdjustmentDialogState::lastPickableDate());
-        calendar->setSelectedDate(current);
-        dialog->setContent(calendar);
-        QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain,
-                                                QStringLiteral("cancel"));
-        QPushButton *ok =
-            dialog->addAction(QStringLiteral("OK"), ButtonVariant::Filled, QStringLiteral("ok"));
-        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(ok, &QPushButton::clicked, dialog,
-                         [dialog, calendar] { dialog->finishWith(calendar->selectedDate()); });
-        return dialog;
-    };
-    const auto picked = co_await showResponsiveDialog(this, std::move(build));
+    const DayPickerSetup setup{QStringLiteral("Date"),
+                               QStringLiteral("adjustDatePicker"),
+                               QStringLiteral("adjustCalendar"),
+                               QStringLiteral("OK"),
+                               QStringLiteral("ok"),
+                               QStringLiteral("cancel"),
+                               StockAdjustmentDialogState::firstPickableDate(),
+                               StockAdjustmentDialogState::lastPickableDate(),
+                               360,
+                               true};
+    const std::optional<std::int64_t> picked = co_await pickIstDay(this, setup, m_state.dateMillis());
     if (self && picked)
-        setDate(picked->toDate());
+        setDate(istDateTimeFromMillis(*picked).date());
 }
 
 AppDialog *makeStockAdjustmentDialog(ProviderContainer &container, const Item &item,

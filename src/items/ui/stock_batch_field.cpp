@@ -1,5 +1,6 @@
 #include "items/ui/stock_batch_field.h"
 
+#include "shared/ui/form_field.h"
 #include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/ui/items_ui_pieces.h"
@@ -42,12 +43,11 @@ void StockBatchField::rebuild()
     if (m_batches.state() != LiveValueBase::State::Value || !m_batches.value())
         return;
     const std::vector<ItemBatch> &batches = *m_batches.value();
-    m_layout->addWidget(makeLabel(QStringLiteral("Batch"), TextSlot::LabelMedium, this));
     if (batches.empty()) {
         auto *none = new QLineEdit(QStringLiteral("No batches yet"), this);
         none->setObjectName(QStringLiteral("batchNone"));
         none->setReadOnly(true);
-        m_layout->addWidget(none);
+        m_layout->addWidget(makeFormField(QStringLiteral("Batch"), none, this));
         return;
     }
     if (m_onDefault)
@@ -67,7 +67,7 @@ void StockBatchField::rebuild()
         if (m_onChange)
             m_onChange(*m_chosen);
     });
-    m_layout->addWidget(m_combo);
+    m_layout->addWidget(makeFormField(QStringLiteral("Batch"), m_combo, this));
 }
 
 } // namespace tarsin

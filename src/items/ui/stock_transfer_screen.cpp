@@ -5,6 +5,7 @@
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/location_widgets.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
@@ -101,18 +102,12 @@ void StockTransferScreen::rebuild()
     m_layout->addLayout(m_itemSlot);
 
     auto *places = new QHBoxLayout;
-    auto *fromColumn = new QVBoxLayout;
-    fromColumn->addWidget(makeLabel(QStringLiteral("From"), TextSlot::LabelMedium, this));
     QComboBox *from = locationCombo(QStringLiteral("transferFrom"), godowns, this);
-    fromColumn->addWidget(from);
-    places->addLayout(fromColumn, 1);
+    places->addWidget(makeFormField(QStringLiteral("From"), from, this), 1);
     QLabel *arrow = makeLabel(QStringLiteral("\u2192"), TextSlot::TitleMedium, this);
     places->addWidget(arrow, 0, Qt::AlignBottom);
-    auto *toColumn = new QVBoxLayout;
-    toColumn->addWidget(makeLabel(QStringLiteral("To"), TextSlot::LabelMedium, this));
     QComboBox *to = locationCombo(QStringLiteral("transferTo"), godowns, this);
-    toColumn->addWidget(to);
-    places->addLayout(toColumn, 1);
+    places->addWidget(makeFormField(QStringLiteral("To"), to, this), 1);
     m_layout->addLayout(places);
     const auto uuidAt = [](QComboBox *combo, int index) -> std::optional<QString> {
         if (index < 0)

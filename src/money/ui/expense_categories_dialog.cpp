@@ -5,19 +5,11 @@
 #include "money/money_providers.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/live_binding.h"
-#include "shared/ui/app_dialog.h"
-#include "shared/ui/app_icons.h"
-#include "shared/ui/async_views.h"
+#include "shared/ui/name_list_editor.h"
 #include "shared/ui/snack_bar.h"
-#include "shared/ui/ui_helpers.h"
 
 #include <QCoro/QCoroFuture>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -33,36 +25,41 @@ ExpenseCategoriesDialog::ExpenseCategoriesDialog(ProviderContainer &container, Q
     setObjectName(QStringLiteral("expenseCategoriesDialog"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout;
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("categoryName"));
-    m_name->setPlaceholderText(QStringLiteral("New category"));
-    m_name->setAccessibleName(QStringLiteral("New category"));
-    capitaliseWhileTyping(m_name, false);
-    row->addWidget(m_name, 1);
-    m_add = makeButton(QString(), ButtonVariant::Filled, this, QStringLiteral("categoryAdd"));
-    m_add->setIcon(appIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)));
-    m_add->setToolTip(QStringLiteral("Add"));
-    m_add->setAccessibleName(QStringLiteral("Add"));
-    row->addWidget(m_add);
-    layout->addLayout(row);
-    layout->addWidget(makeDivider(Qt::Horizontal, this));
-
-    auto *listHolder = new QWidget(this);
-    m_list = new QVBoxLayout(listHolder);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(0);
-    layout->addWidget(listHolder);
-    layout->addStretch();
-
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { add(); });
-    connect(m_add, &QPushButton::clicked, this, [this] { add(); });
+    NameListEditor::Setup setup;
+    setup.nameLabel = QStringLiteral("New category");
+    setup.emptyText = QStringLiteral("No categories yet \u2014 add one above.");
+    setup.nameBox = QStringLiteral("categoryName");
+    setup.nameError = QStringLiteral("categoryNameError");
+    setup.addButton = QStringLiteral("categoryAdd");
+    setup.emptyLabel = QStringLiteral("categoriesEmpty");
+    setup.rowName = QStringLiteral("category_");
+    setup.renameButton = QStringLiteral("renameCategory");
+    setup.deleteButton = QStringLiteral("deleteCategory");
+    setup.asksForName = false;
+    setup.addAsIcon = true;
+    m_editor = new NameListEditor(
+        std::move(setup),
+        {[this](const QString &name) { return QFuture<void>(repository().addCategory(name)); },
+         QStringLiteral("Could not add category: "),
+         {},
+         shownAsIs<DuplicateExpenseCategoryException>(),
+         {}},
+        this);
+    layout->addWidget(m_editor);
+    m_editor->onRowActions(
+        this, [this]() -> decltype(auto) { return m_categories->latest(); },
+        [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
     m_categories = std::make_unique<LiveBinding<std::vector<ExpenseCategory>>>(
         m_container, categoriesByKindProvider(m_kind), this, [this] { render(); });
     render();
 }
 
 ExpenseCategoriesDialog::~ExpenseCategoriesDialog() = default;
+
+bool ExpenseCategoriesDialog::isSaving() const
+{
+    return m_editor->isBusy();
+}
 
 ExpenseRepository &ExpenseCategoriesDialog::repository() const
 {
@@ -73,64 +70,9 @@ ExpenseRepository &ExpenseCategoriesDialog::repository() const
 
 void ExpenseCategoriesDialog::render()
 {
-    clearLayout(m_list);
-    QWidget *holder = m_list->parentWidget();
-    const auto &live = m_categories->live();
-    if (live.hasError()) {
-        m_list->addWidget(asyncErrorView(live.errorText(), holder));
-        return;
-    }
-    if (!live.value()) {
-        m_list->addWidget(asyncLoadingView(holder));
-        return;
-    }
-    if (live.value()->empty()) {
-        QLabel *empty =
-            makeMutedLabel(QStringLiteral("No categories yet \u2014 add one above."),
-                           TextSlot::BodyMedium, holder, QStringLiteral("categoriesEmpty"));
-        empty->setContentsMargins(0, 16, 0, 16);
-        m_list->addWidget(empty);
-        return;
-    }
-    for (const ExpenseCategory &category : *live.value()) {
-        auto *row = new QWidget(holder);
-        row->setObjectName(QStringLiteral("category_%1").arg(category.id));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        rowLayout->addWidget(makeLabel(category.name, TextSlot::BodyMedium, row), 1);
-        QToolButton *rename = makeRowIconButton(QStringLiteral("edit"), QStringLiteral("Rename"),
-                                                row, QStringLiteral("renameCategory"));
-        QToolButton *remove = makeRowIconButton(QStringLiteral("delete"), QStringLiteral("Delete"),
-                                                row, QStringLiteral("deleteCategory"));
-        rowLayout->addWidget(rename);
-        rowLayout->addWidget(remove);
-        connect(rename, &QToolButton::clicked, this, [this, category] { this->rename(category); });
-        connect(remove, &QToolButton::clicked, this, [this, category] { this->remove(category); });
-        m_list->addWidget(row);
-    }
-}
-
-QCoro::Task<> ExpenseCategoriesDialog::add()
-{
-    const QString name = m_name->text().trimmed();
-    if (name.isEmpty() || m_saving)
-        co_return;
-    m_saving = true;
-    m_add->setEnabled(false);
-    QPointer<ExpenseCategoriesDialog> self(this);
-    const auto added = co_await outcomeOf(repository().addCategory(name));
-    if (!self)
-        co_return;
-    try {
-        added.get();
-        m_name->clear();
-    } catch (const DuplicateExpenseCategoryException &e) {
-        showSnack(this, e.message());
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not add category: "));
-    }
-    m_saving = false;
-    m_add->setEnabled(true);
+    m_editor->showLive(m_categories->live(), [](const ExpenseCategory &category) {
+        return NameListEditor::Row{category.id, category.name, QString()};
+    });
 }
 
 QCoro::Task<> ExpenseCategoriesDialog::rename(ExpenseCategory category)

@@ -8,13 +8,10 @@
 #include <memory>
 #include <vector>
 
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
-
 namespace tarsin {
 
 class ExpenseRepository;
+class NameListEditor;
 class ProviderContainer;
 template <class T> class LiveBinding;
 
@@ -29,21 +26,17 @@ public:
     ExpenseCategoriesDialog(ProviderContainer &container, QString kind, QWidget *parent = nullptr);
     ~ExpenseCategoriesDialog() override;
 
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 private:
     ExpenseRepository &repository() const;
     void render();
-    QCoro::Task<> add();
     QCoro::Task<> rename(ExpenseCategory category);
     QCoro::Task<> remove(ExpenseCategory category);
 
     ProviderContainer &m_container;
     QString m_kind;
-    QLineEdit *m_name;
-    QPushButton *m_add;
-    QVBoxLayout *m_list;
-    bool m_saving = false;
+    NameListEditor *m_editor;
     std::unique_ptr<LiveBinding<std::vector<ExpenseCategory>>> m_categories;
 };
 

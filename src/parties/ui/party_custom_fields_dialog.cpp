@@ -3,7 +3,8 @@
 #include "parties/party_custom_field_exceptions.h"
 #include "parties/party_providers.h"
 #include "shared/ui/dialog_helpers.h"
-#include "parties/ui/name_list_panel.h"
+#include "shared/ui/list_changes.h"
+#include "shared/ui/name_list_editor.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -31,14 +32,27 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
     m_limit->setWordWrap(true);
     layout->addWidget(m_limit);
 
-    m_editor = new NameListPanel(
-        {QStringLiteral("New field name"),
-         QStringLiteral("No custom fields yet. Add one above to capture extra details on your "
-                        "parties."),
-         QStringLiteral("customFieldName"), QStringLiteral("customFieldNameError"),
-         QStringLiteral("customFieldAdd"), QStringLiteral("customFieldsEmpty"),
-         QStringLiteral("customField_"), QStringLiteral("renameField"),
-         QStringLiteral("deleteField")},
+    NameListEditor::Setup setup;
+    setup.nameLabel = QStringLiteral("New field name");
+    setup.emptyText = QStringLiteral("No custom fields yet. Add one above to capture extra "
+                                     "details on your parties.");
+    setup.nameBox = QStringLiteral("customFieldName");
+    setup.nameError = QStringLiteral("customFieldNameError");
+    setup.addButton = QStringLiteral("customFieldAdd");
+    setup.emptyLabel = QStringLiteral("customFieldsEmpty");
+    setup.rowName = QStringLiteral("customField_");
+    setup.renameButton = QStringLiteral("renameField");
+    setup.deleteButton = QStringLiteral("deleteField");
+    m_editor = new NameListEditor(
+        std::move(setup),
+        {[this](const QString &name) {
+             return QFuture<void>(m_container.read(partyCustomFieldsRepositoryProvider)
+                                      .addField(m_type->currentData().toString(), name));
+         },
+         QStringLiteral("Could not add field: "),
+         shownAsIs<PartyCustomFieldLimitException, EmptyPartyCustomFieldNameException>(),
+         {},
+         [this] { m_defs->reload(); }},
         this);
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("customFieldType"));
@@ -49,15 +63,9 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
     m_editor->addChoice(m_type);
     layout->addWidget(m_editor);
 
-    connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
-    connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
-        if (const auto def = NameListPanel::entryById(m_defs->latest(), id))
-            rename(*def);
-    });
-    connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
-        if (const auto def = NameListPanel::entryById(m_defs->latest(), id))
-            remove(*def);
-    });
+    m_editor->onRowActions(
+        this, [this]() -> decltype(auto) { return m_defs->latest(); },
+        [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
 
     m_defs = std::make_unique<LiveBinding<std::vector<PartyCustomFieldDef>>>(
         m_container, livePartyFieldDefsProvider, this, [this] { render(); });
@@ -80,81 +88,37 @@ void PartyCustomFieldsDialog::render()
     m_limit->setVisible(full);
     m_editor->setAddRowVisible(!full);
     m_editor->showLive(live, [](const PartyCustomFieldDef &def) {
-        return NameListPanel::Row{def.id, def.name,
+        return NameListEditor::Row{def.id, def.name,
                                   def.fieldType == QLatin1StringView("number")
                                       ? QStringLiteral("Number")
                                       : QStringLiteral("Text")};
     });
 }
 
-QCoro::Task<> PartyCustomFieldsDialog::add()
-{
-    const std::optional<QString> name = m_editor->startAdd();
-    if (!name)
-        co_return;
-    QPointer<PartyCustomFieldsDialog> self(this);
-    const QString type = m_type->currentData().toString();
-    auto &repository = m_container.read(partyCustomFieldsRepositoryProvider);
-    const auto added = co_await outcomeOf(repository.addField(type, *name));
-    if (!self)
-        co_return;
-    try {
-        added.get();
-        m_editor->clearName();
-        m_defs->reload();
-    } catch (const PartyCustomFieldLimitException &e) {
-        m_editor->setError(e.message());
-    } catch (const EmptyPartyCustomFieldNameException &e) {
-        m_editor->setError(e.message());
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not add field: "));
-    }
-    m_editor->setBusy(false);
-}
-
 QCoro::Task<> PartyCustomFieldsDialog::rename(PartyCustomFieldDef def)
 {
-    QPointer<PartyCustomFieldsDialog> self(this);
-    const TextPrompt asked{QStringLiteral("Rename field"), QStringLiteral("Field name"), def.name,
-                           QStringLiteral("Save"), true};
-    const auto name = co_await textPrompt(this, asked);
-    if (!self || !name)
-        co_return;
-    auto &repository = m_container.read(partyCustomFieldsRepositoryProvider);
-    const auto renamed = co_await outcomeOf(repository.renameField(def.id, *name));
-    if (!self)
-        co_return;
-    try {
-        renamed.get();
-        m_defs->reload();
-    } catch (const EmptyPartyCustomFieldNameException &e) {
-        showSnack(this, e.message());
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not rename: "));
-    }
+    TextPrompt prompt{QStringLiteral("Rename field"), QStringLiteral("Field name"), def.name,
+                      QStringLiteral("Save"), true};
+    std::function<QFuture<void>(const QString &)> change = [this,
+                                                            id = def.id](const QString &name) {
+        return m_container.read(partyCustomFieldsRepositoryProvider).renameField(id, name);
+    };
+    co_await renameWithPrompt(this, std::move(prompt), std::move(change),
+                              shownAsIs<EmptyPartyCustomFieldNameException>(),
+                              [this] { m_defs->reload(); });
 }
 
 QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
 {
-    QPointer<PartyCustomFieldsDialog> self(this);
-    const ConfirmPrompt question{
-        QStringLiteral("Delete \"") + def.name + QStringLiteral("\"?"),
-        QStringLiteral("Its stored values are kept but no longer shown. A field added "
-                       "later under the same name starts empty."),
-        QStringLiteral("Keep"), QStringLiteral("Delete")};
-    const bool confirmed = co_await confirmPrompt(this, question);
-    if (!self || !confirmed)
-        co_return;
-    auto &repository = m_container.read(partyCustomFieldsRepositoryProvider);
-    const auto deleted = co_await outcomeOf(repository.deleteField(def.id));
-    if (!self)
-        co_return;
-    try {
-        deleted.get();
-        m_defs->reload();
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not delete: "));
-    }
+    ConfirmPrompt prompt{QStringLiteral("Delete \"") + def.name + QStringLiteral("\"?"),
+                         QStringLiteral("Its stored values are kept but no longer shown. A field "
+                                        "added later under the same name starts empty."),
+                         QStringLiteral("Keep"), QStringLiteral("Delete")};
+    std::function<QFuture<void>()> change = [this, id = def.id] {
+        return m_container.read(partyCustomFieldsRepositoryProvider).deleteField(id);
+    };
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {},
+                              [this] { m_defs->reload(); });
 }
 
 QCoro::Task<> showPartyCustomFieldsDialog(QWidget *parent, ProviderContainer &container)

@@ -15,7 +15,7 @@ class QLabel;
 
 namespace tarsin {
 
-class NameListPanel;
+class NameListEditor;
 class ProviderContainer;
 
 // The "Custom fields" dialog's body: adds, renames and deletes the party field definitions
@@ -33,13 +33,12 @@ public:
 
 private:
     void render();
-    QCoro::Task<> add();
     QCoro::Task<> rename(PartyCustomFieldDef def);
     QCoro::Task<> remove(PartyCustomFieldDef def);
 
     ProviderContainer &m_container;
     QLabel *m_limit;
-    NameListPanel *m_editor;
+    NameListEditor *m_editor;
     QComboBox *m_type;
     std::unique_ptr<LiveBinding<std::vector<PartyCustomFieldDef>>> m_defs;
 };

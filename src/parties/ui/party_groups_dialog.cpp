@@ -4,7 +4,8 @@
 #include "parties/party_group_prompts.h"
 #include "parties/party_providers.h"
 #include "shared/ui/dialog_helpers.h"
-#include "parties/ui/name_list_panel.h"
+#include "shared/ui/list_changes.h"
+#include "shared/ui/name_list_editor.h"
 #include "shared/ui/snack_bar.h"
 
 #include <QCoro/QCoroFuture>
@@ -22,24 +23,31 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
     setObjectName(QStringLiteral("partyGroupsDialog"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_editor = new NameListPanel(
-        {QStringLiteral("New group"),
-         QStringLiteral("No groups yet. Add one above to group your parties."),
-         QStringLiteral("groupName"), QStringLiteral("groupNameError"), QStringLiteral("groupAdd"),
-         QStringLiteral("groupsEmpty"), QStringLiteral("group_"), QStringLiteral("renameGroup"),
-         QStringLiteral("deleteGroup")},
+    NameListEditor::Setup setup;
+    setup.nameLabel = QStringLiteral("New group");
+    setup.emptyText = QStringLiteral("No groups yet. Add one above to group your parties.");
+    setup.nameBox = QStringLiteral("groupName");
+    setup.nameError = QStringLiteral("groupNameError");
+    setup.addButton = QStringLiteral("groupAdd");
+    setup.emptyLabel = QStringLiteral("groupsEmpty");
+    setup.rowName = QStringLiteral("group_");
+    setup.renameButton = QStringLiteral("renameGroup");
+    setup.deleteButton = QStringLiteral("deleteGroup");
+    m_editor = new NameListEditor(
+        std::move(setup),
+        {[this](const QString &name) {
+             return QFuture<void>(m_container.read(partyGroupRepositoryProvider).addGroup(name));
+         },
+         QStringLiteral("Could not add group: "),
+         shownAsIs<DuplicatePartyGroupException>(),
+         {},
+         [this] { m_groups->reload(); }},
         this);
     layout->addWidget(m_editor);
 
-    connect(m_editor, &NameListPanel::addRequested, this, [this] { add(); });
-    connect(m_editor, &NameListPanel::renameRequested, this, [this](std::int64_t id) {
-        if (const auto group = NameListPanel::entryById(m_groups->latest(), id))
-            rename(*group);
-    });
-    connect(m_editor, &NameListPanel::deleteRequested, this, [this](std::int64_t id) {
-        if (const auto group = NameListPanel::entryById(m_groups->latest(), id))
-            remove(*group);
-    });
+    m_editor->onRowActions(
+        this, [this]() -> decltype(auto) { return m_groups->latest(); },
+        [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
 
     m_groups = std::make_unique<LiveBinding<std::vector<PartyGroup>>>(
         m_container, livePartyGroupsProvider, this, [this] { render(); });
@@ -56,61 +64,29 @@ bool PartyGroupsDialog::isBusy() const
 void PartyGroupsDialog::render()
 {
     m_editor->showLive(m_groups->live(), [](const PartyGroup &group) {
-        return NameListPanel::Row{group.id, group.name, QString()};
+        return NameListEditor::Row{group.id, group.name, QString()};
     });
-}
-
-QCoro::Task<> PartyGroupsDialog::add()
-{
-    const std::optional<QString> name = m_editor->startAdd();
-    if (!name)
-        co_return;
-    QPointer<PartyGroupsDialog> self(this);
-    auto &repository = m_container.read(partyGroupRepositoryProvider);
-    const auto added = co_await outcomeOf(repository.addGroup(*name));
-    if (!self)
-        co_return;
-    try {
-        added.get();
-        m_editor->clearName();
-        m_groups->reload();
-    } catch (const DuplicatePartyGroupException &e) {
-        m_editor->setError(e.message());
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not add group: "));
-    }
-    m_editor->setBusy(false);
 }
 
 QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
 {
-    QPointer<PartyGroupsDialog> self(this);
-    const TextPrompt asked{QStringLiteral("Rename group"), QStringLiteral("Group name"), group.name,
-                           QStringLiteral("Save"), false};
-    const auto name = co_await textPrompt(this, asked);
-    if (!self || !name)
-        co_return;
-    auto &repository = m_container.read(partyGroupRepositoryProvider);
-    const auto renamed = co_await outcomeOf(repository.renameGroup(group.id, *name));
-    if (!self)
-        co_return;
-    try {
-        renamed.get();
-        m_groups->reload();
-    } catch (const DuplicatePartyGroupException &e) {
-        showSnack(this, e.message());
-    } catch (const EmptyPartyGroupNameException &e) {
-        showSnack(this, e.message());
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not rename: "));
-    }
+    TextPrompt prompt{QStringLiteral("Rename group"), QStringLiteral("Group name"), group.name,
+                      QStringLiteral("Save"), false};
+    std::function<QFuture<void>(const QString &)> change = [this,
+                                                            id = group.id](const QString &name) {
+        return QFuture<void>(m_container.read(partyGroupRepositoryProvider).renameGroup(id, name));
+    };
+    co_await renameWithPrompt(
+        this, std::move(prompt), std::move(change),
+        shownAsIs<DuplicatePartyGroupException, EmptyPartyGroupNameException>(),
+        [this] { m_groups->reload(); });
 }
 
 QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
 {
     QPointer<PartyGroupsDialog> self(this);
-    auto &repository = m_container.read(partyGroupRepositoryProvider);
-    const auto counted = co_await outcomeOf(repository.countPartiesInGroup(group.uuid));
+    const auto counted = co_await outcomeOf(
+        m_container.read(partyGroupRepositoryProvider).countPartiesInGroup(group.uuid));
     if (!self)
         co_return;
     std::int64_t count = 0;
@@ -120,22 +96,14 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
         showFailureSnack(this, QStringLiteral("Could not delete: "));
         co_return;
     }
-    const PartyGroupDeletePrompt prompt = PartyGroupDeletePrompt::forGroup(group.name, count);
-    const ConfirmPrompt question{prompt.title, prompt.message, QStringLiteral("Keep"),
-                                 prompt.confirmLabel};
-    const bool confirmed = co_await confirmPrompt(this, question);
-    if (!self || !confirmed)
-        co_return;
-    const auto deleted = co_await outcomeOf(
-        m_container.read(partyGroupRepositoryProvider).deleteGroupAndUnassign(group.id));
-    if (!self)
-        co_return;
-    try {
-        deleted.get();
-        m_groups->reload();
-    } catch (...) {
-        showFailureSnack(this, QStringLiteral("Could not delete: "));
-    }
+    const DeletePrompt texts = partyGroupDeletePrompt(group.name, count);
+    ConfirmPrompt prompt{texts.title, texts.text, QStringLiteral("Keep"), texts.confirmLabel};
+    std::function<QFuture<void>()> change = [this, id = group.id] {
+        return QFuture<void>(
+            m_container.read(partyGroupRepositoryProvider).deleteGroupAndUnassign(id));
+    };
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {},
+                              [this] { m_groups->reload(); });
 }
 
 QCoro::Task<> showPartyGroupsDialog(QWidget *parent, ProviderContainer &container)

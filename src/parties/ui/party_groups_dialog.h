@@ -12,7 +12,7 @@
 
 namespace tarsin {
 
-class NameListPanel;
+class NameListEditor;
 class ProviderContainer;
 
 // The "Manage groups" dialog's body: adds, renames and deletes party groups, reloading the
@@ -30,12 +30,11 @@ public:
 
 private:
     void render();
-    QCoro::Task<> add();
     QCoro::Task<> rename(PartyGroup group);
     QCoro::Task<> remove(PartyGroup group);
 
     ProviderContainer &m_container;
-    NameListPanel *m_editor;
+    NameListEditor *m_editor;
     std::unique_ptr<LiveBinding<std::vector<PartyGroup>>> m_groups;
 };
 

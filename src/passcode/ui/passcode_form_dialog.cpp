@@ -1,5 +1,6 @@
 #include "passcode/ui/passcode_form_dialog.h"
 
+#include "shared/ui/form_field.h"
 #include "passcode/passcode_controller.h"
 #include "passcode/passcode_service.h"
 #include "shared/ui/settings_section_card.h"
@@ -41,13 +42,13 @@ PasscodeFormDialog::PasscodeFormDialog(PasscodeFormMode mode, PasscodeController
     layout->setSpacing(8);
     if (mode != PasscodeFormMode::Set) {
         m_current = makePinField(this, QStringLiteral("passcodeCurrent"), 6);
-        layout->addWidget(makeSettingsField(QStringLiteral("Current passcode"), m_current, this));
+        layout->addWidget(makeFormField(QStringLiteral("Current passcode"), m_current, this));
     }
     if (mode != PasscodeFormMode::Remove) {
         m_new = makePinField(this, QStringLiteral("passcodeNew"), 6);
-        layout->addWidget(makeSettingsField(QStringLiteral("New passcode"), m_new, this));
+        layout->addWidget(makeFormField(QStringLiteral("New passcode"), m_new, this));
         m_confirm = makePinField(this, QStringLiteral("passcodeConfirm"), 6);
-        layout->addWidget(makeSettingsField(QStringLiteral("Confirm passcode"), m_confirm, this));
+        layout->addWidget(makeFormField(QStringLiteral("Confirm passcode"), m_confirm, this));
         QLabel *hint = makeMutedLabel(QStringLiteral("Use 4\u20136 digits. Store it safely \u2014 "
                                                      "if you forget it, clearing app data is the "
                                                      "only recovery."),

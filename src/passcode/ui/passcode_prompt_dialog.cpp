@@ -1,5 +1,6 @@
 #include "passcode/ui/passcode_prompt_dialog.h"
 
+#include "shared/ui/form_field.h"
 #include "passcode/passcode_controller.h"
 #include "passcode/ui/passcode_form_dialog.h"
 #include "shared/ui/settings_section_card.h"
@@ -31,7 +32,7 @@ PasscodePromptDialog::PasscodePromptDialog(PasscodeController &controller, AppDi
     layout->addSpacing(12);
     m_pin = makePinField(this, QStringLiteral("passcodePromptField"),
                          controller.current().pinLength.value_or(6));
-    layout->addWidget(makeSettingsField(QStringLiteral("Passcode"), m_pin, this));
+    layout->addWidget(makeFormField(QStringLiteral("Passcode"), m_pin, this));
     m_error = makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("passcodePromptError"));
     m_error->setProperty("role", QStringLiteral("fieldError"));
     m_error->hide();

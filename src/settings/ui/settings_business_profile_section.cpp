@@ -1,5 +1,6 @@
 #include "settings/ui/settings_business_profile_section.h"
 
+#include "shared/ui/form_field.h"
 #include "company/company_providers.h"
 #include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
@@ -53,7 +54,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_name->setObjectName(QStringLiteral("businessName"));
     capitaliseWhileTyping(m_name, false);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.name = t; });
-    body()->addWidget(makeSettingsField(QStringLiteral("Business name *"), m_name, this));
+    body()->addWidget(makeFormField(QStringLiteral("Business name *"), m_name, this));
 
     m_registered = new QCheckBox(QStringLiteral("Registered for GST"), this);
     m_registered->setObjectName(QStringLiteral("businessRegisteredSwitch"));
@@ -72,11 +73,11 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_gstin->setPlaceholderText(QStringLiteral("33ABCDE1234F1Z7"));
     m_gstin->setFont(numericTextStyle(m_gstin->font(), m_gstin->palette()).font);
     capitaliseWhileTyping(m_gstin, true);
-    m_idRow->addWidget(makeSettingsField(QString(), m_gstin, idRow, &m_gstinLabel), 1);
+    m_idRow->addWidget(makeFormField(QString(), m_gstin, idRow, &m_gstinLabel), 1);
     m_prefix = new QLineEdit(m_state.invoicePrefix, idRow);
     m_prefix->setObjectName(QStringLiteral("businessPrefix"));
     capitaliseWhileTyping(m_prefix, true);
-    QWidget *prefixField = makeSettingsField(QStringLiteral("Invoice prefix"), m_prefix, idRow);
+    QWidget *prefixField = makeFormField(QStringLiteral("Invoice prefix"), m_prefix, idRow);
     prefixField->setFixedWidth(140);
     m_idRow->addWidget(prefixField);
     body()->addWidget(idRow);
@@ -96,7 +97,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
         m_state.stateCode = code.isValid() ? std::optional<QString>(code.toString())
                                            : std::nullopt;
     });
-    body()->addWidget(makeSettingsField(QStringLiteral("State (place of supply)"), m_stateBox,
+    body()->addWidget(makeFormField(QStringLiteral("State (place of supply)"), m_stateBox,
                                         this));
     m_stateNote = makeMutedLabel(QStringLiteral("Set automatically from your GSTIN."),
                                  TextSlot::BodySmall, this, QStringLiteral("businessStateNote"));
@@ -111,12 +112,12 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
         QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_phone));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.phone = t; });
-    contactRow->addWidget(makeSettingsField(QStringLiteral("Phone"), m_phone, this), 1);
+    contactRow->addWidget(makeFormField(QStringLiteral("Phone"), m_phone, this), 1);
     m_email = new QLineEdit(m_state.email, this);
     m_email->setObjectName(QStringLiteral("businessEmail"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.email = t; });
-    contactRow->addWidget(makeSettingsField(QStringLiteral("Email"), m_email, this), 1);
+    contactRow->addWidget(makeFormField(QStringLiteral("Email"), m_email, this), 1);
     body()->addLayout(contactRow);
 
     m_address = new QPlainTextEdit(m_state.address, this);
@@ -127,7 +128,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_address->setMaximumHeight(3 * line + 16);
     connect(m_address, &QPlainTextEdit::textChanged, this,
             [this] { m_state.address = m_address->toPlainText(); });
-    body()->addWidget(makeSettingsField(QStringLiteral("Address"), m_address, this));
+    body()->addWidget(makeFormField(QStringLiteral("Address"), m_address, this));
 
     m_saveButton = makeSettingsSaveButton(kSaveText, this, QStringLiteral("businessSave"),
                                           &m_spinner);

@@ -1,5 +1,6 @@
 #include "settings/ui/settings_print_options_section.h"
 
+#include "shared/ui/form_field.h"
 #include "company/company_providers.h"
 #include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
@@ -57,11 +58,11 @@ PrintOptionsSection::PrintOptionsSection(ProviderContainer &container,
     const int line = m_terms->fontMetrics().lineSpacing();
     m_terms->setMinimumHeight(2 * line + 16);
     m_terms->setMaximumHeight(5 * line + 16);
-    body()->addWidget(makeSettingsField(QStringLiteral("Terms & conditions"), m_terms, this));
+    body()->addWidget(makeFormField(QStringLiteral("Terms & conditions"), m_terms, this));
     m_footer = new QLineEdit(row.printFooterNote.value_or(QString()), this);
     m_footer->setObjectName(QStringLiteral("printFooter"));
     m_footer->setPlaceholderText(QStringLiteral("e.g. Thank you, visit again"));
-    body()->addWidget(makeSettingsField(QStringLiteral("Footer note"), m_footer, this));
+    body()->addWidget(makeFormField(QStringLiteral("Footer note"), m_footer, this));
 
     m_receivedBalance = addSwitch(this, QStringLiteral("Show received / balance due"),
                                   QStringLiteral("Shows amount received and balance when a "

@@ -1,5 +1,6 @@
 #include "settings/ui/settings_upi_section.h"
 
+#include "shared/ui/form_field.h"
 #include "company/company_providers.h"
 #include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
@@ -40,14 +41,14 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container,
         m_form.setUpiId(t);
         syncSwitch();
     });
-    body()->addWidget(makeSettingsField(QStringLiteral("UPI ID (VPA)"), m_upiId, this));
+    body()->addWidget(makeFormField(QStringLiteral("UPI ID (VPA)"), m_upiId, this));
     m_payee = new QLineEdit(m_form.payeeName, this);
     m_payee->setObjectName(QStringLiteral("upiPayee"));
     m_payee->setPlaceholderText(QStringLiteral("Defaults to your business name"));
     capitaliseWhileTyping(m_payee, false);
     connect(m_payee, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_form.payeeName = t; });
-    body()->addWidget(makeSettingsField(QStringLiteral("Payee display name"), m_payee, this));
+    body()->addWidget(makeFormField(QStringLiteral("Payee display name"), m_payee, this));
 
     m_showQr = new QCheckBox(QStringLiteral("Show UPI QR on invoices"), this);
     m_showQr->setObjectName(QStringLiteral("upiShowQr"));

@@ -45,6 +45,10 @@ private:
     std::optional<QVariant> m_value;
 };
 
+// Arguments of class type reach a coroutine in a co_await as named objects moved in: GCC 12
+// destroys a temporary passed straight into such a call twice.
+using DialogBuilder = std::function<AppDialog *(QWidget *window)>;
+
 // Shows the dialog that `build` makes (parented to the window) and completes with the value
 // it closed with, or nothing when dismissed. The dialog is deleted afterwards.
 QCoro::Task<std::optional<QVariant>>

@@ -3,6 +3,7 @@
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/dialog_actions.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
@@ -34,19 +35,33 @@ void showFailureSnack(QWidget *parent, const QString &lead)
     showSnack(parent, lead + failureMessage(std::current_exception()));
 }
 
-QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt)
+const PromptNames &confirmPromptNames()
 {
-    const auto answer = co_await showResponsiveDialog(parent, [&prompt](QWidget *window) {
+    static const PromptNames names{QStringLiteral("confirmPrompt"), QStringLiteral("promptMessage"),
+                                   QStringLiteral("promptNo"), QStringLiteral("promptYes"), false};
+    return names;
+}
+
+const PromptNames &textPromptNames()
+{
+    static const PromptNames names{QStringLiteral("textPrompt"), QStringLiteral("promptField"),
+                                   QStringLiteral("promptNo"), QStringLiteral("promptYes"), false};
+    return names;
+}
+
+QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt,
+                                const PromptNames &names)
+{
+    const auto answer = co_await showResponsiveDialog(parent, [&prompt, &names](QWidget *window) {
         auto *dialog = new AppDialog(prompt.title, window);
-        dialog->setObjectName(QStringLiteral("confirmPrompt"));
-        QLabel *text = makeLabel(prompt.message, TextSlot::BodyMedium, dialog,
-                                 QStringLiteral("promptMessage"));
+        dialog->setObjectName(names.dialog);
+        QLabel *text = makeLabel(prompt.message, TextSlot::BodyMedium, dialog, names.body);
         text->setWordWrap(true);
         dialog->setContent(text);
         QPushButton *no =
-            dialog->addAction(prompt.noLabel, ButtonVariant::Plain, QStringLiteral("promptNo"));
+            dialog->addAction(prompt.noLabel, ButtonVariant::Plain, names.no);
         QPushButton *yes =
-            dialog->addAction(prompt.yesLabel, ButtonVariant::Filled, QStringLiteral("promptYes"));
+            dialog->addAction(prompt.yesLabel, ButtonVariant::Filled, names.yes);
         QObject::connect(no, &QPushButton::clicked, dialog,
                          [dialog] { dialog->finishWith(false); });
         QObject::connect(yes, &QPushButton::clicked, dialog,
@@ -56,26 +71,22 @@ QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt)
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt &prompt)
+QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt &prompt,
+                                               const PromptNames &names)
 {
-    const auto answer = co_await showResponsiveDialog(parent, [&prompt](QWidget *window) {
+    const auto answer = co_await showResponsiveDialog(parent, [&prompt, &names](QWidget *window) {
         auto *dialog = new AppDialog(prompt.title, window);
-        dialog->setObjectName(QStringLiteral("textPrompt"));
-        auto *body = new QWidget(dialog);
-        auto *layout = new QVBoxLayout(body);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(makeLabel(prompt.fieldLabel, TextSlot::LabelLarge, body));
+        dialog->setObjectName(names.dialog);
         auto *field =
-            new QLineEdit(prompt.initialAsPlaceholder ? QString() : prompt.initialText, body);
+            new QLineEdit(prompt.initialAsPlaceholder ? QString() : prompt.initialText, dialog);
         if (prompt.initialAsPlaceholder)
             field->setPlaceholderText(prompt.initialText);
-        field->setObjectName(QStringLiteral("promptField"));
-        field->setAccessibleName(prompt.fieldLabel);
-        capitaliseWhileTyping(field, false);
-        layout->addWidget(field);
-        dialog->setContent(body);
+        field->setObjectName(names.body);
+        if (!names.keepsCase)
+            capitaliseWhileTyping(field, false);
+        dialog->setContent(makeFormField(prompt.fieldLabel, field, dialog));
         const CancelConfirmActions actions = addCancelConfirmActions(
-            dialog, QStringLiteral("promptNo"), prompt.confirmLabel, QStringLiteral("promptYes"));
+            dialog, names.no, prompt.confirmLabel, names.yes);
         const QString untouched = prompt.initialText;
         const bool keepsUntouched = prompt.initialAsPlaceholder;
         const auto confirm = [dialog, field, untouched, keepsUntouched] {

@@ -77,9 +77,26 @@ struct ConfirmPrompt
     QString yesLabel;
 };
 
-// A confirmation in the AppDialog frame: a plain first button answering no ("promptNo") and a
-// filled second one answering yes ("promptYes"); dismissing it answers no.
-QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt);
+// Object names of a prompt's dialog, its message or field and its two buttons, and whether its
+// field keeps the case as typed (else words are capitalised while typing). Kept apart from the
+// prompt texts: GCC 12 drops default member initialisers of an aggregate a coroutine braces.
+struct PromptNames
+{
+    QString dialog;
+    QString body;
+    QString no;
+    QString yes;
+    bool keepsCase;
+};
+// "confirmPrompt", "promptMessage", "promptNo", "promptYes".
+const PromptNames &confirmPromptNames();
+// "textPrompt", "promptField", "promptNo", "promptYes"; words capitalised.
+const PromptNames &textPromptNames();
+
+// A confirmation in the AppDialog frame: a plain first button answering no and a filled second
+// one answering yes; dismissing it answers no.
+QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt,
+                                const PromptNames &names = confirmPromptNames());
 
 struct TextPrompt
 {
@@ -92,12 +109,12 @@ struct TextPrompt
     bool initialAsPlaceholder = false;
 };
 
-// One single-line field ("promptField", words capitalised, focused) with "Cancel" and a
-// filled confirm button ("promptYes"); Enter confirms. Gives the text as typed, or nothing
-// when cancelled or dismissed.
+// One single-line field (focused) with "Cancel" and a filled confirm button; Enter confirms.
+// Gives the text as typed, or nothing when cancelled or dismissed.
 // The prompts take their texts by reference and are awaited at once: GCC 12 destroys a braced
 // temporary in a co_await expression twice, so callers name their prompt first.
-QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt &prompt);
+QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt &prompt,
+                                               const PromptNames &names = textPromptNames());
 
 // A dialog in the AppDialog frame around a scrollable body made by `body`, with one filled
 // "Done" action (object name `doneName`) that closes it.

@@ -128,23 +128,6 @@ void SettingsSectionCard::setSubtitle(const QString &subtitle)
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
-QWidget *makeSettingsField(const QString &label, QWidget *control, QWidget *parent,
-                           QLabel **labelOut)
-{
-    auto *field = new QWidget(parent);
-    auto *layout = new QVBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    QLabel *title = makeLabel(label, TextSlot::LabelMedium, field,
-                              control->objectName() + QStringLiteral("Label"));
-    layout->addWidget(title);
-    control->setParent(field);
-    layout->addWidget(control);
-    if (labelOut)
-        *labelOut = title;
-    return field;
-}
-
 QWidget *makeSettingsButtonRow(QWidget *parent, const QList<QPushButton *> &buttons)
 {
     auto *row = new QWidget(parent);

@@ -33,10 +33,6 @@ private:
     QVBoxLayout *m_body;
 };
 
-// A labelled field: the label over the control.
-QWidget *makeSettingsField(const QString &label, QWidget *control, QWidget *parent,
-                           QLabel **labelOut = nullptr);
-
 // A row of text buttons with a small leading icon, left-aligned and wrapping, 8 apart.
 QWidget *makeSettingsButtonRow(QWidget *parent, const QList<QPushButton *> &buttons);
 

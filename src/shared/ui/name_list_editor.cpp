@@ -1,12 +1,18 @@
-#include "parties/ui/name_list_panel.h"
+#include "shared/ui/name_list_editor.h"
 
-#include "shared/ui/dialog_helpers.h"
+#include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/dialog_helpers.h"
+#include "shared/ui/form_field.h"
+#include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
 
+#include <QCoro/QCoroFuture>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -22,15 +28,17 @@ constexpr int kListMaxHeight = 340;
 
 } // namespace
 
-NameListPanel::NameListPanel(Setup setup, QWidget *parent)
+NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
     : QWidget(parent)
     , m_setup(std::move(setup))
+    , m_adding(std::move(adding))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_addRow = new QWidget(this);
+    m_addRow->setObjectName(m_setup.addRowName);
     m_addGrid = new QGridLayout(m_addRow);
     m_addGrid->setContentsMargins(0, 0, 0, 0);
     m_addGrid->setHorizontalSpacing(8);
@@ -40,16 +48,30 @@ NameListPanel::NameListPanel(Setup setup, QWidget *parent)
     nameLayout->setSpacing(2);
     m_name = new QLineEdit(m_nameColumn);
     m_name->setObjectName(m_setup.nameBox);
-    m_name->setPlaceholderText(m_setup.nameLabel);
     m_name->setAccessibleName(m_setup.nameLabel);
-    capitaliseWhileTyping(m_name, false);
+    if (m_setup.labelAbove)
+        nameLayout->addWidget(makeFormField(m_setup.nameLabel, m_name, m_nameColumn));
+    else {
+        m_name->setPlaceholderText(m_setup.nameLabel);
+        nameLayout->addWidget(m_name);
+    }
+    if (m_setup.capitalisesWords)
+        capitaliseWhileTyping(m_name, false);
     m_error = makeLabel(QString(), TextSlot::BodySmall, m_nameColumn, m_setup.nameError);
     m_error->setProperty("role", QStringLiteral("fieldError"));
     m_error->setWordWrap(true);
     m_error->hide();
-    nameLayout->addWidget(m_name);
     nameLayout->addWidget(m_error);
-    m_add = makeButton(QStringLiteral("Add"), ButtonVariant::Filled, m_addRow, m_setup.addButton);
+    if (m_setup.addAsIcon) {
+        m_add = makeButton(QString(), ButtonVariant::Filled, m_addRow, m_setup.addButton);
+        m_add->setIcon(appIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)));
+        m_add->setToolTip(QStringLiteral("Add"));
+        m_add->setAccessibleName(QStringLiteral("Add"));
+    } else {
+        m_add =
+            makeButton(QStringLiteral("Add"), ButtonVariant::Filled, m_addRow, m_setup.addButton);
+    }
+    m_add->setAutoDefault(false); // Enter belongs to the name box
     layout->addWidget(m_addRow);
     layout->addSpacing(16);
 
@@ -67,59 +89,67 @@ NameListPanel::NameListPanel(Setup setup, QWidget *parent)
     layout->addStretch();
 
     connect(m_name, &QLineEdit::textEdited, this, [this] { setError(QString()); });
-    connect(m_name, &QLineEdit::returnPressed, this, &NameListPanel::addRequested);
-    connect(m_add, &QPushButton::clicked, this, &NameListPanel::addRequested);
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { add(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { add(); });
     arrange();
     showLoading();
 }
 
-QString NameListPanel::typedName() const
+QCoro::Task<> NameListEditor::add()
 {
-    return m_name->text().trimmed();
-}
-
-std::optional<QString> NameListPanel::startAdd()
-{
-    const QString name = typedName();
+    const QString name = m_name->text().trimmed();
     if (name.isEmpty() || m_busy) {
-        setError(name.isEmpty() ? QStringLiteral("Enter a name.") : QString());
-        return std::nullopt;
+        if (name.isEmpty() && m_setup.asksForName)
+            setError(QStringLiteral("Enter a name."));
+        co_return;
     }
+    QPointer<NameListEditor> self(this);
     setBusy(true);
     setError(QString());
-    return name;
+    const auto added = co_await featureUi::outcomeOf(m_adding.add(name));
+    if (!self)
+        co_return;
+    try {
+        added.get();
+        if (m_adding.afterAdd)
+            m_adding.afterAdd();
+        m_name->clear();
+    } catch (const std::exception &error) {
+        if (m_adding.isFieldError && m_adding.isFieldError(error))
+            setError(failureMessage(error));
+        else if (m_adding.shownAsIs && m_adding.shownAsIs(error))
+            showSnack(this, failureMessage(error));
+        else
+            showSnack(this, m_adding.failurePrefix + failureMessage(error));
+    }
+    setBusy(false);
 }
 
-void NameListPanel::clearName()
-{
-    m_name->clear();
-}
-
-void NameListPanel::setError(const QString &text)
+void NameListEditor::setError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
 }
 
-void NameListPanel::setBusy(bool busy)
+void NameListEditor::setBusy(bool busy)
 {
     m_busy = busy;
     m_add->setEnabled(!busy);
 }
 
-void NameListPanel::addChoice(QWidget *choice)
+void NameListEditor::addChoice(QWidget *choice)
 {
     choice->setParent(m_addRow);
     m_choices.push_back(choice);
     arrange();
 }
 
-void NameListPanel::setAddRowVisible(bool visible)
+void NameListEditor::setAddRowVisible(bool visible)
 {
     m_addRow->setVisible(visible);
 }
 
-void NameListPanel::resizeEvent(QResizeEvent *event)
+void NameListEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool wide = event->size().width() >= kWideRowWidth;
@@ -132,7 +162,7 @@ void NameListPanel::resizeEvent(QResizeEvent *event)
 // Wide: the name box takes the free width, then the choices and the button in one line.
 // Narrow, with choices: the name box alone, and under it the choices at the start and the
 // button at the end.
-void NameListPanel::arrange()
+void NameListEditor::arrange()
 {
     m_addGrid->removeWidget(m_nameColumn);
     m_addGrid->removeWidget(m_add);
@@ -159,14 +189,9 @@ void NameListPanel::arrange()
     m_addGrid->setColumnStretch(choices, 1);
 }
 
-void NameListPanel::clearList()
+void NameListEditor::showLoading()
 {
     clearLayout(m_list);
-}
-
-void NameListPanel::showLoading()
-{
-    clearList();
     QWidget *holder = m_scroll->widget();
     auto *padded = new QWidget(holder);
     auto *layout = new QVBoxLayout(padded);
@@ -176,16 +201,16 @@ void NameListPanel::showLoading()
     m_scroll->updateGeometry();
 }
 
-void NameListPanel::showFailure(const QString &errorText)
+void NameListEditor::showFailure(const QString &errorText)
 {
-    clearList();
+    clearLayout(m_list);
     m_list->addWidget(asyncErrorView(errorText, m_scroll->widget()));
     m_scroll->updateGeometry();
 }
 
-void NameListPanel::showRows(const std::vector<Row> &rows)
+void NameListEditor::showRows(const std::vector<Row> &rows)
 {
-    clearList();
+    clearLayout(m_list);
     QWidget *holder = m_scroll->widget();
     if (rows.empty()) {
         QLabel *empty =
@@ -203,26 +228,31 @@ void NameListPanel::showRows(const std::vector<Row> &rows)
             m_list->addWidget(makeDivider(Qt::Horizontal, holder));
         first = false;
         auto *row = new QWidget(holder);
-        row->setObjectName(m_setup.rowPrefix + QString::number(entry.id));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 6, 0, 6);
+        row->setObjectName(m_setup.rowNameTakesId ? m_setup.rowName + QString::number(entry.id)
+                                                  : m_setup.rowName);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
         auto *text = new QVBoxLayout;
         text->setSpacing(0);
-        text->addWidget(makeLabel(entry.title, TextSlot::BodyLarge, row));
+        text->addWidget(makeLabel(entry.title, TextSlot::BodyLarge, row, m_setup.titleName));
         if (!entry.subtitle.isEmpty())
             text->addWidget(makeMutedLabel(entry.subtitle, TextSlot::BodySmall, row));
-        rowLayout->addLayout(text, 1);
+        line->addLayout(text);
+        line->addStretch(1);
         QToolButton *rename = featureUi::makeRowIconButton(
             QStringLiteral("edit"), QStringLiteral("Rename"), row, m_setup.renameButton);
         QToolButton *remove = featureUi::makeRowIconButton(
             QStringLiteral("delete"), QStringLiteral("Delete"), row, m_setup.deleteButton);
-        rowLayout->addWidget(rename);
-        rowLayout->addWidget(remove);
+        line->addWidget(rename);
+        line->addWidget(remove);
         const std::int64_t id = entry.id;
         connect(rename, &QToolButton::clicked, this, [this, id] { emit renameRequested(id); });
         connect(remove, &QToolButton::clicked, this, [this, id] { emit deleteRequested(id); });
+        if (m_decorate)
+            m_decorate(entry, RowWidgets{row, line, rename, remove});
         m_list->addWidget(row);
     }
+    m_list->addStretch();
     m_scroll->updateGeometry();
 }
 
