@@ -5,7 +5,7 @@
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_line_effects.h"
-#include "items/like_pattern.h"
+#include "database/like_pattern.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "parties/parties_dao.h"

@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
-#include "items/like_pattern.h"
+#include "database/like_pattern.h"
 #include "database/change_set_writer.h"
 #include "shared/clock.h"
 
