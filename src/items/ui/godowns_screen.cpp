@@ -27,7 +27,7 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
           [&container](const QString &name) {
               return QFuture<void>(container.read(godownRepositoryProvider).addGodown(name));
           },
-          shownAsIs<DuplicateLocationNameException>(), [this] { refreshLists(); }, this))
+          shownAsIs<DuplicateLocationNameException>(), {}, this))
 {
     setObjectName(QStringLiteral("godownsScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -41,12 +41,6 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
     layout->addWidget(m_editor, 1);
     connect(m_godowns, &ProviderWatchBase::changed, this, &GodownsScreen::rebuildList);
     rebuildList();
-}
-
-void GodownsScreen::refreshLists()
-{
-    m_container.invalidate(liveGodownsProvider);
-    m_container.invalidate(liveGodownCountProvider);
 }
 
 QCoro::Task<> GodownsScreen::add()
@@ -63,9 +57,7 @@ QCoro::Task<> GodownsScreen::rename(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).renameGodown(id, name));
     };
     ShownAsIs refusals = shownAsIs<DuplicateLocationNameException, EmptyLocationNameException>();
-    std::function<void()> after = [this] { refreshLists(); };
-    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after));
+    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals));
 }
 
 QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
@@ -76,7 +68,7 @@ QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
                       },
                       QStringLiteral("Could not set default: "),
                       {},
-                      [this] { refreshLists(); }};
+                      {}};
     co_await runListChange(this, std::move(change));
 }
 
@@ -87,9 +79,7 @@ QCoro::Task<> GodownsScreen::remove(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).deleteGodown(id));
     };
     ShownAsIs refusals = shownAsIs<DefaultLocationDeleteException>();
-    std::function<void()> after = [this] { refreshLists(); };
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after));
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals));
 }
 
 void GodownsScreen::rebuildList()

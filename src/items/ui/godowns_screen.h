@@ -29,7 +29,6 @@ public:
 
 private:
     void rebuildList();
-    void refreshLists();
 
     ProviderContainer &m_container;
     ProviderWatch<std::vector<Godown>> *m_godowns;

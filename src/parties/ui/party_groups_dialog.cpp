@@ -73,7 +73,6 @@ QCoro::Task<> PartyGroupsDialog::add()
     try {
         added.get();
         m_editor->clearName();
-        m_groups->reload();
     } catch (const DuplicatePartyGroupException &e) {
         m_editor->setError(e.message());
     } catch (...) {
@@ -96,7 +95,6 @@ QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
         co_return;
     try {
         renamed.get();
-        m_groups->reload();
     } catch (const DuplicatePartyGroupException &e) {
         showSnack(this, e.message());
     } catch (const EmptyPartyGroupNameException &e) {
@@ -132,7 +130,6 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
         co_return;
     try {
         deleted.get();
-        m_groups->reload();
     } catch (...) {
         showFailureSnack(this, QStringLiteral("Could not delete: "));
     }
