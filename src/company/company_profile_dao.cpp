@@ -1,17 +1,16 @@
 #include "company/company_profile_dao.h"
 
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
 
 std::optional<CompanyProfileData> CompanyProfileDao::getCompanyProfile()
 {
-    auto rows = connection().select<CompanyProfileTable>(
+    return selectOne<CompanyProfileTable>(
+        connection(),
         QStringLiteral("SELECT * FROM company_profile WHERE deleted_at IS NULL LIMIT 1"));
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
 }
 
 std::int64_t CompanyProfileDao::upsertCompanyProfile(const CompanyProfileCompanion &changes)
@@ -19,9 +18,7 @@ std::int64_t CompanyProfileDao::upsertCompanyProfile(const CompanyProfileCompani
     const std::optional<CompanyProfileData> live = getCompanyProfile();
     if (!live)
         return insert(connection(), changes);
-    CompanyProfileCompanion stamped = changes;
-    stamped.updatedAt = nowUtcMillis();
-    update(connection(), stamped, QStringLiteral("id = ?"), {SqlArg(live->id)});
+    updateLive(connection(), live->id, changes);
     return live->id;
 }
 

@@ -7,6 +7,7 @@
 #include "items/items_dao.h"
 #include "parties/parties_dao.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/uuid.h"
@@ -14,8 +15,6 @@
 namespace tarsin {
 
 namespace {
-
-const QString kSelectDocumentById = QStringLiteral("SELECT * FROM documents WHERE id = ?");
 
 std::optional<std::int64_t> presentId(const Value<std::optional<std::int64_t>> &id)
 {
@@ -26,13 +25,8 @@ std::optional<std::int64_t> presentId(const Value<std::optional<std::int64_t>> &
 // anew and a delete both do.
 void softDeleteRowsOfDocument(Connection &connection, std::int64_t documentId, std::int64_t now)
 {
-    const SqlArgs stamp{now, now, documentId};
-    connection.execute(QStringLiteral("UPDATE document_lines SET updated_at = ?, deleted_at = ? "
-                                      "WHERE document_id = ? AND deleted_at IS NULL"),
-                       stamp);
-    connection.execute(QStringLiteral("UPDATE document_charges SET updated_at = ?, deleted_at = ? "
-                                      "WHERE document_id = ? AND deleted_at IS NULL"),
-                       stamp);
+    softDeleteRowsOf(connection, DocumentLinesTable::info(), "document_id", documentId, now);
+    softDeleteRowsOf(connection, DocumentChargesTable::info(), "document_id", documentId, now);
 }
 
 } // namespace
@@ -89,7 +83,7 @@ Document DocumentsDao::insertDocument(const DocumentsCompanion &header,
         row.uuid = uuid;
         const std::int64_t id = insert(connection(), row);
         insertRows(id, uuid, lines, charges);
-        return connection().select<DocumentsTable>(kSelectDocumentById, {id}).front();
+        return *fetchIncludingHidden<DocumentsTable>(connection(), id);
     });
 }
 
@@ -99,11 +93,10 @@ DocumentsDao::updateDocumentTransaction(std::int64_t id, const DocumentsCompanio
                                         const std::vector<DocumentChargesCompanion> &charges)
 {
     return connection().transaction([&] {
-        const auto rows = connection().select<DocumentsTable>(
-            QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
-        if (rows.empty())
+        const auto found = fetchLive<DocumentsTable>(connection(), id);
+        if (!found)
             throw DocumentStateException(QStringLiteral("Document not found."));
-        const Document &stored = rows.front();
+        const Document &stored = *found;
         if (stored.status != QLatin1StringView("open")) {
             throw DocumentStateException(QStringLiteral("Only open documents can be edited. "
                                                         "Status is ") +
@@ -123,17 +116,16 @@ DocumentsDao::updateDocumentTransaction(std::int64_t id, const DocumentsCompanio
         update(connection(), row, QStringLiteral("id = ?"), {id});
         softDeleteRowsOfDocument(connection(), id, now);
         insertRows(id, stored.uuid, lines, charges);
-        return connection().select<DocumentsTable>(kSelectDocumentById, {id}).front();
+        return *fetchIncludingHidden<DocumentsTable>(connection(), id);
     });
 }
 
 std::optional<DocumentWithLines> DocumentsDao::getDocumentWithLines(std::int64_t id)
 {
-    auto rows = connection().select<DocumentsTable>(
-        QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
-    if (rows.empty())
+    auto document = fetchLive<DocumentsTable>(connection(), id);
+    if (!document)
         return std::nullopt;
-    DocumentWithLines result{std::move(rows.front()), {}, {}};
+    DocumentWithLines result{std::move(*document), {}, {}};
     result.lines = connection().select<DocumentLinesTable>(
         QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL "
                        "ORDER BY id ASC"),
@@ -149,12 +141,8 @@ bool DocumentsDao::deleteDocumentTransaction(std::int64_t id)
 {
     return connection().transaction([&] {
         const std::int64_t now = nowUtcMillis();
-        const SqlArgs stamp{now, now, id};
-        if (connection().execute(QStringLiteral("UPDATE documents SET updated_at = ?, deleted_at "
-                                                "= ? WHERE id = ? AND deleted_at IS NULL"),
-                                 stamp) == 0) {
+        if (!softDelete(connection(), DocumentsTable::info(), id, now))
             return false;
-        }
         softDeleteRowsOfDocument(connection(), id, now);
         return true;
     });
@@ -165,12 +153,13 @@ ConversionResult DocumentsDao::convertDocumentTransaction(
     const std::vector<InvoiceChargesCompanion> &charges, const QString &documentUuid)
 {
     return connection().transaction([&] {
-        const auto rows = connection().select<DocumentsTable>(
+        const auto found = selectOne<DocumentsTable>(
+            connection(),
             QStringLiteral("SELECT * FROM documents WHERE uuid = ? AND deleted_at IS NULL"),
             {documentUuid});
-        if (rows.empty())
+        if (!found)
             throw DocumentStateException(QStringLiteral("Source document not found."));
-        const Document &document = rows.front();
+        const Document &document = *found;
         if (document.status != QLatin1StringView("open")) {
             throw DocumentStateException(QStringLiteral("A ") + document.status +
                                          QStringLiteral(" document cannot be converted again."));

@@ -2,15 +2,10 @@
 
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
-
-namespace {
-
-const QString kSelectById = QStringLiteral("SELECT * FROM invoice_templates WHERE id = ?");
-
-} // namespace
 
 std::vector<InvoiceTemplate> InvoiceTemplatesDao::liveTemplates()
 {
@@ -26,13 +21,10 @@ LiveQuery<std::vector<InvoiceTemplate>> *InvoiceTemplatesDao::watchTemplates(App
 
 std::optional<TemplateWithLines> InvoiceTemplatesDao::getTemplateWithLines(std::int64_t id)
 {
-    auto rows = connection().select<InvoiceTemplatesTable>(
-        QStringLiteral("SELECT * FROM invoice_templates WHERE id = ? AND deleted_at IS NULL "
-                       "LIMIT 1"),
-        {id});
-    if (rows.empty())
+    auto found = fetchLive<InvoiceTemplatesTable>(connection(), id);
+    if (!found)
         return std::nullopt;
-    TemplateWithLines result{std::move(rows.front()), {}};
+    TemplateWithLines result{std::move(*found), {}};
     result.lines = connection().select<InvoiceTemplateLinesTable>(
         QStringLiteral("SELECT * FROM invoice_template_lines WHERE template_id = ? AND deleted_at "
                        "IS NULL ORDER BY sort_order ASC"),
@@ -51,16 +43,13 @@ std::vector<InvoiceTemplate> InvoiceTemplatesDao::templatesDueBy(std::int64_t cu
 void InvoiceTemplatesDao::insertLines(std::int64_t templateId,
                                       const std::vector<InvoiceTemplateLinesCompanion> &lines)
 {
-    const SqlValue uuid = connection().queryValue(
-        QStringLiteral("SELECT uuid FROM invoice_templates WHERE id = ? LIMIT 1"), {templateId});
-    const auto *templateUuid = std::get_if<QString>(&uuid);
+    const auto owner = fetchIncludingHidden<InvoiceTemplatesTable>(connection(), templateId);
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const InvoiceTemplateLinesCompanion &given = lines[j];
         // Only the fields the editor has; the rest take their defaults.
         InvoiceTemplateLinesCompanion row;
         row.templateId = templateId;
-        row.templateUuid =
-            templateUuid ? std::optional<QString>(*templateUuid) : std::optional<QString>();
+        row.templateUuid = owner ? std::optional<QString>(owner->uuid) : std::optional<QString>();
         row.sortOrder = static_cast<std::int64_t>(j);
         row.itemId = given.itemId;
         row.description = given.description;
@@ -75,10 +64,8 @@ void InvoiceTemplatesDao::insertLines(std::int64_t templateId,
 
 void InvoiceTemplatesDao::stampLinesDeleted(std::int64_t templateId, std::int64_t instant)
 {
-    connection().execute(QStringLiteral("UPDATE invoice_template_lines SET deleted_at = ?, "
-                                        "updated_at = ? WHERE template_id = ? AND deleted_at IS "
-                                        "NULL"),
-                         {instant, instant, templateId});
+    softDeleteRowsOf(connection(), InvoiceTemplateLinesTable::info(), "template_id", templateId,
+                     instant);
 }
 
 InvoiceTemplate InvoiceTemplatesDao::insertTemplateWithLines(
@@ -87,7 +74,7 @@ InvoiceTemplate InvoiceTemplatesDao::insertTemplateWithLines(
     return connection().transaction([&] {
         const std::int64_t id = insert(connection(), templ);
         insertLines(id, lines);
-        return connection().select<InvoiceTemplatesTable>(kSelectById, {id}).front();
+        return *fetchIncludingHidden<InvoiceTemplatesTable>(connection(), id);
     });
 }
 
@@ -114,11 +101,7 @@ bool InvoiceTemplatesDao::softDeleteTemplate(std::int64_t id)
 {
     return connection().transaction([&] {
         const std::int64_t now = nowUtcMillis();
-        const bool changed =
-            connection().execute(QStringLiteral("UPDATE invoice_templates SET deleted_at = ?, "
-                                                "updated_at = ? WHERE id = ? AND deleted_at IS "
-                                                "NULL"),
-                                 {now, now, id}) > 0;
+        const bool changed = softDelete(connection(), InvoiceTemplatesTable::info(), id, now);
         stampLinesDeleted(id, now);
         return changed;
     });
@@ -151,21 +134,14 @@ void InvoiceTemplatesDao::recordTemplateRun(std::int64_t id, std::int64_t nextDu
 bool InvoiceTemplatesDao::restoreTemplate(std::int64_t id)
 {
     return connection().transaction([&] {
-        const auto found = connection().queryOne(
-            QStringLiteral("SELECT deleted_at FROM invoice_templates WHERE id = ? AND deleted_at "
-                           "IS NOT NULL"),
-            {id});
+        const auto found = fetchHidden<InvoiceTemplatesTable>(connection(), id);
         if (!found)
             return false;
-        const std::int64_t deletedAt = found->intValue(u"deleted_at");
+        const std::int64_t deletedAt = *found->deletedAt;
         const std::int64_t now = nowUtcMillis();
-        connection().execute(QStringLiteral("UPDATE invoice_templates SET deleted_at = NULL, "
-                                            "updated_at = ? WHERE id = ?"),
-                             {now, id});
-        connection().execute(QStringLiteral("UPDATE invoice_template_lines SET deleted_at = NULL, "
-                                            "updated_at = ? WHERE template_id = ? AND deleted_at "
-                                            "= ?"),
-                             {now, id, deletedAt});
+        restore(connection(), InvoiceTemplatesTable::info(), id, now);
+        restoreRowsDeletedWith(connection(), InvoiceTemplateLinesTable::info(), "template_id", id,
+                               deletedAt, now);
         return true;
     });
 }
@@ -178,11 +154,8 @@ bool InvoiceTemplatesDao::restoreTemplateInTransaction(std::int64_t id)
 bool InvoiceTemplatesDao::hardDeleteTemplate(std::int64_t id)
 {
     return connection().transaction([&] {
-        if (!connection().queryOne(QStringLiteral("SELECT 1 FROM invoice_templates WHERE id = ? "
-                                                  "AND deleted_at IS NOT NULL"),
-                                   {id})) {
+        if (!fetchHidden<InvoiceTemplatesTable>(connection(), id))
             return false;
-        }
         connection().execute(
             QStringLiteral("DELETE FROM invoice_template_lines WHERE template_id = ?"), {id});
         connection().execute(QStringLiteral("DELETE FROM invoice_templates WHERE id = ?"), {id});

@@ -4,22 +4,17 @@
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_line_effects.h"
-#include "items/like_pattern.h"
+#include "database/like_pattern.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "parties/parties_dao.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/uuid.h"
 
 namespace tarsin {
-
-namespace {
-
-const QString kSelectById = QStringLiteral("SELECT * FROM invoices WHERE id = ?");
-
-} // namespace
 
 std::optional<QString> InvoicesDao::partyUuidOf(const Value<std::optional<std::int64_t>> &partyId)
 {
@@ -75,7 +70,7 @@ Invoice InvoicesDao::createInvoice(const InvoicesCompanion &header,
                 header.totalPaise.isPresent() ? header.totalPaise.value() : 0;
             writeCashPayment(id, date, *traits, total);
         }
-        return connection().select<InvoicesTable>(kSelectById, {id}).front();
+        return *fetchIncludingHidden<InvoicesTable>(connection(), id);
     });
 }
 
@@ -106,11 +101,7 @@ void InvoicesDao::writeCashPayment(std::int64_t invoiceId, std::int64_t invoiceD
 
 std::optional<Invoice> InvoicesDao::getLiveInvoice(std::int64_t id)
 {
-    auto rows = connection().select<InvoicesTable>(
-        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND deleted_at IS NULL"), {id});
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    return fetchLive<InvoicesTable>(connection(), id);
 }
 
 std::vector<InvoiceLine> InvoicesDao::liveLinesOf(std::int64_t invoiceId)
@@ -139,7 +130,7 @@ std::vector<Invoice> InvoicesDao::searchInvoicesByNumber(const QString &text)
     return connection().select<InvoicesTable>(
         QStringLiteral("SELECT * FROM invoices WHERE deleted_at IS NULL AND invoice_number LIKE ? "
                        "ESCAPE '\\' ORDER BY invoice_date DESC, id DESC LIMIT ?"),
-        {QString(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%')), 8});
+        {likeContaining(text), 8});
 }
 
 } // namespace tarsin

@@ -1,4 +1,6 @@
 #include "database/connection.h"
+#include "database/table_ops.h"
+#include "database/tables/party_tables.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_line_effects.h"
@@ -41,9 +43,7 @@ void restoreAllocations(Connection &connection, const QString &invoiceUuid, std:
             row.intValue(u"paid") - payments.allocatedSumOfPayment(row.text(u"payment"));
         if (row.intValue(u"amount") > room)
             continue;
-        connection.execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = NULL, "
-                                          "updated_at = ? WHERE id = ?"),
-                           {now, row.intValue(u"id")});
+        restore(connection, PaymentAllocationsTable::info(), row.intValue(u"id"), now);
     }
 }
 
@@ -71,13 +71,8 @@ bool InvoicesDao::deleteInvoice(std::int64_t id)
             }
         }
 
-        const SqlArgs stamp{now, now, id};
-        connection().execute(QStringLiteral("UPDATE invoices SET updated_at = ?, deleted_at = ? "
-                                            "WHERE id = ?"),
-                             stamp);
-        connection().execute(QStringLiteral("UPDATE invoice_lines SET updated_at = ?, deleted_at "
-                                            "= ? WHERE invoice_id = ? AND deleted_at IS NULL"),
-                             stamp);
+        softDelete(connection(), InvoicesTable::info(), id, now);
+        softDeleteRowsOf(connection(), InvoiceLinesTable::info(), "invoice_id", id, now);
 
         if (traits) {
             InvoiceLineEffects effects(connection(), *traits, id, invoice->uuid);
@@ -101,18 +96,11 @@ bool InvoicesDao::deleteInvoice(std::int64_t id)
             }
         }
 
-        connection().execute(QStringLiteral("UPDATE payments SET deleted_at = ?, updated_at = ? "
-                                            "WHERE invoice_id = ? AND deleted_at IS NULL"),
-                             stamp);
-        connection().execute(QStringLiteral("UPDATE invoice_charges SET deleted_at = ?, "
-                                            "updated_at = ? WHERE invoice_id = ? AND deleted_at "
-                                            "IS NULL"),
-                             stamp);
+        softDeleteRowsOf(connection(), PaymentsTable::info(), "invoice_id", id, now);
+        softDeleteRowsOf(connection(), InvoiceChargesTable::info(), "invoice_id", id, now);
         // An advance settled against this bill is free again while the bill is in the bin.
-        connection().execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = ?, "
-                                            "updated_at = ? WHERE invoice_uuid = ? AND "
-                                            "deleted_at IS NULL"),
-                             {now, now, invoice->uuid});
+        softDeleteRowsOf(connection(), PaymentAllocationsTable::info(), "invoice_uuid",
+                         invoice->uuid, now);
         return true;
     });
 }
@@ -120,48 +108,36 @@ bool InvoicesDao::deleteInvoice(std::int64_t id)
 InvoiceRestoreResult InvoicesDao::restoreInvoice(std::int64_t id, bool restoreParty)
 {
     return connection().transaction([&]() -> InvoiceRestoreResult {
-        const auto rows = connection().select<InvoicesTable>(
-            QStringLiteral("SELECT * FROM invoices WHERE id = ? AND deleted_at IS NOT NULL"), {id});
-        if (rows.empty())
+        const auto hidden = fetchHidden<InvoicesTable>(connection(), id);
+        if (!hidden)
             return {};
-        const Invoice &invoice = rows.front();
+        const Invoice &invoice = *hidden;
         const std::int64_t deletedAt = *invoice.deletedAt;
         const std::int64_t now = nowUtcMillis();
 
         if (invoice.partyId) {
-            const auto party = connection().queryOne(
-                QStringLiteral("SELECT name, deleted_at FROM parties WHERE id = ? LIMIT 1"),
-                {*invoice.partyId});
+            const auto party = fetchIncludingHidden<PartiesTable>(connection(), *invoice.partyId);
             if (!party)
                 return {InvoiceRestoreOutcome::PartyPurged, std::nullopt, std::nullopt,
                         std::nullopt};
-            if (party->optInt(u"deleted_at")) {
+            if (party->deletedAt) {
                 if (!restoreParty) {
                     return {InvoiceRestoreOutcome::PartyDeleted, std::nullopt, invoice.partyId,
-                            party->text(u"name")};
+                            party->name};
                 }
-                connection().execute(QStringLiteral("UPDATE parties SET deleted_at = NULL, "
-                                                    "updated_at = ? WHERE id = ?"),
-                                     {now, *invoice.partyId});
+                restore(connection(), PartiesTable::info(), *invoice.partyId, now);
             }
         }
 
-        connection().execute(QStringLiteral("UPDATE invoices SET deleted_at = NULL, updated_at = "
-                                            "? WHERE id = ?"),
-                             {now, id});
+        restore(connection(), InvoicesTable::info(), id, now);
         const std::vector<InvoiceLine> lines = connection().select<InvoiceLinesTable>(
             QStringLiteral("SELECT * FROM invoice_lines WHERE invoice_id = ? AND deleted_at = ? "
                            "ORDER BY id ASC"),
             {id, deletedAt});
-        const SqlArgs revive{now, id, deletedAt};
-        connection().execute(QStringLiteral("UPDATE invoice_lines SET deleted_at = NULL, "
-                                            "updated_at = ? WHERE invoice_id = ? AND deleted_at "
-                                            "= ?"),
-                             revive);
-        connection().execute(QStringLiteral("UPDATE invoice_charges SET deleted_at = NULL, "
-                                            "updated_at = ? WHERE invoice_id = ? AND deleted_at "
-                                            "= ?"),
-                             revive);
+        restoreRowsDeletedWith(connection(), InvoiceLinesTable::info(), "invoice_id", id,
+                               deletedAt, now);
+        restoreRowsDeletedWith(connection(), InvoiceChargesTable::info(), "invoice_id", id,
+                               deletedAt, now);
 
         if (const InvoiceKindTraits *traits = invoiceKindTraitsForType(invoice.invoiceType)) {
             InvoiceLineEffects effects(connection(), *traits, id, invoice.uuid);
@@ -186,9 +162,8 @@ InvoiceRestoreResult InvoicesDao::restoreInvoice(std::int64_t id, bool restorePa
             }
         }
 
-        connection().execute(QStringLiteral("UPDATE payments SET deleted_at = NULL, updated_at = "
-                                            "? WHERE invoice_id = ? AND deleted_at = ?"),
-                             revive);
+        restoreRowsDeletedWith(connection(), PaymentsTable::info(), "invoice_id", id, deletedAt,
+                               now);
         restoreAllocations(connection(), invoice.uuid, deletedAt, now);
         Invoice restored = PaymentsDao(connection()).refreshInvoicePaymentStatus(id);
         return {InvoiceRestoreOutcome::Restored, std::move(restored), std::nullopt, std::nullopt};
@@ -203,15 +178,13 @@ InvoiceRestoreResult InvoicesDao::restoreInvoiceInTransaction(std::int64_t id, b
 bool InvoicesDao::purgeInvoice(std::int64_t id)
 {
     return connection().transaction([&] {
-        const auto uuid = connection().queryOne(
-            QStringLiteral("SELECT uuid FROM invoices WHERE id = ? AND deleted_at IS NOT NULL"),
-            {id});
-        if (!uuid)
+        const auto hidden = fetchHidden<InvoicesTable>(connection(), id);
+        if (!hidden)
             return false;
         // An allocation outliving its bill would keep the advance used up for good.
         connection().execute(QStringLiteral("DELETE FROM payment_allocations WHERE invoice_uuid "
                                             "= ?"),
-                             {uuid->text(u"uuid")});
+                             {hidden->uuid});
         connection().execute(QStringLiteral("DELETE FROM payments WHERE invoice_id = ?"), {id});
         connection().execute(QStringLiteral("DELETE FROM invoice_charges WHERE invoice_id = ?"),
                              {id});

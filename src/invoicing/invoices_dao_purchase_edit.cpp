@@ -6,6 +6,7 @@
 #include "items/item_serials_dao.h"
 #include "money/payments_dao.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -18,13 +19,14 @@ InvoicesDao::rewritePurchase(std::int64_t purchaseId, const InvoicesCompanion &h
                              const std::vector<std::optional<LineSerialSelection>> &serials)
 {
     return connection().transaction([&]() -> std::optional<Invoice> {
-        const auto rows = connection().select<InvoicesTable>(
+        const auto found = selectOne<InvoicesTable>(
+            connection(),
             QStringLiteral("SELECT * FROM invoices WHERE id = ? AND deleted_at IS NULL AND "
                            "invoice_type = 'purchase'"),
             {purchaseId});
-        if (rows.empty())
+        if (!found)
             return std::nullopt;
-        const Invoice &bill = rows.front();
+        const Invoice &bill = *found;
         const std::int64_t now = nowUtcMillis();
         const InvoiceKindTraits &traits = invoiceKindTraits(InvoiceKind::Purchase);
         ItemSerialsDao serialsDao(connection());
@@ -42,10 +44,7 @@ InvoicesDao::rewritePurchase(std::int64_t purchaseId, const InvoicesCompanion &h
         InvoiceLineEffects effects(connection(), traits, bill.id, bill.uuid);
         for (const InvoiceLine &line : liveLinesOf(bill.id))
             effects.moveSavedLineStock(line, -traits.stockSign);
-        const SqlArgs stamp{now, now, bill.id};
-        connection().execute(QStringLiteral("UPDATE invoice_lines SET updated_at = ?, deleted_at "
-                                            "= ? WHERE invoice_id = ? AND deleted_at IS NULL"),
-                             stamp);
+        softDeleteRowsOf(connection(), InvoiceLinesTable::info(), "invoice_id", bill.id, now);
         serialsDao.softDeleteSerialsOfPurchase(bill.uuid, now);
 
         // The bill's own numbers are gone now, so they can be typed again.
@@ -70,16 +69,11 @@ InvoicesDao::rewritePurchase(std::int64_t purchaseId, const InvoicesCompanion &h
 
         for (std::size_t j = 0; j < lines.size(); ++j)
             effects.writeLine(lines[j], sideInputAt(batches, j), sideInputAt(serials, j));
-        connection().execute(QStringLiteral("UPDATE invoice_charges SET updated_at = ?, "
-                                            "deleted_at = ? WHERE invoice_id = ? AND deleted_at "
-                                            "IS NULL"),
-                             stamp);
+        softDeleteRowsOf(connection(), InvoiceChargesTable::info(), "invoice_id", bill.id, now);
         for (const InvoiceChargesCompanion &charge : charges)
             effects.writeCharge(charge);
 
-        return connection()
-            .select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {bill.id})
-            .front();
+        return fetchIncludingHidden<InvoicesTable>(connection(), bill.id);
     });
 }
 

@@ -3,22 +3,12 @@
 #include "items/item_errors.h"
 #include "items/user_list_name.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 #include <algorithm>
 
 namespace tarsin {
-
-namespace {
-
-std::optional<Godown> firstOf(std::vector<Godown> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
-} // namespace
 
 std::int64_t GodownsDao::countLive()
 {
@@ -40,8 +30,7 @@ std::vector<Godown> GodownsDao::liveGodowns()
 
 std::optional<Godown> GodownsDao::findById(std::int64_t id)
 {
-    return firstOf(connection().select<GodownsTable>(
-        QStringLiteral("SELECT * FROM godowns WHERE id = ? AND deleted_at IS NULL"), {id}));
+    return fetchLive<GodownsTable>(connection(), id);
 }
 
 std::optional<Godown> GodownsDao::findByNameIgnoringCase(const QString &name)
@@ -64,17 +53,15 @@ Godown GodownsDao::insertGodown(const QString &name)
         c.sortOrder = 0;
         c.isDefault = countLive() == 0;
         const std::int64_t id = insert(connection(), c);
-        return connection()
-            .select<GodownsTable>(QStringLiteral("SELECT * FROM godowns WHERE id = ?"), {id})
-            .front();
+        return *fetchIncludingHidden<GodownsTable>(connection(), id);
     });
 }
 
 bool GodownsDao::renameGodown(std::int64_t id, const QString &name)
 {
-    return connection().execute(QStringLiteral("UPDATE godowns SET name = ?, updated_at = ? WHERE "
-                                               "id = ? AND deleted_at IS NULL"),
-                                {name, nowUtcMillis(), id}) > 0;
+    GodownsCompanion changes;
+    changes.name = name;
+    return updateLive(connection(), id, changes);
 }
 
 bool GodownsDao::makeDefault(std::int64_t id)
@@ -107,10 +94,7 @@ bool GodownsDao::deleteGodown(std::int64_t id)
             if (std::get_if<std::int64_t>(&others) && std::get<std::int64_t>(others) > 0)
                 throw DefaultLocationDeleteException();
         }
-        const std::int64_t now = nowUtcMillis();
-        connection().execute(
-            QStringLiteral("UPDATE godowns SET updated_at = ?, deleted_at = ? WHERE id = ?"),
-            {now, now, id});
+        softDelete(connection(), GodownsTable::info(), id);
         return true;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 
@@ -11,13 +12,6 @@ namespace {
 
 const QString kFefo = QStringLiteral(" ORDER BY (exp_date_utc_millis IS NULL) ASC, "
                                      "exp_date_utc_millis ASC, created_at ASC, id ASC");
-
-std::optional<ItemBatch> firstOf(std::vector<ItemBatch> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
 
 // 00:00 IST of the IST date of `now`, moved on by whole days.
 std::int64_t istDayStart(std::int64_t nowMillis, int daysAhead)
@@ -55,17 +49,19 @@ std::vector<ItemBatch> ItemBatchesDao::sellableBatchesOfItem(std::int64_t itemId
 std::optional<ItemBatch> ItemBatchesDao::findBatchByNumber(std::int64_t itemId,
                                                            const QString &batchNo)
 {
-    return firstOf(connection().select<ItemBatchesTable>(
+    return selectOne<ItemBatchesTable>(
+        connection(),
         QStringLiteral("SELECT * FROM item_batches WHERE item_id = ? AND batch_no = ? AND "
                        "deleted_at IS NULL LIMIT 1"),
-        {itemId, batchNo}));
+        {itemId, batchNo});
 }
 
 std::optional<ItemBatch> ItemBatchesDao::getBatchByUuid(const QString &uuid)
 {
-    return firstOf(connection().select<ItemBatchesTable>(
+    return selectOne<ItemBatchesTable>(
+        connection(),
         QStringLiteral("SELECT * FROM item_batches WHERE uuid = ? AND deleted_at IS NULL"),
-        {uuid}));
+        {uuid});
 }
 
 std::optional<ItemBatch>
@@ -89,13 +85,12 @@ ItemBatchesDao::resolveLineBatch(std::int64_t itemId, const std::optional<QStrin
         c.expDateUtcMillis = expiryUtcMillis;
         c.mrpPaise = std::optional<std::int64_t>();
         const std::int64_t id = insert(connection(), c);
-        return firstOf(connection().select<ItemBatchesTable>(
-            QStringLiteral("SELECT * FROM item_batches WHERE id = ?"), {id}));
+        return fetchIncludingHidden<ItemBatchesTable>(connection(), id);
     }
     if (!found->expDateUtcMillis && expiryUtcMillis) {
-        connection().execute(QStringLiteral("UPDATE item_batches SET exp_date_utc_millis = ?, "
-                                            "updated_at = ? WHERE id = ?"),
-                             {*expiryUtcMillis, nowUtcMillis(), found->id});
+        ItemBatchesCompanion changes;
+        changes.expDateUtcMillis = expiryUtcMillis;
+        updateLive(connection(), found->id, changes);
         return getBatchByUuid(found->uuid);
     }
     return found;

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "items/user_list_name.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -22,11 +23,7 @@ LiveQuery<std::vector<ItemCategory>> *ItemCategoriesDao::watchLive(AppDatabase &
 
 std::optional<ItemCategory> ItemCategoriesDao::findById(std::int64_t id)
 {
-    auto rows = connection().select<ItemCategoriesTable>(
-        QStringLiteral("SELECT * FROM item_categories WHERE id = ? AND deleted_at IS NULL"), {id});
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    return fetchLive<ItemCategoriesTable>(connection(), id);
 }
 
 std::optional<ItemCategory> ItemCategoriesDao::findByNameIgnoringCase(const QString &name)
@@ -44,17 +41,14 @@ std::optional<ItemCategory> ItemCategoriesDao::findByNameIgnoringCase(const QStr
 ItemCategory ItemCategoriesDao::insertCategory(const ItemCategoriesCompanion &changes)
 {
     const std::int64_t id = insert(connection(), changes);
-    return connection()
-        .select<ItemCategoriesTable>(QStringLiteral("SELECT * FROM item_categories WHERE id = ?"),
-                                     {id})
-        .front();
+    return *fetchIncludingHidden<ItemCategoriesTable>(connection(), id);
 }
 
 bool ItemCategoriesDao::renameCategory(std::int64_t id, const QString &name)
 {
-    return connection().execute(QStringLiteral("UPDATE item_categories SET name = ?, updated_at "
-                                               "= ? WHERE id = ? AND deleted_at IS NULL"),
-                                {name, nowUtcMillis(), id}) > 0;
+    ItemCategoriesCompanion changes;
+    changes.name = name;
+    return updateLive(connection(), id, changes);
 }
 
 std::int64_t ItemCategoriesDao::countItemsInCategory(const QString &categoryUuid)
@@ -76,9 +70,7 @@ bool ItemCategoriesDao::deleteAndUnassign(std::int64_t id)
         connection().execute(QStringLiteral("UPDATE items SET category_uuid = NULL, updated_at = "
                                             "? WHERE category_uuid = ?"),
                              {now, category->uuid});
-        connection().execute(QStringLiteral("UPDATE item_categories SET updated_at = ?, "
-                                            "deleted_at = ? WHERE id = ?"),
-                             {now, now, id});
+        softDelete(connection(), ItemCategoriesTable::info(), id, now);
         return true;
     });
 }

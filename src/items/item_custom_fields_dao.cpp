@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "items/items_dao.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -31,35 +32,26 @@ std::int64_t ItemCustomFieldsDao::countLiveDefs()
 ItemCustomFieldDef ItemCustomFieldsDao::insertDef(const ItemCustomFieldDefsCompanion &changes)
 {
     const std::int64_t id = insert(connection(), changes);
-    return connection()
-        .select<ItemCustomFieldDefsTable>(
-            QStringLiteral("SELECT * FROM item_custom_field_defs WHERE id = ?"), {id})
-        .front();
+    return *fetchIncludingHidden<ItemCustomFieldDefsTable>(connection(), id);
 }
 
 bool ItemCustomFieldsDao::renameDef(std::int64_t id, const QString &name)
 {
-    return connection().execute(
-               QStringLiteral("UPDATE item_custom_field_defs SET name = ?, "
-                              "updated_at = ? WHERE id = ? AND deleted_at IS NULL"),
-               {name, nowUtcMillis(), id}) > 0;
+    ItemCustomFieldDefsCompanion changes;
+    changes.name = name;
+    return updateLive(connection(), id, changes);
 }
 
 bool ItemCustomFieldsDao::setShowOnInvoice(std::int64_t id, bool show)
 {
-    return connection().execute(QStringLiteral("UPDATE item_custom_field_defs SET "
-                                               "show_on_invoice = ?, updated_at = ? WHERE id = ? "
-                                               "AND deleted_at IS NULL"),
-                                {show, nowUtcMillis(), id}) > 0;
+    ItemCustomFieldDefsCompanion changes;
+    changes.showOnInvoice = show;
+    return updateLive(connection(), id, changes);
 }
 
 bool ItemCustomFieldsDao::softDeleteDef(std::int64_t id)
 {
-    const std::int64_t now = nowUtcMillis();
-    return connection().execute(
-               QStringLiteral("UPDATE item_custom_field_defs SET updated_at = ?, "
-                              "deleted_at = ? WHERE id = ? AND deleted_at IS NULL"),
-               {now, now, id}) > 0;
+    return softDelete(connection(), ItemCustomFieldDefsTable::info(), id);
 }
 
 std::vector<ItemCustomFieldValue> ItemCustomFieldsDao::valuesOfItem(std::int64_t itemId)
@@ -83,15 +75,13 @@ bool ItemCustomFieldsDao::setValue(const QString &fieldUuid, std::int64_t itemId
     if (trimmed.isEmpty()) {
         if (!rowId)
             return false;
-        connection().execute(QStringLiteral("UPDATE item_custom_field_values SET updated_at = ?, "
-                                            "deleted_at = ? WHERE id = ?"),
-                             {now, now, *rowId});
+        softDelete(connection(), ItemCustomFieldValuesTable::info(), *rowId, now);
         return true;
     }
     if (rowId) {
-        connection().execute(QStringLiteral("UPDATE item_custom_field_values SET value = ?, "
-                                            "updated_at = ? WHERE id = ?"),
-                             {trimmed, now, *rowId});
+        ItemCustomFieldValuesCompanion changes;
+        changes.value = trimmed;
+        updateLive(connection(), *rowId, changes);
         return true;
     }
     ItemCustomFieldValuesCompanion c;

@@ -136,13 +136,12 @@ const Provider<GodownRepository>
     });
 
 const Provider<LiveValue<std::vector<Godown>>> liveGodownsProvider =
-    futureProvider<std::vector<Godown>>(
-        QStringLiteral("liveGodownsProvider"),
-        [](ProviderContainer &c) { return c.read(godownRepositoryProvider).liveGodowns(); });
+    liveProvider<std::vector<Godown>>(QStringLiteral("liveGodownsProvider"),
+                                      [](Connection &c) { return GodownsDao(c).liveGodowns(); });
 
-const Provider<LiveValue<std::int64_t>> liveGodownCountProvider = futureProvider<std::int64_t>(
+const Provider<LiveValue<std::int64_t>> liveGodownCountProvider = liveProvider<std::int64_t>(
     QStringLiteral("liveGodownCountProvider"),
-    [](ProviderContainer &c) { return c.read(godownRepositoryProvider).countLive(); });
+    [](Connection &c) { return GodownsDao(c).countLive(); });
 
 const Provider<LiveValue<std::vector<Item>>> transferableItemsProvider =
     futureProvider<std::vector<Item>>(

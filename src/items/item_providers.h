@@ -19,8 +19,8 @@
 
 namespace tarsin {
 
-// Repositories (plain), live queries (re-run on every committed write to what they read) and
-// one-time reads (computed when first read; screens that change their data invalidate them).
+// Repositories (plain), live queries (re-run on every committed write to what they read; the
+// ones named live... among them) and one-time reads (computed when first read).
 
 extern const Provider<ItemRepository> itemRepositoryProvider;
 extern const Provider<LiveValue<std::vector<Item>>> liveItemsProvider;

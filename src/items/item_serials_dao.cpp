@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -9,13 +10,6 @@ namespace tarsin {
 namespace {
 
 const QString kListOrder = QStringLiteral(" ORDER BY status ASC, serial_no ASC, id ASC");
-
-std::optional<ItemSerial> firstOf(std::vector<ItemSerial> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
 
 } // namespace
 
@@ -65,17 +59,19 @@ std::int64_t ItemSerialsDao::countInStock(std::int64_t itemId)
 std::optional<ItemSerial> ItemSerialsDao::findSerialByNumber(std::int64_t itemId,
                                                              const QString &serialNo)
 {
-    return firstOf(connection().select<ItemSerialsTable>(
+    return selectOne<ItemSerialsTable>(
+        connection(),
         QStringLiteral("SELECT * FROM item_serials WHERE item_id = ? AND serial_no = ? AND "
                        "deleted_at IS NULL LIMIT 1"),
-        {itemId, serialNo}));
+        {itemId, serialNo});
 }
 
 std::optional<ItemSerial> ItemSerialsDao::getSerialByUuid(const QString &uuid)
 {
-    return firstOf(connection().select<ItemSerialsTable>(
+    return selectOne<ItemSerialsTable>(
+        connection(),
         QStringLiteral("SELECT * FROM item_serials WHERE uuid = ? AND deleted_at IS NULL"),
-        {uuid}));
+        {uuid});
 }
 
 ItemSerial ItemSerialsDao::insertSerial(std::int64_t itemId, const std::optional<QString> &itemUuid,
@@ -89,9 +85,7 @@ ItemSerial ItemSerialsDao::insertSerial(std::int64_t itemId, const std::optional
     c.status = kInStock;
     c.sourcePurchaseUuid = purchaseUuid;
     const std::int64_t id = insert(connection(), c);
-    return connection()
-        .select<ItemSerialsTable>(QStringLiteral("SELECT * FROM item_serials WHERE id = ?"), {id})
-        .front();
+    return *fetchIncludingHidden<ItemSerialsTable>(connection(), id);
 }
 
 void ItemSerialsDao::markSerialSold(const QString &serialUuid, const QString &saleUuid)
@@ -144,9 +138,8 @@ std::vector<ItemSerial> ItemSerialsDao::serialsOfPurchaseNotInStock(const QStrin
 
 void ItemSerialsDao::softDeleteSerialsOfPurchase(const QString &purchaseUuid, std::int64_t instant)
 {
-    connection().execute(QStringLiteral("UPDATE item_serials SET deleted_at = ?, updated_at = ? "
-                                        "WHERE source_purchase_uuid = ? AND deleted_at IS NULL"),
-                         {instant, instant, purchaseUuid});
+    softDeleteRowsOf(connection(), ItemSerialsTable::info(), "source_purchase_uuid", purchaseUuid,
+                     instant);
 }
 
 void ItemSerialsDao::restoreSerialsOfPurchase(const QString &purchaseUuid, std::int64_t deletedAt)

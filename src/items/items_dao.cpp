@@ -1,40 +1,12 @@
 #include "items/items_dao.h"
 
 #include "database/app_database.h"
-#include "database/tables/all_tables.h"
-#include "items/like_pattern.h"
 #include "database/change_set_writer.h"
+#include "database/like_pattern.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
-
-namespace {
-
-std::optional<Item> firstOf(std::vector<Item> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
-// The columns that refer to items (id), taken from the table descriptions, so a table added
-// later is counted without touching the purge.
-std::vector<std::pair<QString, QString>> columnsReferringToItems()
-{
-    std::vector<std::pair<QString, QString>> found;
-    for (const TableInfo *table : allTables()) {
-        for (const ColumnInfo &column : table->columns) {
-            if (column.constraint && QLatin1StringView(column.constraint)
-                                         .startsWith(QLatin1StringView("REFERENCES items "))) {
-                found.emplace_back(QString::fromLatin1(table->sqlName),
-                                   QString::fromLatin1(column.sqlName));
-            }
-        }
-    }
-    return found;
-}
-
-} // namespace
 
 QString ItemRestoreResult::message() const
 {
@@ -57,30 +29,26 @@ LiveQuery<std::vector<Item>> *ItemsDao::watchActiveItems(AppDatabase &db, QObjec
 
 std::optional<Item> ItemsDao::getById(std::int64_t id)
 {
-    return firstOf(connection().select<ItemsTable>(
-        QStringLiteral("SELECT * FROM items WHERE id = ? AND deleted_at IS NULL"), {id}));
+    return fetchLive<ItemsTable>(connection(), id);
 }
 
 std::optional<Item> ItemsDao::getByIdAnyState(std::int64_t id)
 {
-    return firstOf(
-        connection().select<ItemsTable>(QStringLiteral("SELECT * FROM items WHERE id = ?"), {id}));
+    return fetchIncludingHidden<ItemsTable>(connection(), id);
 }
 
 std::optional<Item> ItemsDao::findByBarcode(const QString &barcode)
 {
-    return firstOf(connection().select<ItemsTable>(
+    return selectOne<ItemsTable>(
+        connection(),
         QStringLiteral("SELECT * FROM items WHERE barcode = ? AND deleted_at IS NULL LIMIT 1"),
-        {barcode}));
+        {barcode});
 }
 
 std::optional<QString> ItemsDao::itemUuidById(std::int64_t id)
 {
-    const SqlValue value = connection().queryValue(
-        QStringLiteral("SELECT uuid FROM items WHERE id = ? LIMIT 1"), {id});
-    if (const auto *text = std::get_if<QString>(&value))
-        return *text;
-    return std::nullopt;
+    const auto item = getByIdAnyState(id);
+    return item ? std::optional<QString>(item->uuid) : std::nullopt;
 }
 
 std::int64_t ItemsDao::insertItem(const ItemsCompanion &changes)
@@ -90,24 +58,19 @@ std::int64_t ItemsDao::insertItem(const ItemsCompanion &changes)
 
 bool ItemsDao::updateItem(std::int64_t id, ItemsCompanion changes)
 {
-    changes.updatedAt = nowUtcMillis();
-    return update(connection(), changes, QStringLiteral("id = ? AND deleted_at IS NULL"), {id}) > 0;
+    return updateLive(connection(), id, changes);
 }
 
 bool ItemsDao::softDelete(std::int64_t id)
 {
-    const std::int64_t now = nowUtcMillis();
-    return connection().execute(QStringLiteral("UPDATE items SET updated_at = ?, deleted_at = ? "
-                                               "WHERE id = ? AND deleted_at IS NULL"),
-                                {now, now, id}) > 0;
+    return tarsin::softDelete(connection(), ItemsTable::info(), id);
 }
 
 ItemRestoreResult ItemsDao::restore(std::int64_t id)
 {
     return connection().transaction([&] {
         ItemRestoreResult result;
-        const auto hidden = firstOf(connection().select<ItemsTable>(
-            QStringLiteral("SELECT * FROM items WHERE id = ? AND deleted_at IS NOT NULL"), {id}));
+        const auto hidden = fetchHidden<ItemsTable>(connection(), id);
         if (!hidden)
             return result;
         if (hidden->barcode) {
@@ -117,52 +80,30 @@ ItemRestoreResult ItemsDao::restore(std::int64_t id)
                 result.barcodeHolder = holder->name;
             }
         }
-        const std::int64_t now = nowUtcMillis();
-        const QString sql = result.clearedBarcode
-                                ? QStringLiteral("UPDATE items SET updated_at = ?, deleted_at = "
-                                                 "NULL, barcode = NULL WHERE id = ? AND "
-                                                 "deleted_at IS NOT NULL")
-                                : QStringLiteral("UPDATE items SET updated_at = ?, deleted_at = "
-                                                 "NULL WHERE id = ? AND deleted_at IS NOT NULL");
-        result.restored = connection().execute(sql, {now, id}) > 0;
+        if (!result.clearedBarcode) {
+            result.restored = tarsin::restore(connection(), ItemsTable::info(), id);
+            return result;
+        }
+        // One statement, so the restored row never holds the barcode another live item has.
+        result.restored = connection().execute(QStringLiteral("UPDATE items SET updated_at = ?, "
+                                                              "deleted_at = NULL, barcode = NULL "
+                                                              "WHERE id = ? AND deleted_at IS "
+                                                              "NOT NULL"),
+                                               {nowUtcMillis(), id}) > 0;
         return result;
     });
 }
 
-std::int64_t ItemsDao::countReferencesToItem(std::int64_t id)
-{
-    static const auto referring = columnsReferringToItems();
-    std::int64_t total = 0;
-    for (const auto &[table, column] : referring) {
-        // Both names come from the table descriptions, never from input.
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"") + table +
-                            QStringLiteral("\" WHERE \"") + column + QStringLiteral("\" = ?");
-        const SqlValue n = connection().queryValue(sql, {id});
-        if (const auto *count = std::get_if<std::int64_t>(&n))
-            total += *count;
-    }
-    return total;
-}
-
 bool ItemsDao::purgeIfUnused(std::int64_t id)
 {
-    return connection().transaction([&] {
-        const SqlValue hidden = connection().queryValue(
-            QStringLiteral("SELECT id FROM items WHERE id = ? AND deleted_at IS NOT NULL"), {id});
-        if (isNull(hidden))
-            return false;
-        if (countReferencesToItem(id) > 0)
-            return false;
-        return connection().execute(QStringLiteral("DELETE FROM items WHERE id = ?"), {id}) > 0;
-    });
+    return purgeIfUnreferenced(connection(), ItemsTable::info(), id);
 }
 
 bool ItemsDao::updatePurchasePrice(std::int64_t id, std::int64_t pricePaise)
 {
-    return connection().execute(
-               QStringLiteral("UPDATE items SET purchase_price_paise = ?, "
-                              "updated_at = ? WHERE id = ? AND deleted_at IS NULL"),
-               {pricePaise, nowUtcMillis(), id}) > 0;
+    ItemsCompanion changes;
+    changes.purchasePricePaise = pricePaise;
+    return updateLive(connection(), id, changes);
 }
 
 std::vector<Item> ItemsDao::searchByName(const QString &query)
@@ -170,7 +111,7 @@ std::vector<Item> ItemsDao::searchByName(const QString &query)
     return connection().select<ItemsTable>(
         QStringLiteral("SELECT * FROM items WHERE deleted_at IS NULL AND name LIKE ? ESCAPE '\\' "
                        "ORDER BY name, id LIMIT ?"),
-        {QString(QStringLiteral("%") + escapeLike(query) + QStringLiteral("%")), kSearchLimit});
+        {likeContaining(query), kSearchLimit});
 }
 
 std::int64_t ItemsDao::countAllLinesOfItem(std::int64_t id)

@@ -60,8 +60,6 @@ public:
     std::int64_t countAllLinesOfItem(std::int64_t id);
     // Distinct invoices with a live line for the item.
     std::int64_t countInvoicesWithItem(std::int64_t id);
-    // Rows of every table whose column refers to items (id) that name the item.
-    std::int64_t countReferencesToItem(std::int64_t id);
 };
 
 } // namespace tarsin

@@ -1,20 +1,9 @@
 #include "money/expenses_dao.h"
 
 #include "database/change_set_writer.h"
-#include "shared/clock.h"
+#include "database/table_ops.h"
 
 namespace tarsin {
-
-namespace {
-
-template <class Row> std::optional<Row> firstOf(std::vector<Row> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
-} // namespace
 
 std::vector<ExpenseCategory> ExpensesDao::categoriesByKind(const QString &kind)
 {
@@ -26,15 +15,12 @@ std::vector<ExpenseCategory> ExpensesDao::categoriesByKind(const QString &kind)
 
 std::optional<ExpenseCategory> ExpensesDao::getExpenseCategoryById(std::int64_t id)
 {
-    return firstOf(connection().select<ExpenseCategoriesTable>(
-        QStringLiteral("SELECT * FROM expense_categories WHERE id = ?"), {id}));
+    return fetchIncludingHidden<ExpenseCategoriesTable>(connection(), id);
 }
 
 std::optional<ExpenseCategory> ExpensesDao::getLiveExpenseCategoryById(std::int64_t id)
 {
-    return firstOf(connection().select<ExpenseCategoriesTable>(
-        QStringLiteral("SELECT * FROM expense_categories WHERE id = ? AND deleted_at IS NULL"),
-        {id}));
+    return fetchLive<ExpenseCategoriesTable>(connection(), id);
 }
 
 std::optional<ExpenseCategory> ExpensesDao::findExpenseCategoryByName(const QString &name,
@@ -56,20 +42,12 @@ std::int64_t ExpensesDao::insertExpenseCategory(const ExpenseCategoriesCompanion
 
 bool ExpensesDao::updateExpenseCategory(std::int64_t id, const ExpenseCategoriesCompanion &changes)
 {
-    ExpenseCategoriesCompanion stamped;
-    stamped.updatedAt = nowUtcMillis();
-    return update(connection(), changes.copyWith(stamped),
-                  QStringLiteral("id = ? AND deleted_at IS NULL"), {id})
-           > 0;
+    return updateLive(connection(), id, changes);
 }
 
 bool ExpensesDao::softDeleteExpenseCategory(std::int64_t id)
 {
-    const std::int64_t now = nowUtcMillis();
-    return connection().execute(QStringLiteral("UPDATE expense_categories SET updated_at = ?, "
-                                               "deleted_at = ? WHERE id = ? AND deleted_at IS NULL"),
-                                {now, now, id})
-           > 0;
+    return softDelete(connection(), ExpenseCategoriesTable::info(), id);
 }
 
 std::int64_t ExpensesDao::countExpensesInCategory(std::int64_t categoryId, const QString &kind)
@@ -92,19 +70,16 @@ std::vector<Expense> ExpensesDao::expensesInRange(const QString &kind, std::int6
 
 std::optional<Expense> ExpensesDao::getExpenseById(std::int64_t id)
 {
-    return firstOf(connection().select<ExpensesTable>(
-        QStringLiteral("SELECT * FROM expenses WHERE id = ? AND deleted_at IS NULL"), {id}));
+    return fetchLive<ExpensesTable>(connection(), id);
 }
 
 ExpensesCompanion ExpensesDao::withCategoryUuid(const ExpensesCompanion &changes)
 {
     if (!changes.categoryId.isPresent())
         return changes;
-    const auto row = connection().queryOne(
-        QStringLiteral("SELECT uuid FROM expense_categories WHERE id = ? LIMIT 1"),
-        {changes.categoryId.value()});
+    const auto category = getExpenseCategoryById(changes.categoryId.value());
     ExpensesCompanion replacement;
-    replacement.categoryUuid = row ? row->optText("uuid") : std::nullopt;
+    replacement.categoryUuid = category ? std::optional<QString>(category->uuid) : std::nullopt;
     return changes.copyWith(replacement);
 }
 
@@ -115,36 +90,22 @@ std::int64_t ExpensesDao::insertExpense(const ExpensesCompanion &changes)
 
 bool ExpensesDao::updateExpenseRow(std::int64_t id, const ExpensesCompanion &changes)
 {
-    ExpensesCompanion stamped;
-    stamped.updatedAt = nowUtcMillis();
-    return update(connection(), withCategoryUuid(changes).copyWith(stamped),
-                  QStringLiteral("id = ? AND deleted_at IS NULL"), {id})
-           > 0;
+    return updateLive(connection(), id, withCategoryUuid(changes));
 }
 
 bool ExpensesDao::softDeleteExpense(std::int64_t id)
 {
-    const std::int64_t now = nowUtcMillis();
-    return connection().execute(QStringLiteral("UPDATE expenses SET updated_at = ?, deleted_at = ? "
-                                               "WHERE id = ? AND deleted_at IS NULL"),
-                                {now, now, id})
-           > 0;
+    return softDelete(connection(), ExpensesTable::info(), id);
 }
 
 bool ExpensesDao::restoreExpense(std::int64_t id)
 {
-    return connection().execute(QStringLiteral("UPDATE expenses SET deleted_at = NULL, "
-                                               "updated_at = ? WHERE id = ? "
-                                               "AND deleted_at IS NOT NULL"),
-                                {nowUtcMillis(), id})
-           > 0;
+    return restore(connection(), ExpensesTable::info(), id);
 }
 
 bool ExpensesDao::purgeExpense(std::int64_t id)
 {
-    return connection().execute(
-               QStringLiteral("DELETE FROM expenses WHERE id = ? AND deleted_at IS NOT NULL"), {id})
-           > 0;
+    return purgeIfUnreferenced(connection(), ExpensesTable::info(), id);
 }
 
 } // namespace tarsin

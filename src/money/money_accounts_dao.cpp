@@ -1,7 +1,7 @@
 #include "money/money_accounts_dao.h"
 
 #include "database/change_set_writer.h"
-#include "shared/clock.h"
+#include "database/table_ops.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
 
@@ -33,13 +33,6 @@ QString signedPayment()
                           "ELSE p.amount_paise END");
 }
 
-std::optional<MoneyAccount> firstOf(std::vector<MoneyAccount> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
 } // namespace
 
 std::vector<MoneyAccount> MoneyAccountsDao::getMoneyAccounts()
@@ -51,22 +44,23 @@ std::vector<MoneyAccount> MoneyAccountsDao::getMoneyAccounts()
 
 std::optional<MoneyAccount> MoneyAccountsDao::getMoneyAccountByUuid(const QString &uuid)
 {
-    return firstOf(connection().select<MoneyAccountsTable>(
+    return selectOne<MoneyAccountsTable>(
+        connection(),
         QStringLiteral("SELECT * FROM money_accounts WHERE uuid = ? AND deleted_at IS NULL"),
-        {uuid}));
+        {uuid});
 }
 
 std::optional<MoneyAccount> MoneyAccountsDao::getMoneyAccountById(std::int64_t id)
 {
-    return firstOf(connection().select<MoneyAccountsTable>(
-        QStringLiteral("SELECT * FROM money_accounts WHERE id = ? AND deleted_at IS NULL"), {id}));
+    return fetchLive<MoneyAccountsTable>(connection(), id);
 }
 
 std::optional<MoneyAccount> MoneyAccountsDao::getDefaultMoneyAccount()
 {
-    return firstOf(connection().select<MoneyAccountsTable>(
+    return selectOne<MoneyAccountsTable>(
+        connection(),
         QStringLiteral("SELECT * FROM money_accounts WHERE is_default = 1 AND deleted_at IS NULL "
-                       "LIMIT 1")));
+                       "LIMIT 1"));
 }
 
 std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString &method)
@@ -177,11 +171,7 @@ std::int64_t MoneyAccountsDao::insertMoneyAccount(const MoneyAccountsCompanion &
 
 bool MoneyAccountsDao::updateMoneyAccount(std::int64_t id, const MoneyAccountsCompanion &changes)
 {
-    MoneyAccountsCompanion stamped;
-    stamped.updatedAt = nowUtcMillis();
-    return update(connection(), changes.copyWith(stamped),
-                  QStringLiteral("id = ? AND deleted_at IS NULL"), {id})
-           > 0;
+    return updateLive(connection(), id, changes);
 }
 
 bool MoneyAccountsDao::softDeleteMoneyAccount(std::int64_t id)
@@ -191,11 +181,7 @@ bool MoneyAccountsDao::softDeleteMoneyAccount(std::int64_t id)
         return false;
     if (account->isDefault)
         throw InvalidStateError(QStringLiteral("The default Cash account cannot be deleted."));
-    const std::int64_t now = nowUtcMillis();
-    return connection().execute(QStringLiteral("UPDATE money_accounts SET deleted_at = ?, "
-                                               "updated_at = ? WHERE id = ? AND deleted_at IS NULL"),
-                                {now, now, id})
-           > 0;
+    return softDelete(connection(), MoneyAccountsTable::info(), id);
 }
 
 void MoneyAccountsDao::adjustAccountBalance(const QString &accountUuid, bool add,

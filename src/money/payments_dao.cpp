@@ -2,6 +2,8 @@
 
 #include "parties/payment_sql.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
+#include "database/tables/party_tables.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
@@ -34,11 +36,7 @@ void requirePositiveAmount(const PaymentsCompanion &changes)
 
 std::optional<Invoice> PaymentsDao::liveInvoice(std::int64_t id)
 {
-    auto rows = connection().select<InvoicesTable>(
-        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND deleted_at IS NULL"), {id});
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    return fetchLive<InvoicesTable>(connection(), id);
 }
 
 Payment PaymentsDao::insertOnAccountPayment(const PaymentsCompanion &changes)
@@ -55,16 +53,14 @@ Payment PaymentsDao::insertOnAccountPayment(const PaymentsCompanion &changes)
     requirePositiveAmount(changes);
 
     return connection().transaction([&] {
-        const auto party = connection().queryOne(
-            QStringLiteral("SELECT uuid FROM parties WHERE id = ? AND deleted_at IS NULL"),
-            {*changes.partyId.value()});
+        const auto party = fetchLive<PartiesTable>(connection(), *changes.partyId.value());
         if (!party) {
             throw InvalidStateError(QStringLiteral(
                 "Cannot record an on-account payment for a missing or deleted party."));
         }
         PaymentsCompanion row = changes;
         if (!row.partyUuid.isPresent())
-            row.partyUuid = std::optional<QString>(party->text("uuid"));
+            row.partyUuid = std::optional<QString>(party->uuid);
         const std::int64_t id = insert(connection(), row);
         return *getPaymentById(id);
     });
@@ -132,14 +128,13 @@ std::int64_t PaymentsDao::sumPaidForInvoice(std::int64_t invoiceId, const QStrin
 
 Invoice PaymentsDao::refreshInvoicePaymentStatus(std::int64_t invoiceId)
 {
-    const QString readSql = QStringLiteral("SELECT * FROM invoices WHERE id = ?");
-    const auto rows = connection().select<InvoicesTable>(readSql, {invoiceId});
-    if (rows.empty()) {
+    const auto found = fetchIncludingHidden<InvoicesTable>(connection(), invoiceId);
+    if (!found) {
         throw InvalidStateError(QStringLiteral("Cannot refresh the payment status of invoice ")
                                 + QString::number(invoiceId)
                                 + QStringLiteral(": no such invoice."));
     }
-    const Invoice &invoice = rows.front();
+    const Invoice &invoice = *found;
     const std::int64_t paid = sumPaidForInvoice(invoiceId, invoice.invoiceType);
     // Credit and debit notes carry negative totals while their refunds are positive, so the
     // comparison is with the amount owed; with nothing owed the invoice is settled.
@@ -150,7 +145,7 @@ Invoice PaymentsDao::refreshInvoicePaymentStatus(std::int64_t invoiceId)
     connection().execute(
         QStringLiteral("UPDATE invoices SET updated_at = ?, paid_paise = ?, status = ? WHERE id = ?"),
         {nowUtcMillis(), paid, status, invoiceId});
-    return connection().select<InvoicesTable>(readSql, {invoiceId}).front();
+    return *fetchIncludingHidden<InvoicesTable>(connection(), invoiceId);
 }
 
 std::vector<PartyAdvancePayment> PaymentsDao::getPartyAdvancePayments(std::int64_t partyId)
@@ -204,12 +199,10 @@ void PaymentsDao::settleOnAccountPayment(std::int64_t paymentId,
                                          const InvoiceAllocations &allocations)
 {
     connection().transaction([&] {
-        const auto payments = connection().select<PaymentsTable>(
-            QStringLiteral("SELECT * FROM payments WHERE id = ? AND deleted_at IS NULL"),
-            {paymentId});
-        if (payments.empty())
+        const auto found = fetchLive<PaymentsTable>(connection(), paymentId);
+        if (!found)
             throw InvalidStateError(QStringLiteral("Cannot settle a missing or deleted payment."));
-        const Payment &payment = payments.front();
+        const Payment &payment = *found;
         if (payment.invoiceId)
             throw InvalidStateError(QStringLiteral("Only an on-account payment can be settled."));
         if (payment.method == QLatin1StringView("cheque")

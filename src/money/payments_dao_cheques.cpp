@@ -1,5 +1,6 @@
 #include "money/payments_dao.h"
 
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -37,22 +38,15 @@ std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
 
 std::optional<Payment> PaymentsDao::getPaymentById(std::int64_t id)
 {
-    auto rows = connection().select<PaymentsTable>(
-        QStringLiteral("SELECT * FROM payments WHERE id = ?"), {id});
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    return fetchIncludingHidden<PaymentsTable>(connection(), id);
 }
 
 std::optional<Payment> PaymentsDao::getChequePaymentById(std::int64_t id)
 {
-    auto rows = connection().select<PaymentsTable>(
-        QStringLiteral("SELECT * FROM payments WHERE id = ? AND deleted_at IS NULL "
-                       "AND method = 'cheque'"),
-        {id});
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    return selectOne<PaymentsTable>(connection(),
+                                    QStringLiteral("SELECT * FROM payments WHERE id = ? AND "
+                                                   "deleted_at IS NULL AND method = 'cheque'"),
+                                    {id});
 }
 
 std::vector<std::int64_t> PaymentsDao::getInvoiceIdsAllocatedFrom(const QString &paymentUuid)
@@ -114,37 +108,29 @@ std::optional<Payment> PaymentsDao::markChequeCleared(std::int64_t paymentId,
 
 bool PaymentsDao::purgePayment(std::int64_t paymentId)
 {
-    const auto row = connection().queryOne(
-        QStringLiteral("SELECT uuid FROM payments WHERE id = ? AND deleted_at IS NOT NULL"),
-        {paymentId});
-    if (!row)
+    const auto hidden = fetchHidden<PaymentsTable>(connection(), paymentId);
+    if (!hidden)
         return false;
     connection().execute(QStringLiteral("DELETE FROM payment_allocations WHERE payment_uuid = ?"),
-                         {row->text("uuid")});
+                         {hidden->uuid});
     connection().execute(QStringLiteral("DELETE FROM payments WHERE id = ?"), {paymentId});
     return true;
 }
 
 PaymentRestoreResult PaymentsDao::restorePayment(std::int64_t paymentId)
 {
-    const auto rows = connection().select<PaymentsTable>(
-        QStringLiteral("SELECT * FROM payments WHERE id = ? AND deleted_at IS NOT NULL"),
-        {paymentId});
-    if (rows.empty())
+    const auto hidden = fetchHidden<PaymentsTable>(connection(), paymentId);
+    if (!hidden)
         return {PaymentRestoreOutcome::notFound, std::nullopt};
-    const Payment &payment = rows.front();
+    const Payment &payment = *hidden;
     const std::int64_t deletedAt = *payment.deletedAt;
     const std::int64_t now = nowUtcMillis();
 
     if (!payment.invoiceId) {
-        connection().execute(
-            QStringLiteral("UPDATE payments SET deleted_at = NULL, updated_at = ? WHERE id = ?"),
-            {now, paymentId});
+        restore(connection(), PaymentsTable::info(), paymentId, now);
         // Only the allocations deleted together with the payment come back with it.
-        connection().execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = NULL, "
-                                            "updated_at = ? WHERE payment_uuid = ? "
-                                            "AND deleted_at = ?"),
-                             {now, payment.uuid, deletedAt});
+        restoreRowsDeletedWith(connection(), PaymentAllocationsTable::info(), "payment_uuid",
+                               payment.uuid, deletedAt, now);
         for (std::int64_t invoiceId : getInvoiceIdsAllocatedFrom(payment.uuid))
             refreshInvoicePaymentStatus(invoiceId);
         return {PaymentRestoreOutcome::restored, std::nullopt};
@@ -152,9 +138,7 @@ PaymentRestoreResult PaymentsDao::restorePayment(std::int64_t paymentId)
 
     if (!liveInvoice(*payment.invoiceId))
         return {PaymentRestoreOutcome::invoiceDeleted, std::nullopt};
-    connection().execute(
-        QStringLiteral("UPDATE payments SET deleted_at = NULL, updated_at = ? WHERE id = ?"),
-        {now, paymentId});
+    restore(connection(), PaymentsTable::info(), paymentId, now);
     return {PaymentRestoreOutcome::restored, refreshInvoicePaymentStatus(*payment.invoiceId)};
 }
 

@@ -30,10 +30,8 @@ public:
     // At most 8 live parties whose name holds the text, ordered by name then id.
     std::vector<Party> searchPartiesByName(const QString &text);
 
-    // Rows that name the party by id, soft-deleted ones included: invoices, payments, pre-sale
-    // documents and custom-field values. Any of them keeps the party from being purged.
-    std::int64_t countPartyUsage(std::int64_t id);
-    // Deletes a soft-deleted, unused party for good; false when it is live, missing or used.
+    // Deletes a soft-deleted party for good; false when it is live, missing or named by any
+    // row (invoices, payments, pre-sale documents, custom-field values; deleted ones too).
     bool purgePartyIfUnused(std::int64_t id);
 
     std::int64_t countLiveInvoicesOfParty(std::int64_t partyId);

@@ -2,6 +2,7 @@
 
 #include "parties/parties_dao.h"
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 #include "shared/user_facing_error.h"
 
@@ -35,15 +36,14 @@ bool PartyCustomFieldsDao::setValue(const QString &fieldUuid, std::int64_t party
         if (trimmed.isEmpty()) {
             if (!stored)
                 return false;
-            connection().execute(QStringLiteral("UPDATE party_custom_field_values SET "
-                                                "deleted_at = ?, updated_at = ? WHERE id = ?"),
-                                 {now, now, stored->intValue("id")});
+            softDelete(connection(), PartyCustomFieldValuesTable::info(), stored->intValue("id"),
+                       now);
             return true;
         }
         if (stored) {
-            connection().execute(QStringLiteral("UPDATE party_custom_field_values SET value = ?, "
-                                                "updated_at = ? WHERE id = ?"),
-                                 {trimmed, now, stored->intValue("id")});
+            PartyCustomFieldValuesCompanion changes;
+            changes.value = trimmed;
+            updateLive(connection(), stored->intValue("id"), changes);
             return true;
         }
         // The value's party_id references parties, so a value for a party that does not
@@ -74,27 +74,19 @@ std::int64_t PartyCustomFieldsDao::countLiveFieldDefs()
 PartyCustomFieldDef PartyCustomFieldsDao::insertFieldDef(const PartyCustomFieldDefsCompanion &changes)
 {
     const std::int64_t id = insert(connection(), changes);
-    return connection()
-        .select<PartyCustomFieldDefsTable>(
-            QStringLiteral("SELECT * FROM party_custom_field_defs WHERE id = ?"), {id})
-        .front();
+    return *fetchIncludingHidden<PartyCustomFieldDefsTable>(connection(), id);
 }
 
 bool PartyCustomFieldsDao::renameFieldDef(std::int64_t id, const QString &name)
 {
-    return connection().execute(QStringLiteral("UPDATE party_custom_field_defs SET name = ?, "
-                                               "updated_at = ? WHERE id = ? AND deleted_at IS NULL"),
-                                {name, nowUtcMillis(), id})
-           > 0;
+    PartyCustomFieldDefsCompanion changes;
+    changes.name = name;
+    return updateLive(connection(), id, changes);
 }
 
 bool PartyCustomFieldsDao::softDeleteFieldDef(std::int64_t id)
 {
-    const std::int64_t now = nowUtcMillis();
-    return connection().execute(QStringLiteral("UPDATE party_custom_field_defs SET deleted_at = ?, "
-                                               "updated_at = ? WHERE id = ? AND deleted_at IS NULL"),
-                                {now, now, id})
-           > 0;
+    return softDelete(connection(), PartyCustomFieldDefsTable::info(), id);
 }
 
 } // namespace tarsin

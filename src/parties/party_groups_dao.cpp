@@ -1,6 +1,7 @@
 #include "parties/party_groups_dao.h"
 
 #include "database/change_set_writer.h"
+#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -14,11 +15,7 @@ std::vector<PartyGroup> PartyGroupsDao::groups()
 
 std::optional<PartyGroup> PartyGroupsDao::groupById(std::int64_t id)
 {
-    auto rows = connection().select<PartyGroupsTable>(
-        QStringLiteral("SELECT * FROM party_groups WHERE id = ? AND deleted_at IS NULL"), {id});
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    return fetchLive<PartyGroupsTable>(connection(), id);
 }
 
 std::optional<PartyGroup> PartyGroupsDao::groupByName(const QString &name)
@@ -35,17 +32,14 @@ std::optional<PartyGroup> PartyGroupsDao::groupByName(const QString &name)
 PartyGroup PartyGroupsDao::insertGroup(const PartyGroupsCompanion &changes)
 {
     const std::int64_t id = insert(connection(), changes);
-    return connection()
-        .select<PartyGroupsTable>(QStringLiteral("SELECT * FROM party_groups WHERE id = ?"), {id})
-        .front();
+    return *fetchIncludingHidden<PartyGroupsTable>(connection(), id);
 }
 
 bool PartyGroupsDao::renameGroupRow(std::int64_t id, const QString &name)
 {
-    return connection().execute(QStringLiteral("UPDATE party_groups SET name = ?, updated_at = ? "
-                                               "WHERE id = ? AND deleted_at IS NULL"),
-                                {name, nowUtcMillis(), id})
-           > 0;
+    PartyGroupsCompanion changes;
+    changes.name = name;
+    return updateLive(connection(), id, changes);
 }
 
 std::int64_t PartyGroupsDao::countPartiesInGroup(const QString &groupUuid)
@@ -65,9 +59,7 @@ bool PartyGroupsDao::deleteGroupAndUnassign(std::int64_t id)
         connection().execute(QStringLiteral("UPDATE parties SET group_uuid = NULL, updated_at = ? "
                                             "WHERE group_uuid = ?"),
                              {now, group->uuid});
-        connection().execute(QStringLiteral("UPDATE party_groups SET updated_at = ?, "
-                                            "deleted_at = ? WHERE id = ?"),
-                             {now, now, id});
+        softDelete(connection(), PartyGroupsTable::info(), id, now);
         return true;
     });
 }

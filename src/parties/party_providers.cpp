@@ -4,6 +4,7 @@
 #include "database/live_provider.h"
 #include "shared/providers/provider_container.h"
 #include "parties/parties_dao.h"
+#include "parties/party_groups_dao.h"
 
 namespace tarsin {
 
@@ -55,9 +56,7 @@ const Provider<PartyGroupRepository> partyGroupRepositoryProvider(
     });
 
 const Provider<LiveValue<std::vector<PartyGroup>>> livePartyGroupsProvider =
-    futureProvider<std::vector<PartyGroup>>(QStringLiteral("livePartyGroupsProvider"),
-                                            [](ProviderContainer &c) {
-                                                return c.read(partyGroupRepositoryProvider).groups();
-                                            });
+    liveProvider<std::vector<PartyGroup>>(QStringLiteral("livePartyGroupsProvider"),
+                                          [](Connection &c) { return PartyGroupsDao(c).groups(); });
 
 } // namespace tarsin

@@ -29,7 +29,7 @@ extern const Provider<PartyCustomFieldsRepository> partyCustomFieldsRepositoryPr
 extern const Provider<LiveValue<std::vector<PartyCustomFieldDef>>> livePartyFieldDefsProvider;
 
 extern const Provider<PartyGroupRepository> partyGroupRepositoryProvider;
-// Read once; every screen that changes groups invalidates it.
+// Live over the groups.
 extern const Provider<LiveValue<std::vector<PartyGroup>>> livePartyGroupsProvider;
 
 } // namespace tarsin

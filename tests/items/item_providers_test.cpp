@@ -28,20 +28,22 @@ TEST_F(ItemProviders, LiveListsFollowWritesAndOneTimeReadsWaitForInvalidation)
 {
     auto &items = container.read(liveItemsProvider);
     auto &count = container.read(liveGodownCountProvider);
-    ASSERT_TRUE(spinUntil([&] { return items.value() && count.value(); }));
+    auto &goods = container.read(transferableItemsProvider);
+    ASSERT_TRUE(spinUntil([&] { return items.value() && count.value() && goods.value(); }));
     EXPECT_EQ(*count.value(), 0);
+    EXPECT_TRUE(goods.value()->empty());
 
     ItemFields fields;
     fields.name = u"Soap"_s;
     const Item soap = await(container.read(itemRepositoryProvider).createItem(fields));
     await(container.read(godownRepositoryProvider).addGodown(u"Main"_s));
-    ASSERT_TRUE(spinUntil([&] { return items.value()->size() == 1; }));
-    EXPECT_EQ(*count.value(), 0);
+    ASSERT_TRUE(spinUntil([&] { return items.value()->size() == 1 && *count.value() == 1; }));
+    EXPECT_TRUE(goods.value()->empty());
 
-    container.invalidate(liveGodownCountProvider);
-    auto &fresh = container.read(liveGodownCountProvider);
+    container.invalidate(transferableItemsProvider);
+    auto &fresh = container.read(transferableItemsProvider);
     ASSERT_TRUE(spinUntil([&] { return fresh.value().has_value(); }));
-    EXPECT_EQ(*fresh.value(), 1);
+    EXPECT_EQ(fresh.value()->size(), 1u);
 
     // Family members are shared per key.
     EXPECT_EQ(&container.read(itemMovementsProvider(soap.uuid)),

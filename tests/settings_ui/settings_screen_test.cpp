@@ -1,3 +1,4 @@
+#include "database/app_database_provider.h"
 #include "settings/settings_categories.h"
 #include "settings/ui/keyboard_shortcuts_page.h"
 #include "app/ui/main_window.h"
@@ -204,7 +205,7 @@ TEST(SettingsScreenTest, TransferStockNeedsTwoLocations)
         else
             EXPECT_FALSE(spinUntil([&] { return transfer->isVisible(); }, 300));
     }
-    // The manager opens over the settings; the count is read again once it closes.
+    // The manager opens over the settings; the count follows what changes meanwhile.
     test::SettingsFixture app;
     app.createProfile();
     StorageLocationsSettingsSection section(app.container(), &app.window);
@@ -218,7 +219,7 @@ TEST(SettingsScreenTest, TransferStockNeedsTwoLocations)
             manager = d->isVisible() ? d : manager;
         return manager != nullptr;
     }));
-    app.database().run([](Connection &c) {
+    app.container().read(appDatabaseProvider).run([](Connection &c) {
         c.execute(QStringLiteral("INSERT INTO godowns (uuid, name, is_default, created_at, "
                                  "updated_at) VALUES ('x1', 'Back room', 0, 1, 1), "
                                  "('x2', 'Branch', 0, 1, 1)"));

@@ -36,7 +36,7 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
            QStringLiteral("Could not add location: "),
            shownAsIs<DuplicateLocationNameException>(),
            {},
-           [this] { refreshLists(); }},
+           {}},
           this))
 {
     setObjectName(QStringLiteral("godownsScreen"));
@@ -61,12 +61,6 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
     rebuildList();
 }
 
-void GodownsScreen::refreshLists()
-{
-    m_container.invalidate(liveGodownsProvider);
-    m_container.invalidate(liveGodownCountProvider);
-}
-
 QCoro::Task<> GodownsScreen::add()
 {
     return m_editor->add();
@@ -82,9 +76,8 @@ QCoro::Task<> GodownsScreen::rename(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).renameGodown(id, name));
     };
     ShownAsIs refusals = shownAsIs<DuplicateLocationNameException, EmptyLocationNameException>();
-    std::function<void()> after = [this] { refreshLists(); };
     co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after), itemNamePromptNames());
+                              {}, itemNamePromptNames());
 }
 
 QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
@@ -95,7 +88,7 @@ QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
                       },
                       QStringLiteral("Could not set default: "),
                       {},
-                      [this] { refreshLists(); }};
+                      {}};
     co_await runListChange(this, std::move(change));
 }
 
@@ -106,9 +99,8 @@ QCoro::Task<> GodownsScreen::remove(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).deleteGodown(id));
     };
     ShownAsIs refusals = shownAsIs<DefaultLocationDeleteException>();
-    std::function<void()> after = [this] { refreshLists(); };
     co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after), itemDeletePromptNames());
+                              {}, itemDeletePromptNames());
 }
 
 void GodownsScreen::rebuildList()

@@ -30,7 +30,6 @@ public:
 private:
     void rebuildList();
     void decorate(const Godown &godown, const NameListEditor::RowWidgets &row);
-    void refreshLists();
 
     ProviderContainer &m_container;
     ProviderWatch<std::vector<Godown>> *m_godowns;

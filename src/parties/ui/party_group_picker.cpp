@@ -92,7 +92,6 @@ QCoro::Task<> PartyGroupPicker::createGroup()
     try {
         const PartyGroup group = added.get();
         m_selected = group.uuid;
-        m_groups->reload();
         m_changed(m_selected);
     } catch (const DuplicatePartyGroupException &e) {
         // The name is taken: select that group when it is among the loaded ones.

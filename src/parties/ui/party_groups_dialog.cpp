@@ -41,7 +41,7 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
          QStringLiteral("Could not add group: "),
          shownAsIs<DuplicatePartyGroupException>(),
          {},
-         [this] { m_groups->reload(); }},
+         {}},
         this);
     layout->addWidget(m_editor);
 
@@ -79,7 +79,7 @@ QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
     co_await renameWithPrompt(
         this, std::move(prompt), std::move(change),
         shownAsIs<DuplicatePartyGroupException, EmptyPartyGroupNameException>(),
-        [this] { m_groups->reload(); });
+        {});
 }
 
 QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
@@ -103,7 +103,7 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
             m_container.read(partyGroupRepositoryProvider).deleteGroupAndUnassign(id));
     };
     co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {},
-                              [this] { m_groups->reload(); });
+                              {});
 }
 
 QCoro::Task<> showPartyGroupsDialog(QWidget *parent, ProviderContainer &container)

@@ -9,7 +9,6 @@
 #include "shared/ui/responsive.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -101,13 +100,8 @@ void StorageLocationsSettingsSection::watchCount()
 
 QCoro::Task<> StorageLocationsSettingsSection::manageLocations()
 {
-    QPointer<StorageLocationsSettingsSection> self(this);
-    ProviderContainer &container = m_container;
-    co_await showGodownsDialog(this, container);
-    if (!self)
-        co_return;
-    container.invalidate(liveGodownCountProvider);
-    watchCount();
+    // The count is live, so the transfer button follows whatever the dialog changed.
+    co_await showGodownsDialog(this, m_container);
 }
 
 void StorageLocationsSettingsSection::syncTransfer()

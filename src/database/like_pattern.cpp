@@ -1,4 +1,4 @@
-#include "items/like_pattern.h"
+#include "database/like_pattern.h"
 
 namespace tarsin {
 
@@ -12,6 +12,11 @@ QString escapeLike(const QString &text)
         escaped += c;
     }
     return escaped;
+}
+
+QString likeContaining(const QString &text)
+{
+    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
 }
 
 } // namespace tarsin

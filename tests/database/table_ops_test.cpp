@@ -1,0 +1,239 @@
+#include "database/change_set_writer.h"
+#include "database/like_pattern.h"
+#include "database/table_ops.h"
+#include "database/tables/all_tables.h"
+#include "support/fixed_clock.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+using namespace tarsin;
+using namespace tarsin::test;
+
+namespace {
+
+constexpr std::int64_t kT0 = 1'700'000'000'000;
+
+std::vector<const TableInfo *> softDeletableTables()
+{
+    std::vector<const TableInfo *> tables;
+    for (const TableInfo *table : allTables()) {
+        if (table->hasChangeSet())
+            tables.push_back(table);
+    }
+    return tables;
+}
+
+// One row per table, in registry order (parents first): every column that refers to another
+// table names the row made for it, so each parent is referred to once per referring column.
+std::map<std::string, std::int64_t> insertOneRowPerTable(Connection &c)
+{
+    std::map<std::string, std::int64_t> ids;
+    for (const TableInfo *table : softDeletableTables()) {
+        ColumnMap columns(*table);
+        for (const ColumnInfo &column : table->columns) {
+            const QLatin1StringView constraint(column.constraint ? column.constraint : "");
+            if (constraint.startsWith(QLatin1StringView("REFERENCES "))) {
+                const QString target = QString(constraint.mid(11)).section(QLatin1Char(' '), 0, 0);
+                columns.set(QLatin1StringView(column.sqlName), ids.at(target.toStdString()));
+            } else if (column.isRequiredOnInsert()) {
+                switch (column.type) {
+                case ColumnType::Integer:
+                    columns.set(QLatin1StringView(column.sqlName), std::int64_t{1});
+                    break;
+                case ColumnType::Text:
+                    columns.set(QLatin1StringView(column.sqlName), QStringLiteral("x"));
+                    break;
+                case ColumnType::Boolean:
+                    columns.set(QLatin1StringView(column.sqlName), false);
+                    break;
+                }
+            }
+        }
+        ids[table->sqlName] = insertRow(c, columns);
+    }
+    return ids;
+}
+
+struct Stamps
+{
+    std::optional<std::int64_t> deletedAt;
+    std::int64_t updatedAt = 0;
+    bool exists = false;
+};
+
+Stamps stampsOf(Connection &c, const TableInfo &table, std::int64_t id)
+{
+    const auto row = c.queryOne(QLatin1StringView("SELECT deleted_at, updated_at FROM \"")
+                                    + QLatin1StringView(table.sqlName)
+                                    + QLatin1StringView("\" WHERE id = ?"),
+                                {id});
+    if (!row)
+        return {};
+    return {row->optInt(u"deleted_at"), row->intValue(u"updated_at"), true};
+}
+
+bool visible(Connection &c, const TableInfo &table, std::int64_t id, RowVisibility visibility)
+{
+    return c.queryOne(selectByIdSql(table, visibility), {id}).has_value();
+}
+
+} // namespace
+
+// Every table with the common columns, through the whole life of a row: live, in the bin,
+// back, in the bin again, then purged once nothing refers to it.
+TEST(TableOps, EveryTableThroughSoftDeleteRestoreAndPurge)
+{
+    TestDatabase t;
+    FixedClock clock(kT0);
+    // Referring columns per table, as the schema has them; every other table has none.
+    const std::map<std::string, std::int64_t> referenced{
+        {"parties", 4}, {"items", 5}, {"invoices", 3}, {"documents", 2}, {"expense_categories", 1}};
+
+    const auto ids = t.run([](Connection &c) { return insertOneRowPerTable(c); });
+    ASSERT_EQ(ids.size(), 29u);
+
+    t.run([&](Connection &c) {
+        for (const TableInfo *table : softDeletableTables()) {
+            SCOPED_TRACE(table->sqlName);
+            const std::int64_t id = ids.at(table->sqlName);
+            EXPECT_TRUE(visible(c, *table, id, RowVisibility::Live));
+            EXPECT_FALSE(visible(c, *table, id, RowVisibility::Hidden));
+            EXPECT_TRUE(visible(c, *table, id, RowVisibility::Any));
+            EXPECT_FALSE(restore(c, *table, id));
+            EXPECT_FALSE(purgeIfUnreferenced(c, *table, id)); // live rows are never purged
+
+            clock.set(kT0 + 10);
+            EXPECT_TRUE(updateLiveRow(c, ColumnMap(*table), id));
+            EXPECT_EQ(stampsOf(c, *table, id).updatedAt, kT0 + 10);
+
+            clock.set(kT0 + 20);
+            EXPECT_TRUE(softDelete(c, *table, id));
+            EXPECT_FALSE(softDelete(c, *table, id));
+            Stamps stamps = stampsOf(c, *table, id);
+            EXPECT_EQ(stamps.deletedAt, kT0 + 20);
+            EXPECT_EQ(stamps.updatedAt, kT0 + 20);
+            EXPECT_FALSE(visible(c, *table, id, RowVisibility::Live));
+            EXPECT_TRUE(visible(c, *table, id, RowVisibility::Hidden));
+            EXPECT_TRUE(visible(c, *table, id, RowVisibility::Any));
+            EXPECT_FALSE(updateLiveRow(c, ColumnMap(*table), id));
+
+            clock.set(kT0 + 30);
+            EXPECT_TRUE(restore(c, *table, id));
+            stamps = stampsOf(c, *table, id);
+            EXPECT_FALSE(stamps.deletedAt);
+            EXPECT_EQ(stamps.updatedAt, kT0 + 30);
+            EXPECT_TRUE(softDelete(c, *table, id, kT0 + 40));
+            EXPECT_EQ(stampsOf(c, *table, id).deletedAt, kT0 + 40);
+
+            EXPECT_FALSE(softDelete(c, *table, id + 1000));
+            EXPECT_FALSE(restore(c, *table, id + 1000));
+        }
+
+        // Soft-deleted rows still refer, so only the unreferenced purge on the first pass.
+        for (const TableInfo *table : softDeletableTables()) {
+            SCOPED_TRACE(table->sqlName);
+            const std::int64_t id = ids.at(table->sqlName);
+            const auto expected = referenced.find(table->sqlName);
+            const std::int64_t count = expected == referenced.end() ? 0 : expected->second;
+            EXPECT_EQ(countReferences(c, *table, id), count);
+            if (count > 0) {
+                EXPECT_FALSE(purgeIfUnreferenced(c, *table, id));
+                EXPECT_TRUE(stampsOf(c, *table, id).exists);
+            }
+        }
+        // Children come after their parents in the registry, so the reverse order frees each.
+        const auto tables = softDeletableTables();
+        for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+            SCOPED_TRACE((*it)->sqlName);
+            const std::int64_t id = ids.at((*it)->sqlName);
+            if (stampsOf(c, **it, id).exists) {
+                EXPECT_TRUE(purgeIfUnreferenced(c, **it, id));
+            }
+            EXPECT_FALSE(stampsOf(c, **it, id).exists);
+            EXPECT_FALSE(purgeIfUnreferenced(c, **it, id));
+        }
+    });
+}
+
+// Rows deleted with their owner come back with it; one deleted before stays in the bin.
+TEST(TableOps, RowsOfAnOwnerGoAndComeBackTogether)
+{
+    TestDatabase t;
+    FixedClock clock(kT0);
+    t.run([](Connection &c) {
+        ItemsCompanion item;
+        item.name = QStringLiteral("Soap");
+        const std::int64_t itemId = insert(c, item);
+        std::vector<std::int64_t> batches;
+        for (const char *number : {"B1", "B2", "B3"}) {
+            ItemBatchesCompanion batch;
+            batch.itemId = itemId;
+            batch.batchNo = QString::fromLatin1(number);
+            batches.push_back(insert(c, batch));
+        }
+        const TableInfo &table = ItemBatchesTable::info();
+        EXPECT_TRUE(softDelete(c, table, batches[0], kT0 + 1));
+        EXPECT_EQ(softDeleteRowsOf(c, table, "item_id", itemId, kT0 + 2), 2);
+        EXPECT_EQ(softDeleteRowsOf(c, table, "item_id", itemId, kT0 + 3), 0);
+        EXPECT_EQ(restoreRowsDeletedWith(c, table, "item_id", itemId, kT0 + 2, kT0 + 4), 2);
+        EXPECT_TRUE(fetchHidden<ItemBatchesTable>(c, batches[0]));
+        EXPECT_EQ(fetchLive<ItemBatchesTable>(c, batches[2])->updatedAt, kT0 + 4);
+        EXPECT_FALSE(fetchLive<ItemBatchesTable>(c, batches[0]));
+        EXPECT_EQ(fetchIncludingHidden<ItemBatchesTable>(c, batches[0])->batchNo,
+                  QStringLiteral("B1"));
+    });
+}
+
+// Identifiers come only from descriptors: a table without the common columns, or a column the
+// table does not have, is refused before any SQL runs.
+TEST(TableOps, RefusesTablesAndColumnsTheDescriptorsDoNotHave)
+{
+    TestDatabase t;
+    t.run([](Connection &c) {
+        EXPECT_THROW(selectByIdSql(DocumentCountersTable::info(), RowVisibility::Live),
+                     std::invalid_argument);
+        EXPECT_THROW(softDelete(c, DeviceSeriesCountersTable::info(), 1), std::invalid_argument);
+        EXPECT_THROW(softDeleteRowsOf(c, ItemBatchesTable::info(), "id; DROP TABLE items", 1, 0),
+                     std::invalid_argument);
+        EXPECT_EQ(countReferences(c, DocumentCountersTable::info(), 1), 0);
+    });
+}
+
+TEST(LikePattern, MatchesOnlyTheTextItself)
+{
+    struct Case
+    {
+        const char *text;
+        const char *escaped;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},   {"50%", "50\\%"},     {"a_b", "a\\_b"},
+        {"c\\d", "c\\\\d"},   {"\\%", "\\\\\\%"},   {"", ""},
+    };
+    TestDatabase t;
+    t.run([&](Connection &c) {
+        for (const char *name : {"50%", "50x", "a_b", "axb", "c\\d", "c\\\\d", "\\%", "\\x"}) {
+            PartiesCompanion party;
+            party.name = QString::fromLatin1(name);
+            insert(c, party);
+        }
+        for (const Case &test : cases) {
+            SCOPED_TRACE(test.text);
+            const QString text = QString::fromLatin1(test.text);
+            EXPECT_EQ(escapeLike(text), QString::fromLatin1(test.escaped));
+            const auto matches = c.query(QStringLiteral("SELECT name FROM parties WHERE name "
+                                                        "LIKE ? ESCAPE '\\'"),
+                                         {likeContaining(text)});
+            for (const SqlRow &row : matches)
+                EXPECT_TRUE(row.text(u"name").contains(text)) << row.text(u"name").toStdString();
+        }
+        EXPECT_EQ(c.query(QStringLiteral("SELECT 1 FROM parties WHERE name LIKE ? ESCAPE '\\'"),
+                          {likeContaining(QStringLiteral("50%"))})
+                      .size(),
+                  1u);
+    });
+}
