@@ -1,6 +1,8 @@
 #include "parties/party_balances_dao.h"
 #include "parties/party_providers.h"
 
+#include "parties/party_custom_fields_dao.h"
+
 #include "database/live_provider.h"
 #include "shared/providers/provider_container.h"
 #include "parties/parties_dao.h"
@@ -45,10 +47,9 @@ const Provider<PartyCustomFieldsRepository> partyCustomFieldsRepositoryProvider(
     });
 
 const Provider<LiveValue<std::vector<PartyCustomFieldDef>>> livePartyFieldDefsProvider =
-    futureProvider<std::vector<PartyCustomFieldDef>>(
-        QStringLiteral("livePartyFieldDefsProvider"), [](ProviderContainer &c) {
-            return c.read(partyCustomFieldsRepositoryProvider).fieldDefs();
-        });
+    liveProvider<std::vector<PartyCustomFieldDef>>(
+        QStringLiteral("livePartyFieldDefsProvider"),
+        [](Connection &c) { return PartyCustomFieldsDao(c).fieldDefs(); });
 
 const Provider<PartyGroupRepository> partyGroupRepositoryProvider(
     QStringLiteral("partyGroupRepositoryProvider"), [](ProviderContainer &c) {

@@ -1,5 +1,5 @@
 #include "shared/providers/provider_container.h"
-#include "items/ui/provider_watch.h"
+#include "shared/ui/provider_watch.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "database/live_provider.h"
 #include "parties/party_providers.h"
 #include "parties/ui/party_custom_fields_dialog.h"
 
@@ -167,13 +168,18 @@ TEST(PartyCustomFieldsDialogTest, RenamesAndDeletesThroughTheirPrompts)
 TEST(PartyCustomFieldsDialogTest, ASixthFieldIsRefusedUnderTheBoxEvenWhenTheListIsBehind)
 {
     UiFixture ui;
+    // A list that lags: read once, so it still shows four after the fifth is added.
+    ui.container().addOverride(livePartyFieldDefsProvider.overrideWith([](ProviderContainer &c) {
+        auto defs = std::make_unique<LiveValue<std::vector<PartyCustomFieldDef>>>();
+        bindFuture(*defs, c.read(partyCustomFieldsRepositoryProvider).fieldDefs());
+        return defs;
+    }));
     auto &repository = ui.container().read(partyCustomFieldsRepositoryProvider);
     for (int i = 0; i < 4; ++i)
         await(repository.addField(QStringLiteral("text"), QStringLiteral("Field %1").arg(i)));
     Dialog dialog(ui);
     ASSERT_TRUE(spinUntil([&] { return dialog.names().size() == 4; }));
 
-    // Another window adds the fifth; this list is read once and still shows four.
     await(repository.addField(QStringLiteral("text"), QStringLiteral("Elsewhere")));
     dialog.add(QStringLiteral("Sixth"));
     ASSERT_TRUE(spinUntil([&] { return !dialog.widget->isBusy() && dialog.error()->isVisible(); }));

@@ -7,7 +7,7 @@
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
-#include "items/ui/provider_watch.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/list_changes.h"
 #include "shared/ui/ui_helpers.h"

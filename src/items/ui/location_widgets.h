@@ -2,7 +2,7 @@
 
 #include "database/tables/item_tables.h"
 #include "items/location_stock.h"
-#include "items/ui/provider_watch.h"
+#include "shared/ui/provider_watch.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
-#include "items/ui/provider_watch.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/list_changes.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tables/item_tables.h"
-#include "items/ui/provider_watch.h"
+#include "shared/ui/provider_watch.h"
 
 #include <QWidget>
 

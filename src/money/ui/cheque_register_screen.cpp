@@ -5,7 +5,7 @@
 #include "money/ui/cheque_deposit_dialog.h"
 #include "money/ui/cheque_tile.h"
 #include "shared/ui/dialog_helpers.h"
-#include "shared/ui/live_binding.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
@@ -66,8 +66,8 @@ ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget
     m_content->setSpacing(8);
     scroll->setWidget(page);
     outer->addWidget(scroll);
-    m_register = std::make_unique<LiveBinding<std::vector<ChequeRegisterEntry>>>(
-        m_container, chequeRegisterProvider, this, [this] { render(); });
+    m_register = new ProviderWatch<std::vector<ChequeRegisterEntry>>(m_container, chequeRegisterProvider, this);
+    connect(m_register, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -77,7 +77,7 @@ void ChequeRegisterScreen::render()
 {
     clearLayout(m_content);
     QWidget *page = m_content->parentWidget();
-    const auto &live = m_register->live();
+    const auto &live = *m_register;
     if (live.hasError()) {
         m_content->addWidget(asyncErrorView(live.errorText(), page));
         return;

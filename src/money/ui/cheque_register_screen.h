@@ -13,7 +13,7 @@ class QVBoxLayout;
 namespace tarsin {
 
 class ProviderContainer;
-template <class T> class LiveBinding;
+template <class T> class ProviderWatch;
 
 // "/cheques": every cheque received or issued, open ones first, with the clear and bounce
 // transitions. It follows the register live.
@@ -34,7 +34,7 @@ private:
 
     ProviderContainer &m_container;
     QVBoxLayout *m_content;
-    std::unique_ptr<LiveBinding<std::vector<ChequeRegisterEntry>>> m_register;
+    ProviderWatch<std::vector<ChequeRegisterEntry>> *m_register = nullptr;
 };
 
 } // namespace tarsin

@@ -4,7 +4,7 @@
 #include "money/expense_category_prompts.h"
 #include "money/money_providers.h"
 #include "shared/ui/dialog_helpers.h"
-#include "shared/ui/live_binding.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/name_list_editor.h"
 #include "shared/ui/snack_bar.h"
 
@@ -47,10 +47,10 @@ ExpenseCategoriesDialog::ExpenseCategoriesDialog(ProviderContainer &container, Q
         this);
     layout->addWidget(m_editor);
     m_editor->onRowActions(
-        this, [this]() -> decltype(auto) { return m_categories->latest(); },
+        this, [this]() -> decltype(auto) { return m_categories->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
-    m_categories = std::make_unique<LiveBinding<std::vector<ExpenseCategory>>>(
-        m_container, categoriesByKindProvider(m_kind), this, [this] { render(); });
+    m_categories = new ProviderWatch<std::vector<ExpenseCategory>>(m_container, categoriesByKindProvider(m_kind), this);
+    connect(m_categories, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -70,7 +70,7 @@ ExpenseRepository &ExpenseCategoriesDialog::repository() const
 
 void ExpenseCategoriesDialog::render()
 {
-    m_editor->showLive(m_categories->live(), [](const ExpenseCategory &category) {
+    m_editor->showLive(*m_categories, [](const ExpenseCategory &category) {
         return NameListEditor::Row{category.id, category.name, QString()};
     });
 }

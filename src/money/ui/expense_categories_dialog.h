@@ -13,7 +13,7 @@ namespace tarsin {
 class ExpenseRepository;
 class NameListEditor;
 class ProviderContainer;
-template <class T> class LiveBinding;
+template <class T> class ProviderWatch;
 
 // "Manage categories" of one kind (expense or other income): add, rename and delete, with
 // the list following the table live.
@@ -37,7 +37,7 @@ private:
     ProviderContainer &m_container;
     QString m_kind;
     NameListEditor *m_editor;
-    std::unique_ptr<LiveBinding<std::vector<ExpenseCategory>>> m_categories;
+    ProviderWatch<std::vector<ExpenseCategory>> *m_categories = nullptr;
 };
 
 QCoro::Task<> showExpenseCategoriesDialog(QWidget *parent, ProviderContainer &container,

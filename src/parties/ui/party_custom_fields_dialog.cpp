@@ -52,7 +52,7 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
          QStringLiteral("Could not add field: "),
          shownAsIs<PartyCustomFieldLimitException, EmptyPartyCustomFieldNameException>(),
          {},
-         [this] { m_defs->reload(); }},
+         {}},
         this);
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("customFieldType"));
@@ -64,11 +64,11 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
     layout->addWidget(m_editor);
 
     m_editor->onRowActions(
-        this, [this]() -> decltype(auto) { return m_defs->latest(); },
+        this, [this]() -> decltype(auto) { return m_defs->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
 
-    m_defs = std::make_unique<LiveBinding<std::vector<PartyCustomFieldDef>>>(
-        m_container, livePartyFieldDefsProvider, this, [this] { render(); });
+    m_defs = new ProviderWatch<std::vector<PartyCustomFieldDef>>(m_container, livePartyFieldDefsProvider, this);
+    connect(m_defs, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -81,7 +81,7 @@ bool PartyCustomFieldsDialog::isBusy() const
 
 void PartyCustomFieldsDialog::render()
 {
-    const auto &live = m_defs->live();
+    const auto &live = *m_defs;
     // Before the first load, or after a failed one, the count is 0 and the add row shows.
     const std::size_t count = live.value() && !live.hasError() ? live.value()->size() : 0;
     const bool full = count >= PartyCustomFieldsRepository::maxFields;
@@ -105,7 +105,7 @@ QCoro::Task<> PartyCustomFieldsDialog::rename(PartyCustomFieldDef def)
     };
     co_await renameWithPrompt(this, std::move(prompt), std::move(change),
                               shownAsIs<EmptyPartyCustomFieldNameException>(),
-                              [this] { m_defs->reload(); });
+                              {});
 }
 
 QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
@@ -118,7 +118,7 @@ QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
         return m_container.read(partyCustomFieldsRepositoryProvider).deleteField(id);
     };
     co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {},
-                              [this] { m_defs->reload(); });
+                              {});
 }
 
 QCoro::Task<> showPartyCustomFieldsDialog(QWidget *parent, ProviderContainer &container)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tables/party_tables.h"
-#include "shared/ui/live_binding.h"
+#include "shared/ui/provider_watch.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -40,7 +40,7 @@ private:
     QLabel *m_limit;
     NameListEditor *m_editor;
     QComboBox *m_type;
-    std::unique_ptr<LiveBinding<std::vector<PartyCustomFieldDef>>> m_defs;
+    ProviderWatch<std::vector<PartyCustomFieldDef>> *m_defs = nullptr;
 };
 
 // Opens the dialog in the AppDialog frame ("Done" closes it).

@@ -30,8 +30,8 @@ PartyGroupFilter::PartyGroupFilter(ProviderContainer &container,
         m_selected = value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
         m_changed(m_selected);
     });
-    m_groups = std::make_unique<LiveBinding<std::vector<PartyGroup>>>(
-        container, livePartyGroupsProvider, this, [this] { render(); });
+    m_groups = new ProviderWatch<std::vector<PartyGroup>>(container, livePartyGroupsProvider, this);
+    connect(m_groups, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -39,7 +39,7 @@ PartyGroupFilter::~PartyGroupFilter() = default;
 
 void PartyGroupFilter::render()
 {
-    const auto &groups = m_groups->live().value();
+    const auto &groups = m_groups->value();
     const bool any = groups && !groups->empty();
     setVisible(any);
     const QSignalBlocker blocker(m_combo);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tables/party_tables.h"
-#include "shared/ui/live_binding.h"
+#include "shared/ui/provider_watch.h"
 
 #include <QWidget>
 
@@ -37,7 +37,7 @@ private:
     std::optional<QString> m_selected;
     Changed m_changed;
     QComboBox *m_combo;
-    std::unique_ptr<LiveBinding<std::vector<PartyGroup>>> m_groups;
+    ProviderWatch<std::vector<PartyGroup>> *m_groups = nullptr;
 };
 
 } // namespace tarsin

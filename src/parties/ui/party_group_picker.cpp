@@ -35,8 +35,8 @@ PartyGroupPicker::PartyGroupPicker(ProviderContainer &container,
     m_combo->setAccessibleName(QStringLiteral("Group (optional)"));
     layout->addWidget(m_combo);
     connect(m_combo, &QComboBox::activated, this, &PartyGroupPicker::picked);
-    m_groups = std::make_unique<LiveBinding<std::vector<PartyGroup>>>(
-        m_container, livePartyGroupsProvider, this, [this] { render(); });
+    m_groups = new ProviderWatch<std::vector<PartyGroup>>(m_container, livePartyGroupsProvider, this);
+    connect(m_groups, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -54,7 +54,7 @@ void PartyGroupPicker::render()
     m_combo->clear();
     m_combo->addItem(QStringLiteral("\u2014 none \u2014"), QVariant());
     int current = 0;
-    if (const auto &groups = m_groups->live().value()) {
+    if (const auto &groups = m_groups->value()) {
         for (const PartyGroup &group : *groups) {
             m_combo->addItem(group.name, group.uuid);
             if (m_selected == group.uuid)
@@ -96,7 +96,7 @@ QCoro::Task<> PartyGroupPicker::createGroup()
     } catch (const DuplicatePartyGroupException &e) {
         // The name is taken: select that group when it is among the loaded ones.
         const QString wanted = typed->trimmed();
-        if (const auto &groups = m_groups->live().value()) {
+        if (const auto &groups = m_groups->value()) {
             for (const PartyGroup &group : *groups) {
                 if (group.name.compare(wanted, Qt::CaseInsensitive) == 0) {
                     m_selected = group.uuid;

@@ -46,11 +46,11 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
     layout->addWidget(m_editor);
 
     m_editor->onRowActions(
-        this, [this]() -> decltype(auto) { return m_groups->latest(); },
+        this, [this]() -> decltype(auto) { return m_groups->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
 
-    m_groups = std::make_unique<LiveBinding<std::vector<PartyGroup>>>(
-        m_container, livePartyGroupsProvider, this, [this] { render(); });
+    m_groups = new ProviderWatch<std::vector<PartyGroup>>(m_container, livePartyGroupsProvider, this);
+    connect(m_groups, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -63,7 +63,7 @@ bool PartyGroupsDialog::isBusy() const
 
 void PartyGroupsDialog::render()
 {
-    m_editor->showLive(m_groups->live(), [](const PartyGroup &group) {
+    m_editor->showLive(*m_groups, [](const PartyGroup &group) {
         return NameListEditor::Row{group.id, group.name, QString()};
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tables/party_tables.h"
-#include "shared/ui/live_binding.h"
+#include "shared/ui/provider_watch.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -35,7 +35,7 @@ private:
 
     ProviderContainer &m_container;
     NameListEditor *m_editor;
-    std::unique_ptr<LiveBinding<std::vector<PartyGroup>>> m_groups;
+    ProviderWatch<std::vector<PartyGroup>> *m_groups = nullptr;
 };
 
 // Opens the dialog in the AppDialog frame ("Done" closes it).

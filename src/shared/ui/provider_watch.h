@@ -11,10 +11,11 @@
 
 namespace tarsin {
 
-// Follows one provider's live value across invalidations: a one-time read that a screen
-// invalidates after a change is read again, and changed() fires for every new state. While
-// that new read loads the last value stands, so a screen does not flash a loading view after
-// each change it makes.
+// Keeps a screen on one provider's live value: changed() fires for every new state, and the
+// watch follows the provider across an invalidation (a test override, a container reset) by
+// reading it again. While a new read loads the last value stands, so a screen does not flash a
+// loading view. The first read happens in the constructor, before anyone listens: the owner
+// renders once the watch is in place.
 class ProviderWatchBase : public QObject
 {
     Q_OBJECT
