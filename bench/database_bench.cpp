@@ -1,19 +1,20 @@
 // Our layer against raw sqlite3 on the same work: change-set inserts, record reads, and how
 // many live queries re-run after one write.
-#include "bench_support.h"
 #include "database/app_database.h"
-#include "database/tables/all_tables.h"
 #include "database/change_set_writer.h"
+#include "database/tables/all_tables.h"
 #include "shared/app_support_directory.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include "bench_support.h"
 
 using namespace tarsin;
 
@@ -27,8 +28,9 @@ struct Fixture
     Fixture()
     {
         bench::waitServingEvents(db->run([](Connection &c) {
-            c.execute(QStringLiteral("INSERT INTO invoices (created_at, updated_at, uuid, "
-                                     "invoice_number, invoice_date) VALUES (1, 1, 'i', 'INV/1', 0)"));
+            c.execute(
+                QStringLiteral("INSERT INTO invoices (created_at, updated_at, uuid, "
+                               "invoice_number, invoice_date) VALUES (1, 1, 'i', 'INV/1', 0)"));
         }));
     }
 };
@@ -174,15 +176,17 @@ BENCHMARK(BM_ReadInvoicesRawSqlite)->Unit(benchmark::kMillisecond);
 void BM_LiveQueriesAfterOneWrite(benchmark::State &state)
 {
     Fixture f;
-    const char *others[] = {"parties", "items", "payments", "godowns", "expenses",
-                            "documents", "money_accounts", "item_batches", "item_serials"};
+    const char *others[] = {"parties",        "items",        "payments",
+                            "godowns",        "expenses",     "documents",
+                            "money_accounts", "item_batches", "item_serials"};
     std::vector<std::unique_ptr<LiveQueryBase>> queries;
     std::vector<LiveQuery<std::int64_t> *> readers;
     for (int i = 0; i < 50; ++i) {
-        const QString table = i < 5 ? QStringLiteral("item_categories")
-                                    : QString::fromLatin1(others[i % 9]);
+        const QString table =
+            i < 5 ? QStringLiteral("item_categories") : QString::fromLatin1(others[i % 9]);
         auto *q = f.db->watch([table](Connection &c) {
-            return std::get<std::int64_t>(c.queryValue(QStringLiteral("SELECT count(*) FROM ") + table));
+            return std::get<std::int64_t>(
+                c.queryValue(QStringLiteral("SELECT count(*) FROM ") + table));
         });
         queries.emplace_back(q);
         if (i < 5)

@@ -1,7 +1,6 @@
 // The document editor's work per keystroke on a long bill: the totals of 200 lines, and one
 // keystroke's whole state update (wholesale pass over every row, totals, change signal).
 
-#include "bench_support.h"
 #include "invoicing/invoice_editor_state.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+
+#include "bench_support.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The invoice save against a raw sqlite3 program issuing the same statements on the same
 // connection, and the number allocation when many numbers of the year arrived by sync.
-#include "bench_support.h"
 #include "company/company_profile_dao.h"
 #include "database/app_database.h"
+#include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_repository.h"
 #include "items/item_repository.h"
-#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/uuid.h"
@@ -22,6 +21,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include "bench_support.h"
 
 using namespace tarsin;
 
@@ -328,9 +329,9 @@ void BM_AllocateAfter5000SyncedNumbers(benchmark::State &state)
             }
             return allocated;
         }));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           started)
-                     .count();
+        total +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
     }
     record(state, "allocate", total);
     if (number != QStringLiteral("INV2025-26/5001"))

@@ -2,7 +2,6 @@
 // its own transaction, against the same statements hand-written in one raw loop; and the
 // stock-by-location query of an item with 50,000 movements over 20 locations. Prints the
 // figures side by side at the end.
-#include "bench_support.h"
 #include "database/app_database.h"
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
@@ -21,6 +20,8 @@
 #include <ctime>
 #include <map>
 #include <string>
+
+#include "bench_support.h"
 
 using namespace tarsin;
 
@@ -52,9 +53,9 @@ void adjustmentsThroughRepository(benchmark::State &state)
         for (int i = 0; i < kAdjustments; ++i) {
             const auto direction =
                 i % 2 ? StockAdjustmentDirection::reduce : StockAdjustmentDirection::add;
-            benchmark::DoNotOptimize(
-                bench::wait(repo.adjust(f.item, direction, 1000 + i, false, StockAdjustmentReason::counted,
-                                 QStringLiteral("shelf"), date, std::nullopt, std::nullopt)));
+            benchmark::DoNotOptimize(bench::wait(
+                repo.adjust(f.item, direction, 1000 + i, false, StockAdjustmentReason::counted,
+                            QStringLiteral("shelf"), date, std::nullopt, std::nullopt)));
         }
     }
     state.SetItemsProcessed(state.iterations() * kAdjustments);

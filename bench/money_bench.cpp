@@ -2,10 +2,9 @@
 // invoices and 150,000 payments, and the ledger entries of one party with 20,000 rows, each
 // through PaymentsDao on the database worker beside the same statement stepped by hand into
 // the same result. Prints the figures side by side at the end.
-#include "parties/party_balances_dao.h"
-#include "bench_support.h"
 #include "database/app_database.h"
 #include "money/payments_dao.h"
+#include "parties/party_balances_dao.h"
 #include "shared/uuid.h"
 
 #include <QCoreApplication>
@@ -17,6 +16,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include "bench_support.h"
 
 using namespace tarsin;
 
@@ -98,9 +99,8 @@ void fill(Connection &c)
         bindText(payment, 1, newUuidV7());
         std::int64_t partyId;
         if (i <= onInvoices) {
-            const int invoiceId = i <= kBusyInvoices
-                                      ? i
-                                      : kBusyInvoices + 1 + (i - 1) % (kInvoices - kBusyInvoices);
+            const int invoiceId =
+                i <= kBusyInvoices ? i : kBusyInvoices + 1 + (i - 1) % (kInvoices - kBusyInvoices);
             sqlite3_bind_int64(payment, 2, invoiceId);
             partyId = partyOfInvoice(invoiceId);
         } else {
@@ -136,7 +136,8 @@ Fixture &books()
     static Fixture f = [] {
         Fixture fixture;
         bench::wait(fixture.db->transaction([](Connection &c) { fill(c); }));
-        bench::wait(fixture.db->run([](Connection &c) { c.executeScript(QStringLiteral("ANALYZE")); }));
+        bench::wait(
+            fixture.db->run([](Connection &c) { c.executeScript(QStringLiteral("ANALYZE")); }));
         return fixture;
     }();
     return f;
@@ -146,7 +147,8 @@ void outstandingMap(benchmark::State &state)
 {
     Fixture &f = books();
     for (auto _ : state) {
-        const auto map = bench::wait(f.db->run([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }));
+        const auto map = bench::wait(
+            f.db->run([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }));
         benchmark::DoNotOptimize(map.size());
     }
 }
@@ -178,9 +180,8 @@ void ledgerEntries(benchmark::State &state)
     Fixture &f = books();
     std::size_t rows = 0;
     for (auto _ : state) {
-        const auto entries = bench::wait(f.db->run([](Connection &c) {
-            return PartyBalancesDao(c).getPartyLedgerEntries(kBusyParty);
-        }));
+        const auto entries = bench::wait(f.db->run(
+            [](Connection &c) { return PartyBalancesDao(c).getPartyLedgerEntries(kBusyParty); }));
         rows = entries.size();
         benchmark::DoNotOptimize(rows);
     }
@@ -235,7 +236,6 @@ int main(int argc, char **argv)
     if (ledger > 0 && ledgerBare > 0)
         std::printf("ledger entries of one party (%zu rows): %.1f ms, bare sqlite3 %.1f ms, "
                     "ratio %.2fx (target <= 1.3x)\n",
-                    ledgerRows, ledger * 1e3, ledgerBare * 1e3,
-                    ledger / ledgerBare);
+                    ledgerRows, ledger * 1e3, ledgerBare * 1e3, ledger / ledgerBare);
     return 0;
 }

@@ -1,7 +1,6 @@
 // The shared rules against the bare integer work they wrap: formatMoney over a million amounts
 // against std::to_chars of the same values, and computeGst of a 200-line bill against the
 // same arithmetic written inline. Prints both figures and their ratios at the end.
-#include "bench_support.h"
 #include "invoicing/gst_calculator.h"
 #include "shared/money_format.h"
 
@@ -13,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench_support.h"
 
 using namespace tarsin;
 

@@ -62,13 +62,11 @@ void seed(const QString &folder)
                         {QStringLiteral("bench-%1").arg(i), QStringLiteral("INV-%1").arg(i), at,
                          qint64(i) * 1000, at, at});
           }
-      })
-        .waitForFinished();
+      }).waitForFinished();
     db.close().waitForFinished();
 }
 
-double medianMillis(const QString &program, const QStringList &args,
-                    const QProcessEnvironment &env)
+double medianMillis(const QString &program, const QStringList &args, const QProcessEnvironment &env)
 {
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
@@ -79,8 +77,7 @@ double medianMillis(const QString &program, const QStringList &args,
         clock.start();
         process.start(program, args);
         if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program),
-                         process.exitCode());
+            std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
             return -1;
         }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);

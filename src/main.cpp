@@ -1,15 +1,15 @@
-#include "shared/app_log.h"
-#include "company/company_providers.h"
-#include "settings/settings_providers.h"
 #include "app/error_hooks.h"
-#include "shared/providers/provider_container.h"
 #include "app/ui/already_running_screen.h"
 #include "app/ui/app_root.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tarsin_application.h"
+#include "company/company_providers.h"
 #include "platform/single_instance_lock.h"
 #include "platform/system_color_scheme.h"
+#include "settings/settings_providers.h"
+#include "shared/app_log.h"
 #include "shared/app_support_directory.h"
+#include "shared/providers/provider_container.h"
 
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -66,8 +66,8 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
                 appLog(QStringLiteral("The books could not be opened"), profile.errorText());
                 if (!quitAfterStart)
                     QMessageBox::critical(&window, QStringLiteral("Tarsin"),
-                                          QStringLiteral("Could not open the books: ")
-                                              + profile.errorText());
+                                          QStringLiteral("Could not open the books: ") +
+                                              profile.errorText());
             }
             if (quitAfterStart && painted)
                 QTimer::singleShot(0, qApp, [&exitCode] { QApplication::exit(exitCode); });

@@ -4,8 +4,8 @@
 
 namespace tarsin {
 
-const Provider<LiveValue<bool>> sidebarCollapsedProvider(
-    QStringLiteral("sidebarCollapsedProvider"), [](ProviderContainer &) {
+const Provider<LiveValue<bool>>
+    sidebarCollapsedProvider(QStringLiteral("sidebarCollapsedProvider"), [](ProviderContainer &) {
         auto collapsed = std::make_unique<LiveValue<bool>>();
         collapsed->setValue(false);
         return collapsed;

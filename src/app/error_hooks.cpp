@@ -20,10 +20,10 @@ void toolkitMessage(QtMsgType type, const QMessageLogContext &context, const QSt
         insideHook = true;
         std::optional<QString> where;
         if (context.file)
-            where = QString::fromUtf8(context.file) + QLatin1Char(':')
-                    + QString::number(context.line);
-        appLog(QStringLiteral("Qt error: ") + message.section(QLatin1Char('\n'), 0, 0),
-               message, where);
+            where =
+                QString::fromUtf8(context.file) + QLatin1Char(':') + QString::number(context.line);
+        appLog(QStringLiteral("Qt error: ") + message.section(QLatin1Char('\n'), 0, 0), message,
+               where);
         insideHook = false;
     }
     if (previousHandler)

@@ -66,8 +66,8 @@ OnboardingForm::Profile OnboardingForm::toProfile() const
     p.address = address.trimmed();
     p.phone = phone.trimmed();
     p.email = email.trimmed();
-    p.invoicePrefix = invoicePrefix.trimmed().isEmpty() ? QStringLiteral("INV")
-                                                        : invoicePrefix.trimmed();
+    p.invoicePrefix =
+        invoicePrefix.trimmed().isEmpty() ? QStringLiteral("INV") : invoicePrefix.trimmed();
     p.invoicePrintFormat = printFormat;
     return p;
 }

@@ -1,8 +1,7 @@
 #include "app/update_check_providers.h"
 
-#include "settings/settings_providers.h"
-
 #include "database/live_provider.h"
+#include "settings/settings_providers.h"
 #include "shared/providers/provider_container.h"
 
 #include <QCoreApplication>
@@ -51,16 +50,19 @@ QUrl downloadPageUrl()
     return QUrl(QStringLiteral(TARSIN_DOWNLOAD_PAGE_URL));
 }
 
-const Provider<bool> updateCheckEnabledProvider(
-    QStringLiteral("updateCheckEnabledProvider"),
-    [](ProviderContainer &) { return std::make_unique<bool>(!updateFeedUrl().isEmpty()); });
+const Provider<bool> updateCheckEnabledProvider(QStringLiteral("updateCheckEnabledProvider"),
+                                                [](ProviderContainer &) {
+                                                    return std::make_unique<bool>(
+                                                        !updateFeedUrl().isEmpty());
+                                                });
 
-const Provider<UpdateSource> updateSourceProvider(
-    QStringLiteral("updateSourceProvider"),
-    [](ProviderContainer &) { return std::make_unique<HttpUpdateSource>(updateFeedUrl()); });
+const Provider<UpdateSource>
+    updateSourceProvider(QStringLiteral("updateSourceProvider"), [](ProviderContainer &) {
+        return std::make_unique<HttpUpdateSource>(updateFeedUrl());
+    });
 
-const Provider<LiveValue<UpdateStatus>> updateStatusProvider(
-    QStringLiteral("updateStatusProvider"), [](ProviderContainer &c) {
+const Provider<LiveValue<UpdateStatus>>
+    updateStatusProvider(QStringLiteral("updateStatusProvider"), [](ProviderContainer &c) {
         auto status = std::make_unique<LiveValue<UpdateStatus>>();
         if (!c.read(updateCheckEnabledProvider)) {
             status->setValue(UpdateStatus{});

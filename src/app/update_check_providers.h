@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shared/providers/live_value.h"
-#include "shared/providers/provider.h"
 #include "app/update_check.h"
 #include "app/update_check_source.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 
 #include <QUrl>
 

@@ -17,9 +17,11 @@ QFuture<bool> updateWith(AppDatabase &db, CompanyProfileCompanion changes)
 
 } // namespace
 
-QFuture<std::int64_t> CompanyRepository::createCompanyProfile(
-    QString name, QString gstin, bool gstEnabled, QString stateCode, QString address,
-    QString phone, QString email, QString invoicePrefix, QString invoicePrintFormat)
+QFuture<std::int64_t> CompanyRepository::createCompanyProfile(QString name, QString gstin,
+                                                              bool gstEnabled, QString stateCode,
+                                                              QString address, QString phone,
+                                                              QString email, QString invoicePrefix,
+                                                              QString invoicePrintFormat)
 {
     CompanyProfileCompanion changes;
     changes.name = std::move(name);
@@ -37,10 +39,10 @@ QFuture<std::int64_t> CompanyRepository::createCompanyProfile(
     });
 }
 
-QFuture<bool> CompanyRepository::updateBusinessProfile(QString name, QString gstin,
-                                                       bool gstEnabled, QString stateCode,
-                                                       QString address, QString phone,
-                                                       QString email, QString invoicePrefix)
+QFuture<bool> CompanyRepository::updateBusinessProfile(QString name, QString gstin, bool gstEnabled,
+                                                       QString stateCode, QString address,
+                                                       QString phone, QString email,
+                                                       QString invoicePrefix)
 {
     CompanyProfileCompanion changes;
     changes.name = std::move(name);
@@ -70,9 +72,9 @@ QFuture<bool> CompanyRepository::setInvoiceStyle(QString theme, std::optional<QS
 }
 
 QFuture<bool> CompanyRepository::setPrintOptions(QString terms, QString footerNote,
-                                                 bool showReceivedBalance,
-                                                 bool showSignatoryBlock, bool showAmountInWords,
-                                                 bool showLogo, bool showShippingAddress)
+                                                 bool showReceivedBalance, bool showSignatoryBlock,
+                                                 bool showAmountInWords, bool showLogo,
+                                                 bool showShippingAddress)
 {
     CompanyProfileCompanion changes;
     changes.printTermsAndConditions = trimToNull(terms);

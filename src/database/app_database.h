@@ -39,16 +39,18 @@ public:
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
-        post([promise, fn = std::forward<F>(f)](Connection &connection) mutable {
-            if constexpr (std::is_void_v<R>)
-                fn(connection);
-            else
-                promise->addResult(fn(connection));
-        }, [promise](std::exception_ptr error) {
-            if (error)
-                promise->setException(error);
-            promise->finish();
-        });
+        post(
+            [promise, fn = std::forward<F>(f)](Connection &connection) mutable {
+                if constexpr (std::is_void_v<R>)
+                    fn(connection);
+                else
+                    promise->addResult(fn(connection));
+            },
+            [promise](std::exception_ptr error) {
+                if (error)
+                    promise->setException(error);
+                promise->finish();
+            });
         return future;
     }
 
@@ -64,8 +66,8 @@ public:
     template <class F> auto watch(F &&f, QObject *parent = nullptr)
     {
         using R = std::invoke_result_t<F, Connection &>;
-        auto *query = new LiveQuery<R>(*this, std::function<R(Connection &)>(std::forward<F>(f)),
-                                       parent);
+        auto *query =
+            new LiveQuery<R>(*this, std::function<R(Connection &)>(std::forward<F>(f)), parent);
         registerLiveQuery(query);
         return query;
     }
@@ -91,7 +93,7 @@ private:
 
     std::function<QString()> m_folder;
     QThread m_thread;
-    QObject *m_workerContext = nullptr; // lives in m_thread
+    QObject *m_workerContext = nullptr;       // lives in m_thread
     std::unique_ptr<Connection> m_connection; // worker-only
     std::exception_ptr m_openError;           // worker-only
     bool m_openAttempted = false;             // worker-only

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/providers/provider.h"
 #include "database/app_database.h"
+#include "shared/providers/provider.h"
 
 namespace tarsin {
 

@@ -1,8 +1,8 @@
 #include "database/change_set_writer.h"
 
 #include "database/connection.h"
-#include "records/table_info.h"
 #include "records/record_ops.h"
+#include "records/table_info.h"
 #include "shared/clock.h"
 #include "shared/user_facing_error.h"
 #include "shared/uuid.h"
@@ -34,11 +34,11 @@ void assertIntegrity(const ColumnMap &columns, bool isInsert)
     const auto failures = checkIntegrity(columns, isInsert);
     if (failures.empty())
         return;
-    QString message = QStringLiteral("Sorry, ") + changeSetToText(columns.table(), columns)
-                      + QStringLiteral(" cannot be used for that because: \n");
+    QString message = QStringLiteral("Sorry, ") + changeSetToText(columns.table(), columns) +
+                      QStringLiteral(" cannot be used for that because: \n");
     for (const auto &failure : failures)
-        message += QStringLiteral("\u2022 ") + failure.field + QStringLiteral(": ")
-                   + failure.reason + QLatin1Char('\n');
+        message += QStringLiteral("\u2022 ") + failure.field + QStringLiteral(": ") +
+                   failure.reason + QLatin1Char('\n');
     throw InvalidDataException(message);
 }
 
@@ -80,8 +80,8 @@ std::int64_t insertRow(Connection &connection, const ColumnMap &columns)
     if (names.isEmpty())
         sql += QLatin1StringView(" DEFAULT VALUES");
     else
-        sql += QLatin1StringView(" (") + names + QLatin1StringView(") VALUES (") + marks
-               + QLatin1Char(')');
+        sql += QLatin1StringView(" (") + names + QLatin1StringView(") VALUES (") + marks +
+               QLatin1Char(')');
     connection.execute(sql, args);
     return connection.lastInsertRowId();
 }
@@ -106,8 +106,8 @@ int updateRows(Connection &connection, const ColumnMap &columns, const QString &
         args.emplace_back(*value);
     }
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-    QString sql = QLatin1StringView("UPDATE ") + quoted(table.sqlName) + QLatin1StringView(" SET ")
-                  + sets;
+    QString sql =
+        QLatin1StringView("UPDATE ") + quoted(table.sqlName) + QLatin1StringView(" SET ") + sets;
     if (!where.isEmpty())
         sql += QLatin1StringView(" WHERE ") + where;
     return connection.execute(sql, args);

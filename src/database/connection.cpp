@@ -1,8 +1,8 @@
 #include "database/connection.h"
 
 #include "database/database_error.h"
-#include "records/table_info.h"
 #include "records/record_ops.h"
+#include "records/table_info.h"
 
 #include <sqlite3.h>
 
@@ -25,8 +25,8 @@ SqlArg::SqlArg(const FieldValue &v)
 
 bool DatabaseError::isUniqueViolation() const
 {
-    return m_extendedCode == SQLITE_CONSTRAINT_UNIQUE
-           || m_extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY;
+    return m_extendedCode == SQLITE_CONSTRAINT_UNIQUE ||
+           m_extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 bool DatabaseError::isForeignKeyViolation() const
@@ -49,7 +49,10 @@ namespace {
 class StatementUse final
 {
 public:
-    explicit StatementUse(sqlite3_stmt *statement) : m_statement(statement) {}
+    explicit StatementUse(sqlite3_stmt *statement)
+        : m_statement(statement)
+    {
+    }
     ~StatementUse()
     {
         sqlite3_reset(m_statement);
@@ -84,13 +87,12 @@ SqlValue columnValue(sqlite3_stmt *statement, int i)
 
 Connection::Connection(const QString &path)
 {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                       | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
         m_db = nullptr;
         throw DatabaseError(rc, message);
@@ -296,8 +298,8 @@ void Connection::readRecords(const QString &sql, const SqlArgs &args, const Tabl
                 }
             }
             if (!column.nullable && std::holds_alternative<std::monostate>(value)) {
-                throw RecordReadError(std::string("Null check operator used on a null value: ")
-                                      + table.sqlName + "." + column.sqlName);
+                throw RecordReadError(std::string("Null check operator used on a null value: ") +
+                                      table.sqlName + "." + column.sqlName);
             }
             column.rowSet(record, std::move(value));
         }

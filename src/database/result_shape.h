@@ -34,9 +34,17 @@ template <auto member> void set(void *row, FieldValue &&value)
 template <auto member> constexpr ColumnInfo column(const char *label)
 {
     using T = typename MemberTraits<decltype(member)>::FieldType;
-    return ColumnInfo{label,   label,   FieldTraits<T>::type, FieldTraits<T>::nullable,
-                      nullptr, ClientDefault::None, nullptr,  &get<member>,
-                      &set<member>, nullptr, nullptr};
+    return ColumnInfo{label,
+                      label,
+                      FieldTraits<T>::type,
+                      FieldTraits<T>::nullable,
+                      nullptr,
+                      ClientDefault::None,
+                      nullptr,
+                      &get<member>,
+                      &set<member>,
+                      nullptr,
+                      nullptr};
 }
 
 template <class Row> void *append(void *rows)

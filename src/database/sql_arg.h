@@ -15,16 +15,46 @@ class SqlArg final
 public:
     SqlArg() = default; // NULL
     SqlArg(std::nullptr_t) {}
-    SqlArg(int v) : m_value(static_cast<std::int64_t>(v)) {}
-    SqlArg(long v) : m_value(static_cast<std::int64_t>(v)) {}
-    SqlArg(long long v) : m_value(static_cast<std::int64_t>(v)) {}
-    SqlArg(double v) : m_value(v) {}
-    SqlArg(bool v) : m_value(static_cast<std::int64_t>(v ? 1 : 0)) {}
-    SqlArg(const QString &v) : m_value(v) {}
-    SqlArg(QString &&v) : m_value(std::move(v)) {}
-    SqlArg(const char *v) : m_value(QString::fromUtf8(v)) {}
-    SqlArg(const QByteArray &v) : m_value(v) {}
-    SqlArg(const SqlValue &v) : m_value(v) {}
+    SqlArg(int v)
+        : m_value(static_cast<std::int64_t>(v))
+    {
+    }
+    SqlArg(long v)
+        : m_value(static_cast<std::int64_t>(v))
+    {
+    }
+    SqlArg(long long v)
+        : m_value(static_cast<std::int64_t>(v))
+    {
+    }
+    SqlArg(double v)
+        : m_value(v)
+    {
+    }
+    SqlArg(bool v)
+        : m_value(static_cast<std::int64_t>(v ? 1 : 0))
+    {
+    }
+    SqlArg(const QString &v)
+        : m_value(v)
+    {
+    }
+    SqlArg(QString &&v)
+        : m_value(std::move(v))
+    {
+    }
+    SqlArg(const char *v)
+        : m_value(QString::fromUtf8(v))
+    {
+    }
+    SqlArg(const QByteArray &v)
+        : m_value(v)
+    {
+    }
+    SqlArg(const SqlValue &v)
+        : m_value(v)
+    {
+    }
     SqlArg(const FieldValue &v);
     template <class T> SqlArg(const std::optional<T> &v)
     {

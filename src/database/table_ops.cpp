@@ -38,8 +38,8 @@ QString columnOf(const TableInfo &table, const char *name)
 
 QString selectByIdSql(const TableInfo &table, RowVisibility visibility)
 {
-    QString sql = QLatin1StringView("SELECT * FROM ") + softDeletable(table)
-                  + QLatin1StringView(" WHERE id = ?");
+    QString sql = QLatin1StringView("SELECT * FROM ") + softDeletable(table) +
+                  QLatin1StringView(" WHERE id = ?");
     switch (visibility) {
     case RowVisibility::Live:
         sql += QLatin1StringView(" AND deleted_at IS NULL");
@@ -53,43 +53,40 @@ QString selectByIdSql(const TableInfo &table, RowVisibility visibility)
     return sql;
 }
 
-bool softDelete(Connection &connection, const TableInfo &table, std::int64_t id,
-                std::int64_t now)
+bool softDelete(Connection &connection, const TableInfo &table, std::int64_t id, std::int64_t now)
 {
-    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table)
-                                  + QLatin1StringView(" SET deleted_at = ?, updated_at = ? "
-                                                      "WHERE id = ? AND deleted_at IS NULL"),
-                              {now, now, id})
-           > 0;
+    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table) +
+                                  QLatin1StringView(" SET deleted_at = ?, updated_at = ? "
+                                                    "WHERE id = ? AND deleted_at IS NULL"),
+                              {now, now, id}) > 0;
 }
 
 bool restore(Connection &connection, const TableInfo &table, std::int64_t id, std::int64_t now)
 {
-    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table)
-                                  + QLatin1StringView(" SET deleted_at = NULL, updated_at = ? "
-                                                      "WHERE id = ? AND deleted_at IS NOT NULL"),
-                              {now, id})
-           > 0;
+    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table) +
+                                  QLatin1StringView(" SET deleted_at = NULL, updated_at = ? "
+                                                    "WHERE id = ? AND deleted_at IS NOT NULL"),
+                              {now, id}) > 0;
 }
 
 int softDeleteRowsOf(Connection &connection, const TableInfo &table, const char *column,
                      const SqlArg &owner, std::int64_t now)
 {
-    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table)
-                                  + QLatin1StringView(" SET deleted_at = ?, updated_at = ? WHERE ")
-                                  + columnOf(table, column)
-                                  + QLatin1StringView(" = ? AND deleted_at IS NULL"),
+    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table) +
+                                  QLatin1StringView(" SET deleted_at = ?, updated_at = ? WHERE ") +
+                                  columnOf(table, column) +
+                                  QLatin1StringView(" = ? AND deleted_at IS NULL"),
                               {now, now, owner});
 }
 
 int restoreRowsDeletedWith(Connection &connection, const TableInfo &table, const char *column,
                            const SqlArg &owner, std::int64_t deletedAt, std::int64_t now)
 {
-    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table)
-                                  + QLatin1StringView(" SET deleted_at = NULL, updated_at = ? "
-                                                      "WHERE ")
-                                  + columnOf(table, column)
-                                  + QLatin1StringView(" = ? AND deleted_at = ?"),
+    return connection.execute(QLatin1StringView("UPDATE ") + softDeletable(table) +
+                                  QLatin1StringView(" SET deleted_at = NULL, updated_at = ? "
+                                                    "WHERE ") +
+                                  columnOf(table, column) +
+                                  QLatin1StringView(" = ? AND deleted_at = ?"),
                               {now, owner, deletedAt});
 }
 
@@ -97,15 +94,15 @@ bool updateLiveRow(Connection &connection, ColumnMap columns, std::int64_t id)
 {
     softDeletable(columns.table());
     columns.set(u"updated_at", nowUtcMillis());
-    return updateRows(connection, columns, QStringLiteral("id = ? AND deleted_at IS NULL"), {id})
-           > 0;
+    return updateRows(connection, columns, QStringLiteral("id = ? AND deleted_at IS NULL"), {id}) >
+           0;
 }
 
 std::vector<std::pair<const TableInfo *, const ColumnInfo *>>
 columnsReferringTo(const TableInfo &table)
 {
-    const QString target = QLatin1StringView("REFERENCES ") + QLatin1StringView(table.sqlName)
-                           + QLatin1StringView(" (id)");
+    const QString target = QLatin1StringView("REFERENCES ") + QLatin1StringView(table.sqlName) +
+                           QLatin1StringView(" (id)");
     std::vector<std::pair<const TableInfo *, const ColumnInfo *>> found;
     for (const TableInfo *other : allTables()) {
         for (const ColumnInfo &column : other->columns) {
@@ -120,12 +117,10 @@ std::int64_t countReferences(Connection &connection, const TableInfo &table, std
 {
     std::int64_t total = 0;
     for (const auto &[other, column] : columnsReferringTo(table)) {
-        const SqlValue n = connection.queryValue(QLatin1StringView("SELECT COUNT(*) FROM ")
-                                                     + quoted(other->sqlName)
-                                                     + QLatin1StringView(" WHERE ")
-                                                     + quoted(column->sqlName)
-                                                     + QLatin1StringView(" = ?"),
-                                                 {id});
+        const SqlValue n = connection.queryValue(
+            QLatin1StringView("SELECT COUNT(*) FROM ") + quoted(other->sqlName) +
+                QLatin1StringView(" WHERE ") + quoted(column->sqlName) + QLatin1StringView(" = ?"),
+            {id});
         if (const auto *count = std::get_if<std::int64_t>(&n))
             total += *count;
     }
@@ -138,16 +133,15 @@ bool purgeIfUnreferenced(Connection &connection, const TableInfo &table, std::in
     // Look-up, count and delete together, so a use added in between cannot reach the
     // foreign-key check as a raw failure.
     return connection.transaction([&] {
-        const auto hidden = connection.queryOne(
-            QLatin1StringView("SELECT id FROM ") + name
-                + QLatin1StringView(" WHERE id = ? AND deleted_at IS NOT NULL"),
-            {id});
+        const auto hidden =
+            connection.queryOne(QLatin1StringView("SELECT id FROM ") + name +
+                                    QLatin1StringView(" WHERE id = ? AND deleted_at IS NOT NULL"),
+                                {id});
         if (!hidden || countReferences(connection, table, id) > 0)
             return false;
-        return connection.execute(QLatin1StringView("DELETE FROM ") + name
-                                      + QLatin1StringView(" WHERE id = ?"),
-                                  {id})
-               > 0;
+        return connection.execute(QLatin1StringView("DELETE FROM ") + name +
+                                      QLatin1StringView(" WHERE id = ?"),
+                                  {id}) > 0;
     });
 }
 

@@ -1,6 +1,5 @@
 #include "invoicing/invoice_editor_save.h"
 
-#include "shared/app_log.h"
 #include "database/app_database.h"
 #include "database/connection.h"
 #include "database/database_error.h"
@@ -12,6 +11,7 @@
 #include "items/items_dao.h"
 #include "parties/party_repository.h"
 #include "safety/closed_financial_year_exception.h"
+#include "shared/app_log.h"
 #include "shared/money_format.h"
 #include "shared/user_facing_error.h"
 #include "shared/validators.h"
@@ -270,7 +270,8 @@ QCoro::Task<std::optional<EditorSaved>> saveInvoiceFromEditor(QPointer<InvoiceEd
         }
         const InvoiceSaveCause cause = invoiceSaveCauseOf(error);
         if (cause == InvoiceSaveCause::NumberCollision && attempt == 0) {
-            appLog(QStringLiteral("Invoice number collision — retrying once"), failureMessage(error));
+            appLog(QStringLiteral("Invoice number collision — retrying once"),
+                   failureMessage(error));
             continue;
         }
         reportFailure(state, feedback, error, cause);

@@ -1,11 +1,11 @@
 #include "invoicing/invoice_line_effects.h"
 
+#include "database/change_set_writer.h"
 #include "database/connection.h"
 #include "items/item_batches_dao.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
 #include "items/stock_ledger.h"
-#include "database/change_set_writer.h"
 
 namespace tarsin {
 

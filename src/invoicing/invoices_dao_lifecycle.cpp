@@ -134,8 +134,8 @@ InvoiceRestoreResult InvoicesDao::restoreInvoice(std::int64_t id, bool restorePa
             QStringLiteral("SELECT * FROM invoice_lines WHERE invoice_id = ? AND deleted_at = ? "
                            "ORDER BY id ASC"),
             {id, deletedAt});
-        restoreRowsDeletedWith(connection(), InvoiceLinesTable::info(), "invoice_id", id,
-                               deletedAt, now);
+        restoreRowsDeletedWith(connection(), InvoiceLinesTable::info(), "invoice_id", id, deletedAt,
+                               now);
         restoreRowsDeletedWith(connection(), InvoiceChargesTable::info(), "invoice_id", id,
                                deletedAt, now);
 

@@ -1,12 +1,12 @@
+#include "database/change_set_writer.h"
 #include "database/connection.h"
+#include "database/table_ops.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_line_effects.h"
 #include "invoicing/invoices_dao.h"
 #include "items/item_serials_dao.h"
 #include "money/payments_dao.h"
-#include "database/change_set_writer.h"
-#include "database/table_ops.h"
 #include "shared/clock.h"
 
 namespace tarsin {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/providers/live_value.h"
-#include "shared/providers/provider.h"
 #include "database/tables/document_tables.h"
 #include "database/tables/invoice_tables.h"
 #include "invoicing/documents_dao.h"
@@ -9,6 +7,8 @@
 #include "invoicing/invoice_repository.h"
 #include "invoicing/pre_sale_doc_type.h"
 #include "invoicing/recurring_repository.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 
 #include <optional>
 #include <vector>

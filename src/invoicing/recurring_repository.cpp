@@ -39,8 +39,7 @@ QString checkedName(const QString &name)
     return trimmed;
 }
 
-std::optional<QString> stateCodeOfParty(Connection &connection,
-                                        std::optional<std::int64_t> partyId)
+std::optional<QString> stateCodeOfParty(Connection &connection, std::optional<std::int64_t> partyId)
 {
     if (!partyId)
         return std::nullopt;

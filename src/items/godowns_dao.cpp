@@ -1,9 +1,9 @@
 #include "items/godowns_dao.h"
 
-#include "items/item_errors.h"
-#include "items/user_list_name.h"
 #include "database/change_set_writer.h"
 #include "database/table_ops.h"
+#include "items/item_errors.h"
+#include "items/user_list_name.h"
 #include "shared/clock.h"
 
 #include <algorithm>

@@ -60,8 +60,7 @@ std::optional<ItemBatch> ItemBatchesDao::getBatchByUuid(const QString &uuid)
 {
     return selectOne<ItemBatchesTable>(
         connection(),
-        QStringLiteral("SELECT * FROM item_batches WHERE uuid = ? AND deleted_at IS NULL"),
-        {uuid});
+        QStringLiteral("SELECT * FROM item_batches WHERE uuid = ? AND deleted_at IS NULL"), {uuid});
 }
 
 std::optional<ItemBatch>

@@ -1,9 +1,9 @@
 #include "items/item_categories_dao.h"
 
 #include "database/app_database.h"
-#include "items/user_list_name.h"
 #include "database/change_set_writer.h"
 #include "database/table_ops.h"
+#include "items/user_list_name.h"
 #include "shared/clock.h"
 
 namespace tarsin {

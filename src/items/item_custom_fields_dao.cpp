@@ -1,9 +1,9 @@
 #include "items/item_custom_fields_dao.h"
 
 #include "database/app_database.h"
-#include "items/items_dao.h"
 #include "database/change_set_writer.h"
 #include "database/table_ops.h"
+#include "items/items_dao.h"
 #include "shared/clock.h"
 
 namespace tarsin {

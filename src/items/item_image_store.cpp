@@ -103,8 +103,8 @@ ItemImageStore::moveImagesAside(const QString &itemUuid) const
 {
     std::vector<std::pair<QString, QString>> moved;
     const QString prefix = itemUuid + QLatin1Char('.');
-    const auto entries = QDir(imagesFolder()).entryInfoList(QDir::Files | QDir::Hidden |
-                                                            QDir::System);
+    const auto entries =
+        QDir(imagesFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         if (!entry.fileName().startsWith(prefix))
             continue;

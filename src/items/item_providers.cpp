@@ -139,9 +139,9 @@ const Provider<LiveValue<std::vector<Godown>>> liveGodownsProvider =
     liveProvider<std::vector<Godown>>(QStringLiteral("liveGodownsProvider"),
                                       [](Connection &c) { return GodownsDao(c).liveGodowns(); });
 
-const Provider<LiveValue<std::int64_t>> liveGodownCountProvider = liveProvider<std::int64_t>(
-    QStringLiteral("liveGodownCountProvider"),
-    [](Connection &c) { return GodownsDao(c).countLive(); });
+const Provider<LiveValue<std::int64_t>> liveGodownCountProvider =
+    liveProvider<std::int64_t>(QStringLiteral("liveGodownCountProvider"),
+                               [](Connection &c) { return GodownsDao(c).countLive(); });
 
 const Provider<LiveValue<std::vector<Item>>> transferableItemsProvider =
     futureProvider<std::vector<Item>>(

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/providers/live_value.h"
-#include "shared/providers/provider.h"
 #include "database/tables/item_tables.h"
 #include "items/category_repository.h"
 #include "items/godown_repository.h"
@@ -11,6 +9,8 @@
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
 #include "items/stock_movements_dao.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 
 #include <QSet>
 #include <QString>

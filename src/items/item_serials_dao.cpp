@@ -70,8 +70,7 @@ std::optional<ItemSerial> ItemSerialsDao::getSerialByUuid(const QString &uuid)
 {
     return selectOne<ItemSerialsTable>(
         connection(),
-        QStringLiteral("SELECT * FROM item_serials WHERE uuid = ? AND deleted_at IS NULL"),
-        {uuid});
+        QStringLiteral("SELECT * FROM item_serials WHERE uuid = ? AND deleted_at IS NULL"), {uuid});
 }
 
 ItemSerial ItemSerialsDao::insertSerial(std::int64_t itemId, const std::optional<QString> &itemUuid,

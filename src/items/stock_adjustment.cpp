@@ -6,7 +6,6 @@
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 
-
 #include <limits>
 
 namespace tarsin {

@@ -1,8 +1,8 @@
 #include "items/stock_movements_dao.h"
 
 #include "database/app_database.h"
-#include "items/stock_ledger.h"
 #include "database/change_set_writer.h"
+#include "items/stock_ledger.h"
 #include "shared/invalid_argument_error.h"
 
 namespace tarsin {

@@ -73,7 +73,8 @@ QFuture<void> CashBankRepository::transferMoney(const QString &fromUuid, const Q
 
 QFuture<bool> CashBankRepository::deleteMoneyAccount(std::int64_t id) const
 {
-    return m_db->run([id](Connection &c) { return MoneyAccountsDao(c).softDeleteMoneyAccount(id); });
+    return m_db->run(
+        [id](Connection &c) { return MoneyAccountsDao(c).softDeleteMoneyAccount(id); });
 }
 
 QFuture<std::vector<MoneyAccount>> CashBankRepository::getMoneyAccounts() const
@@ -84,7 +85,8 @@ QFuture<std::vector<MoneyAccount>> CashBankRepository::getMoneyAccounts() const
 QFuture<std::optional<MoneyAccount>>
 CashBankRepository::getMoneyAccountByUuid(const QString &uuid) const
 {
-    return m_db->run([uuid](Connection &c) { return MoneyAccountsDao(c).getMoneyAccountByUuid(uuid); });
+    return m_db->run(
+        [uuid](Connection &c) { return MoneyAccountsDao(c).getMoneyAccountByUuid(uuid); });
 }
 
 QFuture<std::optional<MoneyAccount>> CashBankRepository::getDefaultMoneyAccount() const
@@ -95,7 +97,8 @@ QFuture<std::optional<MoneyAccount>> CashBankRepository::getDefaultMoneyAccount(
 QFuture<std::optional<MoneyAccount>>
 CashBankRepository::lastAccountForMethod(const QString &method) const
 {
-    return m_db->run([method](Connection &c) { return MoneyAccountsDao(c).lastAccountForMethod(method); });
+    return m_db->run(
+        [method](Connection &c) { return MoneyAccountsDao(c).lastAccountForMethod(method); });
 }
 
 QFuture<std::int64_t> CashBankRepository::accountBalanceBefore(const QString &uuid,
@@ -109,7 +112,8 @@ QFuture<std::int64_t> CashBankRepository::accountBalanceBefore(const QString &uu
 QFuture<std::vector<AccountLedgerEntry>>
 CashBankRepository::getAccountLedgerEntries(const QString &uuid) const
 {
-    return m_db->run([uuid](Connection &c) { return MoneyAccountsDao(c).getAccountLedgerEntries(uuid); });
+    return m_db->run(
+        [uuid](Connection &c) { return MoneyAccountsDao(c).getAccountLedgerEntries(uuid); });
 }
 
 LiveQuery<std::vector<AccountWithBalance>> *

@@ -38,7 +38,8 @@ public:
     // Writes all six values (a null clears); fails when no live account has that id.
     QFuture<MoneyAccount> editMoneyAccount(std::int64_t id, const BankAccountInput &input) const;
     QFuture<void> adjustBalance(const QString &accountUuid, bool add, std::int64_t amountPaise,
-                                std::int64_t dateMillis, const std::optional<QString> &reason) const;
+                                std::int64_t dateMillis,
+                                const std::optional<QString> &reason) const;
     QFuture<void> transferMoney(const QString &fromUuid, const QString &toUuid,
                                 std::int64_t amountPaise, std::int64_t dateMillis,
                                 const std::optional<QString> &note) const;
@@ -51,11 +52,11 @@ public:
     QFuture<std::int64_t> accountBalanceBefore(const QString &uuid, std::int64_t instant) const;
     QFuture<std::vector<AccountLedgerEntry>> getAccountLedgerEntries(const QString &uuid) const;
 
-    LiveQuery<std::vector<AccountWithBalance>> *watchAccountsWithBalances(
-        QObject *parent = nullptr) const;
+    LiveQuery<std::vector<AccountWithBalance>> *
+    watchAccountsWithBalances(QObject *parent = nullptr) const;
     LiveQuery<CashBankTotals> *watchCashBankTotals(QObject *parent = nullptr) const;
     LiveQuery<std::vector<AccountLedgerEntry>> *watchAccountLedger(const QString &accountUuid,
-                                                                  QObject *parent = nullptr) const;
+                                                                   QObject *parent = nullptr) const;
 
 private:
     AppDatabase *m_db;

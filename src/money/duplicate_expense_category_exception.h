@@ -11,8 +11,8 @@ class DuplicateExpenseCategoryException final : public UserFacingError
 {
 public:
     explicit DuplicateExpenseCategoryException(const QString &name)
-        : UserFacingError(QStringLiteral("A category named \"") + name
-                          + QStringLiteral("\" already exists."))
+        : UserFacingError(QStringLiteral("A category named \"") + name +
+                          QStringLiteral("\" already exists."))
         , m_name(name)
     {
     }

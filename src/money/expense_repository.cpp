@@ -54,12 +54,12 @@ ExpensesCompanion ExpenseRepository::expenseToCompanion(const ExpenseInput &inpu
 
 QFuture<Expense> ExpenseRepository::addExpense(const ExpenseInput &input) const
 {
-    return m_db->run([changes = expenseToCompanion(input, true), date = input.expenseDate](
-                         Connection &c) {
-        FyLockGuard::assertDateOpen(c, date);
-        ExpensesDao dao(c);
-        return *dao.getExpenseById(dao.insertExpense(changes));
-    });
+    return m_db->run(
+        [changes = expenseToCompanion(input, true), date = input.expenseDate](Connection &c) {
+            FyLockGuard::assertDateOpen(c, date);
+            ExpensesDao dao(c);
+            return *dao.getExpenseById(dao.insertExpense(changes));
+        });
 }
 
 QFuture<Expense> ExpenseRepository::updateExpense(std::int64_t id, const ExpenseInput &input) const
@@ -149,13 +149,13 @@ QFuture<std::optional<ExpenseCategory>> ExpenseRepository::getCategoryById(std::
 
 LiveQuery<std::vector<ExpenseCategory>> *ExpenseRepository::watchCategories(QObject *parent) const
 {
-    return m_db->watch([kind = m_kind](Connection &c) { return ExpensesDao(c).categoriesByKind(kind); },
-                       parent);
+    return m_db->watch(
+        [kind = m_kind](Connection &c) { return ExpensesDao(c).categoriesByKind(kind); }, parent);
 }
 
-LiveQuery<std::vector<Expense>> *
-ExpenseRepository::watchExpensesInRange(std::int64_t from, std::int64_t toExclusive,
-                                        QObject *parent) const
+LiveQuery<std::vector<Expense>> *ExpenseRepository::watchExpensesInRange(std::int64_t from,
+                                                                         std::int64_t toExclusive,
+                                                                         QObject *parent) const
 {
     return m_db->watch(
         [kind = m_kind, from, toExclusive](Connection &c) {
@@ -165,8 +165,8 @@ ExpenseRepository::watchExpensesInRange(std::int64_t from, std::int64_t toExclus
 }
 
 LiveQuery<std::int64_t> *ExpenseRepository::watchTotalInRange(std::int64_t from,
-                                                             std::int64_t toExclusive,
-                                                             QObject *parent) const
+                                                              std::int64_t toExclusive,
+                                                              QObject *parent) const
 {
     return m_db->watch(
         [kind = m_kind, from, toExclusive](Connection &c) {

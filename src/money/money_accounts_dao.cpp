@@ -80,10 +80,10 @@ std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
                                        std::optional<std::int64_t> before)
 {
     // ?2 is NULL for the current balance, which ignores dates (future-dated rows count).
-    static const QString paymentsSql =
-        QStringLiteral("SELECT COALESCE(SUM(") + signedPayment()
-        + QStringLiteral("), 0) FROM payments p WHERE ") + countsOnAccount()
-        + QStringLiteral(" AND (?2 IS NULL OR ") + paymentMoveDate() + QStringLiteral(" < ?2)");
+    static const QString paymentsSql = QStringLiteral("SELECT COALESCE(SUM(") + signedPayment() +
+                                       QStringLiteral("), 0) FROM payments p WHERE ") +
+                                       countsOnAccount() + QStringLiteral(" AND (?2 IS NULL OR ") +
+                                       paymentMoveDate() + QStringLiteral(" < ?2)");
     static const QString transactionsSql = QStringLiteral(
         "SELECT COALESCE(SUM(CASE WHEN account_uuid = ?1 THEN CASE txn_type "
         "WHEN 'adjustment_add' THEN amount_paise WHEN 'adjustment_reduce' THEN -amount_paise "
@@ -92,9 +92,9 @@ std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
         "ELSE 0 END), 0) FROM account_transactions WHERE deleted_at IS NULL "
         "AND (account_uuid = ?1 OR counter_account_uuid = ?1) AND (?2 IS NULL OR txn_date < ?2)");
     const SqlArgs args{account.uuid, before};
-    return account.openingBalancePaise
-           + std::get<std::int64_t>(connection().queryValue(paymentsSql, args))
-           + std::get<std::int64_t>(connection().queryValue(transactionsSql, args));
+    return account.openingBalancePaise +
+           std::get<std::int64_t>(connection().queryValue(paymentsSql, args)) +
+           std::get<std::int64_t>(connection().queryValue(transactionsSql, args));
 }
 
 std::int64_t MoneyAccountsDao::accountCurrentBalance(const QString &uuid)
@@ -103,8 +103,7 @@ std::int64_t MoneyAccountsDao::accountCurrentBalance(const QString &uuid)
     return account ? balance(*account, std::nullopt) : 0;
 }
 
-std::int64_t MoneyAccountsDao::accountBalanceBefore(const QString &uuid,
-                                                    std::int64_t instantMillis)
+std::int64_t MoneyAccountsDao::accountBalanceBefore(const QString &uuid, std::int64_t instantMillis)
 {
     const auto account = getMoneyAccountByUuid(uuid);
     return account ? balance(*account, instantMillis) : 0;
@@ -135,7 +134,8 @@ CashBankTotals MoneyAccountsDao::cashBankTotals()
     return {totalBalanceOfKind(QStringLiteral("cash")), totalBalanceOfKind(QStringLiteral("bank"))};
 }
 
-std::vector<AccountLedgerEntry> MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
+std::vector<AccountLedgerEntry>
+MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
 {
     static const QString sql =
         QStringLiteral(
@@ -150,10 +150,10 @@ std::vector<AccountLedgerEntry> MoneyAccountsDao::getAccountLedgerEntries(const 
             "FROM account_transactions WHERE deleted_at IS NULL AND counter_account_uuid = ?1 "
             "AND txn_type = 'transfer' "
             "UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
-            "ELSE 'payment_in' END, ")
-        + paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ")
-        + signedPayment() + QStringLiteral(" FROM payments p WHERE ") + countsOnAccount()
-        + QStringLiteral(" ORDER BY date DESC");
+            "ELSE 'payment_in' END, ") +
+        paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ") +
+        signedPayment() + QStringLiteral(" FROM payments p WHERE ") + countsOnAccount() +
+        QStringLiteral(" ORDER BY date DESC");
     const auto rows = connection().query(sql, {accountUuid});
     std::vector<AccountLedgerEntry> entries;
     entries.reserve(rows.size());

@@ -1,18 +1,18 @@
 #include "money/money_providers.h"
 
 #include "database/live_provider.h"
-#include "shared/providers/provider_container.h"
 #include "money/expenses_dao.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "shared/clock.h"
+#include "shared/providers/provider_container.h"
 
 namespace tarsin {
 
 QString providerArgumentText(const ExpenseMonthKey &key)
 {
-    return key.kind + QLatin1Char(',') + QString::number(key.from) + QLatin1Char(',')
-           + QString::number(key.toExclusive);
+    return key.kind + QLatin1Char(',') + QString::number(key.from) + QLatin1Char(',') +
+           QString::number(key.toExclusive);
 }
 
 const Provider<PaymentRepository> paymentRepositoryProvider(
@@ -30,9 +30,10 @@ const Provider<LiveValue<std::vector<AccountWithBalance>>> accountsWithBalancesP
         QStringLiteral("accountsWithBalancesProvider"),
         [](Connection &c) { return MoneyAccountsDao(c).getAccountsWithBalances(); });
 
-const Provider<LiveValue<CashBankTotals>> cashBankTotalsProvider = liveProvider<CashBankTotals>(
-    QStringLiteral("cashBankTotalsProvider"),
-    [](Connection &c) { return MoneyAccountsDao(c).cashBankTotals(); });
+const Provider<LiveValue<CashBankTotals>> cashBankTotalsProvider =
+    liveProvider<CashBankTotals>(QStringLiteral("cashBankTotalsProvider"), [](Connection &c) {
+        return MoneyAccountsDao(c).cashBankTotals();
+    });
 
 const FamilyProvider<LiveValue<std::optional<MoneyAccount>>, QString> moneyAccountByUuidProvider(
     QStringLiteral("moneyAccountByUuidProvider"), [](ProviderContainer &c, const QString &uuid) {
@@ -70,11 +71,10 @@ const FamilyProvider<LiveValue<std::vector<ExpenseCategory>>, QString> categorie
         [](Connection &c, QString kind) { return ExpensesDao(c).categoriesByKind(kind); });
 
 const FamilyProvider<LiveValue<std::vector<Expense>>, ExpenseMonthKey>
-    expensesByKindInMonthProvider =
-        liveFamilyProvider<std::vector<Expense>, ExpenseMonthKey>(
-            QStringLiteral("expensesByKindInMonthProvider"), [](Connection &c, ExpenseMonthKey key) {
-                return ExpensesDao(c).expensesInRange(key.kind, key.from, key.toExclusive);
-            });
+    expensesByKindInMonthProvider = liveFamilyProvider<std::vector<Expense>, ExpenseMonthKey>(
+        QStringLiteral("expensesByKindInMonthProvider"), [](Connection &c, ExpenseMonthKey key) {
+            return ExpensesDao(c).expensesInRange(key.kind, key.from, key.toExclusive);
+        });
 
 const Provider<LiveValue<std::int64_t>> thisMonthExpensesPaiseProvider(
     QStringLiteral("thisMonthExpensesPaiseProvider"), [](ProviderContainer &c) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "shared/providers/live_value.h"
-#include "shared/providers/provider.h"
 #include "database/tables/money_tables.h"
 #include "money/cash_bank_repository.h"
 #include "money/cheque_register_entry.h"
 #include "money/expense_repository.h"
 #include "money/payment_repository.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 
 #include <QString>
 

@@ -35,7 +35,8 @@ PaymentsCompanion PaymentRepository::paymentChanges(const PaymentInput &input)
     changes.accountUuid = blankToNull(input.accountUuid);
     if (input.method == QLatin1StringView("cheque")) {
         changes.chequeNumber = blankToNull(input.chequeNumber);
-        changes.chequeDate = std::optional<std::int64_t>(input.chequeDate.value_or(input.paymentDate));
+        changes.chequeDate =
+            std::optional<std::int64_t>(input.chequeDate.value_or(input.paymentDate));
         changes.chequeStatus = std::optional<QString>(QStringLiteral("open"));
     }
     return changes;
@@ -67,7 +68,8 @@ QFuture<Invoice> PaymentRepository::recordInvoicePayment(const Invoice &invoice,
 QFuture<std::vector<PartyAdvancePayment>>
 PaymentRepository::getPartyAdvancePayments(std::int64_t partyId) const
 {
-    return m_db->run([partyId](Connection &c) { return PaymentsDao(c).getPartyAdvancePayments(partyId); });
+    return m_db->run(
+        [partyId](Connection &c) { return PaymentsDao(c).getPartyAdvancePayments(partyId); });
 }
 
 QFuture<std::vector<OpenInvoiceForSettlement>>
@@ -89,11 +91,13 @@ QFuture<void> PaymentRepository::settleAdvance(std::int64_t paymentId,
 
 QFuture<std::optional<Payment>> PaymentRepository::markChequeBounced(std::int64_t paymentId) const
 {
-    return m_db->run([paymentId](Connection &c) { return PaymentsDao(c).markChequeBounced(paymentId); });
+    return m_db->run(
+        [paymentId](Connection &c) { return PaymentsDao(c).markChequeBounced(paymentId); });
 }
 
 QFuture<std::optional<Payment>>
-PaymentRepository::markChequeCleared(std::int64_t paymentId, const QString &depositAccountUuid) const
+PaymentRepository::markChequeCleared(std::int64_t paymentId,
+                                     const QString &depositAccountUuid) const
 {
     return m_db->run([paymentId, depositAccountUuid](Connection &c) {
         return PaymentsDao(c).markChequeCleared(paymentId, depositAccountUuid);
@@ -108,7 +112,8 @@ QFuture<std::vector<MoneyAccount>> PaymentRepository::getMoneyAccounts() const
 QFuture<std::optional<MoneyAccount>>
 PaymentRepository::getMoneyAccountByUuid(const QString &uuid) const
 {
-    return m_db->run([uuid](Connection &c) { return MoneyAccountsDao(c).getMoneyAccountByUuid(uuid); });
+    return m_db->run(
+        [uuid](Connection &c) { return MoneyAccountsDao(c).getMoneyAccountByUuid(uuid); });
 }
 
 LiveQuery<std::vector<ChequeRegisterEntry>> *

@@ -32,7 +32,8 @@ public:
     QFuture<std::vector<PartyAdvancePayment>> getPartyAdvancePayments(std::int64_t partyId) const;
     QFuture<std::vector<OpenInvoiceForSettlement>>
     getOpenInvoicesForSettlement(std::int64_t partyId, const QString &direction) const;
-    QFuture<void> settleAdvance(std::int64_t paymentId, const InvoiceAllocations &allocations) const;
+    QFuture<void> settleAdvance(std::int64_t paymentId,
+                                const InvoiceAllocations &allocations) const;
 
     // None when the cheque was not in a state that allows the transition.
     QFuture<std::optional<Payment>> markChequeBounced(std::int64_t paymentId) const;
@@ -42,7 +43,8 @@ public:
     QFuture<std::vector<MoneyAccount>> getMoneyAccounts() const;
     QFuture<std::optional<MoneyAccount>> getMoneyAccountByUuid(const QString &uuid) const;
 
-    LiveQuery<std::vector<ChequeRegisterEntry>> *watchChequeRegister(QObject *parent = nullptr) const;
+    LiveQuery<std::vector<ChequeRegisterEntry>> *
+    watchChequeRegister(QObject *parent = nullptr) const;
 
     // The change set of a new payment; the cheque columns only for method "cheque".
     static PaymentsCompanion paymentChanges(const PaymentInput &input);

@@ -1,9 +1,9 @@
 #include "money/payments_dao.h"
 
-#include "parties/payment_sql.h"
 #include "database/change_set_writer.h"
 #include "database/table_ops.h"
 #include "database/tables/party_tables.h"
+#include "parties/payment_sql.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
@@ -82,8 +82,8 @@ Invoice PaymentsDao::insertInvoicePayment(const PaymentsCompanion &changes)
                 QStringLiteral("Cannot record a payment against a missing or deleted invoice."));
         }
         const QString &type = invoice->invoiceType;
-        if (type == QLatin1StringView("sales_return")
-            || type == QLatin1StringView("purchase_return")) {
+        if (type == QLatin1StringView("sales_return") ||
+            type == QLatin1StringView("purchase_return")) {
             throw InvalidStateError(
                 QStringLiteral("Cannot record a payment against a credit note / return."));
         }
@@ -91,13 +91,12 @@ Invoice PaymentsDao::insertInvoicePayment(const PaymentsCompanion &changes)
             changes.direction.isPresent() ? changes.direction.value() : QStringLiteral("in");
         const bool isPurchase = type == QLatin1StringView("purchase");
         const bool isSale = type == QLatin1StringView("sales");
-        if ((isPurchase && direction != QLatin1StringView("out"))
-            || (isSale && direction != QLatin1StringView("in"))) {
-            throw InvalidArgumentError(QStringLiteral("direction"), direction,
-                                       QStringLiteral("A ") + type
-                                           + QStringLiteral(" requires direction ")
-                                           + (isPurchase ? QStringLiteral("'out'")
-                                                         : QStringLiteral("'in'")));
+        if ((isPurchase && direction != QLatin1StringView("out")) ||
+            (isSale && direction != QLatin1StringView("in"))) {
+            throw InvalidArgumentError(
+                QStringLiteral("direction"), direction,
+                QStringLiteral("A ") + type + QStringLiteral(" requires direction ") +
+                    (isPurchase ? QStringLiteral("'out'") : QStringLiteral("'in'")));
         }
         // The payment belongs to the invoice's party as this transaction reads it, whatever
         // the caller's copy of the invoice said.
@@ -115,13 +114,13 @@ std::int64_t PaymentsDao::sumPaidForInvoice(std::int64_t invoiceId, const QStrin
     const QString sql =
         QStringLiteral("SELECT (SELECT COALESCE(SUM(p.amount_paise), 0) FROM payments p "
                        "WHERE p.invoice_id = ?1 AND p.deleted_at IS NULL AND p.direction = ?2 "
-                       "AND ")
-        + paymentSql::notBounced()
-        + QStringLiteral(") + (SELECT COALESCE(SUM(a.amount_paise), 0) FROM payment_allocations a "
-                         "JOIN payments p ON p.uuid = a.payment_uuid WHERE a.deleted_at IS NULL "
-                         "AND a.invoice_uuid = (SELECT uuid FROM invoices WHERE id = ?1) "
-                         "AND p.deleted_at IS NULL AND p.direction = ?2 AND ")
-        + paymentSql::notBounced() + QStringLiteral(")");
+                       "AND ") +
+        paymentSql::notBounced() +
+        QStringLiteral(") + (SELECT COALESCE(SUM(a.amount_paise), 0) FROM payment_allocations a "
+                       "JOIN payments p ON p.uuid = a.payment_uuid WHERE a.deleted_at IS NULL "
+                       "AND a.invoice_uuid = (SELECT uuid FROM invoices WHERE id = ?1) "
+                       "AND p.deleted_at IS NULL AND p.direction = ?2 AND ") +
+        paymentSql::notBounced() + QStringLiteral(")");
     return std::get<std::int64_t>(
         connection().queryValue(sql, {invoiceId, paymentSql::payingDirection(invoiceType)}));
 }
@@ -130,9 +129,8 @@ Invoice PaymentsDao::refreshInvoicePaymentStatus(std::int64_t invoiceId)
 {
     const auto found = fetchIncludingHidden<InvoicesTable>(connection(), invoiceId);
     if (!found) {
-        throw InvalidStateError(QStringLiteral("Cannot refresh the payment status of invoice ")
-                                + QString::number(invoiceId)
-                                + QStringLiteral(": no such invoice."));
+        throw InvalidStateError(QStringLiteral("Cannot refresh the payment status of invoice ") +
+                                QString::number(invoiceId) + QStringLiteral(": no such invoice."));
     }
     const Invoice &invoice = *found;
     const std::int64_t paid = sumPaidForInvoice(invoiceId, invoice.invoiceType);
@@ -143,7 +141,8 @@ Invoice PaymentsDao::refreshInvoicePaymentStatus(std::int64_t invoiceId)
                            : paid <= 0  ? QStringLiteral("unpaid")
                                         : QStringLiteral("partial");
     connection().execute(
-        QStringLiteral("UPDATE invoices SET updated_at = ?, paid_paise = ?, status = ? WHERE id = ?"),
+        QStringLiteral(
+            "UPDATE invoices SET updated_at = ?, paid_paise = ?, status = ? WHERE id = ?"),
         {nowUtcMillis(), paid, status, invoiceId});
     return *fetchIncludingHidden<InvoicesTable>(connection(), invoiceId);
 }
@@ -155,8 +154,8 @@ std::vector<PartyAdvancePayment> PaymentsDao::getPartyAdvancePayments(std::int64
                        "(SELECT COALESCE(SUM(a.amount_paise), 0) FROM payment_allocations a "
                        "WHERE a.payment_uuid = p.uuid AND a.deleted_at IS NULL) AS allocated "
                        "FROM payments p WHERE p.party_id = ? AND p.invoice_id IS NULL "
-                       "AND p.deleted_at IS NULL AND ")
-            + paymentSql::notBounced() + QStringLiteral(" ORDER BY p.payment_date, p.id"),
+                       "AND p.deleted_at IS NULL AND ") +
+            paymentSql::notBounced() + QStringLiteral(" ORDER BY p.payment_date, p.id"),
         {partyId});
     std::vector<PartyAdvancePayment> advances;
     advances.reserve(rows.size());
@@ -205,15 +204,14 @@ void PaymentsDao::settleOnAccountPayment(std::int64_t paymentId,
         const Payment &payment = *found;
         if (payment.invoiceId)
             throw InvalidStateError(QStringLiteral("Only an on-account payment can be settled."));
-        if (payment.method == QLatin1StringView("cheque")
-            && payment.chequeStatus.value_or(QString()) == QLatin1StringView("bounced")) {
+        if (payment.method == QLatin1StringView("cheque") &&
+            payment.chequeStatus.value_or(QString()) == QLatin1StringView("bounced")) {
             throw InvalidStateError(QStringLiteral("Cannot settle from a bounced cheque."));
         }
         const QString typeSought = payment.direction == QLatin1StringView("out")
                                        ? QStringLiteral("purchase")
                                        : QStringLiteral("sales");
-        const std::int64_t unallocated =
-            payment.amountPaise - allocatedSumOfPayment(payment.uuid);
+        const std::int64_t unallocated = payment.amountPaise - allocatedSumOfPayment(payment.uuid);
 
         InvoiceAllocations remaining;
         for (const InvoiceAllocation &allocation : allocations) {
@@ -231,19 +229,20 @@ void PaymentsDao::settleOnAccountPayment(std::int64_t paymentId,
             total += allocation.amountPaise;
         }
         if (total > unallocated) {
-            throw InvalidStateError(QStringLiteral("Cannot allocate ") + paise(total)
-                                    + QStringLiteral(" paise; only ") + paise(unallocated)
-                                    + QStringLiteral(" unallocated."));
+            throw InvalidStateError(QStringLiteral("Cannot allocate ") + paise(total) +
+                                    QStringLiteral(" paise; only ") + paise(unallocated) +
+                                    QStringLiteral(" unallocated."));
         }
         for (const InvoiceAllocation &allocation : remaining) {
             const auto invoice = liveInvoice(allocation.invoiceId);
             if (!invoice)
-                throw InvalidStateError(QStringLiteral("Cannot settle a missing or deleted invoice."));
+                throw InvalidStateError(
+                    QStringLiteral("Cannot settle a missing or deleted invoice."));
             if (invoice->invoiceType != typeSought) {
-                throw InvalidStateError(QStringLiteral("A '") + payment.direction
-                                        + QStringLiteral("' advance can only settle a ")
-                                        + typeSought + QStringLiteral(" invoice (got ")
-                                        + invoice->invoiceType + QStringLiteral(")."));
+                throw InvalidStateError(QStringLiteral("A '") + payment.direction +
+                                        QStringLiteral("' advance can only settle a ") +
+                                        typeSought + QStringLiteral(" invoice (got ") +
+                                        invoice->invoiceType + QStringLiteral(")."));
             }
             if (invoice->partyUuid != payment.partyUuid) {
                 throw InvalidStateError(
@@ -251,11 +250,11 @@ void PaymentsDao::settleOnAccountPayment(std::int64_t paymentId,
             }
             const std::int64_t outstanding = invoice->totalPaise - invoice->paidPaise;
             if (allocation.amountPaise > outstanding) {
-                throw InvalidStateError(QStringLiteral("Cannot allocate ")
-                                        + paise(allocation.amountPaise)
-                                        + QStringLiteral(" paise to invoice ")
-                                        + invoice->invoiceNumber + QStringLiteral("; only ")
-                                        + paise(outstanding) + QStringLiteral(" outstanding."));
+                throw InvalidStateError(QStringLiteral("Cannot allocate ") +
+                                        paise(allocation.amountPaise) +
+                                        QStringLiteral(" paise to invoice ") +
+                                        invoice->invoiceNumber + QStringLiteral("; only ") +
+                                        paise(outstanding) + QStringLiteral(" outstanding."));
             }
             PaymentAllocationsCompanion row;
             row.paymentUuid = payment.uuid;

@@ -1,6 +1,5 @@
-#include "money/payments_dao.h"
-
 #include "database/table_ops.h"
+#include "money/payments_dao.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -51,12 +50,12 @@ std::optional<Payment> PaymentsDao::getChequePaymentById(std::int64_t id)
 
 std::vector<std::int64_t> PaymentsDao::getInvoiceIdsAllocatedFrom(const QString &paymentUuid)
 {
-    const auto rows = connection().query(
-        QStringLiteral("SELECT DISTINCT i.id FROM payment_allocations a "
-                       "JOIN invoices i ON i.uuid = a.invoice_uuid "
-                       "WHERE a.payment_uuid = ? AND a.deleted_at IS NULL "
-                       "AND i.deleted_at IS NULL ORDER BY i.id"),
-        {paymentUuid});
+    const auto rows =
+        connection().query(QStringLiteral("SELECT DISTINCT i.id FROM payment_allocations a "
+                                          "JOIN invoices i ON i.uuid = a.invoice_uuid "
+                                          "WHERE a.payment_uuid = ? AND a.deleted_at IS NULL "
+                                          "AND i.deleted_at IS NULL ORDER BY i.id"),
+                           {paymentUuid});
     std::vector<std::int64_t> ids;
     ids.reserve(rows.size());
     for (const SqlRow &row : rows)

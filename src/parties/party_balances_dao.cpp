@@ -1,7 +1,7 @@
 #include "parties/party_balances_dao.h"
 
-#include "parties/payment_sql.h"
 #include "database/result_shape.h"
+#include "parties/payment_sql.h"
 
 namespace tarsin {
 
@@ -44,8 +44,8 @@ const ColumnInfo ledgerEntryColumns[] = {
     resultShape::column<&PartyLedgerEntry::ref>("ref"),
     resultShape::column<&PartyLedgerEntry::amountPaise>("amount"),
 };
-const TableInfo ledgerEntryShape{"party_ledger_entries", "PartyLedgerEntry", nullptr,
-                                 ledgerEntryColumns, {}};
+const TableInfo ledgerEntryShape{
+    "party_ledger_entries", "PartyLedgerEntry", nullptr, ledgerEntryColumns, {}};
 
 } // namespace
 
@@ -60,18 +60,18 @@ const QString &PartyBalancesDao::partyOutstandingSql()
         QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
                        "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
                        "FROM parties WHERE deleted_at IS NULL "
-                       "UNION ALL SELECT party_id, ")
-        + invoiceAmount()
-        + QStringLiteral(" FROM invoices WHERE deleted_at IS NULL AND +party_id IS NOT NULL AND ")
-        + ledgerInvoiceTypes()
-        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id "
-                         "ELSE i.party_id END, ")
-        + paymentAmount()
-        + QStringLiteral(" FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
-                         "WHERE p.deleted_at IS NULL AND ")
-        + paymentSql::notBounced()
-        + QStringLiteral(" AND ((p.invoice_id IS NULL AND p.party_id IS NOT NULL) "
-                         "OR (i.deleted_at IS NULL AND i.party_id IS NOT NULL))");
+                       "UNION ALL SELECT party_id, ") +
+        invoiceAmount() +
+        QStringLiteral(" FROM invoices WHERE deleted_at IS NULL AND +party_id IS NOT NULL AND ") +
+        ledgerInvoiceTypes() +
+        QStringLiteral(" UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id "
+                       "ELSE i.party_id END, ") +
+        paymentAmount() +
+        QStringLiteral(" FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
+                       "WHERE p.deleted_at IS NULL AND ") +
+        paymentSql::notBounced() +
+        QStringLiteral(" AND ((p.invoice_id IS NULL AND p.party_id IS NOT NULL) "
+                       "OR (i.deleted_at IS NULL AND i.party_id IS NOT NULL))");
     return sql;
 }
 
@@ -90,23 +90,23 @@ const QString &PartyBalancesDao::partyLedgerSql()
         QStringLiteral("SELECT CASE invoice_type WHEN 'sales' THEN 'invoice' "
                        "WHEN 'sales_return' THEN 'credit_note' WHEN 'purchase' THEN 'purchase' "
                        "ELSE 'debit_note' END AS kind, invoice_date AS date, "
-                       "invoice_number AS ref, ")
-        + invoiceAmount()
-        + QStringLiteral(" AS amount FROM invoices WHERE party_id = ?1 AND deleted_at IS NULL AND ")
-        + ledgerInvoiceTypes()
-        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
-                         "ELSE 'payment' END, p.payment_date, i.invoice_number, ")
-        + paymentAmount()
-        + QStringLiteral(" FROM invoices i JOIN payments p ON p.invoice_id = i.id "
-                         "WHERE i.party_id = ?1 AND i.deleted_at IS NULL "
-                         "AND p.deleted_at IS NULL AND ")
-        + paymentSql::notBounced()
-        + QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'on_account_out' "
-                         "ELSE 'on_account_in' END, p.payment_date, '', ")
-        + paymentAmount()
-        + QStringLiteral(" FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
-                         "AND p.deleted_at IS NULL AND ")
-        + paymentSql::notBounced() + QStringLiteral(" ORDER BY date");
+                       "invoice_number AS ref, ") +
+        invoiceAmount() +
+        QStringLiteral(" AS amount FROM invoices WHERE party_id = ?1 AND deleted_at IS NULL AND ") +
+        ledgerInvoiceTypes() +
+        QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
+                       "ELSE 'payment' END, p.payment_date, i.invoice_number, ") +
+        paymentAmount() +
+        QStringLiteral(" FROM invoices i JOIN payments p ON p.invoice_id = i.id "
+                       "WHERE i.party_id = ?1 AND i.deleted_at IS NULL "
+                       "AND p.deleted_at IS NULL AND ") +
+        paymentSql::notBounced() +
+        QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'on_account_out' "
+                       "ELSE 'on_account_in' END, p.payment_date, '', ") +
+        paymentAmount() +
+        QStringLiteral(" FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
+                       "AND p.deleted_at IS NULL AND ") +
+        paymentSql::notBounced() + QStringLiteral(" ORDER BY date");
     return sql;
 }
 

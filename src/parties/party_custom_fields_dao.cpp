@@ -1,8 +1,8 @@
 #include "parties/party_custom_fields_dao.h"
 
-#include "parties/parties_dao.h"
 #include "database/change_set_writer.h"
 #include "database/table_ops.h"
+#include "parties/parties_dao.h"
 #include "shared/clock.h"
 #include "shared/user_facing_error.h"
 
@@ -71,7 +71,8 @@ std::int64_t PartyCustomFieldsDao::countLiveFieldDefs()
         QStringLiteral("SELECT COUNT(*) FROM party_custom_field_defs WHERE deleted_at IS NULL")));
 }
 
-PartyCustomFieldDef PartyCustomFieldsDao::insertFieldDef(const PartyCustomFieldDefsCompanion &changes)
+PartyCustomFieldDef
+PartyCustomFieldsDao::insertFieldDef(const PartyCustomFieldDefsCompanion &changes)
 {
     const std::int64_t id = insert(connection(), changes);
     return *fetchIncludingHidden<PartyCustomFieldDefsTable>(connection(), id);

@@ -19,11 +19,11 @@ QFuture<std::vector<PartyCustomFieldDef>> PartyCustomFieldsRepository::fieldDefs
 QFuture<std::vector<PartyCustomFieldValue>>
 PartyCustomFieldsRepository::valuesForParty(std::int64_t partyId) const
 {
-    return m_db->run([partyId](Connection &c) { return PartyCustomFieldsDao(c).valuesForParty(partyId); });
+    return m_db->run(
+        [partyId](Connection &c) { return PartyCustomFieldsDao(c).valuesForParty(partyId); });
 }
 
-QFuture<void> PartyCustomFieldsRepository::setValue(const QString &fieldUuid,
-                                                    std::int64_t partyId,
+QFuture<void> PartyCustomFieldsRepository::setValue(const QString &fieldUuid, std::int64_t partyId,
                                                     const QString &value) const
 {
     return m_db->run([fieldUuid, partyId, value](Connection &c) {

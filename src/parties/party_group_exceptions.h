@@ -11,8 +11,8 @@ class DuplicatePartyGroupException final : public UserFacingError
 {
 public:
     explicit DuplicatePartyGroupException(const QString &name)
-        : UserFacingError(QStringLiteral("A group named \"") + name
-                          + QStringLiteral("\" already exists."))
+        : UserFacingError(QStringLiteral("A group named \"") + name +
+                          QStringLiteral("\" already exists."))
         , m_name(name)
     {
     }

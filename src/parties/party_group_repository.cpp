@@ -53,7 +53,8 @@ QFuture<PartyGroup> PartyGroupRepository::renameGroup(std::int64_t id, const QSt
 
 QFuture<std::int64_t> PartyGroupRepository::countPartiesInGroup(const QString &groupUuid) const
 {
-    return m_db->run([groupUuid](Connection &c) { return PartyGroupsDao(c).countPartiesInGroup(groupUuid); });
+    return m_db->run(
+        [groupUuid](Connection &c) { return PartyGroupsDao(c).countPartiesInGroup(groupUuid); });
 }
 
 QFuture<bool> PartyGroupRepository::deleteGroupAndUnassign(std::int64_t id) const

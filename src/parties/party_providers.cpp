@@ -1,17 +1,16 @@
-#include "parties/party_balances_dao.h"
 #include "parties/party_providers.h"
 
-#include "parties/party_custom_fields_dao.h"
-
 #include "database/live_provider.h"
-#include "shared/providers/provider_container.h"
 #include "parties/parties_dao.h"
+#include "parties/party_balances_dao.h"
+#include "parties/party_custom_fields_dao.h"
 #include "parties/party_groups_dao.h"
+#include "shared/providers/provider_container.h"
 
 namespace tarsin {
 
-const Provider<PartyRepository> partyRepositoryProvider(
-    QStringLiteral("partyRepositoryProvider"), [](ProviderContainer &c) {
+const Provider<PartyRepository>
+    partyRepositoryProvider(QStringLiteral("partyRepositoryProvider"), [](ProviderContainer &c) {
         return std::make_unique<PartyRepository>(c.read(appDatabaseProvider));
     });
 
@@ -20,8 +19,9 @@ const Provider<LiveValue<std::vector<Party>>> livePartiesProvider =
                                      [](Connection &c) { return PartiesDao(c).getLiveParties(); });
 
 const Provider<LiveValue<PartyOutstandingMap>> livePartyOutstandingProvider =
-    liveProvider<PartyOutstandingMap>(QStringLiteral("livePartyOutstandingProvider"),
-                                      [](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); });
+    liveProvider<PartyOutstandingMap>(
+        QStringLiteral("livePartyOutstandingProvider"),
+        [](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); });
 
 const FamilyProvider<LiveValue<std::int64_t>, std::int64_t> partyOutstandingBalanceProvider(
     QStringLiteral("partyOutstandingBalanceProvider"),
@@ -32,14 +32,13 @@ const FamilyProvider<LiveValue<std::int64_t>, std::int64_t> partyOutstandingBala
     });
 
 const FamilyProvider<LiveValue<std::optional<std::int64_t>>, std::int64_t>
-    partyOldestUnpaidDateProvider(QStringLiteral("partyOldestUnpaidDateProvider"),
-                                  [](ProviderContainer &c, const std::int64_t &partyId) {
-                                      auto value =
-                                          std::make_unique<LiveValue<std::optional<std::int64_t>>>();
-                                      bindFuture(*value,
-                                                 c.read(partyRepositoryProvider).oldestUnpaidDate(partyId));
-                                      return value;
-                                  });
+    partyOldestUnpaidDateProvider(
+        QStringLiteral("partyOldestUnpaidDateProvider"),
+        [](ProviderContainer &c, const std::int64_t &partyId) {
+            auto value = std::make_unique<LiveValue<std::optional<std::int64_t>>>();
+            bindFuture(*value, c.read(partyRepositoryProvider).oldestUnpaidDate(partyId));
+            return value;
+        });
 
 const Provider<PartyCustomFieldsRepository> partyCustomFieldsRepositoryProvider(
     QStringLiteral("partyCustomFieldsRepositoryProvider"), [](ProviderContainer &c) {

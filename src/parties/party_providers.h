@@ -1,12 +1,12 @@
 #pragma once
 
-#include "shared/providers/live_value.h"
-#include "shared/providers/provider.h"
 #include "database/tables/party_tables.h"
 #include "parties/party_custom_fields_repository.h"
 #include "parties/party_group_repository.h"
 #include "parties/party_ledger_entry.h"
 #include "parties/party_repository.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "parties/party_balances_dao.h"
 #include "parties/party_repository.h"
 
 #include "database/app_database.h"
 #include "parties/parties_dao.h"
+#include "parties/party_balances_dao.h"
 #include "shared/user_facing_error.h"
 
 #include <QFuture>
@@ -129,7 +129,8 @@ LiveQuery<std::vector<Party>> *PartyRepository::watchLiveParties(QObject *parent
 
 LiveQuery<PartyOutstandingMap> *PartyRepository::watchPartyOutstanding(QObject *parent) const
 {
-    return m_db->watch([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }, parent);
+    return m_db->watch([](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); },
+                       parent);
 }
 
 } // namespace tarsin

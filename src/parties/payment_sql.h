@@ -15,8 +15,8 @@ inline QString notBounced()
 // The direction that pays an invoice of the given type.
 inline QString payingDirection(const QString &invoiceType)
 {
-    return invoiceType == QLatin1StringView("purchase")
-                   || invoiceType == QLatin1StringView("purchase_return")
+    return invoiceType == QLatin1StringView("purchase") ||
+                   invoiceType == QLatin1StringView("purchase_return")
                ? QStringLiteral("out")
                : QStringLiteral("in");
 }

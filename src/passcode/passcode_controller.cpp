@@ -1,8 +1,8 @@
 #include "passcode/passcode_controller.h"
 
-#include "shared/app_log.h"
 #include "passcode/passcode_service.h"
 #include "passcode/passcode_store.h"
+#include "shared/app_log.h"
 #include "shared/clock.h"
 
 namespace tarsin {
@@ -42,8 +42,8 @@ PasscodeController::Check PasscodeController::check(const QString &pin)
         return Check{Outcome::NoRecord, std::nullopt};
     if (current().isLockedOutAt(nowUtcMillis()))
         return Check{Outcome::LockedOut, record};
-    const bool matches = m_service.passcodeMatches(pin, record->salt, record->hash,
-                                                   record->iterations);
+    const bool matches =
+        m_service.passcodeMatches(pin, record->salt, record->hash, record->iterations);
     PasscodeState state = current();
     if (matches) {
         state.failedAttempts = 0;

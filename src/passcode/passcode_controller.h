@@ -37,8 +37,9 @@ public:
     PasscodeState current() const { return m_state.value().value_or(PasscodeState{}); }
 
     // A failed write of the record reaches the caller as its exception and leaves the state
-    // as it was; only verifyPasscode, whose one write is the learnt length, unlocks anyway. The 100000 digests of a check take some tens of milliseconds, inline: the
-    // screens show their busy state meanwhile.
+    // as it was; only verifyPasscode, whose one write is the learnt length, unlocks anyway. The
+    // 100000 digests of a check take some tens of milliseconds, inline: the screens show their busy
+    // state meanwhile.
     bool verifyPasscode(const QString &pin);
     bool setPasscode(const QString &pin);
     bool changePasscode(const QString &currentPin, const QString &newPin);

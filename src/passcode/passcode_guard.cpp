@@ -14,8 +14,7 @@ bool passcodeGuardApplies(const PasscodeState &state, PasscodeGuardScope scope)
 
 QCoro::Task<bool> PasscodeGuard::confirm(PasscodeGuardScope scope, const Prompt &prompt) const
 {
-    QPointer<LiveValue<PasscodeState>> state(
-        const_cast<LiveValue<PasscodeState> *>(&m_state));
+    QPointer<LiveValue<PasscodeState>> state(const_cast<LiveValue<PasscodeState> *>(&m_state));
     while (state && state->isLoading())
         co_await qCoro(state.data(), &LiveValueBase::changed);
     if (!state || state->hasError() || !state->value())

@@ -4,13 +4,15 @@
 
 namespace tarsin {
 
-const Provider<PasscodeStore> passcodeStoreProvider(
-    QStringLiteral("passcodeStoreProvider"),
-    [](ProviderContainer &) { return std::make_unique<PasscodeStore>(); });
+const Provider<PasscodeStore> passcodeStoreProvider(QStringLiteral("passcodeStoreProvider"),
+                                                    [](ProviderContainer &) {
+                                                        return std::make_unique<PasscodeStore>();
+                                                    });
 
-const Provider<PasscodeService> passcodeServiceProvider(
-    QStringLiteral("passcodeServiceProvider"),
-    [](ProviderContainer &) { return std::make_unique<PasscodeService>(); });
+const Provider<PasscodeService>
+    passcodeServiceProvider(QStringLiteral("passcodeServiceProvider"), [](ProviderContainer &) {
+        return std::make_unique<PasscodeService>();
+    });
 
 const Provider<PasscodeController> passcodeControllerProvider(
     QStringLiteral("passcodeControllerProvider"), [](ProviderContainer &c) {

@@ -1,7 +1,7 @@
 #include "passcode/passcode_store.h"
 
-#include "shared/app_log.h"
 #include "platform/file_ops.h"
+#include "shared/app_log.h"
 #include "shared/app_support_directory.h"
 
 #include <QDir>
@@ -51,8 +51,8 @@ void PasscodeStore::save(const PasscodeRecord &record) const
     const QByteArray bytes = record.toJson();
     // Unbuffered, a short write (full disk) shows in write()'s count; buffered, QSaveFile would
     // commit the cut-off text, which reads back as no passcode at all.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         const QString error = file.errorString();
         file.cancelWriting();
         throw FileOperationError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +

@@ -56,11 +56,10 @@ NamedLockOutcome SingleInstanceLock::lockNamed()
 #ifdef Q_OS_WIN
     // Named after this user's folder: "Global\TarsinSingleInstance" alone would be shared by
     // every account of the computer, while the lock file is the user's own.
-    const QByteArray user =
-        QCryptographicHash::hash(QDir::cleanPath(m_folder).toLower().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
+    const QByteArray user = QCryptographicHash::hash(QDir::cleanPath(m_folder).toLower().toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(16);
     const QString name =
         QStringLiteral("Global\\TarsinSingleInstance-") + QString::fromLatin1(user);
     HANDLE handle = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name.utf16()));

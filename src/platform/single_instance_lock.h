@@ -40,8 +40,8 @@ private:
 
     QString m_folder;
     QString m_path;
-    int m_fd = -1;             // the flock, elsewhere than Windows
-    void *m_mutex = nullptr;   // the mutex handle on Windows; never closed
+    int m_fd = -1;           // the flock, elsewhere than Windows
+    void *m_mutex = nullptr; // the mutex handle on Windows; never closed
 };
 
 } // namespace tarsin

@@ -5,7 +5,6 @@
 #include <QPalette>
 #include <QSettings>
 
-
 namespace tarsin {
 
 SystemColorScheme::SystemColorScheme(QObject *parent)
@@ -46,8 +45,8 @@ bool SystemColorScheme::eventFilter(QObject *watched, QEvent *event)
 {
     // Windows says so in its settings, read again whenever the platform reports a theme
     // change or the program comes to the front; elsewhere the start-up answer stands.
-    const bool recheck = event->type() == QEvent::ThemeChange
-                         || event->type() == QEvent::ApplicationActivate;
+    const bool recheck =
+        event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationActivate;
     if (watched == qGuiApp && recheck) {
         const bool dark = readSystemDark(m_dark);
         if (dark != m_dark) {

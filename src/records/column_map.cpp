@@ -10,8 +10,8 @@ void ColumnMap::set(QAnyStringView sqlName, FieldValue value)
 {
     const ColumnInfo *column = m_table->column(sqlName);
     if (!column) {
-        throw std::invalid_argument("no column " + sqlName.toString().toStdString() + " in "
-                                    + m_table->sqlName);
+        throw std::invalid_argument("no column " + sqlName.toString().toStdString() + " in " +
+                                    m_table->sqlName);
     }
     for (auto &entry : m_entries) {
         if (entry.column == column) {

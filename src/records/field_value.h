@@ -42,18 +42,36 @@ template <class T> struct FieldTraits<std::optional<T>>
     static constexpr bool nullable = true;
 };
 
-inline FieldValue toFieldValue(std::int64_t v) { return v; }
-inline FieldValue toFieldValue(const QString &v) { return v; }
-inline FieldValue toFieldValue(bool v) { return v; }
+inline FieldValue toFieldValue(std::int64_t v)
+{
+    return v;
+}
+inline FieldValue toFieldValue(const QString &v)
+{
+    return v;
+}
+inline FieldValue toFieldValue(bool v)
+{
+    return v;
+}
 template <class T> FieldValue toFieldValue(const std::optional<T> &v)
 {
     return v ? toFieldValue(*v) : FieldValue{};
 }
 
 // Moves a FieldValue of the right kind into a field; the reader has converted it already.
-inline void fromFieldValue(FieldValue &&v, std::int64_t &out) { out = std::get<std::int64_t>(v); }
-inline void fromFieldValue(FieldValue &&v, QString &out) { out = std::move(std::get<QString>(v)); }
-inline void fromFieldValue(FieldValue &&v, bool &out) { out = std::get<bool>(v); }
+inline void fromFieldValue(FieldValue &&v, std::int64_t &out)
+{
+    out = std::get<std::int64_t>(v);
+}
+inline void fromFieldValue(FieldValue &&v, QString &out)
+{
+    out = std::move(std::get<QString>(v));
+}
+inline void fromFieldValue(FieldValue &&v, bool &out)
+{
+    out = std::get<bool>(v);
+}
 template <class T> void fromFieldValue(FieldValue &&v, std::optional<T> &out)
 {
     if (std::holds_alternative<std::monostate>(v)) {

@@ -76,8 +76,8 @@ void readRecord(const TableInfo &table, const SqlRow &row, const std::optional<Q
         }
         FieldValue value = stored ? convertStoredValue(column.type, *stored) : FieldValue{};
         if (!column.nullable && std::holds_alternative<std::monostate>(value)) {
-            throw RecordReadError(std::string("Null check operator used on a null value: ")
-                                  + table.sqlName + "." + column.sqlName);
+            throw RecordReadError(std::string("Null check operator used on a null value: ") +
+                                  table.sqlName + "." + column.sqlName);
         }
         column.rowSet(record, std::move(value));
     }
@@ -149,8 +149,8 @@ QString recordToText(const TableInfo &table, const void *record)
         if (!first)
             text += QLatin1StringView(", ");
         first = false;
-        text += QLatin1StringView(column.fieldName) + QLatin1StringView(": ")
-                + fieldToText(column.rowGet(record));
+        text += QLatin1StringView(column.fieldName) + QLatin1StringView(": ") +
+                fieldToText(column.rowGet(record));
     }
     return text + QLatin1Char(')');
 }
@@ -190,8 +190,8 @@ ColumnMap changeSetColumns(const TableInfo &table, const void *changeSet)
 
 QString changeSetToText(const TableInfo &table, const ColumnMap &columns)
 {
-    QString text = QLatin1StringView(table.changeSetName ? table.changeSetName : table.rowName)
-                   + QLatin1Char('(');
+    QString text = QLatin1StringView(table.changeSetName ? table.changeSetName : table.rowName) +
+                   QLatin1Char('(');
     bool first = true;
     for (const ColumnInfo &column : table.columns) {
         if (!first)

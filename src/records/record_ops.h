@@ -3,9 +3,9 @@
 // The generic operations every table's records and change sets are built on. They work
 // over the table's descriptor, so each exists once for all 31 tables.
 
-#include "records/table_info.h"
 #include "records/column_map.h"
 #include "records/sql_row.h"
+#include "records/table_info.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
-#include <QAnyStringView>
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,10 @@ namespace tarsin {
 // A value as the engine stores it: NULL, integer, real, text or bytes.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QByteArray>;
 
-inline bool isNull(const SqlValue &v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const SqlValue &v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // One result row: column labels (shared by every row of one result) and their values.
 class SqlRow final
@@ -32,9 +35,9 @@ public:
     // The value under the label; NULL when the row has none.
     SqlValue value(QAnyStringView name) const;
 
-    std::int64_t intValue(QAnyStringView name) const;            // NULL gives 0
+    std::int64_t intValue(QAnyStringView name) const; // NULL gives 0
     std::optional<std::int64_t> optInt(QAnyStringView name) const;
-    QString text(QAnyStringView name) const;                     // NULL gives ""
+    QString text(QAnyStringView name) const; // NULL gives ""
     std::optional<QString> optText(QAnyStringView name) const;
 
     int size() const { return static_cast<int>(m_values.size()); }

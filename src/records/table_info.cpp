@@ -11,8 +11,7 @@ bool ColumnInfo::isAutoincrement() const
 
 bool ColumnInfo::isRequiredOnInsert() const
 {
-    return !nullable && !sqlDefault && clientDefault == ClientDefault::None
-           && !isAutoincrement();
+    return !nullable && !sqlDefault && clientDefault == ClientDefault::None && !isAutoincrement();
 }
 
 int TableInfo::columnIndex(QAnyStringView name) const

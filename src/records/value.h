@@ -16,7 +16,7 @@ template <class T> class Value final
 public:
     Value() = default;
     template <class U>
-        requires std::constructible_from<T, U &&>
+    requires std::constructible_from<T, U &&>
     Value(U &&v) // NOLINT(google-explicit-constructor): fields are assigned plain values
         : m_value(T(std::forward<U>(v)))
     {

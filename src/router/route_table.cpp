@@ -65,8 +65,8 @@ QList<RouteDef> buildTable()
     for (const auto &k : kDocKinds) {
         const QString base = QStringLiteral("/documents/") + QLatin1StringView(k.wire);
         const QString label = QString::fromLatin1(k.label);
-        t.append({base + QStringLiteral("/new"), PageKind::FullScreen,
-                  QStringLiteral("New ") + label});
+        t.append(
+            {base + QStringLiteral("/new"), PageKind::FullScreen, QStringLiteral("New ") + label});
         t.append({base + QStringLiteral("/:id/edit"), PageKind::FullScreen,
                   QStringLiteral("Edit ") + label});
         t.append({base + QStringLiteral("/:id/preview"), PageKind::FullScreen,

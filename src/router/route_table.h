@@ -30,7 +30,7 @@ struct RouteMatch
     QString path;                    // the matched location, without the query
     QMap<QString, QString> params;   // path parameters by name, without the colon
     QMap<QString, QString> query;
-    QVariant extra;                  // given by the navigating code
+    QVariant extra; // given by the navigating code
 
     bool isShell() const { return route && route->kind == PageKind::Shell; }
     // The ":id" parameter, when the route has one.

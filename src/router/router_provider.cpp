@@ -2,8 +2,8 @@
 
 #include "company/company_providers.h"
 #include "passcode/passcode_providers.h"
-#include "shared/providers/provider_container.h"
 #include "router/router_redirect.h"
+#include "shared/providers/provider_container.h"
 
 namespace tarsin {
 

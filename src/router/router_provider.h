@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/providers/provider.h"
 #include "router/app_router.h"
+#include "shared/providers/provider.h"
 
 namespace tarsin {
 

@@ -1,18 +1,17 @@
 #include "safety/fy_lock_guard.h"
 
-#include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
 #include "database/app_database.h"
+#include "database/app_database_provider.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/financial_year.h"
+#include "shared/providers/provider_container.h"
 
 namespace tarsin {
 
-const Provider<FyLockGuard> fyLockGuardProvider(QStringLiteral("fyLockGuardProvider"),
-                                                [](ProviderContainer &c) {
-                                                    return std::make_unique<FyLockGuard>(
-                                                        c.read(appDatabaseProvider));
-                                                });
+const Provider<FyLockGuard>
+    fyLockGuardProvider(QStringLiteral("fyLockGuardProvider"), [](ProviderContainer &c) {
+        return std::make_unique<FyLockGuard>(c.read(appDatabaseProvider));
+    });
 
 FyLockGuard::FyLockGuard(AppDatabase &db)
     : m_db(&db)

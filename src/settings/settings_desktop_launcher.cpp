@@ -25,9 +25,10 @@ bool DesktopLauncher::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-const Provider<DesktopLauncher> desktopLauncherProvider(
-    QStringLiteral("desktopLauncherProvider"),
-    [](ProviderContainer &) { return std::make_unique<DesktopLauncher>(); });
+const Provider<DesktopLauncher>
+    desktopLauncherProvider(QStringLiteral("desktopLauncherProvider"), [](ProviderContainer &) {
+        return std::make_unique<DesktopLauncher>();
+    });
 
 bool openLogsFolder(DesktopLauncher &launcher)
 {

@@ -1,9 +1,9 @@
 #include "settings/settings_invoice_numbering.h"
 
-#include "database/app_database_provider.h"
-#include "database/live_provider.h"
 #include "database/app_database.h"
+#include "database/app_database_provider.h"
 #include "database/connection.h"
+#include "database/live_provider.h"
 #include "invoicing/document_numbering.h"
 
 namespace tarsin {
@@ -18,8 +18,8 @@ std::int64_t readLastInvoiceNumber(Connection &c, const QString &fyLabel, const 
     return DocumentNumbering(c).invoiceCounterValue(fyLabel, series);
 }
 
-QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel,
-                              const QString &series, std::int64_t number)
+QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel, const QString &series,
+                              std::int64_t number)
 {
     return series.isEmpty() ? formatDocumentNumber(prefix, fyLabel, number)
                             : formatSeriesDocumentNumber(prefix, fyLabel, series, number);
@@ -36,16 +36,16 @@ QString invoiceCounterNote()
 QString invoiceSeriesNote(const QString &fyLabel, const QString &series)
 {
     if (!series.isEmpty())
-        return QStringLiteral("This device numbers on series \u201c") + series
-               + QStringLiteral("\u201d (numbers like INV") + fyLabel + QLatin1Char('/') + series
-               + QStringLiteral("/0042). Each series is a separate GST series and appears as "
-                                "its own row in GSTR-1 table 13 (documents issued).");
+        return QStringLiteral("This device numbers on series \u201c") + series +
+               QStringLiteral("\u201d (numbers like INV") + fyLabel + QLatin1Char('/') + series +
+               QStringLiteral("/0042). Each series is a separate GST series and appears as "
+                              "its own row in GSTR-1 table 13 (documents issued).");
     return QStringLiteral("When you add a second device it gets its own series letter (numbers "
-                          "like INV")
-           + fyLabel
-           + QStringLiteral("/B/0042), so numbers never clash. Each series is a separate GST "
-                            "series \u2014 it appears as its own row in GSTR-1 table 13 "
-                            "(documents issued).");
+                          "like INV") +
+           fyLabel +
+           QStringLiteral("/B/0042), so numbers never clash. Each series is a separate GST "
+                          "series \u2014 it appears as its own row in GSTR-1 table 13 "
+                          "(documents issued).");
 }
 
 const FamilyProvider<LiveValue<std::int64_t>, InvoiceSeriesKey> lastInvoiceNumberProvider(

@@ -29,8 +29,8 @@ QString providerArgumentText(const InvoiceSeriesKey &key);
 std::int64_t readLastInvoiceNumber(Connection &c, const QString &fyLabel, const QString &series);
 
 // "INV2025-26/0042", or "INV2025-26/B/0042" on a series; at least four digits.
-QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel,
-                              const QString &series, std::int64_t number);
+QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel, const QString &series,
+                              std::int64_t number);
 
 // The notes under the numbering card.
 QString invoiceCounterNote();

@@ -24,8 +24,8 @@ ProviderOverride themeModeStartOverride(ThemeMode storedMode)
     });
 }
 
-const Provider<LiveValue<QString>> appVersionProvider(
-    QStringLiteral("appVersionProvider"), [](ProviderContainer &) {
+const Provider<LiveValue<QString>>
+    appVersionProvider(QStringLiteral("appVersionProvider"), [](ProviderContainer &) {
         auto version = std::make_unique<LiveValue<QString>>();
         version->setValue(QCoreApplication::applicationVersion());
         return version;

@@ -32,8 +32,7 @@ std::int64_t nowUtcMillis()
             return clockOverride()();
     }
     using namespace std::chrono;
-    const auto micros =
-        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     // Floor division keeps times before 1970 rounding down as well.
     return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
 }

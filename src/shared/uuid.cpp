@@ -1,8 +1,8 @@
 #include "shared/uuid.h"
 
 #include "shared/clock.h"
-#include "shared/random_source.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/random_source.h"
 
 #include <QCryptographicHash>
 

@@ -1,9 +1,9 @@
-#include "company/company_providers.h"
-#include "company/company_profile_dao.h"
 #include "app/onboarding_form.h"
+#include "company/company_profile_dao.h"
+#include "company/company_providers.h"
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
 #include "shared/clock.h"
+#include "shared/providers/provider_container.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -18,7 +18,10 @@ namespace {
 class CompanyProfileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { setClockOverride([this] { return m_now; }); }
+    void SetUp() override
+    {
+        setClockOverride([this] { return m_now; });
+    }
     void TearDown() override { setClockOverride({}); }
 
     ProviderContainer &container()
@@ -53,8 +56,8 @@ TEST_F(CompanyProfileTest, LiveProfileFollowsTheFirstSaveAndLeavesOtherColumnsAl
 
     auto &repository = container().read(companyRepositoryProvider);
     const std::int64_t id = await(repository.createCompanyProfile(
-        QStringLiteral("Ram Traders"), QString(), false, QStringLiteral("33"), QString(),
-        QString(), QString(), QStringLiteral("INV"), QStringLiteral("THERMAL_80")));
+        QStringLiteral("Ram Traders"), QString(), false, QStringLiteral("33"), QString(), QString(),
+        QString(), QStringLiteral("INV"), QStringLiteral("THERMAL_80")));
     ASSERT_TRUE(spinUntil([&] { return profile.value() && profile.value()->has_value(); }));
     const CompanyProfileData &row = **profile.value();
     EXPECT_EQ(row.id, id);
@@ -66,8 +69,8 @@ TEST_F(CompanyProfileTest, LiveProfileFollowsTheFirstSaveAndLeavesOtherColumnsAl
     // A second create updates the live row by id; the stamp moves even for equal values.
     m_now += 5000;
     const std::int64_t again = await(repository.createCompanyProfile(
-        QStringLiteral("Ram Traders"), QString(), false, QStringLiteral("33"), QString(),
-        QString(), QString(), QStringLiteral("INV"), QStringLiteral("A4")));
+        QStringLiteral("Ram Traders"), QString(), false, QStringLiteral("33"), QString(), QString(),
+        QString(), QStringLiteral("INV"), QStringLiteral("A4")));
     EXPECT_EQ(again, id);
     EXPECT_EQ(stored()->updatedAt, m_now);
     EXPECT_EQ(stored()->invoicePrintFormat, QStringLiteral("A4"));
@@ -101,8 +104,8 @@ TEST_F(CompanyProfileTest, UpdatesWithoutALiveRowChangeNothingAndNullsAreWritten
         await(repository.setInvoiceStyle(QStringLiteral("modern"), QStringLiteral("#112233"))));
     EXPECT_TRUE(await(repository.setInvoiceStyle(QStringLiteral("modern"), std::nullopt)));
     EXPECT_FALSE(stored()->invoiceAccentColor);
-    EXPECT_TRUE(await(repository.setUpiSettings(QStringLiteral("  "), QStringLiteral(" Ram "),
-                                                false)));
+    EXPECT_TRUE(
+        await(repository.setUpiSettings(QStringLiteral("  "), QStringLiteral(" Ram "), false)));
     EXPECT_FALSE(stored()->upiVpa);
     EXPECT_EQ(stored()->upiPayeeName, QStringLiteral("Ram"));
 }

@@ -1,9 +1,9 @@
 #include "passcode/passcode_controller.h"
 #include "passcode/passcode_service.h"
 #include "passcode/passcode_store.h"
-#include "support/file_size_limit.h"
 #include "platform/file_ops.h"
 #include "shared/clock.h"
+#include "support/file_size_limit.h"
 #include "support/temp_app_folder.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +37,7 @@ protected:
     {
         return std::make_unique<PasscodeController>(m_store, m_service);
     }
-    bool verify(PasscodeController &c, const QString &pin)
-    {
-        return c.verifyPasscode(pin);
-    }
+    bool verify(PasscodeController &c, const QString &pin) { return c.verifyPasscode(pin); }
 
     test::TempAppFolder m_folder;
     PasscodeStore m_store;
@@ -57,8 +54,7 @@ TEST_F(PasscodeControllerTest, NoRecordMeansUnlockedAndEveryCheckFails)
     EXPECT_FALSE(state.hasPasscode);
     EXPECT_FALSE(state.isLocked);
     EXPECT_FALSE(verify(*controller, QStringLiteral("1234")));
-    EXPECT_FALSE(controller->changePasscode(QStringLiteral("1234"),
-                                                           QStringLiteral("5678")));
+    EXPECT_FALSE(controller->changePasscode(QStringLiteral("1234"), QStringLiteral("5678")));
     EXPECT_FALSE(controller->removePasscode(QStringLiteral("1234")));
     controller->setPasscodeGuard(true);
     EXPECT_FALSE(m_store.load());
@@ -112,8 +108,7 @@ TEST_F(PasscodeControllerTest, ChangeAndRemoveShareTheMissCounterAndTheLockout)
     m_store.save(recordFor(QStringLiteral("2468"), 4));
     auto controller = makeController();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(controller->changePasscode(QStringLiteral("0000"),
-                                                               QStringLiteral("1357")));
+        EXPECT_FALSE(controller->changePasscode(QStringLiteral("0000"), QStringLiteral("1357")));
     }
     EXPECT_FALSE(controller->removePasscode(QStringLiteral("0000")));
     EXPECT_FALSE(verify(*controller, QStringLiteral("0000")));
@@ -124,8 +119,7 @@ TEST_F(PasscodeControllerTest, ChangeAndRemoveShareTheMissCounterAndTheLockout)
     EXPECT_TRUE(m_store.load());
 
     m_now += 30000;
-    EXPECT_TRUE(controller->changePasscode(QStringLiteral("2468"),
-                                                          QStringLiteral("135790")));
+    EXPECT_TRUE(controller->changePasscode(QStringLiteral("2468"), QStringLiteral("135790")));
     EXPECT_EQ(controller->current().failedAttempts, 0);
     EXPECT_EQ(controller->current().pinLength, 6);
     const auto changed = m_store.load();

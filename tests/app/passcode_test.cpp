@@ -1,10 +1,10 @@
-#include "shared/app_log.h"
 #include "passcode/passcode_record.h"
 #include "passcode/passcode_service.h"
 #include "passcode/passcode_store.h"
-#include "support/file_size_limit.h"
 #include "platform/file_ops.h"
+#include "shared/app_log.h"
 #include "shared/qt_printers.h"
+#include "support/file_size_limit.h"
 #include "support/temp_app_folder.h"
 
 #include <QDir>

@@ -42,21 +42,19 @@ const Provider<Service> baseProvider(QStringLiteral("baseProvider"), [](Provider
     return std::make_unique<Service>(QStringLiteral("base"), 1);
 });
 
-const Provider<Service> derivedProvider(QStringLiteral("derivedProvider"),
-                                        [](ProviderContainer &c) {
-                                            const int base = c.read(baseProvider).value;
-                                            return std::make_unique<Service>(
-                                                QStringLiteral("derived"), base + 10);
-                                        });
+const Provider<Service>
+    derivedProvider(QStringLiteral("derivedProvider"), [](ProviderContainer &c) {
+        const int base = c.read(baseProvider).value;
+        return std::make_unique<Service>(QStringLiteral("derived"), base + 10);
+    });
 
-const Provider<Service> unrelatedProvider(QStringLiteral("unrelatedProvider"),
-                                          [](ProviderContainer &) {
-                                              return std::make_unique<Service>(
-                                                  QStringLiteral("unrelated"), 0);
-                                          });
+const Provider<Service>
+    unrelatedProvider(QStringLiteral("unrelatedProvider"), [](ProviderContainer &) {
+        return std::make_unique<Service>(QStringLiteral("unrelated"), 0);
+    });
 
-const FamilyProvider<Service, qint64> itemProvider(
-    QStringLiteral("itemProvider"), [](ProviderContainer &c, const qint64 &id) {
+const FamilyProvider<Service, qint64>
+    itemProvider(QStringLiteral("itemProvider"), [](ProviderContainer &c, const qint64 &id) {
         return std::make_unique<Service>(QStringLiteral("item") + QString::number(id),
                                          c.read(baseProvider).value + int(id));
     });
@@ -98,9 +96,9 @@ TEST_F(ProviderContainerTest, DisposesNewestFirstWithTheContainer)
         container.read(unrelatedProvider);
         container.read(derivedProvider);
     }
-    EXPECT_EQ(journal.events, QStringList({"make unrelated", "make base", "make derived",
-                                           "dispose derived", "dispose base",
-                                           "dispose unrelated"}));
+    EXPECT_EQ(journal.events,
+              QStringList({"make unrelated", "make base", "make derived", "dispose derived",
+                           "dispose base", "dispose unrelated"}));
 }
 
 TEST_F(ProviderContainerTest, InvalidatingDisposesDependentsAndRemakesOnNextRead)
@@ -192,8 +190,8 @@ TEST_F(ProviderContainerTest, FailingRecipeLeavesNothingAndCanBeRetried)
 TEST(AppDatabaseProviderTest, OpensInTheAppFolderAndClosesWhenDisposed)
 {
     test::TempAppFolder folder;
-    const auto countProfiles = liveProvider<qint64>(
-        QStringLiteral("profileCountProvider"), [](Connection &c) {
+    const auto countProfiles =
+        liveProvider<qint64>(QStringLiteral("profileCountProvider"), [](Connection &c) {
             return std::get<std::int64_t>(
                 c.queryValue(QStringLiteral("SELECT COUNT(*) FROM company_profile")));
         });
@@ -228,8 +226,8 @@ TEST(FutureProviderTest, CarriesTheValueOrTheFailure)
         promise.finish();
         return promise.future();
     });
-    const auto failing = futureProvider<int>(
-        QStringLiteral("failingProvider"), [](ProviderContainer &) {
+    const auto failing =
+        futureProvider<int>(QStringLiteral("failingProvider"), [](ProviderContainer &) {
             QPromise<int> promise;
             promise.start();
             promise.setException(

@@ -183,10 +183,10 @@ TEST(NavDestinationsTest, ActiveDestinationAndTitles)
     {
         const char *location;
         const char *title;
-    } cases[] = {{"/items", "Items"},         {"/parties/3/ledger", "Parties"},
-                 {"/reports", "Reports"},     {"/settings?category=data", "Settings"},
-                 {"/invoices", "Invoices"},   {"/purchases", "Dashboard"},
-                 {"/cheques", "Dashboard"},   {"/documents/estimate", "Dashboard"}};
+    } cases[] = {{"/items", "Items"},       {"/parties/3/ledger", "Parties"},
+                 {"/reports", "Reports"},   {"/settings?category=data", "Settings"},
+                 {"/invoices", "Invoices"}, {"/purchases", "Dashboard"},
+                 {"/cheques", "Dashboard"}, {"/documents/estimate", "Dashboard"}};
     for (const Case &c : cases)
         EXPECT_EQ(topBarTitleFor(QString::fromLatin1(c.location)), QString::fromLatin1(c.title))
             << c.location;

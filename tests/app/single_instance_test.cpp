@@ -31,8 +31,7 @@ TEST(SingleInstanceDecisionTest, OwnerOnlyWhenTheLockIsNewOrHoldsOurOwnId)
         {"held, letters", NamedLockOutcome::AlreadyExisted, QStringLiteral("abc"), false},
         {"held, signed", NamedLockOutcome::AlreadyExisted, QStringLiteral("+4812"), false},
         {"held by another", NamedLockOutcome::AlreadyExisted, QStringLiteral("4811"), false},
-        {"held, own id padded", NamedLockOutcome::AlreadyExisted, QStringLiteral(" 4812\n"),
-         true},
+        {"held, own id padded", NamedLockOutcome::AlreadyExisted, QStringLiteral(" 4812\n"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,9 +53,8 @@ struct ForeignHolder
     explicit ForeignHolder(const QString &path, const QByteArray &content)
     {
         fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
-        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0
-                 && ::write(fd, content.constData(), std::size_t(content.size()))
-                        == content.size();
+        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0 &&
+                 ::write(fd, content.constData(), std::size_t(content.size())) == content.size();
     }
     ~ForeignHolder() { ::close(fd); }
     int fd = -1;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "company/company_providers.h"
-#include "passcode/passcode_providers.h"
-#include "settings/settings_providers.h"
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
+#include "passcode/passcode_providers.h"
 #include "router/router_provider.h"
+#include "settings/settings_providers.h"
+#include "shared/providers/provider_container.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 

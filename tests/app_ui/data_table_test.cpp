@@ -43,12 +43,15 @@ protected:
             return spec;
         };
         config.columns = {
-            column("Number", [](const Bill &b) { return b.number; },
-                   [](const Bill &b) { return SortKey(b.number); }),
-            column("Date", [](const Bill &b) { return QString::number(b.dateMillis); },
-                   [](const Bill &b) { return SortKey(b.dateMillis); }),
-            column("Total", [](const Bill &b) { return QString::number(b.totalPaise); },
-                   [](const Bill &b) { return SortKey(b.totalPaise); }, true),
+            column(
+                "Number", [](const Bill &b) { return b.number; },
+                [](const Bill &b) { return SortKey(b.number); }),
+            column(
+                "Date", [](const Bill &b) { return QString::number(b.dateMillis); },
+                [](const Bill &b) { return SortKey(b.dateMillis); }),
+            column(
+                "Total", [](const Bill &b) { return QString::number(b.totalPaise); },
+                [](const Bill &b) { return SortKey(b.totalPaise); }, true),
             column("Note", [](const Bill &b) { return b.note; }, {}),
         };
         config.onRowOpen = [this](const Bill &b) { opened << b.number; };
@@ -190,8 +193,7 @@ TEST_F(DataTableTest, ActionsShowInlineOnTheFocusedRowAndRunFromThere)
     QTest::keyClick(grid, Qt::Key_Tab);
     EXPECT_TRUE(table->showsInlineActions(1));
     EXPECT_FALSE(table->showsInlineActions(0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      table->actionButtonRect(1, 1).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, table->actionButtonRect(1, 1).center());
     EXPECT_EQ(acted, QStringList({"delete INV-2"}));
     EXPECT_TRUE(opened.isEmpty());
     // A click elsewhere on the row opens it.

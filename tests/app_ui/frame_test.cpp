@@ -1,15 +1,14 @@
-#include "passcode/passcode_record.h"
-#include "passcode/passcode_service.h"
-#include "passcode/passcode_store.h"
 #include "app/ui/app_root.h"
 #include "app/ui/app_sidebar.h"
 #include "app/ui/app_top_bar.h"
-#include "passcode/ui/lock_screen.h"
 #include "app/ui/main_window.h"
 #include "app/ui/onboarding_screen.h"
-#include "passcode/ui/pin_dots.h"
 #include "app/ui/shell_layout.h"
-#include "app_fixture.h"
+#include "passcode/passcode_record.h"
+#include "passcode/passcode_service.h"
+#include "passcode/passcode_store.h"
+#include "passcode/ui/lock_screen.h"
+#include "passcode/ui/pin_dots.h"
 #include "platform/system_color_scheme.h"
 #include "shared/clock.h"
 #include "shared/ui/app_theme.h"
@@ -23,6 +22,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include "app_fixture.h"
 
 using namespace tarsin;
 using test::spinUntil;

@@ -45,10 +45,7 @@ protected:
     }
 
     void type(const QString &text) { QTest::keyClicks(field->lineEdit(), text); }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = {})
-    {
-        QTest::keyClick(field->lineEdit(), k, m);
-    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(field->lineEdit(), k, m); }
 
     QWidget window;
     SearchableSelectField *field = nullptr;
@@ -62,9 +59,8 @@ TEST_F(SelectFieldTest, PrefixMatchesComeFirstThenTheOthersThenCreate)
 {
     type(QStringLiteral("ram"));
     ASSERT_TRUE(field->isOpen());
-    EXPECT_EQ(field->shownEntries(),
-              QStringList({"Ram Traders", "Ramesh", "Shriram Stores",
-                           QStringLiteral("Create item \u201cram\u201d")}));
+    EXPECT_EQ(field->shownEntries(), QStringList({"Ram Traders", "Ramesh", "Shriram Stores",
+                                                  QStringLiteral("Create item \u201cram\u201d")}));
     ASSERT_EQ(field->matches().size(), 3u);
     EXPECT_EQ(field->matches()[0].labelRange, (TextRange{0, 3}));
     EXPECT_EQ(field->matches()[2].labelRange, (TextRange{4, 7}));

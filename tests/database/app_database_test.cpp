@@ -50,8 +50,8 @@ TEST(AppDatabase, ReopeningACurrentFileChangesNothing)
     TestDatabase t;
     const auto count = [&] {
         return t.run([](Connection &c) {
-            return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM expense_categories")))
-                   + intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM money_accounts")));
+            return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM expense_categories"))) +
+                   intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM money_accounts")));
         });
     };
     EXPECT_EQ(count(), 8);
@@ -128,7 +128,8 @@ TEST(AppDatabase, TransactionsRollBackAndNestAsSavepoints)
     }));
     const auto names = t.run([](Connection &c) {
         QStringList list;
-        for (const SqlRow &row : c.query(QStringLiteral("SELECT name FROM item_categories ORDER BY name")))
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT name FROM item_categories ORDER BY name")))
             list << row.text(u"name");
         return list;
     });
@@ -138,8 +139,11 @@ TEST(AppDatabase, TransactionsRollBackAndNestAsSavepoints)
 TEST(AppDatabase, TwoStatementsBeforeTheOpeningShareOneOpening)
 {
     TestDatabase t;
-    auto a = t.db().run([](Connection &c) { return intOf(c.queryValue(QStringLiteral("PRAGMA user_version"))); });
-    auto b = t.db().run([](Connection &c) { return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM money_accounts"))); });
+    auto a = t.db().run(
+        [](Connection &c) { return intOf(c.queryValue(QStringLiteral("PRAGMA user_version"))); });
+    auto b = t.db().run([](Connection &c) {
+        return intOf(c.queryValue(QStringLiteral("SELECT count(*) FROM money_accounts")));
+    });
     EXPECT_EQ(await(a), 33);
     EXPECT_EQ(await(b), 1); // one Cash account: the creation ran once
 }
@@ -160,7 +164,8 @@ LiveQuery<Counts> *watchCount(AppDatabase &db, const QString &table)
 TEST(LiveQueries, RerunAfterACommitThatTouchesATableTheyRead)
 {
     TestDatabase t;
-    std::unique_ptr<LiveQuery<Counts>> categories(watchCount(t.db(), QStringLiteral("item_categories")));
+    std::unique_ptr<LiveQuery<Counts>> categories(
+        watchCount(t.db(), QStringLiteral("item_categories")));
     std::unique_ptr<LiveQuery<Counts>> godowns(watchCount(t.db(), QStringLiteral("godowns")));
     ASSERT_TRUE(spinUntil([&] { return categories->runCount() == 1 && godowns->runCount() == 1; }));
     EXPECT_EQ(*categories->value(), 0);

@@ -30,15 +30,17 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
 {
     TestDatabase t;
     t.run([](Connection &c) {
-        const QStringList tables = names(c, QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+        const QStringList tables =
+            names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                    "NOT LIKE 'sqlite_%' ORDER BY rowid"));
         ASSERT_EQ(tables.size(), 31);
         int i = 0;
         for (const TableInfo *table : allTables())
             EXPECT_EQ(tables[i++], QLatin1StringView(table->sqlName));
 
-        const QStringList indexes = names(c, QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY rowid"));
+        const QStringList indexes =
+            names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name "
+                                    "LIKE 'idx_%' ORDER BY rowid"));
         ASSERT_EQ(indexes.size(), 66);
         i = 0;
         for (const IndexDefinition &index : schemaIndexes())
@@ -48,21 +50,24 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
                                           "AND display_name = 'Cash' AND is_default = 1 AND "
                                           "opening_balance_paise = 0")),
                   1);
-        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM expense_categories WHERE kind = 'expense' ORDER BY id")),
-                  QStringList({QStringLiteral("Rent"), QStringLiteral("Electricity"),
-                               QStringLiteral("Salaries"), QStringLiteral("Transport"),
-                               QStringLiteral("Tea & snacks"), QStringLiteral("Repairs"),
-                               QStringLiteral("Other")}));
+        EXPECT_EQ(
+            names(c, QStringLiteral(
+                         "SELECT name FROM expense_categories WHERE kind = 'expense' ORDER BY id")),
+            QStringList({QStringLiteral("Rent"), QStringLiteral("Electricity"),
+                         QStringLiteral("Salaries"), QStringLiteral("Transport"),
+                         QStringLiteral("Tea & snacks"), QStringLiteral("Repairs"),
+                         QStringLiteral("Other")}));
     });
 }
 
 TEST(SchemaCreation, TableDefinitionText)
 {
-    EXPECT_EQ(createTableSql(DeviceSeriesCountersTable::info()),
-              QStringLiteral("CREATE TABLE IF NOT EXISTS \"device_series_counters\" (\"fy\" TEXT NOT "
-                             "NULL, \"doc_type\" TEXT NOT NULL, \"series\" TEXT NOT NULL DEFAULT '', "
-                             "\"last_number\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"fy\", "
-                             "\"doc_type\", \"series\"));"));
+    EXPECT_EQ(
+        createTableSql(DeviceSeriesCountersTable::info()),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"device_series_counters\" (\"fy\" TEXT NOT "
+                       "NULL, \"doc_type\" TEXT NOT NULL, \"series\" TEXT NOT NULL DEFAULT '', "
+                       "\"last_number\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"fy\", "
+                       "\"doc_type\", \"series\"));"));
     const QString profile = createTableSql(CompanyProfileTable::info());
     EXPECT_TRUE(profile.startsWith(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS \"company_profile\" (\"created_at\" INTEGER NOT NULL, "
@@ -77,24 +82,37 @@ TEST(SchemaCreation, CreationOverAPartialEarlierAttemptAddsOnlyWhatIsMissing)
 {
     TestDatabase t;
     t.run([](Connection &c) {
-        c.execute(QStringLiteral("DELETE FROM expense_categories WHERE name NOT IN ('Rent', 'Other')"));
-        c.execute(QStringLiteral("UPDATE expense_categories SET deleted_at = 5 WHERE name = 'Other'"));
+        c.execute(
+            QStringLiteral("DELETE FROM expense_categories WHERE name NOT IN ('Rent', 'Other')"));
+        c.execute(
+            QStringLiteral("UPDATE expense_categories SET deleted_at = 5 WHERE name = 'Other'"));
         c.execute(QStringLiteral("INSERT INTO expense_categories (created_at, updated_at, uuid, "
                                  "kind, name) VALUES (1, 1, 'lower', 'expense', 'salaries')"));
         onCreate(c);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx_%'")), 66);
+        EXPECT_EQ(
+            count(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx_%'")),
+            66);
         EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM money_accounts")), 1);
         // "Rent" was live and stays single; the deleted "Other" and lower-case "salaries" do
         // not stop new live rows.
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = 'Rent'")), 1);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = 'Other' AND deleted_at IS NULL")), 1);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE deleted_at IS NULL")), 8);
+        EXPECT_EQ(
+            count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = 'Rent'")),
+            1);
+        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = "
+                                          "'Other' AND deleted_at IS NULL")),
+                  1);
+        EXPECT_EQ(count(c, QStringLiteral(
+                               "SELECT count(*) FROM expense_categories WHERE deleted_at IS NULL")),
+                  8);
 
         // A soft-deleted default account does not stop the Cash seed; a live one of any kind does.
         c.execute(QStringLiteral("UPDATE money_accounts SET deleted_at = 1"));
         seedDefaultCashAccount(c);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM money_accounts WHERE deleted_at IS NULL")), 1);
-        c.execute(QStringLiteral("UPDATE money_accounts SET kind = 'bank', display_name = 'HDFC' WHERE deleted_at IS NULL"));
+        EXPECT_EQ(count(c, QStringLiteral(
+                               "SELECT count(*) FROM money_accounts WHERE deleted_at IS NULL")),
+                  1);
+        c.execute(QStringLiteral("UPDATE money_accounts SET kind = 'bank', display_name = 'HDFC' "
+                                 "WHERE deleted_at IS NULL"));
         seedDefaultCashAccount(c);
         EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM money_accounts")), 2);
     });
@@ -104,10 +122,11 @@ TEST(SchemaCreation, ConstraintsHoldForHandWrittenStatements)
 {
     TestDatabase t;
     t.run([](Connection &c) {
-        EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO company_profile (created_at, updated_at, "
-                                              "uuid, name, state_code, gst_enabled) VALUES (1, 1, "
-                                              "'p', 'Shop', '27', 2)")),
-                     DatabaseError);
+        EXPECT_THROW(
+            c.execute(QStringLiteral("INSERT INTO company_profile (created_at, updated_at, "
+                                     "uuid, name, state_code, gst_enabled) VALUES (1, 1, "
+                                     "'p', 'Shop', '27', 2)")),
+            DatabaseError);
         const QString invoice = QStringLiteral(
             "INSERT INTO invoices (created_at, updated_at, uuid, invoice_number, invoice_date, "
             "deleted_at) VALUES (1, 1, ?, 'INV/1', 0, ?)");
@@ -125,9 +144,11 @@ TEST(SchemaCreation, ConstraintsHoldForHandWrittenStatements)
         c.execute(document, {QStringLiteral("d1")});
         c.execute(document, {QStringLiteral("d2")});
 
-        c.execute(QStringLiteral("INSERT INTO parties (created_at, updated_at, uuid, name) VALUES (1, 1, 'p1', 'A')"));
-        c.execute(QStringLiteral("INSERT INTO party_custom_field_values (created_at, updated_at, "
-                                 "uuid, party_id, field_uuid, value) VALUES (1, 1, 'v', 1, 'f', 'x')"));
+        c.execute(QStringLiteral(
+            "INSERT INTO parties (created_at, updated_at, uuid, name) VALUES (1, 1, 'p1', 'A')"));
+        c.execute(
+            QStringLiteral("INSERT INTO party_custom_field_values (created_at, updated_at, "
+                           "uuid, party_id, field_uuid, value) VALUES (1, 1, 'v', 1, 'f', 'x')"));
         EXPECT_THROW(c.execute(QStringLiteral("DELETE FROM parties WHERE id = 1")), DatabaseError);
     });
 }

@@ -67,10 +67,10 @@ struct Stamps
 
 Stamps stampsOf(Connection &c, const TableInfo &table, std::int64_t id)
 {
-    const auto row = c.queryOne(QLatin1StringView("SELECT deleted_at, updated_at FROM \"")
-                                    + QLatin1StringView(table.sqlName)
-                                    + QLatin1StringView("\" WHERE id = ?"),
-                                {id});
+    const auto row =
+        c.queryOne(QLatin1StringView("SELECT deleted_at, updated_at FROM \"") +
+                       QLatin1StringView(table.sqlName) + QLatin1StringView("\" WHERE id = ?"),
+                   {id});
     if (!row)
         return {};
     return {row->optInt(u"deleted_at"), row->intValue(u"updated_at"), true};
@@ -211,8 +211,8 @@ TEST(LikePattern, MatchesOnlyTheTextItself)
         const char *escaped;
     };
     const Case cases[] = {
-        {"plain", "plain"},   {"50%", "50\\%"},     {"a_b", "a\\_b"},
-        {"c\\d", "c\\\\d"},   {"\\%", "\\\\\\%"},   {"", ""},
+        {"plain", "plain"}, {"50%", "50\\%"},   {"a_b", "a\\_b"},
+        {"c\\d", "c\\\\d"}, {"\\%", "\\\\\\%"}, {"", ""},
     };
     TestDatabase t;
     t.run([&](Connection &c) {

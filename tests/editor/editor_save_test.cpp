@@ -1,3 +1,4 @@
+#include "database/change_set_writer.h"
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "invoicing/documents_repository.h"
@@ -6,7 +7,6 @@
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoice_repository.h"
 #include "items/item_repository.h"
-#include "database/change_set_writer.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/ist_date.h"
 #include "support/test_database.h"

@@ -1,8 +1,8 @@
+#include "database/change_set_writer.h"
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_number_collision.h"
 #include "invoicing/invoices_dao.h"
-#include "database/change_set_writer.h"
 #include "shared/user_facing_error.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "database/change_set_writer.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoices_dao.h"
 #include "money/payments_dao.h"
-#include "database/change_set_writer.h"
 #include "safety/closed_financial_year_exception.h"
 
 #include <gtest/gtest.h>

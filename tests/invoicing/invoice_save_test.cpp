@@ -1,8 +1,8 @@
+#include "database/change_set_writer.h"
+#include "database/database_error.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoices_dao.h"
 #include "money/payments_dao.h"
-#include "database/change_set_writer.h"
-#include "database/database_error.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/invalid_argument_error.h"
 

@@ -1,10 +1,10 @@
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
 #include "invoicing/documents_repository.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoicing_providers.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/providers/provider_container.h"
 #include "support/temp_app_folder.h"
 
 #include <gtest/gtest.h>

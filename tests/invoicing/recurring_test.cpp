@@ -1,11 +1,11 @@
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
+#include "database/change_set_writer.h"
 #include "invoicing/invoice_templates_dao.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/recurring_repository.h"
-#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/providers/provider_container.h"
 #include "shared/user_facing_error.h"
 #include "support/temp_app_folder.h"
 

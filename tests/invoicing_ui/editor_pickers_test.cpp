@@ -1,10 +1,11 @@
+#include "invoicing/ui/editor_line_row_view.h"
+#include "shared/scoped_time_zone.h"
+
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 
 #include "editor_ui_fixture.h"
-#include "invoicing/ui/editor_line_row_view.h"
-#include "shared/scoped_time_zone.h"
 
 using namespace tarsin;
 using namespace tarsin::test;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
+#include "database/change_set_writer.h"
 #include "database/connection.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "items/item_repository.h"
-#include "database/change_set_writer.h"
 #include "shared/ist_date.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"
 #include "support/temp_app_folder.h"

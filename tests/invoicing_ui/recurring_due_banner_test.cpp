@@ -1,8 +1,8 @@
-#include "router/router_provider.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/recurring_repository.h"
 #include "invoicing/recurring_schedule.h"
 #include "invoicing/ui/recurring_due_banner.h"
+#include "router/router_provider.h"
 #include "shared/clock.h"
 
 #include <QPushButton>
@@ -36,8 +36,8 @@ TEST(RecurringDueBannerTest, AnnouncesWhatIsDueAndReviewOpensTheQueue)
     auto &repository = ui.container().read(recurringRepositoryProvider);
     for (const char *name : {"Rent", "Water"}) {
         await(repository.createTemplate(QString::fromLatin1(name), {}, {},
-                                        RecurringFrequency::Monthly, 1, {}, nowUtcMillis(), {},
-                                        {}, {line}));
+                                        RecurringFrequency::Monthly, 1, {}, nowUtcMillis(), {}, {},
+                                        {line}));
     }
 
     RecurringDueBanner *banner = showBanner(ui);

@@ -1,7 +1,7 @@
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "shared/app_support_directory.h"
+#include "shared/providers/provider_container.h"
 #include "shared/qt_printers.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"

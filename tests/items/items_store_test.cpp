@@ -1,3 +1,4 @@
+#include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
 #include "items/barcode.h"
 #include "items/item_batches_dao.h"
@@ -6,7 +7,6 @@
 #include "items/item_repository.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
-#include "database/change_set_writer.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/qt_printers.h"
 #include "shared/random_source.h"

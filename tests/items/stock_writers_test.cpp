@@ -1,3 +1,4 @@
+#include "database/change_set_writer.h"
 #include "database/tables/document_tables.h"
 #include "items/godown_repository.h"
 #include "items/item_batches_dao.h"
@@ -8,7 +9,6 @@
 #include "items/stock_adjustment_repository.h"
 #include "items/stock_ledger.h"
 #include "items/stock_movements_dao.h"
-#include "database/change_set_writer.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"

@@ -10,9 +10,10 @@ using namespace tarsin::test;
 namespace {
 
 // A value the test sets by hand; every read after an invalidation starts loading again.
-const Provider<LiveValue<int>> handSetValue(QStringLiteral("handSetValue"), [](ProviderContainer &) {
-    return std::make_unique<LiveValue<int>>();
-});
+const Provider<LiveValue<int>> handSetValue(QStringLiteral("handSetValue"),
+                                            [](ProviderContainer &) {
+                                                return std::make_unique<LiveValue<int>>();
+                                            });
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "database/change_set_writer.h"
 #include "database/tables/document_tables.h"
 #include "items/godown_repository.h"
 #include "items/item_batches_dao.h"
@@ -12,7 +13,6 @@
 #include "items/ui/status_badge.h"
 #include "items/ui/stock_adjustment_dialog.h"
 #include "items/ui/stock_transfer_screen.h"
-#include "database/change_set_writer.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/ist_date.h"
@@ -126,7 +126,8 @@ TEST_F(StockUi, APickedPastDateIsTheMovementsDateAndASecondEnterIsIgnored)
     ASSERT_TRUE(test::spinUntil([&] { return !dialog->isVisible(); }));
     const auto movements = movementsOf(bolt);
     ASSERT_EQ(movements.size(), 1u);
-    EXPECT_EQ(movements[0].createdAt, istMidnightMillis(picked.year(), picked.month(), picked.day()));
+    EXPECT_EQ(movements[0].createdAt,
+              istMidnightMillis(picked.year(), picked.month(), picked.day()));
     EXPECT_EQ(stockOf(bolt), 2000);
 }
 

@@ -1,9 +1,10 @@
-#include "books_fixture.h"
 #include "money/payment_repository.h"
 #include "shared/invalid_argument_error.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+
+#include "books_fixture.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -35,11 +36,14 @@ Books makeBooks(TestDatabase &t)
         b.bill = books::addInvoice(c, b.party, QStringLiteral("purchase"), 9000, day(2024, 5, 4),
                                    QStringLiteral("PB-1"));
         b.otherParty = books::sale(c, other, 9000, day(2024, 5, 5), QStringLiteral("S-9"));
-        b.advance = books::payOnAccount(c, b.party, {QStringLiteral("in"), 10000, day(2024, 4, 1)}).id;
+        b.advance =
+            books::payOnAccount(c, b.party, {QStringLiteral("in"), 10000, day(2024, 4, 1)}).id;
         PaymentsDao(c).settleOnAccountPayment(b.advance, {{s0.id, 4000}});
         b.invoiceAdvance = books::payInvoice(c, b.s2, {QStringLiteral("in"), 100, day(2024, 5, 6)});
-        b.bounced = books::payOnAccount(c, b.party, {QStringLiteral("in"), 500, day(2024, 4, 2),
-                                                     QStringLiteral("cheque")}).id;
+        b.bounced =
+            books::payOnAccount(
+                c, b.party, {QStringLiteral("in"), 500, day(2024, 4, 2), QStringLiteral("cheque")})
+                .id;
         PaymentsDao(c).markChequeBounced(b.bounced);
         return b;
     });
@@ -78,21 +82,34 @@ TEST(AdvanceSettlement, RefusalsComeInTheirOrderAndWriteNothing)
         const char *refusal;
     } cases[] = {
         {"missing payment", 999, {}, "Cannot settle a missing or deleted payment."},
-        {"payment against an invoice", b.invoiceAdvance, {},
+        {"payment against an invoice",
+         b.invoiceAdvance,
+         {},
          "Only an on-account payment can be settled."},
         {"bounced cheque", b.bounced, {}, "Cannot settle from a bounced cheque."},
-        {"a negative amount among valid ones", b.advance, {{b.s1.id, 100}, {b.s2.id, -100}},
+        {"a negative amount among valid ones",
+         b.advance,
+         {{b.s1.id, 100}, {b.s2.id, -100}},
          "amount: An allocation amount must be positive"},
-        {"one paisa above what is unallocated", b.advance, {{b.s1.id, 5000}, {b.s2.id, 1001}},
+        {"one paisa above what is unallocated",
+         b.advance,
+         {{b.s1.id, 5000}, {b.s2.id, 1001}},
          "Cannot allocate 6001 paise; only 6000 unallocated."},
-        {"an invoice of the wrong type", b.advance, {{b.bill.id, 100}},
+        {"an invoice of the wrong type",
+         b.advance,
+         {{b.bill.id, 100}},
          "A 'in' advance can only settle a sales invoice (got purchase)."},
-        {"another party's invoice", b.advance, {{b.otherParty.id, 100}},
+        {"another party's invoice",
+         b.advance,
+         {{b.otherParty.id, 100}},
          "Cannot settle an invoice belonging to another party."},
-        {"the third invoice fails after two were written", b.advance,
+        {"the third invoice fails after two were written",
+         b.advance,
          {{b.s1.id, 1000}, {b.s2.id, 1000}, {12345, 1000}},
          "Cannot settle a missing or deleted invoice."},
-        {"more than the invoice's outstanding", b.advance, {{b.s2.id, 2901}},
+        {"more than the invoice's outstanding",
+         b.advance,
+         {{b.s2.id, 2901}},
          "Cannot allocate 2901 paise to invoice S-2; only 2900 outstanding."},
     };
     const std::int64_t before = allocationCount(t);
@@ -140,11 +157,13 @@ TEST(AdvanceSettlement, OpenInvoicesLeaveOutPaidReturnsAndOtherKinds)
                           QStringLiteral("CN-1"));
     });
     PaymentRepository repository(t.db());
-    const auto sales = await(repository.getOpenInvoicesForSettlement(b.party, QStringLiteral("in")));
+    const auto sales =
+        await(repository.getOpenInvoicesForSettlement(b.party, QStringLiteral("in")));
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].invoiceNumber, QStringLiteral("S-2"));
     EXPECT_EQ(sales[0].outstandingPaise(), 2900);
-    const auto bills = await(repository.getOpenInvoicesForSettlement(b.party, QStringLiteral("out")));
+    const auto bills =
+        await(repository.getOpenInvoicesForSettlement(b.party, QStringLiteral("out")));
     ASSERT_EQ(bills.size(), 1u);
     EXPECT_EQ(bills[0].invoiceId, b.bill.id);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "database/change_set_writer.h"
 #include "database/connection.h"
 #include "database/tables/all_tables.h"
 #include "money/payments_dao.h"
-#include "database/change_set_writer.h"
 #include "shared/ist_date.h"
 
 #include <QString>
@@ -32,10 +32,10 @@ inline std::int64_t addParty(Connection &c, const QString &name, std::int64_t op
 
 inline QString uuidOf(Connection &c, const char *table, std::int64_t id)
 {
-    return std::get<QString>(
-        c.queryValue(QStringLiteral("SELECT uuid FROM ") + QLatin1StringView(table)
-                         + QStringLiteral(" WHERE id = ?"),
-                     {id}));
+    return std::get<QString>(c.queryValue(QStringLiteral("SELECT uuid FROM ") +
+                                              QLatin1StringView(table) +
+                                              QStringLiteral(" WHERE id = ?"),
+                                          {id}));
 }
 
 inline Invoice addInvoice(Connection &c, std::optional<std::int64_t> partyId, const QString &type,
@@ -46,8 +46,8 @@ inline Invoice addInvoice(Connection &c, std::optional<std::int64_t> partyId, co
     invoice.invoiceType = type;
     invoice.invoiceNumber = number;
     invoice.partyId = partyId;
-    invoice.partyUuid = partyId ? std::optional<QString>(uuidOf(c, "parties", *partyId))
-                                : std::nullopt;
+    invoice.partyUuid =
+        partyId ? std::optional<QString>(uuidOf(c, "parties", *partyId)) : std::nullopt;
     invoice.invoiceDate = date;
     invoice.dueDate = dueDate;
     invoice.totalPaise = total;
@@ -64,8 +64,8 @@ inline Invoice sale(Connection &c, std::optional<std::int64_t> partyId, std::int
 
 inline QString cashUuid(Connection &c)
 {
-    return std::get<QString>(c.queryValue(
-        QStringLiteral("SELECT uuid FROM money_accounts WHERE is_default = 1")));
+    return std::get<QString>(
+        c.queryValue(QStringLiteral("SELECT uuid FROM money_accounts WHERE is_default = 1")));
 }
 
 inline QString addBank(Connection &c, const QString &name, std::int64_t opening = 0)

@@ -1,12 +1,13 @@
-#include "parties/party_balances_dao.h"
-#include "books_fixture.h"
 #include "money/money_accounts_dao.h"
 #include "money/payment_repository.h"
+#include "parties/party_balances_dao.h"
 #include "parties/party_repository.h"
 #include "shared/clock.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+
+#include "books_fixture.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -42,7 +43,8 @@ protected:
         b = t.run([](Connection &c) {
             ChequeBooks books_;
             books_.party = books::addParty(c, QStringLiteral("Asha"));
-            books_.sale = books::sale(c, books_.party, 10000, day(2024, 8, 1), QStringLiteral("S-1"));
+            books_.sale =
+                books::sale(c, books_.party, 10000, day(2024, 8, 1), QStringLiteral("S-1"));
             books_.cash = books::cashUuid(c);
             books_.bankB = books::addBank(c, QStringLiteral("Bank B"));
             books_.bankC = books::addBank(c, QStringLiteral("Bank C"));
@@ -84,8 +86,9 @@ TEST_F(ChequeBalanceRules, EachBalanceFollowsItsOwnChequeRule)
     EXPECT_EQ(sale.paidPaise, 500 + 1000 + 2000 + 4000);
     EXPECT_EQ(sale.status, QStringLiteral("partial"));
     EXPECT_EQ(await(PartyRepository(t.db()).partyOutstandingPaise(b.party)), 10000 - 7500);
-    EXPECT_EQ(t.run([&](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }).value(b.party),
-              2500);
+    EXPECT_EQ(
+        t.run([&](Connection &c) { return PartyBalancesDao(c).partyOutstanding(); }).value(b.party),
+        2500);
 
     // Account balances: only the cleared cheque, on its deposit account.
     const auto [cash, bankB, bankC, totals] = t.run([&](Connection &c) {
@@ -108,7 +111,8 @@ TEST_F(ChequeBalanceRules, TheLedgerHoldsWhatTheBalanceAddsUpDatedByClearing)
                           dao.accountBalanceBefore(b.bankB, clearedAt + 1)};
     });
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0], (AccountLedgerEntry{QStringLiteral("payment_in"), clearedAt, QString(), 4000}));
+    EXPECT_EQ(entries[0],
+              (AccountLedgerEntry{QStringLiteral("payment_in"), clearedAt, QString(), 4000}));
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after, 4000);
 }
@@ -141,17 +145,21 @@ TEST_F(ChequeBalanceRules, TransitionsThatDoNotFitTheStateChangeNothing)
         const char *what;
         std::function<QFuture<std::optional<Payment>>()> transition;
     } cases[] = {
-        {"clear a cleared cheque", [&] { return repository.markChequeCleared(b.cleared, b.bankC); }},
-        {"clear a bounced cheque", [&] { return repository.markChequeCleared(b.bounced, b.bankC); }},
+        {"clear a cleared cheque",
+         [&] { return repository.markChequeCleared(b.cleared, b.bankC); }},
+        {"clear a bounced cheque",
+         [&] { return repository.markChequeCleared(b.bounced, b.bankC); }},
         {"bounce a bounced cheque", [&] { return repository.markChequeBounced(b.bounced); }},
-        {"clear a payment that is no cheque", [&] { return repository.markChequeCleared(1, b.bankC); }},
+        {"clear a payment that is no cheque",
+         [&] { return repository.markChequeCleared(1, b.bankC); }},
         {"bounce a missing payment", [&] { return repository.markChequeBounced(4242); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(await(c.transition()), std::nullopt);
     }
-    EXPECT_EQ(t.run([&](Connection &c) { return books::invoiceById(c, b.sale.id); }).paidPaise, 7500);
+    EXPECT_EQ(t.run([&](Connection &c) { return books::invoiceById(c, b.sale.id); }).paidPaise,
+              7500);
 }
 
 TEST_F(ChequeBalanceRules, AnUnsetStatusClearsAndBouncesLikeAnOpenCheque)
@@ -202,7 +210,8 @@ TEST_F(ChequeBalanceRules, BouncingAnAdvanceChequeRefreshesEveryInvoiceItSettled
 TEST_F(ChequeBalanceRules, TheRegisterFollowsWritesLive)
 {
     PaymentRepository repository(t.db());
-    std::unique_ptr<LiveQuery<std::vector<ChequeRegisterEntry>>> live(repository.watchChequeRegister());
+    std::unique_ptr<LiveQuery<std::vector<ChequeRegisterEntry>>> live(
+        repository.watchChequeRegister());
     ASSERT_TRUE(spinUntil([&] { return live->value().has_value(); }));
     await(repository.markChequeBounced(b.open));
     ASSERT_TRUE(spinUntil([&] {
@@ -213,7 +222,9 @@ TEST_F(ChequeBalanceRules, TheRegisterFollowsWritesLive)
         return false;
     }));
     t.run([&](Connection &c) {
-        c.execute(QStringLiteral("UPDATE parties SET name = 'Asha Stores' WHERE id = ?"), {b.party});
+        c.execute(QStringLiteral("UPDATE parties SET name = 'Asha Stores' WHERE id = ?"),
+                  {b.party});
     });
-    ASSERT_TRUE(spinUntil([&] { return live->value()->front().partyName == QStringLiteral("Asha Stores"); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return live->value()->front().partyName == QStringLiteral("Asha Stores"); }));
 }

@@ -1,4 +1,3 @@
-#include "books_fixture.h"
 #include "money/duplicate_expense_category_exception.h"
 #include "money/expense_repository.h"
 #include "money/expenses_dao.h"
@@ -7,6 +6,8 @@
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+
+#include "books_fixture.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -26,7 +27,8 @@ ExpenseInput entry(std::int64_t category, std::int64_t date, std::int64_t amount
 std::int64_t rentCategory(TestDatabase &t)
 {
     return t.run([](Connection &c) {
-        return books::count(c, QStringLiteral("SELECT id FROM expense_categories WHERE name = 'Rent'"));
+        return books::count(
+            c, QStringLiteral("SELECT id FROM expense_categories WHERE name = 'Rent'"));
     });
 }
 
@@ -39,8 +41,12 @@ TEST(Expenses, InputTaxIsTheGstContainedInTheAmount)
         std::int64_t amount;
         std::int64_t rate;
         std::int64_t gst;
-    } cases[] = {{11800, 1800, 1800}, {16, 2800, 4},         {1000, 50, 5},
-                 {1000, 0, 0},        {0, 1800, 0},          {-500, 1800, 0},
+    } cases[] = {{11800, 1800, 1800},
+                 {16, 2800, 4},
+                 {1000, 50, 5},
+                 {1000, 0, 0},
+                 {0, 1800, 0},
+                 {-500, 1800, 0},
                  {INT64_C(9000000000000000000), 2800, INT64_C(1968750000000000000)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.amount);
@@ -59,7 +65,8 @@ TEST(Expenses, WhatEachKindStores)
     withItc.billNumber = QStringLiteral("B-9");
     withItc.paymentMethod = QStringLiteral("upi");
 
-    const Expense expense = await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(withItc));
+    const Expense expense =
+        await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(withItc));
     EXPECT_TRUE(expense.itcClaimed);
     EXPECT_EQ(expense.gstPaise, 1800);
     EXPECT_EQ(expense.vendorGstin, QStringLiteral("29ABCDE1234F1Z5"));
@@ -68,15 +75,18 @@ TEST(Expenses, WhatEachKindStores)
 
     ExpenseInput exempt = withItc;
     exempt.gstRateBps.reset();
-    const Expense zero = await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(exempt));
+    const Expense zero =
+        await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(exempt));
     EXPECT_TRUE(zero.itcClaimed);
     EXPECT_EQ(zero.gstRateBps, 0);
     EXPECT_EQ(zero.gstPaise, 0);
 
     ExpenseInput noItc = withItc;
     noItc.itcClaimed = false;
-    const Expense plain = await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(noItc));
-    const Expense income = await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind).addExpense(withItc));
+    const Expense plain =
+        await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(noItc));
+    const Expense income =
+        await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind).addExpense(withItc));
     for (const Expense &row : {plain, income}) {
         EXPECT_FALSE(row.itcClaimed);
         EXPECT_EQ(row.gstRateBps, std::nullopt);
@@ -87,8 +97,8 @@ TEST(Expenses, WhatEachKindStores)
     EXPECT_EQ(income.kind, QStringLiteral("other_income"));
     // Expenses never touch a money account.
     EXPECT_EQ(t.run([](Connection &c) {
-        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments"))
-               + books::count(c, QStringLiteral("SELECT COUNT(*) FROM account_transactions"));
+        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments")) +
+               books::count(c, QStringLiteral("SELECT COUNT(*) FROM account_transactions"));
     }),
               0);
 }
@@ -114,8 +124,10 @@ TEST(Expenses, NoEntryEntersLeavesOrIsDeletedFromAClosedYear)
         std::function<void()> write;
     } cases[] = {
         {"add", [&] { await(repository.addExpense(entry(rent, day(2023, 12, 1)))); }},
-        {"move in", [&] { await(repository.updateExpense(open.id, entry(rent, day(2024, 3, 31)))); }},
-        {"move out", [&] { await(repository.updateExpense(closed.id, entry(rent, day(2024, 6, 1)))); }},
+        {"move in",
+         [&] { await(repository.updateExpense(open.id, entry(rent, day(2024, 3, 31)))); }},
+        {"move out",
+         [&] { await(repository.updateExpense(closed.id, entry(rent, day(2024, 6, 1)))); }},
         {"delete", [&] { await(repository.deleteExpense(closed.id)); }},
     };
     for (const Case &c : cases) {
@@ -128,7 +140,8 @@ TEST(Expenses, NoEntryEntersLeavesOrIsDeletedFromAClosedYear)
     });
     EXPECT_EQ(openRow, open);
     EXPECT_EQ(closedRow, closed);
-    EXPECT_THROW(await(repository.updateExpense(4242, entry(rent, day(2024, 6, 1)))), InvalidStateError);
+    EXPECT_THROW(await(repository.updateExpense(4242, entry(rent, day(2024, 6, 1)))),
+                 InvalidStateError);
 }
 
 TEST(Expenses, MonthListsAndTotals)
@@ -176,7 +189,8 @@ TEST(ExpenseCategories, NamesAreUniquePerKindInAnyCase)
     EXPECT_EQ(interest.kind, QStringLiteral("other_income"));
 
     const std::int64_t rent = rentCategory(t);
-    EXPECT_EQ(await(expenses.renameCategory(rent, QStringLiteral("RENT"))).name, QStringLiteral("RENT"));
+    EXPECT_EQ(await(expenses.renameCategory(rent, QStringLiteral("RENT"))).name,
+              QStringLiteral("RENT"));
     EXPECT_THROW(await(expenses.renameCategory(rent, QStringLiteral("electricity"))),
                  DuplicateExpenseCategoryException);
     EXPECT_THROW(await(expenses.addCategory(QStringLiteral("   "))), UserFacingError);
@@ -189,7 +203,8 @@ TEST(ExpenseCategories, DeleteTellsInUseFromAlreadyGone)
     const std::int64_t rent = rentCategory(t);
     const Expense used = await(expenses.addExpense(entry(rent, day(2024, 6, 1))));
     // An other-income entry filed under it does not count for the expense kind.
-    await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind).addExpense(entry(rent, day(2024, 6, 1))));
+    await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind)
+              .addExpense(entry(rent, day(2024, 6, 1))));
     EXPECT_EQ(await(expenses.countCategoryUsage(rent)), 1);
     EXPECT_EQ(await(expenses.deleteCategory(rent)), CategoryDeleteOutcome::inUse);
     await(expenses.deleteExpense(used.id));

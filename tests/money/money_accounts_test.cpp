@@ -1,4 +1,3 @@
-#include "books_fixture.h"
 #include "money/cash_bank_repository.h"
 #include "money/money_accounts_dao.h"
 #include "money/money_input.h"
@@ -9,6 +8,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include "books_fixture.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -55,7 +56,8 @@ TEST(MoneyAccounts, CashLeadsThenNamesInBinaryOrder)
     QStringList names;
     for (const MoneyAccount &account : await(repository.getMoneyAccounts()))
         names << account.displayName;
-    EXPECT_EQ(names, QStringList({QStringLiteral("Cash"), QStringLiteral("HDFC"), QStringLiteral("axis")}));
+    EXPECT_EQ(names, QStringList(
+                         {QStringLiteral("Cash"), QStringLiteral("HDFC"), QStringLiteral("axis")}));
     EXPECT_EQ(await(repository.getDefaultMoneyAccount())->displayName, QStringLiteral("Cash"));
 }
 
@@ -79,10 +81,13 @@ TEST(MoneyAccounts, TransfersAdjustmentsAndOpeningBalancesMoveBalances)
 
     const auto ledger = await(repository.getAccountLedgerEntries(a.uuid));
     ASSERT_EQ(ledger.size(), 2u);
-    EXPECT_EQ(ledger[0], (AccountLedgerEntry{QStringLiteral("adjustment_reduce"), day(2024, 6, 4), QString(), -100}));
-    EXPECT_EQ(ledger[1], (AccountLedgerEntry{QStringLiteral("transfer_out"), day(2024, 6, 1), QStringLiteral("move"), -500}));
+    EXPECT_EQ(ledger[0], (AccountLedgerEntry{QStringLiteral("adjustment_reduce"), day(2024, 6, 4),
+                                             QString(), -100}));
+    EXPECT_EQ(ledger[1], (AccountLedgerEntry{QStringLiteral("transfer_out"), day(2024, 6, 1),
+                                             QStringLiteral("move"), -500}));
     const auto into = await(repository.getAccountLedgerEntries(b.uuid));
-    EXPECT_EQ(into.back(), (AccountLedgerEntry{QStringLiteral("transfer_in"), day(2024, 6, 1), QStringLiteral("move"), 500}));
+    EXPECT_EQ(into.back(), (AccountLedgerEntry{QStringLiteral("transfer_in"), day(2024, 6, 1),
+                                               QStringLiteral("move"), 500}));
     EXPECT_EQ(await(repository.accountBalanceBefore(a.uuid, day(2024, 6, 4))), 10000 - 500);
 }
 
@@ -92,10 +97,13 @@ TEST(MoneyAccounts, PaymentsCountOnTheirAccountWithTheirDescription)
     const auto [uuid, ledger, balance] = t.run([](Connection &c) {
         const QString b = books::addBank(c, QStringLiteral("B"));
         const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
-        books::payOnAccount(c, party, {QStringLiteral("in"), 700, day(2024, 6, 1), QStringLiteral("upi"), b});
-        books::payOnAccount(c, party, {QStringLiteral("out"), 200, day(2024, 6, 2), QStringLiteral("bank"), b});
+        books::payOnAccount(c, party,
+                            {QStringLiteral("in"), 700, day(2024, 6, 1), QStringLiteral("upi"), b});
+        books::payOnAccount(
+            c, party, {QStringLiteral("out"), 200, day(2024, 6, 2), QStringLiteral("bank"), b});
         books::payOnAccount(c, party, {QStringLiteral("in"), 9999, day(2024, 6, 3)}); // no account
-        c.execute(QStringLiteral("UPDATE payments SET reference = 'UTR1', notes = 'n' WHERE id = 1"));
+        c.execute(
+            QStringLiteral("UPDATE payments SET reference = 'UTR1', notes = 'n' WHERE id = 1"));
         c.execute(QStringLiteral("UPDATE payments SET notes = 'only notes' WHERE id = 2"));
         MoneyAccountsDao dao(c);
         return std::tuple{b, dao.getAccountLedgerEntries(b), dao.accountCurrentBalance(b)};
@@ -145,17 +153,24 @@ TEST(MoneyAccounts, DatedWritesMeetTheYearLockBeforeAnyOtherCheck)
         std::function<QFuture<void>()> write;
         QString refusal;
     } cases[] = {
-        {"adjustment in a closed year", [&] { return repository.adjustBalance(a.uuid, true, 0, shut, {}); }, closed},
-        {"transfer in a closed year", [&] { return repository.transferMoney(a.uuid, a.uuid, 0, shut, {}); }, closed},
-        {"adjustment of nothing", [&] { return repository.adjustBalance(a.uuid, true, 0, open, {}); },
+        {"adjustment in a closed year",
+         [&] { return repository.adjustBalance(a.uuid, true, 0, shut, {}); }, closed},
+        {"transfer in a closed year",
+         [&] { return repository.transferMoney(a.uuid, a.uuid, 0, shut, {}); }, closed},
+        {"adjustment of nothing",
+         [&] { return repository.adjustBalance(a.uuid, true, 0, open, {}); },
          QStringLiteral("amountPaise: An adjustment amount must be positive")},
-        {"adjustment of a deleted account", [&] { return repository.adjustBalance(gone.uuid, false, 5, open, {}); },
+        {"adjustment of a deleted account",
+         [&] { return repository.adjustBalance(gone.uuid, false, 5, open, {}); },
          QStringLiteral("Cannot adjust a missing or deleted account.")},
-        {"transfer to itself", [&] { return repository.transferMoney(a.uuid, a.uuid, 0, open, {}); },
+        {"transfer to itself",
+         [&] { return repository.transferMoney(a.uuid, a.uuid, 0, open, {}); },
          QStringLiteral(": Cannot transfer to the same account.")},
-        {"transfer of nothing", [&] { return repository.transferMoney(a.uuid, gone.uuid, -1, open, {}); },
+        {"transfer of nothing",
+         [&] { return repository.transferMoney(a.uuid, gone.uuid, -1, open, {}); },
          QStringLiteral("amountPaise: A transfer amount must be positive")},
-        {"transfer to a deleted account", [&] { return repository.transferMoney(a.uuid, gone.uuid, 5, open, {}); },
+        {"transfer to a deleted account",
+         [&] { return repository.transferMoney(a.uuid, gone.uuid, 5, open, {}); },
          QStringLiteral("Cannot transfer to/from a missing or deleted account.")},
     };
     for (const Case &c : cases) {
@@ -175,8 +190,10 @@ TEST(MoneyAccounts, LastAccountForAMethodSkipsDeletedAccounts)
         const QString a = books::addBank(c, QStringLiteral("A"));
         const QString b = books::addBank(c, QStringLiteral("B"));
         const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
-        books::payOnAccount(c, party, {QStringLiteral("in"), 1, day(2024, 6, 1), QStringLiteral("upi"), a});
-        books::payOnAccount(c, party, {QStringLiteral("in"), 1, day(2024, 6, 1), QStringLiteral("upi"), b});
+        books::payOnAccount(c, party,
+                            {QStringLiteral("in"), 1, day(2024, 6, 1), QStringLiteral("upi"), a});
+        books::payOnAccount(c, party,
+                            {QStringLiteral("in"), 1, day(2024, 6, 1), QStringLiteral("upi"), b});
         MoneyAccountsDao dao(c);
         const auto tie = dao.lastAccountForMethod(QStringLiteral("upi"));
         c.execute(QStringLiteral("UPDATE money_accounts SET deleted_at = 1 WHERE uuid = ?"), {b});
@@ -192,9 +209,16 @@ TEST(MoneyInput, RupeesAndBranchCodes)
     {
         const char *text;
         std::int64_t paise;
-    } amounts[] = {{"1,25,000.50", 12500050}, {"  12 ", 1200}, {"", 0}, {"abc", 0},
-                   {"-5", -500},              {"0.005", 1},    {"-0.005", -1}, {"inf", 0},
-                   {"nan", 0},                {"1e30", 0}};
+    } amounts[] = {{"1,25,000.50", 12500050},
+                   {"  12 ", 1200},
+                   {"", 0},
+                   {"abc", 0},
+                   {"-5", -500},
+                   {"0.005", 1},
+                   {"-0.005", -1},
+                   {"inf", 0},
+                   {"nan", 0},
+                   {"1e30", 0}};
     for (const Case &c : amounts) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseRupeesOrZero(QString::fromUtf8(c.text)), c.paise);

@@ -1,7 +1,8 @@
-#include "books_fixture.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+
+#include "books_fixture.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
@@ -14,16 +15,18 @@ TEST(PaymentPurge, OnlyADeletedPaymentGoesAndTakesAllItsAllocations)
         const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
         const Invoice s1 = books::sale(c, party, 1000, day(2024, 6, 1), QStringLiteral("S-1"));
         const Invoice s2 = books::sale(c, party, 1000, day(2024, 6, 1), QStringLiteral("S-2"));
-        const Payment advance = books::payOnAccount(c, party, {QStringLiteral("in"), 2000, day(2024, 6, 2)});
+        const Payment advance =
+            books::payOnAccount(c, party, {QStringLiteral("in"), 2000, day(2024, 6, 2)});
         PaymentsDao dao(c);
         dao.settleOnAccountPayment(advance.id, {{s1.id, 500}, {s2.id, 500}});
         const bool whileLive = dao.purgePayment(advance.id);
         c.execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = 5 WHERE id = 1"));
         c.execute(QStringLiteral("UPDATE payments SET deleted_at = 9 WHERE id = ?"), {advance.id});
         const bool gone = dao.purgePayment(advance.id);
-        return std::tuple{whileLive, gone,
-                          books::count(c, QStringLiteral("SELECT COUNT(*) FROM payment_allocations")),
-                          books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments"))};
+        return std::tuple{
+            whileLive, gone,
+            books::count(c, QStringLiteral("SELECT COUNT(*) FROM payment_allocations")),
+            books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments"))};
     });
     EXPECT_FALSE(liveResult);
     EXPECT_TRUE(purged);
@@ -38,22 +41,30 @@ TEST(PaymentRestore, AnAdvanceComesBackWithTheAllocationsDeletedWithIt)
         const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
         std::vector<Invoice> sales;
         for (int i = 1; i <= 3; ++i)
-            sales.push_back(books::sale(c, party, 1000, day(2024, 6, i), QStringLiteral("S-%1").arg(i)));
-        const Payment advance = books::payOnAccount(c, party, {QStringLiteral("in"), 3000, day(2024, 6, 5)});
+            sales.push_back(
+                books::sale(c, party, 1000, day(2024, 6, i), QStringLiteral("S-%1").arg(i)));
+        const Payment advance =
+            books::payOnAccount(c, party, {QStringLiteral("in"), 3000, day(2024, 6, 5)});
         PaymentsDao dao(c);
         dao.settleOnAccountPayment(advance.id,
                                    {{sales[0].id, 1000}, {sales[1].id, 1000}, {sales[2].id, 1000}});
         // One allocation went earlier, the rest with the payment at instant 700.
-        c.execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = 600 WHERE invoice_uuid = ?"),
+        c.execute(QStringLiteral(
+                      "UPDATE payment_allocations SET deleted_at = 600 WHERE invoice_uuid = ?"),
                   {sales[2].uuid});
-        c.execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = 700 WHERE deleted_at IS NULL"));
-        c.execute(QStringLiteral("UPDATE payments SET deleted_at = 700 WHERE id = ?"), {advance.id});
+        c.execute(QStringLiteral(
+            "UPDATE payment_allocations SET deleted_at = 700 WHERE deleted_at IS NULL"));
+        c.execute(QStringLiteral("UPDATE payments SET deleted_at = 700 WHERE id = ?"),
+                  {advance.id});
         for (const Invoice &sale : sales)
             dao.refreshInvoicePaymentStatus(sale.id);
         const auto r1 = dao.restorePayment(advance.id);
         const auto r2 = dao.restorePayment(advance.id);
-        return std::tuple{r1.outcome, r2.outcome, books::invoiceById(c, sales[0].id),
-                          books::invoiceById(c, sales[1].id), books::invoiceById(c, sales[2].id),
+        return std::tuple{r1.outcome,
+                          r2.outcome,
+                          books::invoiceById(c, sales[0].id),
+                          books::invoiceById(c, sales[1].id),
+                          books::invoiceById(c, sales[2].id),
                           books::count(c, QStringLiteral("SELECT COUNT(*) FROM payment_allocations "
                                                          "WHERE deleted_at IS NULL"))};
     });
@@ -90,7 +101,8 @@ TEST(PaymentRestore, AnInvoicePaymentWaitsForItsInvoiceAndKeepsItsChequeState)
     EXPECT_EQ(restored.invoice->status, QStringLiteral("partial"));
     EXPECT_EQ(restored.invoice->paidPaise, 400);
     const auto status = t.run([](Connection &c) {
-        return std::get<QString>(c.queryValue(QStringLiteral("SELECT cheque_status FROM payments")));
+        return std::get<QString>(
+            c.queryValue(QStringLiteral("SELECT cheque_status FROM payments")));
     });
     EXPECT_EQ(status, QStringLiteral("cleared"));
 }

@@ -1,4 +1,3 @@
-#include "books_fixture.h"
 #include "money/payment_repository.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/invalid_argument_error.h"
@@ -6,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "books_fixture.h"
+
 using namespace tarsin;
 using namespace tarsin::test;
 using books::day;
 
 namespace {
 
-PaymentInput payment(std::int64_t amount, const char *direction = "in",
-                     const char *method = "cash")
+PaymentInput payment(std::int64_t amount, const char *direction = "in", const char *method = "cash")
 {
     PaymentInput in;
     in.direction = QString::fromUtf8(direction);
@@ -39,7 +39,9 @@ template <class F> QString refusalOf(F &&record)
 
 std::int64_t paymentCount(TestDatabase &t)
 {
-    return t.run([](Connection &c) { return books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments")); });
+    return t.run([](Connection &c) {
+        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM payments"));
+    });
 }
 
 } // namespace
@@ -60,8 +62,9 @@ TEST(PaymentRecording, OnAccountRefusalsComeInTheirOrder)
               ClosedFinancialYearException(QStringLiteral("2023-24")).message());
     EXPECT_EQ(refusalOf([&] { await(repository.recordOnAccountPayment(party, payment(0))); }),
               QStringLiteral("amountPaise: A payment amount must be positive"));
-    EXPECT_EQ(refusalOf([&] { await(repository.recordOnAccountPayment(party, payment(100))); }),
-              QStringLiteral("Cannot record an on-account payment for a missing or deleted party."));
+    EXPECT_EQ(
+        refusalOf([&] { await(repository.recordOnAccountPayment(party, payment(100))); }),
+        QStringLiteral("Cannot record an on-account payment for a missing or deleted party."));
 
     const auto daoRefusal = [&](PaymentsCompanion changes) {
         return refusalOf([&] {
@@ -125,7 +128,8 @@ TEST(PaymentRecording, InvoiceRefusalsComeInTheirOrder)
 TEST(PaymentRecording, ChequeColumnsAreFilledOnlyForCheques)
 {
     TestDatabase t;
-    const std::int64_t party = t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
+    const std::int64_t party =
+        t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
     PaymentRepository repository(t.db());
     PaymentInput cheque = payment(1000, "in", "cheque");
     cheque.chequeNumber = QStringLiteral("  ");
@@ -165,7 +169,8 @@ TEST(PaymentRecording, AgainstAnInvoiceThePartyComesFromTheInvoiceRow)
         const std::int64_t asha = books::addParty(c, QStringLiteral("Asha"));
         const std::int64_t bina = books::addParty(c, QStringLiteral("Bina"));
         const Invoice s = books::sale(c, asha, 1000, day(2024, 7, 1), QStringLiteral("S-1"));
-        const Invoice w = books::sale(c, std::nullopt, 1000, day(2024, 7, 1), QStringLiteral("S-2"));
+        const Invoice w =
+            books::sale(c, std::nullopt, 1000, day(2024, 7, 1), QStringLiteral("S-2"));
         // The invoice moves to another party after the caller read it.
         c.execute(QStringLiteral("UPDATE invoices SET party_id = ?, party_uuid = ? WHERE id = ?"),
                   {bina, books::uuidOf(c, "parties", bina), s.id});

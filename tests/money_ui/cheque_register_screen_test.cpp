@@ -189,8 +189,9 @@ TEST(ChequeRegisterScreenTest, ATransitionOvertakenMeanwhileSaysSoInsteadOfSucce
     choose(tile(screen, cheques.open1), "clear");
     AppDialog *deposit = openDialog(ui.window, QStringLiteral("appDialog"));
     ASSERT_NE(deposit, nullptr);
-    EXPECT_EQ(deposit->findChild<QComboBox *>(QStringLiteral("chequeDepositAccount"))->currentText(),
-              QStringLiteral("Cash"));
+    EXPECT_EQ(
+        deposit->findChild<QComboBox *>(QStringLiteral("chequeDepositAccount"))->currentText(),
+        QStringLiteral("Cash"));
     const QPointer<AppDialog> dismissed(deposit);
     click(deposit, QStringLiteral("chequeDepositCancel"));
     ASSERT_TRUE(closes(dismissed));

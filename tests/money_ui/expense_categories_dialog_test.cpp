@@ -1,6 +1,7 @@
 #include "money/books_fixture.h"
 #include "money/money_providers.h"
 #include "money/ui/expense_categories_dialog.h"
+#include "support/test_database.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "parties_ui/ui_fixture.h"
-#include "support/test_database.h"
 
 using namespace tarsin;
 using namespace tarsin::test;

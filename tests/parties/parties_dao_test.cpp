@@ -1,8 +1,8 @@
+#include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
 #include "money/books_fixture.h"
 #include "parties/parties_dao.h"
 #include "parties/party_repository.h"
-#include "database/change_set_writer.h"
 #include "shared/user_facing_error.h"
 #include "support/test_database.h"
 
@@ -70,7 +70,8 @@ TEST(PartiesDao, SearchReturnsAtMostEightByNameThenId)
             books::addParty(c, QStringLiteral("Shop %1").arg(i));
         books::addParty(c, QStringLiteral("Shop 0"));
     });
-    const auto found = t.run([](Connection &c) { return PartiesDao(c).searchPartiesByName(QStringLiteral("shop")); });
+    const auto found = t.run(
+        [](Connection &c) { return PartiesDao(c).searchPartiesByName(QStringLiteral("shop")); });
     ASSERT_EQ(found.size(), 8u);
     EXPECT_EQ(found[0].name, QStringLiteral("Shop 0"));
     EXPECT_EQ(found[1].name, QStringLiteral("Shop 0"));
@@ -162,8 +163,9 @@ TEST(PartyRepository, ImportInsertsEveryRowOrNone)
     bad[0].name = QStringLiteral("Fine");
     bad[1].name = QStringLiteral("Refused");
     t.run([](Connection &c) {
-        c.execute(QStringLiteral("CREATE TRIGGER refuse_blank BEFORE INSERT ON parties "
-                                 "WHEN NEW.name = 'Refused' BEGIN SELECT RAISE(ABORT, 'blank'); END"));
+        c.execute(
+            QStringLiteral("CREATE TRIGGER refuse_blank BEFORE INSERT ON parties "
+                           "WHEN NEW.name = 'Refused' BEGIN SELECT RAISE(ABORT, 'blank'); END"));
     });
     EXPECT_ANY_THROW(await(repository.importParties(bad)));
     EXPECT_EQ(await(repository.getLiveParties()).size(), 3u);
@@ -182,7 +184,8 @@ TEST(PartiesDao, PurgeRemovesOnlyADeletedPartyThatNothingNames)
         {"a deleted invoice",
          [](Connection &c, std::int64_t id) {
              books::sale(c, id, 100, 1, QStringLiteral("S-%1").arg(id));
-             c.execute(QStringLiteral("UPDATE invoices SET deleted_at = 1 WHERE party_id = ?"), {id});
+             c.execute(QStringLiteral("UPDATE invoices SET deleted_at = 1 WHERE party_id = ?"),
+                       {id});
          },
          false},
         {"an on-account payment",

@@ -1,9 +1,9 @@
-#include "parties/party_balances_dao.h"
 #include "money/books_fixture.h"
 #include "money/payment_input.h"
 #include "money/payment_repository.h"
 #include "money/payments_dao.h"
 #include "parties/parties_dao.h"
+#include "parties/party_balances_dao.h"
 #include "parties/party_repository.h"
 #include "support/test_database.h"
 
@@ -46,8 +46,8 @@ TEST(PartyBalances, OpeningInvoicesAndPaymentsWithTheirSigns)
         const std::int64_t party = t.run([&](Connection &conn) {
             if (c.vendor) {
                 const std::int64_t id = books::addParty(conn, QStringLiteral("Vendor"));
-                const Invoice bill = books::addInvoice(conn, id, QStringLiteral("purchase"),
-                                                       200000, day(2024, 5, 1), QStringLiteral("PB-1"));
+                const Invoice bill = books::addInvoice(conn, id, QStringLiteral("purchase"), 200000,
+                                                       day(2024, 5, 1), QStringLiteral("PB-1"));
                 books::payInvoice(conn, bill, {QStringLiteral("out"), 50000, day(2024, 5, 2)});
                 books::addInvoice(conn, id, QStringLiteral("purchase_return"), -30000,
                                   day(2024, 5, 3), QStringLiteral("DN-1"));
@@ -135,7 +135,8 @@ TEST(PartyBalances, AnAdvanceCountsOnceWhetherSettledOrNot)
     const auto [party, advance, invoice] = t.run([](Connection &c) {
         const std::int64_t id = books::addParty(c, QStringLiteral("Customer"));
         const Invoice sale = books::sale(c, id, 300000, day(2024, 6, 1), QStringLiteral("S-1"));
-        const Payment paid = books::payOnAccount(c, id, {QStringLiteral("in"), 200000, day(2024, 6, 2)});
+        const Payment paid =
+            books::payOnAccount(c, id, {QStringLiteral("in"), 200000, day(2024, 6, 2)});
         return std::tuple{id, paid.id, sale.id};
     });
     EXPECT_EQ(balanceOf(t, party), 100000);
@@ -200,6 +201,7 @@ TEST(PartyBalances, OldestUnpaidDateLooksAtOpenSalesOnly)
     });
     PartyRepository repository(t.db());
     EXPECT_EQ(await(repository.oldestUnpaidDate(party)), day(2024, 5, 25));
-    const std::int64_t none = t.run([](Connection &c) { return books::addParty(c, QStringLiteral("New")); });
+    const std::int64_t none =
+        t.run([](Connection &c) { return books::addParty(c, QStringLiteral("New")); });
     EXPECT_EQ(await(repository.oldestUnpaidDate(none)), std::nullopt);
 }

@@ -20,8 +20,8 @@ TEST(PartyCustomFields, AtMostFiveLiveDefinitionsWithTrimmedNames)
                  EmptyPartyCustomFieldNameException);
     PartyCustomFieldDef first;
     for (int i = 0; i < 5; ++i) {
-        const auto def = await(repository.addField(QStringLiteral("number"),
-                                                   QStringLiteral("  Field %1 ").arg(i)));
+        const auto def = await(
+            repository.addField(QStringLiteral("number"), QStringLiteral("  Field %1 ").arg(i)));
         if (i == 0)
             first = def;
     }
@@ -40,7 +40,8 @@ TEST(PartyCustomFields, DefinitionsSortCapitalsFirstAndRenamesKeepTheRules)
 {
     TestDatabase t;
     PartyCustomFieldsRepository repository(t.db());
-    const auto address = await(repository.addField(QStringLiteral("text"), QStringLiteral("address")));
+    const auto address =
+        await(repository.addField(QStringLiteral("text"), QStringLiteral("address")));
     await(repository.addField(QStringLiteral("text"), QStringLiteral("Zone")));
     QStringList names;
     for (const auto &def : await(repository.fieldDefs()))
@@ -56,7 +57,8 @@ TEST(PartyCustomFields, DefinitionsSortCapitalsFirstAndRenamesKeepTheRules)
 TEST(PartyCustomFields, SettingAValueInsertsReplacesAndClearsIt)
 {
     TestDatabase t;
-    const std::int64_t party = t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
+    const std::int64_t party =
+        t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
     const auto [first, replaced, cleared, clearedAgain, values, deleted] =
         t.run([party](Connection &c) {
             PartyCustomFieldsDao dao(c);
@@ -65,9 +67,9 @@ TEST(PartyCustomFields, SettingAValueInsertsReplacesAndClearsIt)
             dao.setValue(QStringLiteral("f2"), party, QStringLiteral("x"));
             const bool d = dao.setValue(QStringLiteral("f2"), party, QStringLiteral("   "));
             const bool e = dao.setValue(QStringLiteral("f2"), party, QString());
-            const auto deletedRows = books::count(
-                c, QStringLiteral("SELECT COUNT(*) FROM party_custom_field_values "
-                                  "WHERE deleted_at IS NOT NULL"));
+            const auto deletedRows =
+                books::count(c, QStringLiteral("SELECT COUNT(*) FROM party_custom_field_values "
+                                               "WHERE deleted_at IS NOT NULL"));
             return std::tuple{a, b, d, e, dao.valuesForParty(party), deletedRows};
         });
     EXPECT_TRUE(first);
@@ -102,7 +104,8 @@ TEST(PartyCustomFields, DeletingADefinitionLeavesItsValuesStored)
 {
     TestDatabase t;
     PartyCustomFieldsRepository repository(t.db());
-    const std::int64_t party = t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
+    const std::int64_t party =
+        t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
     const auto def = await(repository.addField(QStringLiteral("text"), QStringLiteral("Area")));
     await(repository.setValue(def.uuid, party, QStringLiteral("North")));
     await(repository.deleteField(def.id));

@@ -43,10 +43,13 @@ TEST(PartyStatement, BoundsSignsAndEmptyPeriods)
     const std::int64_t from = day(2025, 4, 1);
     const std::int64_t to = day(2025, 5, 1);
     const std::vector<PartyLedgerEntry> entries = {
-        entry("debit_note", from + 5, 700),      entry("credit_note", from, -300),
-        entry("payment_out", to - 1, 200),       entry("invoice", to, 99999),
+        entry("debit_note", from + 5, 700),
+        entry("credit_note", from, -300),
+        entry("payment_out", to - 1, 200),
+        entry("invoice", to, 99999),
     };
-    const PartyStatement s = buildPartyStatement(QStringLiteral("receivable"), from, 0, entries, to);
+    const PartyStatement s =
+        buildPartyStatement(QStringLiteral("receivable"), from, 0, entries, to);
     ASSERT_EQ(s.rows.size(), 3u);
     EXPECT_EQ(s.rows[0].kind, QStringLiteral("credit_note")); // dated exactly at from: a row
     EXPECT_EQ(s.rows[0].credit, 300);
@@ -75,8 +78,8 @@ TEST(AccountStatement, UsesTheSameFoldWithInAndOutColumns)
     const AccountStatement s = buildAccountStatement(from, -200, entries, to);
     EXPECT_EQ(s.opening, -500); // an account's opening keeps its own sign
     ASSERT_EQ(s.rows.size(), 2u);
-    EXPECT_EQ(s.rows[0], (AccountStatementRow{QStringLiteral("adjustment_add"), from, QString(),
-                                              500, 0, 0}));
+    EXPECT_EQ(s.rows[0],
+              (AccountStatementRow{QStringLiteral("adjustment_add"), from, QString(), 500, 0, 0}));
     EXPECT_EQ(s.rows[1].description, QStringLiteral("from HDFC"));
     EXPECT_EQ(s.rows[1].balance, 1000);
     EXPECT_EQ(s.totalIn, 1500);

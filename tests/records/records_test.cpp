@@ -1,5 +1,5 @@
-#include "database/tables/all_tables.h"
 #include "database/change_set_writer.h"
+#include "database/tables/all_tables.h"
 #include "records/record_ops.h"
 #include "shared/clock.h"
 #include "shared/user_facing_error.h"
@@ -58,8 +58,8 @@ TEST(TableDescriptions, CountsOfTheWholeSchema)
             texts += column.type == ColumnType::Text;
             booleans += column.type == ColumnType::Boolean;
             nullable += column.nullable;
-            references += column.constraint
-                          && QByteArray(column.constraint).startsWith("REFERENCES");
+            references +=
+                column.constraint && QByteArray(column.constraint).startsWith("REFERENCES");
             EXPECT_EQ(fieldNameOf(QLatin1StringView(column.sqlName)),
                       QLatin1StringView(column.fieldName))
                 << table->sqlName << "." << column.sqlName;
@@ -87,7 +87,8 @@ TEST(RowReader, ReadsByNameWithOrWithoutPrefix)
     EXPECT_FALSE(plain.deletedAt.has_value());
     EXPECT_EQ(plain.name, QStringLiteral("Rent"));
 
-    const ExpenseCategory prefixed = ExpenseCategoriesTable::map(categoryRow("e"), QStringLiteral("e"));
+    const ExpenseCategory prefixed =
+        ExpenseCategoriesTable::map(categoryRow("e"), QStringLiteral("e"));
     EXPECT_EQ(prefixed, plain);
     EXPECT_EQ(prefixed.hashCode(), plain.hashCode());
     // The empty prefix looks for ".created_at"; a missing NOT NULL column fails the read.
@@ -122,8 +123,9 @@ TEST(RowReader, TypeMapping)
     }
     EXPECT_THROW(convertStoredValue(ColumnType::Integer, QStringLiteral("12a")), RecordReadError);
 
-    const auto counter = DocumentCountersTable::map(rowOf(
-        {{"fy", QStringLiteral("2025-26")}, {"doc_type", QStringLiteral("invoice")}, {"last_number", std::int64_t{9}}}));
+    const auto counter = DocumentCountersTable::map(rowOf({{"fy", QStringLiteral("2025-26")},
+                                                           {"doc_type", QStringLiteral("invoice")},
+                                                           {"last_number", std::int64_t{9}}}));
     EXPECT_EQ(counter.lastNumber, 9);
     EXPECT_THROW(FyClosuresTable::map(rowOf({{"created_at", std::int64_t{1}}})), RecordReadError);
 }
@@ -135,8 +137,9 @@ TEST(RecordForms, TextAndJson)
               QStringLiteral("ExpenseCategory(createdAt: 123, updatedAt: 123, deletedAt: null, "
                              "uuid: 0190ab12-3c4d-7e5f-8a6b-7c8d9e0f1a2b, id: 4, kind: expense, "
                              "name: Rent)"));
-    EXPECT_EQ(category.toJson().dump(),
-              R"({"createdAt":123,"updatedAt":123,"deletedAt":null,"uuid":"0190ab12-3c4d-7e5f-8a6b-7c8d9e0f1a2b","id":4,"kind":"expense","name":"Rent"})");
+    EXPECT_EQ(
+        category.toJson().dump(),
+        R"({"createdAt":123,"updatedAt":123,"deletedAt":null,"uuid":"0190ab12-3c4d-7e5f-8a6b-7c8d9e0f1a2b","id":4,"kind":"expense","name":"Rent"})");
 
     ExpenseCategoriesCompanion change;
     change.updatedAt = 456;
@@ -181,7 +184,8 @@ TEST(ChangeSets, ColumnMapsAndCopies)
     change.updatedAt = 9;
     const ColumnMap columns = change.toColumns();
     ASSERT_EQ(columns.size(), 2);
-    EXPECT_EQ(QLatin1StringView(columns.entries()[0].column->sqlName), QStringLiteral("updated_at"));
+    EXPECT_EQ(QLatin1StringView(columns.entries()[0].column->sqlName),
+              QStringLiteral("updated_at"));
     EXPECT_EQ(QLatin1StringView(columns.entries()[1].column->sqlName), QStringLiteral("status"));
     EXPECT_TRUE(InvoicesCompanion{}.toColumns().isEmpty());
 
@@ -209,7 +213,8 @@ TEST_F(ChangeSetWrites, InsertFillsClientAndSqlDefaults)
         PartiesCompanion change;
         change.name = QStringLiteral("Ravi Traders");
         const std::int64_t id = insert(c, change);
-        return c.select<PartiesTable>(QStringLiteral("SELECT * FROM parties WHERE id = ?"), {id}).at(0);
+        return c.select<PartiesTable>(QStringLiteral("SELECT * FROM parties WHERE id = ?"), {id})
+            .at(0);
     });
     EXPECT_EQ(party.type, QStringLiteral("customer"));
     EXPECT_EQ(party.balanceType, QStringLiteral("receivable"));
@@ -217,10 +222,11 @@ TEST_F(ChangeSetWrites, InsertFillsClientAndSqlDefaults)
     EXPECT_FALSE(party.gstin.has_value());
     EXPECT_FALSE(party.deletedAt.has_value());
     EXPECT_LE(party.updatedAt - party.createdAt, 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(party.uuid)
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(party.uuid)
+            .hasMatch());
 
     const auto profile = t.run([](Connection &c) {
         CompanyProfileCompanion change;
@@ -251,13 +257,14 @@ TEST_F(ChangeSetWrites, RefusalNamesTheFieldsInColumnOrder)
         FAIL() << "insert without required fields";
     } catch (const InvalidDataException &error) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("Sorry, CompanyProfileCompanion(")));
-        EXPECT_TRUE(error.message().endsWith(QStringLiteral(
-            " cannot be used for that because: \n"
-            "\u2022 name: This value was required, but isn't present\n"
-            "\u2022 stateCode: This value was required, but isn't present\n")));
+        EXPECT_TRUE(error.message().endsWith(
+            QStringLiteral(" cannot be used for that because: \n"
+                           "\u2022 name: This value was required, but isn't present\n"
+                           "\u2022 stateCode: This value was required, but isn't present\n")));
     }
     // The same change set passes as an update.
-    EXPECT_EQ(t.run([&](Connection &c) { return update(c, change, QStringLiteral("id = ?"), {1}); }), 0);
+    EXPECT_EQ(
+        t.run([&](Connection &c) { return update(c, change, QStringLiteral("id = ?"), {1}); }), 0);
 
     // A generic column map can carry null for a NOT NULL column; the check refuses it.
     ColumnMap columns(PartiesTable::info());
@@ -265,7 +272,9 @@ TEST_F(ChangeSetWrites, RefusalNamesTheFieldsInColumnOrder)
     const auto failures = checkIntegrity(columns, false);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].field, QStringLiteral("name"));
-    EXPECT_EQ(t.run([](Connection &c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM company_profile")); }),
+    EXPECT_EQ(t.run([](Connection &c) {
+        return c.queryValue(QStringLiteral("SELECT count(*) FROM company_profile"));
+    }),
               SqlValue{std::int64_t{0}});
 }
 
@@ -305,7 +314,9 @@ TEST_F(ChangeSetWrites, EmptyUpdateRunsNothingAndWakesNoLiveQuery)
         return c.select<PartiesTable>(QStringLiteral("SELECT * FROM parties"));
     }));
     ASSERT_TRUE(spinUntil([&] { return parties->runCount() == 1; }));
-    EXPECT_EQ(t.run([](Connection &c) { return update(c, PartiesCompanion{}, QStringLiteral("1"), {}); }), 0);
+    EXPECT_EQ(
+        t.run([](Connection &c) { return update(c, PartiesCompanion{}, QStringLiteral("1"), {}); }),
+        0);
     t.run([](Connection &c) {
         PartiesCompanion party;
         party.name = QStringLiteral("B");

@@ -1,5 +1,5 @@
-#include "database/tables/all_tables.h"
 #include "database/change_set_writer.h"
+#include "database/tables/all_tables.h"
 #include "safety/closed_financial_year_exception.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/ist_date.h"
@@ -40,7 +40,8 @@ QString refusal(TestDatabase &t, std::int64_t date)
 TEST(FyLockGuard, RefusesExactlyTheDatesOfAClosedYear)
 {
     TestDatabase t;
-    t.run([](Connection &c) { addClosure(c, QStringLiteral("2023-24"), QStringLiteral("closed")); });
+    t.run(
+        [](Connection &c) { addClosure(c, QStringLiteral("2023-24"), QStringLiteral("closed")); });
 
     const std::int64_t lastMilliOfYear = istMidnightMillis(2024, 4, 1) - 1; // 18:29:59.999 UTC
     struct Case
@@ -83,9 +84,11 @@ TEST(FyLockGuard, OnlyALiveClosedRowLocks)
 TEST(FyLockGuard, TheRefusalTellsTheUserWhereToReopen)
 {
     TestDatabase t;
-    t.run([](Connection &c) { addClosure(c, QStringLiteral("1999-00"), QStringLiteral("closed")); });
+    t.run(
+        [](Connection &c) { addClosure(c, QStringLiteral("1999-00"), QStringLiteral("closed")); });
     try {
-        t.run([](Connection &c) { FyLockGuard::assertDateOpen(c, istMidnightMillis(1999, 12, 31)); });
+        t.run(
+            [](Connection &c) { FyLockGuard::assertDateOpen(c, istMidnightMillis(1999, 12, 31)); });
         FAIL() << "the closed year was not refused";
     } catch (const ClosedFinancialYearException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Financial year 1999-00 is closed. Reopen it in "

@@ -58,7 +58,7 @@ TEST(BusinessProfileFormTest, ChecksInOrderAndBuildsTheWrite)
         const char *phone;
         const char *email;
         const char *prefix;
-        const char *problem;     // "" when it saves
+        const char *problem; // "" when it saves
         const char *savedState;
         const char *savedPrefix;
     };
@@ -102,7 +102,8 @@ TEST(BusinessProfileFormTest, ChecksInOrderAndBuildsTheWrite)
         EXPECT_EQ(p.name, QStringLiteral("Ram"));
         EXPECT_EQ(p.stateCode, QString::fromUtf8(c.savedState));
         EXPECT_EQ(p.invoicePrefix, QString::fromUtf8(c.savedPrefix));
-        EXPECT_EQ(p.gstin, c.registered ? QStringLiteral("33ABCDE1234F1Z7") : QStringLiteral("JUNK"));
+        EXPECT_EQ(p.gstin,
+                  c.registered ? QStringLiteral("33ABCDE1234F1Z7") : QStringLiteral("JUNK"));
     }
 }
 

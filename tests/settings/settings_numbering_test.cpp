@@ -1,7 +1,7 @@
 #include "company/company_repository.h"
+#include "database/connection.h"
 #include "settings/settings_invoice_numbering.h"
 #include "settings/settings_profile_write.h"
-#include "database/connection.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "support/test_database.h"
@@ -61,8 +61,8 @@ TEST(InvoiceNumberingTest, ReadsTheCounterOfTheYearAndSeries)
         std::int64_t last;
     };
     const Case cases[] = {
-        {"2025-26", "", 41}, {"2024-25", "", 900}, {"2026-27", "", 0},
-        {"2025-26", "B", 9999}, {"2025-26", "C", 3}, {"2025-26", "D", 0},
+        {"2025-26", "", 41},    {"2024-25", "", 900}, {"2026-27", "", 0},
+        {"2025-26", "B", 9999}, {"2025-26", "C", 3},  {"2025-26", "D", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fy) + "/" + c.series);
@@ -91,18 +91,20 @@ TEST(ProfileWriteTest, AnUpdateWithoutALiveRowIsReportedNotSaved)
     auto outcome = [&](QFuture<bool> write) {
         return QCoro::waitFor(awaitProfileWrite(std::move(write)));
     };
-    const QString missing = QStringLiteral("Could not save: the business profile no longer exists.");
+    const QString missing =
+        QStringLiteral("Could not save: the business profile no longer exists.");
     EXPECT_EQ(outcome(repository.setDefaultPrintFormat(QStringLiteral("A5"))), missing);
     EXPECT_EQ(outcome(repository.setUpiSettings(QStringLiteral("a@b"), QString(), true)), missing);
 
-    test::await(repository.createCompanyProfile(QStringLiteral("Ram"), QString(), false,
-                                                QStringLiteral("33"), QString(), QString(),
-                                                QString(), QStringLiteral("INV"),
-                                                QStringLiteral("A4")));
+    test::await(repository.createCompanyProfile(
+        QStringLiteral("Ram"), QString(), false, QStringLiteral("33"), QString(), QString(),
+        QString(), QStringLiteral("INV"), QStringLiteral("A4")));
     EXPECT_EQ(outcome(repository.setDefaultPrintFormat(QStringLiteral("A5"))), std::nullopt);
-    t.run([](Connection &c) { c.execute(QStringLiteral("UPDATE company_profile SET deleted_at = 1")); });
-    EXPECT_EQ(outcome(repository.updateBusinessProfile(
-                  QStringLiteral("Ram"), QString(), false, QStringLiteral("33"), QString(),
-                  QString(), QString(), QStringLiteral("INV"))),
+    t.run([](Connection &c) {
+        c.execute(QStringLiteral("UPDATE company_profile SET deleted_at = 1"));
+    });
+    EXPECT_EQ(outcome(repository.updateBusinessProfile(QStringLiteral("Ram"), QString(), false,
+                                                       QStringLiteral("33"), QString(), QString(),
+                                                       QString(), QStringLiteral("INV"))),
               missing);
 }

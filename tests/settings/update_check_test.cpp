@@ -1,8 +1,8 @@
-#include "shared/providers/provider_container.h"
 #include "app/update_check.h"
 #include "app/update_check_providers.h"
-#include "settings/settings_providers.h"
 #include "app/update_check_source.h"
+#include "settings/settings_providers.h"
+#include "shared/providers/provider_container.h"
 #include "support/loopback_http_server.h"
 #include "support/wait.h"
 
@@ -60,9 +60,15 @@ TEST(UpdateCheckTest, ParsesVersions)
         QList<qint64> parts; // empty: nothing
     };
     const Case cases[] = {
-        {"1.4.2", {1, 4, 2}},       {"v1.4.2+17", {1, 4, 2}}, {"2.0.0-beta.3", {2, 0, 0}},
-        {"1.2.x.4", {1, 2}},        {" V3 ", {3}},             {"abc", {}},
-        {"", {}},                   {"dev", {}},               {"1..2", {1}},
+        {"1.4.2", {1, 4, 2}},
+        {"v1.4.2+17", {1, 4, 2}},
+        {"2.0.0-beta.3", {2, 0, 0}},
+        {"1.2.x.4", {1, 2}},
+        {" V3 ", {3}},
+        {"abc", {}},
+        {"", {}},
+        {"dev", {}},
+        {"1..2", {1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,8 +124,8 @@ TEST(UpdateCheckTest, AcceptsOnlyAFeedWithVersionAndUrl)
             continue;
         }
         EXPECT_EQ(status.latestVersion, QString::fromLatin1(c.latest));
-        EXPECT_EQ(status.notes, *c.notes ? std::optional(QString::fromLatin1(c.notes))
-                                         : std::nullopt);
+        EXPECT_EQ(status.notes,
+                  *c.notes ? std::optional(QString::fromLatin1(c.notes)) : std::nullopt);
     }
 }
 
@@ -136,8 +142,10 @@ TEST(UpdateCheckTest, FetchesTheFeedOverHttp)
     EXPECT_TRUE(server.lastRequest().startsWith("GET /version.json HTTP/1.1"));
 
     // The body is read in the charset the answer declares.
-    server.setResponse({200, "{\"version\":\"1.5\",\"url\":\"x\",\"notes\":\"Caf\xe9\"}",
-                        {{"Content-Type", "application/json; charset=ISO-8859-1"}}, 0});
+    server.setResponse({200,
+                        "{\"version\":\"1.5\",\"url\":\"x\",\"notes\":\"Caf\xe9\"}",
+                        {{"Content-Type", "application/json; charset=ISO-8859-1"}},
+                        0});
     EXPECT_EQ(fetch(server)->notes, QStringLiteral("Caf\u00e9"));
 
     // Answers other than 200 are no information, and quiet.
@@ -179,7 +187,9 @@ TEST(UpdateCheckTest, StatusProviderComparesWithTheRunningVersion)
         const char *running;
         bool available;
     };
-    const Case cases[] = {{true, "1.3.9", true}, {true, "1.4.0", false}, {false, "1.3.9", false},
+    const Case cases[] = {{true, "1.3.9", true},
+                          {true, "1.4.0", false},
+                          {false, "1.3.9", false},
                           {true, "dev", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.running);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app_ui/app_fixture.h"
 #include "settings/settings_desktop_launcher.h"
 #include "shared/ui/snack_bar.h"
 
 #include <QTimer>
 #include <QWidget>
+
+#include "app_ui/app_fixture.h"
 
 namespace tarsin::test {
 
@@ -34,10 +35,10 @@ class SettingsFixture : public AppFixture
 public:
     SettingsFixture()
         : AppFixture({desktopLauncherProvider.overrideWith([this](ProviderContainer &) {
-              auto launcher = std::make_unique<RecordingLauncher>();
-              m_launcher = launcher.get();
-              return launcher;
-          })})
+            auto launcher = std::make_unique<RecordingLauncher>();
+            m_launcher = launcher.get();
+            return launcher;
+        })})
     {
         window.resize(1200, 900);
     }
@@ -63,8 +64,8 @@ public:
     SqlRow profileRow(const QString &columns)
     {
         return *database().run([columns](Connection &c) {
-            return c.queryOne(QStringLiteral("SELECT ") + columns
-                              + QStringLiteral(" FROM company_profile"));
+            return c.queryOne(QStringLiteral("SELECT ") + columns +
+                              QStringLiteral(" FROM company_profile"));
         });
     }
 

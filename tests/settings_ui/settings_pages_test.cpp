@@ -1,3 +1,6 @@
+#include "app/ui/update_check_dialog.h"
+#include "app/ui/update_check_notifier.h"
+#include "app/update_check_providers.h"
 #include "passcode/passcode_record.h"
 #include "passcode/passcode_service.h"
 #include "passcode/passcode_store.h"
@@ -14,19 +17,15 @@
 #include "settings/ui/settings_print_options_section.h"
 #include "settings/ui/settings_profile_page.h"
 #include "settings/ui/settings_upi_section.h"
-#include "app/ui/update_check_dialog.h"
-#include "app/ui/update_check_notifier.h"
-#include "app/update_check_providers.h"
-#include "settings_fixture.h"
 #include "shared/app_support_directory.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/ui/app_dialog.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTask>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -37,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings_fixture.h"
+
 using namespace tarsin;
 using test::child;
 using test::spinUntil;
@@ -46,8 +47,8 @@ namespace {
 // The settings page of a category, shown in the fixture's window once its sections are built.
 QWidget *showPage(test::SettingsFixture &app, const char *key)
 {
-    QWidget *page = buildSettingsCategoryPage(QString::fromLatin1(key), app.container(),
-                                              &app.window);
+    QWidget *page =
+        buildSettingsCategoryPage(QString::fromLatin1(key), app.container(), &app.window);
     page->resize(app.window.size());
     app.window.show();
     page->show();
@@ -138,8 +139,8 @@ TEST(BusinessProfileSectionTest, SavesAndRefuses)
     retype(child<QLineEdit>(section, QStringLiteral("businessPrefix")), QString());
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(app.takeSnack(), QStringLiteral("Profile saved."));
-    const SqlRow row =
-        app.profileRow(QStringLiteral("name, gstin, gst_enabled, state_code, phone, invoice_prefix"));
+    const SqlRow row = app.profileRow(
+        QStringLiteral("name, gstin, gst_enabled, state_code, phone, invoice_prefix"));
     EXPECT_EQ(row.text("name"), QStringLiteral("Sri Ram"));
     EXPECT_EQ(row.text("gstin"), QStringLiteral("33ABCDE1234F1Z7"));
     EXPECT_EQ(row.intValue("gst_enabled"), 1);
@@ -168,7 +169,8 @@ TEST(InvoiceNumberingSectionTest, ShowsTheNextNumberOfThisDevice)
         const char *issued;
         const char *next;
     };
-    const Case cases[] = {{"", "41", "INV2025-26/0042"}, {"B", "9999", "INV2025-26/B/10000"},
+    const Case cases[] = {{"", "41", "INV2025-26/0042"},
+                          {"B", "9999", "INV2025-26/B/10000"},
                           {"C", "0", "INV2025-26/C/0001"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.series);
@@ -223,8 +225,8 @@ TEST(InvoicesPrintingPageTest, PicksAndFormsWriteTheProfile)
     QTest::mouseClick(child<AccentColourChoice>(style, QStringLiteral("accent_default")),
                       Qt::LeftButton);
     EXPECT_EQ(app.takeSnack(), QStringLiteral("Invoice style saved."));
-    EXPECT_FALSE(app.profileRow(QStringLiteral("invoice_accent_color"))
-                     .optText("invoice_accent_color"));
+    EXPECT_FALSE(
+        app.profileRow(QStringLiteral("invoice_accent_color")).optText("invoice_accent_color"));
     QTest::mouseClick(child<AccentColourChoice>(style, QStringLiteral("accent_teal")),
                       Qt::LeftButton);
     EXPECT_EQ(app.takeSnack(), QStringLiteral("Invoice style saved."));
@@ -245,9 +247,9 @@ TEST(InvoicesPrintingPageTest, PicksAndFormsWriteTheProfile)
     });
     QTest::mouseClick(child<QPushButton>(page, QStringLiteral("printOptionsSave")), Qt::LeftButton);
     EXPECT_EQ(app.takeSnack(), QStringLiteral("Print options saved."));
-    const SqlRow printed = app.profileRow(QStringLiteral(
-        "print_terms_and_conditions, print_footer_note, print_show_signatory_block, "
-        "print_show_shipping_address, print_show_logo"));
+    const SqlRow printed = app.profileRow(
+        QStringLiteral("print_terms_and_conditions, print_footer_note, print_show_signatory_block, "
+                       "print_show_shipping_address, print_show_logo"));
     EXPECT_FALSE(printed.optText("print_terms_and_conditions"));
     EXPECT_EQ(printed.text("print_footer_note"), QStringLiteral("Visit again"));
     EXPECT_EQ(printed.intValue("print_show_signatory_block"), 0);
@@ -318,7 +320,8 @@ TEST(PasscodeSettingsTest, SetChangeGuardAndRemove)
     retypeChild(form, "passcodeNew", QStringLiteral("2468"));
     retypeChild(form, "passcodeConfirm", QStringLiteral("2468"));
     form->submit();
-    ASSERT_TRUE(spinUntil([&] { return section->subtitle() == QStringLiteral("App security is enabled."); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return section->subtitle() == QStringLiteral("App security is enabled."); }));
     auto *guard = child<QCheckBox>(section, QStringLiteral("passcodeGuardSwitch"));
     EXPECT_TRUE(guard->isVisible());
     EXPECT_FALSE(guard->isChecked());
@@ -376,8 +379,8 @@ TEST(PasscodeGuardUiTest, ConfirmWithPasscodeAsksOnlyWhenGuarded)
         {true, false, PasscodeGuardScope::WheneverSet, "2468", true, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hasPasscode << c.guard << int(c.scope)
-                                        << (c.typed ? c.typed : "cancel"));
+        SCOPED_TRACE(testing::Message()
+                     << c.hasPasscode << c.guard << int(c.scope) << (c.typed ? c.typed : "cancel"));
         test::SettingsFixture app;
         if (c.hasPasscode)
             storePasscode(QStringLiteral("2468"), c.guard);
@@ -398,9 +401,9 @@ TEST(PasscodeGuardUiTest, ConfirmWithPasscodeAsksOnlyWhenGuarded)
                 QTest::keyClicks(prompt->field(), QString::fromLatin1(c.typed));
                 QTest::keyClick(prompt->field(), Qt::Key_Return);
             } else {
-                QTest::mouseClick(child<QPushButton>(prompt->window(),
-                                                     QStringLiteral("passcodePromptCancel")),
-                                  Qt::LeftButton);
+                QTest::mouseClick(
+                    child<QPushButton>(prompt->window(), QStringLiteral("passcodePromptCancel")),
+                    Qt::LeftButton);
             }
         }
         ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
@@ -470,7 +473,9 @@ TEST(UpdateNotifierTest, ShowsTheDialogOnceAndOpensTheDownloadPage)
               QStringLiteral("Tarsin v2.0.0-rc1 is available."));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("updateNotes")), nullptr);
     // A later status does not open a second dialog.
-    app.container().read(updateStatusProvider).setValue(UpdateStatus{true, QStringLiteral("3.0"), {}});
+    app.container()
+        .read(updateStatusProvider)
+        .setValue(UpdateStatus{true, QStringLiteral("3.0"), {}});
     QTest::mouseClick(child<QPushButton>(dialog->window(), QStringLiteral("updateDownload")),
                       Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return app.launcher().urls.size() == 1; }));

@@ -1,18 +1,17 @@
+#include "app/ui/main_window.h"
+#include "app/ui/shell_layout.h"
+#include "app/update_check_providers.h"
 #include "database/app_database_provider.h"
 #include "settings/settings_categories.h"
+#include "settings/settings_providers.h"
 #include "settings/ui/keyboard_shortcuts_page.h"
-#include "app/ui/main_window.h"
 #include "settings/ui/settings_about_section.h"
 #include "settings/ui/settings_link_sections.h"
 #include "settings/ui/settings_profile_page.h"
 #include "settings/ui/settings_screen.h"
-#include "shared/ui/settings_section_card.h"
 #include "settings/ui/settings_side_list_item.h"
-#include "app/ui/shell_layout.h"
-#include "app/update_check_providers.h"
-#include "settings/settings_providers.h"
-#include "settings_fixture.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/settings_section_card.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +20,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include "settings_fixture.h"
 
 using namespace tarsin;
 using test::child;
@@ -60,8 +61,8 @@ TEST(SettingsScreenTest, EveryCategoryOpensInWideAndCompactWindows)
         for (const auto &e : expected) {
             SCOPED_TRACE(std::to_string(width) + " " + e.key);
             app.window.resize(width, 800);
-            auto *screen = new SettingsScreen(app.container(), QString::fromLatin1(e.key),
-                                              &app.window);
+            auto *screen =
+                new SettingsScreen(app.container(), QString::fromLatin1(e.key), &app.window);
             screen->resize(app.window.size());
             app.window.show();
             screen->show();
@@ -79,8 +80,8 @@ TEST(SettingsScreenTest, EveryCategoryOpensInWideAndCompactWindows)
                 EXPECT_EQ(child<QLabel>(screen, QStringLiteral("settingsCompactTitle"))->text(),
                           settingsCategoryByKey(QString::fromLatin1(e.key))->title);
             else
-                EXPECT_TRUE(child<SideListItem>(screen, QStringLiteral("settingsNav_")
-                                                            + QString::fromLatin1(e.key))
+                EXPECT_TRUE(child<SideListItem>(screen, QStringLiteral("settingsNav_") +
+                                                            QString::fromLatin1(e.key))
                                 ->isSelected());
             delete screen;
         }
@@ -168,8 +169,8 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     EXPECT_TRUE(shortcuts->isVisible());
     EXPECT_EQ(shortcuts->geometry(), window.rect());
     QStringList groups = sectionTitles(shortcuts);
-    EXPECT_EQ(groups, (QStringList{"Anywhere (desktop)", "List screens", "Bill editor",
-                                   "Dialogs"}));
+    EXPECT_EQ(groups,
+              (QStringList{"Anywhere (desktop)", "List screens", "Bill editor", "Dialogs"}));
     QStringList keys;
     for (auto *cap : shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
         keys.append(cap->text());
@@ -241,13 +242,11 @@ TEST(AboutSectionTest, VersionLineAndLogsFolder)
     app.container().read(appVersionProvider).setValue(QStringLiteral("1.4.2"));
     EXPECT_EQ(about.versionLine(), QStringLiteral("GST billing for Indian shops \u00b7 v1.4.2"));
 
-    QTest::mouseClick(child<QPushButton>(&about, QStringLiteral("openLogsButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&about, QStringLiteral("openLogsButton")), Qt::LeftButton);
     ASSERT_EQ(app.launcher().folders.size(), 1);
     EXPECT_TRUE(app.launcher().folders[0].endsWith(QStringLiteral("logs")));
     EXPECT_FALSE(app.hasSnack());
     app.launcher().folderOpens = false;
-    QTest::mouseClick(child<QPushButton>(&about, QStringLiteral("openLogsButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&about, QStringLiteral("openLogsButton")), Qt::LeftButton);
     EXPECT_EQ(app.takeSnack(), QStringLiteral("Couldn\u2019t open the logs folder."));
 }

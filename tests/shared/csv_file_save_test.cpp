@@ -2,6 +2,7 @@
 #include "shared/csv.h"
 #include "shared/file_save.h"
 #include "shared/qt_printers.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "scoped_time_zone.h"
-#include "support/file_size_limit.h"
 
 namespace tarsin {
 namespace {

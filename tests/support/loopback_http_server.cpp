@@ -63,8 +63,8 @@ QUrl LoopbackHttpServer::url(const QString &path) const
 
 void LoopbackHttpServer::answer(QTcpSocket *socket)
 {
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' '
-                       + reasonPhrase(m_response.status) + "\r\n";
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' +
+                       reasonPhrase(m_response.status) + "\r\n";
     bool hasType = false;
     for (const auto &[name, value] : m_response.headers) {
         hasType = hasType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;

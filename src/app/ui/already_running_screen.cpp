@@ -32,9 +32,9 @@ AlreadyRunningScreen::AlreadyRunningScreen(QWidget *parent)
     layout->addWidget(makeLabel(QStringLiteral("Tarsin is already running"), TextSlot::TitleLarge,
                                 this, QStringLiteral("alreadyRunningTitle")),
                       0, Qt::AlignHCenter);
-    QLabel *hint = makeLabel(
-        QStringLiteral("Switch to the open Tarsin window. You can close this one."),
-        TextSlot::BodyMedium, this, QStringLiteral("alreadyRunningHint"));
+    QLabel *hint =
+        makeLabel(QStringLiteral("Switch to the open Tarsin window. You can close this one."),
+                  TextSlot::BodyMedium, this, QStringLiteral("alreadyRunningHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     layout->addWidget(hint);

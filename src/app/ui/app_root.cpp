@@ -1,9 +1,9 @@
 #include "app/ui/app_root.h"
 
-#include "settings/settings_providers.h"
-#include "shared/providers/provider_container.h"
 #include "app/ui/main_window.h"
 #include "platform/system_color_scheme.h"
+#include "settings/settings_providers.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
 

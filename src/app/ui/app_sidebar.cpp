@@ -1,10 +1,10 @@
 #include "app/ui/app_sidebar.h"
 
 #include "app/app_providers.h"
-#include "settings/settings_providers.h"
 #include "app/nav_destinations.h"
-#include "shared/providers/provider_container.h"
 #include "router/router_provider.h"
+#include "settings/settings_providers.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
@@ -12,11 +12,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tarsin {
 
@@ -107,9 +107,8 @@ AppSidebar::AppSidebar(ProviderContainer &container, QWidget *parent)
     connect(&theme, &ThemeModeController::themeModeChanged, this, [this] { refreshLook(); });
 
     auto &collapsed = container.read(sidebarCollapsedProvider);
-    connect(m_collapseToggle, &QToolButton::clicked, this, [&collapsed] {
-        collapsed.setValue(!collapsed.value().value_or(false));
-    });
+    connect(m_collapseToggle, &QToolButton::clicked, this,
+            [&collapsed] { collapsed.setValue(!collapsed.value().value_or(false)); });
     connect(&collapsed, &LiveValueBase::changed, this,
             [this, &collapsed] { applyCollapsed(collapsed.value().value_or(false), true); });
 
@@ -179,15 +178,13 @@ void AppSidebar::refreshLook()
         item->setToolTip(m_collapsed ? label : QString());
         repolish(item);
     }
-    const bool dark =
-        m_container.read(themeModeControllerProvider).themeMode() == ThemeMode::Dark;
-    m_themeToggle->setIcon(
-        appIcon(dark ? QStringLiteral("lightMode") : QStringLiteral("darkMode"),
-                scheme.onSurfaceVariant));
+    const bool dark = m_container.read(themeModeControllerProvider).themeMode() == ThemeMode::Dark;
+    m_themeToggle->setIcon(appIcon(dark ? QStringLiteral("lightMode") : QStringLiteral("darkMode"),
+                                   scheme.onSurfaceVariant));
     m_themeToggle->setToolTip(dark ? QStringLiteral("Light mode") : QStringLiteral("Dark mode"));
-    m_collapseToggle->setIcon(appIcon(m_collapsed ? QStringLiteral("chevronRight")
-                                                  : QStringLiteral("chevronLeft"),
-                                      scheme.onSurfaceVariant));
+    m_collapseToggle->setIcon(
+        appIcon(m_collapsed ? QStringLiteral("chevronRight") : QStringLiteral("chevronLeft"),
+                scheme.onSurfaceVariant));
     m_collapseToggle->setToolTip(m_collapsed ? QStringLiteral("Expand sidebar")
                                              : QStringLiteral("Collapse sidebar"));
 }

@@ -1,11 +1,11 @@
 #include "app/ui/app_top_bar.h"
 
-#include "company/company_providers.h"
 #include "app/nav_destinations.h"
-#include "shared/providers/provider_container.h"
+#include "company/company_providers.h"
 #include "router/router_provider.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
@@ -23,8 +23,8 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_title(makeLabel(QString(), TextSlot::TitleMedium, this, QStringLiteral("topBarTitle")))
-    , m_fyChip(makeLabel(QString(), TextSlot::LabelSmall, this,
-                         QStringLiteral("financialYearChip")))
+    , m_fyChip(
+          makeLabel(QString(), TextSlot::LabelSmall, this, QStringLiteral("financialYearChip")))
     , m_about(new QToolButton(this))
     , m_avatar(new QToolButton(this))
 {
@@ -113,8 +113,8 @@ void AppTopBar::showAbout()
 {
     const QString version = QCoreApplication::applicationVersion();
     QMessageBox::about(this, QStringLiteral("About Tarsin"),
-                       QStringLiteral("Tarsin\nVersion ")
-                           + (version.isEmpty() ? QStringLiteral("\u2014") : version));
+                       QStringLiteral("Tarsin\nVersion ") +
+                           (version.isEmpty() ? QStringLiteral("\u2014") : version));
 }
 
 void AppTopBar::changeEvent(QEvent *event)

@@ -1,10 +1,10 @@
 #include "app/ui/main_window.h"
 
-#include "shared/providers/provider_container.h"
-#include "router/router_provider.h"
 #include "app/ui/page_factory.h"
 #include "app/ui/shell_layout.h"
 #include "invoicing/ui/recurring_due_banner.h"
+#include "router/router_provider.h"
+#include "shared/providers/provider_container.h"
 
 #include <QEvent>
 #include <QStackedWidget>
@@ -58,8 +58,8 @@ void MainWindow::sync()
     const QList<RouteMatch> &stack = m_router.stack();
     // Keep the pages that are still on the router's stack, in place.
     int same = 0;
-    while (same < m_shown.size() && same < stack.size()
-           && m_shown[same].location == stack[same].location)
+    while (same < m_shown.size() && same < stack.size() &&
+           m_shown[same].location == stack[same].location)
         ++same;
     dropFrom(same);
     for (int i = same; i < stack.size(); ++i) {
@@ -73,8 +73,8 @@ void MainWindow::sync()
             m_shellHost = new RecurringDueBanner(m_container, m_shell, m_stack);
             m_stack->addWidget(m_shellHost);
         }
-        shown.page = buildPage(match, m_container, shown.shell ? static_cast<QWidget *>(m_shell)
-                                                                : m_stack);
+        shown.page =
+            buildPage(match, m_container, shown.shell ? static_cast<QWidget *>(m_shell) : m_stack);
         if (!shown.shell)
             m_stack->addWidget(shown.page);
         m_shown.append(shown);

@@ -1,11 +1,11 @@
 #include "app/ui/onboarding_screen.h"
 
 #include "company/company_providers.h"
-#include "shared/providers/provider_container.h"
 #include "shared/gst_states.h"
-#include "shared/ui/form_field.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
@@ -118,8 +118,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_stateBox = new QWidget(card);
     auto *stateLayout = new QVBoxLayout(m_stateBox);
     stateLayout->setContentsMargins(0, 8, 0, 0);
-    stateLayout->addWidget(makeLabel(QStringLiteral("Your state *"), TextSlot::LabelMedium,
-                                     m_stateBox));
+    stateLayout->addWidget(
+        makeLabel(QStringLiteral("Your state *"), TextSlot::LabelMedium, m_stateBox));
     m_state = new QComboBox(m_stateBox);
     m_state->setObjectName(QStringLiteral("onboardingState"));
     m_state->addItem(QStringLiteral("\u2014 select \u2014"), QString());
@@ -156,8 +156,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     layout->addWidget(card);
     layout->addSpacing(12);
 
-    layout->addWidget(makeLabel(QStringLiteral("How do you print bills?"), TextSlot::TitleMedium,
-                                column));
+    layout->addWidget(
+        makeLabel(QStringLiteral("How do you print bills?"), TextSlot::TitleMedium, column));
     m_paper = new QComboBox(column);
     m_paper->setObjectName(QStringLiteral("onboardingPaper"));
     for (const auto &choice : OnboardingForm::paperChoices())
@@ -189,9 +189,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_phone = addField(m_more, moreLayout, QStringLiteral("Phone"),
                        QStringLiteral("onboardingPhone"), &m_phoneError);
     m_phone->setMaxLength(10);
-    m_phone->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")),
-                                        m_phone));
+    m_phone->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_phone));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.phone = t; });
     m_email = addField(m_more, moreLayout, QStringLiteral("Email"),
@@ -316,11 +315,10 @@ QCoro::Task<> OnboardingScreen::save()
     setSaving(true);
     const OnboardingForm::Profile p = m_form.toProfile();
     QPointer<OnboardingScreen> self(this);
-    QFuture<std::int64_t> created = m_container.read(companyRepositoryProvider)
-                                        .createCompanyProfile(p.name, p.gstin, p.gstEnabled,
-                                                              p.stateCode, p.address, p.phone,
-                                                              p.email, p.invoicePrefix,
-                                                              p.invoicePrintFormat);
+    QFuture<std::int64_t> created =
+        m_container.read(companyRepositoryProvider)
+            .createCompanyProfile(p.name, p.gstin, p.gstEnabled, p.stateCode, p.address, p.phone,
+                                  p.email, p.invoicePrefix, p.invoicePrintFormat);
     std::exception_ptr failure;
     try {
         co_await created;

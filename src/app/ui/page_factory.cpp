@@ -1,16 +1,16 @@
 #include "app/ui/page_factory.h"
 
-#include "passcode/passcode_providers.h"
 #include "app/nav_destinations.h"
-#include "shared/providers/provider_container.h"
-#include "router/router_provider.h"
-#include "passcode/ui/lock_screen.h"
 #include "app/ui/onboarding_screen.h"
 #include "app/ui/placeholder_page.h"
-#include "settings/ui/settings_screen.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "money/ui/cheque_register_screen.h"
+#include "passcode/passcode_providers.h"
+#include "passcode/ui/lock_screen.h"
+#include "router/router_provider.h"
+#include "settings/ui/settings_screen.h"
+#include "shared/providers/provider_container.h"
 
 #include <QShortcut>
 #include <QTimer>
@@ -59,10 +59,9 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
                               int(PasscodeController::kLockoutMillis), parent);
     if (pattern == QLatin1String("/settings")) {
         const auto category = match.query.find(QStringLiteral("category"));
-        return new SettingsScreen(container,
-                                  category == match.query.end() ? std::nullopt
-                                                                : std::optional(*category),
-                                  parent);
+        return new SettingsScreen(
+            container, category == match.query.end() ? std::nullopt : std::optional(*category),
+            parent);
     }
     if (pattern == QLatin1String("/cheques"))
         return new ChequeRegisterScreen(container, parent);
@@ -76,10 +75,9 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
                     router.push(route);
                 });
             }};
-        return new InvoiceEditorScreen(container, editor->mode,
-                                       editor->idIsPurchase ? match.id() : std::nullopt,
-                                       editor->idIsDocument ? match.id() : std::nullopt,
-                                       std::move(navigation), parent);
+        return new InvoiceEditorScreen(
+            container, editor->mode, editor->idIsPurchase ? match.id() : std::nullopt,
+            editor->idIsDocument ? match.id() : std::nullopt, std::move(navigation), parent);
     }
     auto *page = new PlaceholderPage(placeholderTitle(match), !match.isShell(), router, parent);
     if (const auto target = newEntryLocation(match)) {

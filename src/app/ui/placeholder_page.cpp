@@ -26,8 +26,8 @@ PlaceholderPage::PlaceholderPage(const QString &title, bool fullScreen, AppRoute
         });
         layout->addWidget(back, 0, Qt::AlignLeft);
     }
-    layout->addWidget(makeLabel(title, TextSlot::HeadlineMedium, this,
-                                QStringLiteral("placeholderTitle")));
+    layout->addWidget(
+        makeLabel(title, TextSlot::HeadlineMedium, this, QStringLiteral("placeholderTitle")));
     layout->addStretch();
 }
 
@@ -41,8 +41,8 @@ RouteErrorPage::RouteErrorPage(const QString &location, const QString &error, Ap
     layout->addStretch();
     layout->addWidget(makeLabel(QStringLiteral("Page not found"), TextSlot::HeadlineMedium, this),
                       0, Qt::AlignHCenter);
-    layout->addWidget(makeMutedLabel(error.isEmpty() ? location : error, TextSlot::BodyMedium,
-                                     this, QStringLiteral("routeErrorText")),
+    layout->addWidget(makeMutedLabel(error.isEmpty() ? location : error, TextSlot::BodyMedium, this,
+                                     QStringLiteral("routeErrorText")),
                       0, Qt::AlignHCenter);
     QPushButton *home = makeButton(QStringLiteral("Go to Dashboard"), ButtonVariant::Filled, this,
                                    QStringLiteral("routeErrorHome"));

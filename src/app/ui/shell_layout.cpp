@@ -34,8 +34,8 @@ ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
     row->addLayout(column, 1);
     new UpdateNotifier(container, this);
 
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K),
-                                     QKeySequence(Qt::META | Qt::Key_K)}) {
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::META | Qt::Key_K)}) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &ShellLayout::commandPaletteRequested);

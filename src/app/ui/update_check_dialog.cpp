@@ -1,8 +1,8 @@
 #include "app/ui/update_check_dialog.h"
 
-#include "shared/providers/provider_container.h"
-#include "settings/settings_desktop_launcher.h"
 #include "app/update_check_providers.h"
+#include "settings/settings_desktop_launcher.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -27,8 +27,8 @@ UpdateDialog::UpdateDialog(const QString &version, const std::optional<QString> 
     headline->setWordWrap(true);
     layout->addWidget(headline);
     if (notes) {
-        QLabel *notesLabel = makeLabel(*notes, TextSlot::BodySmall, this,
-                                       QStringLiteral("updateNotes"));
+        QLabel *notesLabel =
+            makeLabel(*notes, TextSlot::BodySmall, this, QStringLiteral("updateNotes"));
         notesLabel->setWordWrap(true);
         layout->addWidget(notesLabel);
     }

@@ -1,8 +1,8 @@
 #include "app/ui/update_check_notifier.h"
 
-#include "shared/providers/provider_container.h"
 #include "app/ui/update_check_dialog.h"
 #include "app/update_check_providers.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 
 #include <QPointer>
@@ -26,8 +26,8 @@ UpdateNotifier::UpdateNotifier(ProviderContainer &container, QWidget *parent)
 void UpdateNotifier::look()
 {
     const auto &status = m_container.read(updateStatusProvider);
-    if (status.state() != LiveValueBase::State::Value || !status.value()
-        || !status.value()->available || m_requested)
+    if (status.state() != LiveValueBase::State::Value || !status.value() ||
+        !status.value()->available || m_requested)
         return;
     m_requested = true;
     const QString version = status.value()->latestVersion.value_or(QString());

@@ -15,8 +15,10 @@ namespace tarsin {
 namespace {
 
 const IndexDefinition indexes[] = {
-    {"createInvoiceIndexes", "idx_invoices_number_live", "invoices", "invoice_number,invoice_type", true, true},
-    {"createInvoiceIndexes", "idx_invoice_lines_invoice", "invoice_lines", "invoice_id", false, false},
+    {"createInvoiceIndexes", "idx_invoices_number_live", "invoices", "invoice_number,invoice_type",
+     true, true},
+    {"createInvoiceIndexes", "idx_invoice_lines_invoice", "invoice_lines", "invoice_id", false,
+     false},
     {"createInvoiceIndexes", "idx_invoices_party", "invoices", "party_id", false, false},
     {"createInvoiceIndexes", "idx_invoices_date", "invoices", "invoice_date", false, false},
     {"createInvoiceIndexes", "idx_payments_invoice", "payments", "invoice_id", false, false},
@@ -28,56 +30,88 @@ const IndexDefinition indexes[] = {
     {"createCoreUuidIndexes", "idx_invoices_uuid", "invoices", "uuid", true, false},
     {"createCoreUuidIndexes", "idx_invoice_lines_uuid", "invoice_lines", "uuid", true, false},
     {"createCoreUuidIndexes", "idx_payments_uuid", "payments", "uuid", true, false},
-    {"createStockMovementIndexes", "idx_stock_movements_uuid", "stock_movements", "uuid", true, false},
-    {"createStockMovementIndexes", "idx_stock_movements_item", "stock_movements", "item_uuid", false, false},
-    {"createInvoiceChargeIndexes", "idx_invoice_charges_uuid", "invoice_charges", "uuid", true, false},
-    {"createInvoiceChargeIndexes", "idx_invoice_charges_invoice", "invoice_charges", "invoice_id", false, false},
+    {"createStockMovementIndexes", "idx_stock_movements_uuid", "stock_movements", "uuid", true,
+     false},
+    {"createStockMovementIndexes", "idx_stock_movements_item", "stock_movements", "item_uuid",
+     false, false},
+    {"createInvoiceChargeIndexes", "idx_invoice_charges_uuid", "invoice_charges", "uuid", true,
+     false},
+    {"createInvoiceChargeIndexes", "idx_invoice_charges_invoice", "invoice_charges", "invoice_id",
+     false, false},
     {"createMoneyIndexes", "idx_money_accounts_uuid", "money_accounts", "uuid", true, false},
-    {"createMoneyIndexes", "idx_account_transactions_uuid", "account_transactions", "uuid", true, false},
-    {"createMoneyIndexes", "idx_payment_allocations_uuid", "payment_allocations", "uuid", true, false},
-    {"createMoneyIndexes", "idx_account_txns_account", "account_transactions", "account_uuid", false, false},
-    {"createMoneyIndexes", "idx_account_txns_counter", "account_transactions", "counter_account_uuid", false, false},
+    {"createMoneyIndexes", "idx_account_transactions_uuid", "account_transactions", "uuid", true,
+     false},
+    {"createMoneyIndexes", "idx_payment_allocations_uuid", "payment_allocations", "uuid", true,
+     false},
+    {"createMoneyIndexes", "idx_account_txns_account", "account_transactions", "account_uuid",
+     false, false},
+    {"createMoneyIndexes", "idx_account_txns_counter", "account_transactions",
+     "counter_account_uuid", false, false},
     {"createMoneyIndexes", "idx_payments_account", "payments", "account_uuid", false, false},
-    {"createMoneyIndexes", "idx_payment_allocations_payment", "payment_allocations", "payment_uuid", false, false},
-    {"createMoneyIndexes", "idx_payment_allocations_invoice", "payment_allocations", "invoice_uuid", false, false},
-    {"createItemCategoryIndexes", "idx_item_categories_uuid", "item_categories", "uuid", true, false},
+    {"createMoneyIndexes", "idx_payment_allocations_payment", "payment_allocations", "payment_uuid",
+     false, false},
+    {"createMoneyIndexes", "idx_payment_allocations_invoice", "payment_allocations", "invoice_uuid",
+     false, false},
+    {"createItemCategoryIndexes", "idx_item_categories_uuid", "item_categories", "uuid", true,
+     false},
     {"createItemCategoryIndexes", "idx_items_category", "items", "category_uuid", false, false},
-    {"createExpenseIndexes", "idx_expense_categories_uuid", "expense_categories", "uuid", true, false},
+    {"createExpenseIndexes", "idx_expense_categories_uuid", "expense_categories", "uuid", true,
+     false},
     {"createExpenseIndexes", "idx_expenses_uuid", "expenses", "uuid", true, false},
     {"createExpenseIndexes", "idx_expenses_category", "expenses", "category_id", false, false},
     {"createExpenseIndexes", "idx_expenses_date", "expenses", "expense_date", false, false},
-    {"createItemCustomFieldIndexes", "idx_item_custom_field_defs_uuid", "item_custom_field_defs", "uuid", true, false},
-    {"createItemCustomFieldIndexes", "idx_item_custom_field_values_uuid", "item_custom_field_values", "uuid", true, false},
-    {"createItemCustomFieldIndexes", "idx_item_custom_field_values_item", "item_custom_field_values", "item_id", false, false},
-    {"createItemCustomFieldIndexes", "idx_item_custom_field_values_item_field", "item_custom_field_values", "item_id,field_uuid", true, true},
-    {"createInvoiceTemplateIndexes", "idx_invoice_templates_uuid", "invoice_templates", "uuid", true, false},
-    {"createInvoiceTemplateIndexes", "idx_invoice_template_lines_uuid", "invoice_template_lines", "uuid", true, false},
-    {"createInvoiceTemplateIndexes", "idx_invoice_template_lines_template", "invoice_template_lines", "template_id", false, false},
+    {"createItemCustomFieldIndexes", "idx_item_custom_field_defs_uuid", "item_custom_field_defs",
+     "uuid", true, false},
+    {"createItemCustomFieldIndexes", "idx_item_custom_field_values_uuid",
+     "item_custom_field_values", "uuid", true, false},
+    {"createItemCustomFieldIndexes", "idx_item_custom_field_values_item",
+     "item_custom_field_values", "item_id", false, false},
+    {"createItemCustomFieldIndexes", "idx_item_custom_field_values_item_field",
+     "item_custom_field_values", "item_id,field_uuid", true, true},
+    {"createInvoiceTemplateIndexes", "idx_invoice_templates_uuid", "invoice_templates", "uuid",
+     true, false},
+    {"createInvoiceTemplateIndexes", "idx_invoice_template_lines_uuid", "invoice_template_lines",
+     "uuid", true, false},
+    {"createInvoiceTemplateIndexes", "idx_invoice_template_lines_template",
+     "invoice_template_lines", "template_id", false, false},
     {"createPartyGroupIndexes", "idx_party_groups_uuid", "party_groups", "uuid", true, false},
     {"createPartyGroupIndexes", "idx_parties_group", "parties", "group_uuid", false, false},
-    {"createPartyCustomFieldIndexes", "idx_party_custom_field_defs_uuid", "party_custom_field_defs", "uuid", true, false},
-    {"createPartyCustomFieldIndexes", "idx_party_custom_field_values_uuid", "party_custom_field_values", "uuid", true, false},
-    {"createPartyCustomFieldIndexes", "idx_party_custom_field_values_party", "party_custom_field_values", "party_id", false, false},
-    {"createPartyCustomFieldIndexes", "idx_party_custom_field_values_party_field", "party_custom_field_values", "party_id,field_uuid", true, true},
+    {"createPartyCustomFieldIndexes", "idx_party_custom_field_defs_uuid", "party_custom_field_defs",
+     "uuid", true, false},
+    {"createPartyCustomFieldIndexes", "idx_party_custom_field_values_uuid",
+     "party_custom_field_values", "uuid", true, false},
+    {"createPartyCustomFieldIndexes", "idx_party_custom_field_values_party",
+     "party_custom_field_values", "party_id", false, false},
+    {"createPartyCustomFieldIndexes", "idx_party_custom_field_values_party_field",
+     "party_custom_field_values", "party_id,field_uuid", true, true},
     {"createItemBatchIndexes", "idx_item_batches_uuid", "item_batches", "uuid", true, false},
     {"createItemBatchIndexes", "idx_item_batches_item", "item_batches", "item_id", false, false},
-    {"createItemBatchIndexes", "idx_item_batches_item_no", "item_batches", "item_id,batch_no", true, true},
+    {"createItemBatchIndexes", "idx_item_batches_item_no", "item_batches", "item_id,batch_no", true,
+     true},
     {"createItemSerialIndexes", "idx_item_serials_uuid", "item_serials", "uuid", true, false},
     {"createItemSerialIndexes", "idx_item_serials_item", "item_serials", "item_id", false, false},
-    {"createItemSerialIndexes", "idx_item_serials_item_no", "item_serials", "item_id,serial_no", true, true},
+    {"createItemSerialIndexes", "idx_item_serials_item_no", "item_serials", "item_id,serial_no",
+     true, true},
     {"createGodownIndexes", "idx_godowns_uuid", "godowns", "uuid", true, false},
     {"createDocumentIndexes", "idx_documents_uuid", "documents", "uuid", true, false},
     {"createDocumentIndexes", "idx_documents_type", "documents", "doc_type", false, false},
     {"createDocumentIndexes", "idx_documents_party", "documents", "party_uuid", false, false},
-    {"createDocumentIndexes", "idx_documents_number_live", "documents", "doc_number,doc_type", false, false},
+    {"createDocumentIndexes", "idx_documents_number_live", "documents", "doc_number,doc_type",
+     false, false},
     {"createDocumentIndexes", "idx_document_lines_uuid", "document_lines", "uuid", true, false},
-    {"createDocumentIndexes", "idx_document_lines_document", "document_lines", "document_id", false, false},
+    {"createDocumentIndexes", "idx_document_lines_document", "document_lines", "document_id", false,
+     false},
     {"createDocumentIndexes", "idx_document_links_uuid", "document_links", "uuid", true, false},
-    {"createDocumentIndexes", "idx_document_links_source", "document_links", "source_document_uuid", false, false},
-    {"createDocumentIndexes", "idx_document_links_invoice", "document_links", "invoice_uuid", false, false},
-    {"createDocumentChargeIndexes", "idx_document_charges_uuid", "document_charges", "uuid", true, false},
-    {"createDocumentChargeIndexes", "idx_document_charges_document", "document_charges", "document_id", false, false},
-    {"ensurePaymentsInvoiceUuidIndex", "idx_payments_invoice_uuid", "payments", "invoice_uuid", false, false},
+    {"createDocumentIndexes", "idx_document_links_source", "document_links", "source_document_uuid",
+     false, false},
+    {"createDocumentIndexes", "idx_document_links_invoice", "document_links", "invoice_uuid", false,
+     false},
+    {"createDocumentChargeIndexes", "idx_document_charges_uuid", "document_charges", "uuid", true,
+     false},
+    {"createDocumentChargeIndexes", "idx_document_charges_document", "document_charges",
+     "document_id", false, false},
+    {"ensurePaymentsInvoiceUuidIndex", "idx_payments_invoice_uuid", "payments", "invoice_uuid",
+     false, false},
     {"createFyClosureIndexes", "idx_fy_closures_uuid", "fy_closures", "uuid", true, false},
     {"createFyClosureIndexes", "idx_fy_closures_label", "fy_closures", "fy_label", false, false},
     {"createFyClosureIndexes", "idx_fy_closures_label_live", "fy_closures", "fy_label", true, true},
@@ -117,10 +151,10 @@ QString createIndexSql(const IndexDefinition &index)
 {
     QString sql = index.unique ? QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ")
                                : QStringLiteral("CREATE INDEX IF NOT EXISTS ");
-    sql += QLatin1StringView(index.name) + QLatin1StringView(" ON ")
-           + QLatin1StringView(index.table) + QLatin1Char('(')
-           + QString::fromLatin1(index.columns).replace(QLatin1Char(','), QLatin1StringView(", "))
-           + QLatin1Char(')');
+    sql += QLatin1StringView(index.name) + QLatin1StringView(" ON ") +
+           QLatin1StringView(index.table) + QLatin1Char('(') +
+           QString::fromLatin1(index.columns).replace(QLatin1Char(','), QLatin1StringView(", ")) +
+           QLatin1Char(')');
     if (index.liveRowsOnly)
         sql += QLatin1StringView(" WHERE deleted_at IS NULL");
     return sql;
@@ -227,9 +261,10 @@ void seedDefaultCashAccount(Connection &connection)
         return;
     const std::int64_t now = nowUtcMillis();
     connection.execute(
-        QStringLiteral("INSERT INTO money_accounts (uuid, kind, display_name, opening_balance_paise, "
-                       "is_default, created_at, updated_at, deleted_at) "
-                       "VALUES (?, 'cash', 'Cash', 0, 1, ?, ?, NULL)"),
+        QStringLiteral(
+            "INSERT INTO money_accounts (uuid, kind, display_name, opening_balance_paise, "
+            "is_default, created_at, updated_at, deleted_at) "
+            "VALUES (?, 'cash', 'Cash', 0, 1, ?, ?, NULL)"),
         {newUuidV7(), now, now});
 }
 
@@ -238,15 +273,16 @@ void seedExpenseCategories(Connection &connection)
     if (!hasColumns(connection, QStringLiteral("expense_categories"),
                     {QStringLiteral("uuid"), QStringLiteral("kind"), QStringLiteral("name")}))
         return;
-    static const std::array names = {"Rent",      "Electricity", "Salaries", "Transport",
-                                     "Tea & snacks", "Repairs",  "Other"};
+    static const std::array names = {"Rent",         "Electricity", "Salaries", "Transport",
+                                     "Tea & snacks", "Repairs",     "Other"};
     for (const char *name : names) {
         const std::int64_t now = nowUtcMillis();
         connection.execute(
-            QStringLiteral("INSERT INTO expense_categories (uuid, kind, name, created_at, updated_at, "
-                           "deleted_at) SELECT ?, 'expense', ?, ?, ?, NULL WHERE NOT EXISTS "
-                           "(SELECT 1 FROM expense_categories WHERE kind = 'expense' AND name = ? "
-                           "AND deleted_at IS NULL)"),
+            QStringLiteral(
+                "INSERT INTO expense_categories (uuid, kind, name, created_at, updated_at, "
+                "deleted_at) SELECT ?, 'expense', ?, ?, ?, NULL WHERE NOT EXISTS "
+                "(SELECT 1 FROM expense_categories WHERE kind = 'expense' AND name = ? "
+                "AND deleted_at IS NULL)"),
             {newUuidV7(), name, now, now, name});
     }
 }

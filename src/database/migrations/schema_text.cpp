@@ -8,10 +8,10 @@ namespace tarsin {
 QString columnDefinitionSql(const ColumnInfo &column)
 {
     const QString name = QLatin1StringView(column.sqlName);
-    QString sql = QLatin1Char('"') + name + QLatin1Char('"')
-                  + (column.type == ColumnType::Text ? QLatin1StringView(" TEXT")
-                                                     : QLatin1StringView(" INTEGER"))
-                  + (column.nullable ? QLatin1StringView(" NULL") : QLatin1StringView(" NOT NULL"));
+    QString sql = QLatin1Char('"') + name + QLatin1Char('"') +
+                  (column.type == ColumnType::Text ? QLatin1StringView(" TEXT")
+                                                   : QLatin1StringView(" INTEGER")) +
+                  (column.nullable ? QLatin1StringView(" NULL") : QLatin1StringView(" NOT NULL"));
     if (column.sqlDefault)
         sql += QLatin1StringView(" DEFAULT ") + QLatin1StringView(column.sqlDefault);
     if (column.constraint)
@@ -23,8 +23,8 @@ QString columnDefinitionSql(const ColumnInfo &column)
 
 QString createTableSql(const TableInfo &table)
 {
-    QString sql = QLatin1StringView("CREATE TABLE IF NOT EXISTS \"")
-                  + QLatin1StringView(table.sqlName) + QLatin1StringView("\" (");
+    QString sql = QLatin1StringView("CREATE TABLE IF NOT EXISTS \"") +
+                  QLatin1StringView(table.sqlName) + QLatin1StringView("\" (");
     bool first = true;
     bool keyIsAutoincrement = false;
     for (const ColumnInfo &column : table.columns) {
@@ -39,10 +39,10 @@ QString createTableSql(const TableInfo &table)
         for (std::size_t i = 0; i < table.primaryKey.size(); ++i) {
             if (i > 0)
                 sql += QLatin1StringView(", ");
-            sql += QLatin1Char('"')
-                   + QLatin1StringView(
-                       table.columns[static_cast<std::size_t>(table.primaryKey[i])].sqlName)
-                   + QLatin1Char('"');
+            sql += QLatin1Char('"') +
+                   QLatin1StringView(
+                       table.columns[static_cast<std::size_t>(table.primaryKey[i])].sqlName) +
+                   QLatin1Char('"');
         }
         sql += QLatin1Char(')');
     }
@@ -51,8 +51,8 @@ QString createTableSql(const TableInfo &table)
 
 QString addColumnSql(const TableInfo &table, const ColumnInfo &column)
 {
-    return QLatin1StringView("ALTER TABLE \"") + QLatin1StringView(table.sqlName)
-           + QLatin1StringView("\" ADD COLUMN ") + columnDefinitionSql(column) + QLatin1Char(';');
+    return QLatin1StringView("ALTER TABLE \"") + QLatin1StringView(table.sqlName) +
+           QLatin1StringView("\" ADD COLUMN ") + columnDefinitionSql(column) + QLatin1Char(';');
 }
 
 QSet<QString> readTableColumns(Connection &connection, const QString &table)
@@ -61,8 +61,8 @@ QSet<QString> readTableColumns(Connection &connection, const QString &table)
     QSet<QString> names;
     QString quoted = table;
     quoted.replace(QLatin1Char('\''), QLatin1StringView("''"));
-    for (const SqlRow &row :
-         connection.query(QLatin1StringView("PRAGMA table_info('") + quoted + QLatin1StringView("')")))
+    for (const SqlRow &row : connection.query(QLatin1StringView("PRAGMA table_info('") + quoted +
+                                              QLatin1StringView("')")))
         names.insert(row.text(u"name"));
     return names;
 }

@@ -3,8 +3,6 @@
 #include "company/company_providers.h"
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
-#include "shared/providers/provider_container.h"
-#include "passcode/ui/passcode_guard_ui.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/barcode_scan_field.h"
@@ -15,10 +13,12 @@
 #include "items/item_repository.h"
 #include "parties/party_providers.h"
 #include "parties/party_state_code.h"
+#include "passcode/ui/passcode_guard_ui.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/searchable_select_field.h"
@@ -620,11 +620,16 @@ QCoro::Task<void> InvoiceEditorScreen::pickDate(int which)
             break;
         }
     }
-    const DayPickerSetup setup{QStringLiteral("Pick a date"), QStringLiteral("editorDatePicker"),
-                               QStringLiteral("editorCalendar"),  QStringLiteral("OK"),
-                               QStringLiteral("editorDateOk"),    QString(),
-                               QDate(2020, 1, 1),                 QDate(2100, 1, 1),
-                               380,                               false};
+    const DayPickerSetup setup{QStringLiteral("Pick a date"),
+                               QStringLiteral("editorDatePicker"),
+                               QStringLiteral("editorCalendar"),
+                               QStringLiteral("OK"),
+                               QStringLiteral("editorDateOk"),
+                               QString(),
+                               QDate(2020, 1, 1),
+                               QDate(2100, 1, 1),
+                               380,
+                               false};
     const std::optional<std::int64_t> picked =
         co_await pickIstDay(this, setup, current.value_or(m_state->documentDate()));
     if (!self || !picked)

@@ -1,10 +1,10 @@
 #include "invoicing/ui/line_serial_picker.h"
 
-#include "shared/providers/live_value.h"
-#include "shared/providers/provider_container.h"
 #include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
 #include "items/item_providers.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/ui_helpers.h"
 

@@ -1,10 +1,10 @@
 #include "invoicing/ui/recurring_due_banner.h"
 
-#include "shared/app_log.h"
-#include "shared/providers/provider_container.h"
-#include "router/router_provider.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/recurring_schedule.h"
+#include "router/router_provider.h"
+#include "shared/app_log.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
 

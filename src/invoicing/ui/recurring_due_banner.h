@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/providers/live_value.h"
 #include "invoicing/recurring_repository.h"
+#include "shared/providers/live_value.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "items/ui/category_picker.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
 #include "items/user_list_name.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"

@@ -1,19 +1,17 @@
 #include "items/ui/custom_fields_screen.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_custom_fields_repository.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
-#include "items/ui/items_ui_pieces.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
-#include "shared/ui/provider_watch.h"
-#include "shared/ui/app_theme.h"
-#include "shared/ui/list_changes.h"
-#include "shared/ui/ui_helpers.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/list_changes.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
@@ -101,7 +99,7 @@ void CustomFieldsScreen::decorate(const ItemCustomFieldDef &def,
                                   const NameListEditor::RowWidgets &row)
 {
     row.line->insertWidget(1, makeMutedLabel(def.fieldType == u"number" ? QStringLiteral("Number")
-                                                                         : QStringLiteral("Text"),
+                                                                        : QStringLiteral("Text"),
                                              TextSlot::BodySmall, row.row,
                                              QStringLiteral("fieldType")));
     row.line->insertWidget(row.line->count() - 2,

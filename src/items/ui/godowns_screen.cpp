@@ -1,16 +1,16 @@
 #include "items/ui/godowns_screen.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
-#include "shared/ui/provider_watch.h"
+#include "items/ui/status_badge.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/app_dialog.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/list_changes.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/ui_helpers.h"
-#include "items/ui/status_badge.h"
-#include "shared/ui/app_dialog.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
@@ -26,10 +26,10 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_godowns(new ProviderWatch<std::vector<Godown>>(container, liveGodownsProvider, this))
     , m_editor(new NameListEditor(
-          itemListSetup(
-              QStringLiteral("New location"), QStringLiteral("newLocationField"),
-              QStringLiteral("No locations yet. Add one above to start tracking stock by location."),
-              QStringLiteral("noLocationsYet")),
+          itemListSetup(QStringLiteral("New location"), QStringLiteral("newLocationField"),
+                        QStringLiteral(
+                            "No locations yet. Add one above to start tracking stock by location."),
+                        QStringLiteral("noLocationsYet")),
           {[&container](const QString &name) {
                return QFuture<void>(container.read(godownRepositoryProvider).addGodown(name));
            },
@@ -53,11 +53,11 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
     m_editor->onRowActions(
         this, [this]() -> decltype(auto) { return m_godowns->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
-    m_editor->setDecorate([this](const NameListEditor::Row &row,
-                                 const NameListEditor::RowWidgets &names) {
-        if (const auto godown = NameListEditor::entryById(m_godowns->value(), row.id))
-            decorate(*godown, names);
-    });
+    m_editor->setDecorate(
+        [this](const NameListEditor::Row &row, const NameListEditor::RowWidgets &names) {
+            if (const auto godown = NameListEditor::entryById(m_godowns->value(), row.id))
+                decorate(*godown, names);
+        });
     rebuildList();
 }
 
@@ -68,16 +68,15 @@ QCoro::Task<> GodownsScreen::add()
 
 QCoro::Task<> GodownsScreen::rename(Godown godown)
 {
-    featureUi::TextPrompt prompt{QStringLiteral("Rename location"),
-                                 QStringLiteral("Location name"), godown.name,
-                                 QStringLiteral("Save"), false};
+    featureUi::TextPrompt prompt{QStringLiteral("Rename location"), QStringLiteral("Location name"),
+                                 godown.name, QStringLiteral("Save"), false};
     std::function<QFuture<void>(const QString &)> change = [this,
                                                             id = godown.id](const QString &name) {
         return QFuture<void>(m_container.read(godownRepositoryProvider).renameGodown(id, name));
     };
     ShownAsIs refusals = shownAsIs<DuplicateLocationNameException, EmptyLocationNameException>();
-    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              {}, itemNamePromptNames());
+    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals), {},
+                              itemNamePromptNames());
 }
 
 QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
@@ -99,8 +98,8 @@ QCoro::Task<> GodownsScreen::remove(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).deleteGodown(id));
     };
     ShownAsIs refusals = shownAsIs<DefaultLocationDeleteException>();
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              {}, itemDeletePromptNames());
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals), {},
+                              itemDeletePromptNames());
 }
 
 void GodownsScreen::rebuildList()
@@ -118,9 +117,9 @@ void GodownsScreen::decorate(const Godown &godown, const NameListEditor::RowWidg
         badge->setObjectName(QStringLiteral("defaultLocationBadge"));
         row.line->insertWidget(1, badge);
     } else {
-        QPushButton *makeDefaultButton = makeButton(QStringLiteral("Make default"),
-                                                    ButtonVariant::Plain, row.row,
-                                                    QStringLiteral("makeDefault"));
+        QPushButton *makeDefaultButton =
+            makeButton(QStringLiteral("Make default"), ButtonVariant::Plain, row.row,
+                       QStringLiteral("makeDefault"));
         row.line->insertWidget(row.line->count() - 2, makeDefaultButton);
         connect(makeDefaultButton, &QPushButton::clicked, this,
                 [this, godown] { makeDefault(godown); });

@@ -1,6 +1,5 @@
 #include "items/ui/item_batches_card.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/batch_expiry.h"
 #include "items/item_providers.h"
 #include "items/ui/items_ui_pieces.h"
@@ -9,6 +8,7 @@
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/providers/provider.h"
 #include "items/item_image_picker.h"
+#include "shared/providers/provider.h"
 
 namespace tarsin {
 

@@ -1,11 +1,11 @@
 #include "items/ui/location_widgets.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/location_stock.h"
 #include "items/ui/items_ui_pieces.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/form_field.h"
 #include "shared/ui/ui_helpers.h"
 

@@ -1,13 +1,13 @@
 #include "items/ui/manage_categories_dialog.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
-#include "shared/ui/provider_watch.h"
-#include "shared/ui/list_changes.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/list_changes.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/user_facing_error.h"
 
@@ -54,9 +54,8 @@ QCoro::Task<> ManageCategoriesDialog::add()
 
 QCoro::Task<> ManageCategoriesDialog::rename(ItemCategory category)
 {
-    featureUi::TextPrompt prompt{QStringLiteral("Rename category"),
-                                 QStringLiteral("Category name"), category.name,
-                                 QStringLiteral("Save"), false};
+    featureUi::TextPrompt prompt{QStringLiteral("Rename category"), QStringLiteral("Category name"),
+                                 category.name, QStringLiteral("Save"), false};
     std::function<QFuture<void>(const QString &)> change = [this,
                                                             id = category.id](const QString &name) {
         return QFuture<void>(m_container.read(categoryRepositoryProvider).renameCategory(id, name));

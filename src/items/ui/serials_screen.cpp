@@ -1,11 +1,11 @@
 #include "items/ui/serials_screen.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/serial_list_filter.h"
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/status_badge.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/ui_helpers.h"
 

@@ -1,6 +1,5 @@
 #include "items/ui/stock_adjustment_dialog.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_errors.h"
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"
@@ -8,13 +7,14 @@
 #include "items/ui/location_widgets.h"
 #include "items/ui/stock_batch_field.h"
 #include "shared/ist_date.h"
-#include "shared/ui/day_picker.h"
-#include "shared/ui/form_field.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/day_picker.h"
 #include "shared/ui/dialog_actions.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -281,7 +281,8 @@ QCoro::Task<> StockAdjustmentDialog::pickDate()
                                StockAdjustmentDialogState::lastPickableDate(),
                                360,
                                true};
-    const std::optional<std::int64_t> picked = co_await pickIstDay(this, setup, m_state.dateMillis());
+    const std::optional<std::int64_t> picked =
+        co_await pickIstDay(this, setup, m_state.dateMillis());
     if (self && picked)
         setDate(istDateTimeFromMillis(*picked).date());
 }

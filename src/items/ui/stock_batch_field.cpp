@@ -1,10 +1,10 @@
 #include "items/ui/stock_batch_field.h"
 
-#include "shared/ui/form_field.h"
-#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/ui/items_ui_pieces.h"
 #include "shared/money_format.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QComboBox>

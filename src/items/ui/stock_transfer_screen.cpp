@@ -1,15 +1,15 @@
 #include "items/ui/stock_transfer_screen.h"
 
-#include "shared/providers/provider_container.h"
 #include "items/item_providers.h"
 #include "items/ui/item_prompts.h"
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/location_widgets.h"
-#include "shared/ui/form_field.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/dialog_actions.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 

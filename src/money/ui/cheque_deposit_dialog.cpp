@@ -51,11 +51,10 @@ QCoro::Task<std::optional<QString>> showChequeDepositDialog(QWidget *parent,
         auto *dialog = new AppDialog(QStringLiteral("Clear cheque"), window);
         auto *body = new ChequeDepositDialog(entry, accounts, dialog);
         dialog->setContent(body);
-        QPushButton *clear =
-            addCancelConfirmActions(dialog, QStringLiteral("chequeDepositCancel"),
-                                    QStringLiteral("Clear cheque"),
-                                    QStringLiteral("chequeDepositConfirm"))
-                .confirm;
+        QPushButton *clear = addCancelConfirmActions(dialog, QStringLiteral("chequeDepositCancel"),
+                                                     QStringLiteral("Clear cheque"),
+                                                     QStringLiteral("chequeDepositConfirm"))
+                                 .confirm;
         const auto update = [clear, body] {
             clear->setEnabled(body->chosenAccountUuid().has_value());
         };

@@ -4,9 +4,9 @@
 #include "money/money_providers.h"
 #include "money/ui/cheque_deposit_dialog.h"
 #include "money/ui/cheque_tile.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/provider_watch.h"
-#include "shared/ui/async_views.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
@@ -66,7 +66,8 @@ ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget
     m_content->setSpacing(8);
     scroll->setWidget(page);
     outer->addWidget(scroll);
-    m_register = new ProviderWatch<std::vector<ChequeRegisterEntry>>(m_container, chequeRegisterProvider, this);
+    m_register = new ProviderWatch<std::vector<ChequeRegisterEntry>>(m_container,
+                                                                     chequeRegisterProvider, this);
     connect(m_register, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }

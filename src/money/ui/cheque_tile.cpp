@@ -1,10 +1,10 @@
 #include "money/ui/cheque_tile.h"
 
-#include "shared/providers/provider_container.h"
 #include "money/cheque_register_view.h"
 #include "money/money_providers.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"

@@ -4,8 +4,8 @@
 #include "money/expense_category_prompts.h"
 #include "money/money_providers.h"
 #include "shared/ui/dialog_helpers.h"
-#include "shared/ui/provider_watch.h"
 #include "shared/ui/name_list_editor.h"
+#include "shared/ui/provider_watch.h"
 #include "shared/ui/snack_bar.h"
 
 #include <QCoro/QCoroFuture>
@@ -49,7 +49,8 @@ ExpenseCategoriesDialog::ExpenseCategoriesDialog(ProviderContainer &container, Q
     m_editor->onRowActions(
         this, [this]() -> decltype(auto) { return m_categories->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
-    m_categories = new ProviderWatch<std::vector<ExpenseCategory>>(m_container, categoriesByKindProvider(m_kind), this);
+    m_categories = new ProviderWatch<std::vector<ExpenseCategory>>(
+        m_container, categoriesByKindProvider(m_kind), this);
     connect(m_categories, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }

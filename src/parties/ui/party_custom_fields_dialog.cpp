@@ -67,7 +67,8 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
         this, [this]() -> decltype(auto) { return m_defs->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
 
-    m_defs = new ProviderWatch<std::vector<PartyCustomFieldDef>>(m_container, livePartyFieldDefsProvider, this);
+    m_defs = new ProviderWatch<std::vector<PartyCustomFieldDef>>(m_container,
+                                                                 livePartyFieldDefsProvider, this);
     connect(m_defs, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
@@ -89,9 +90,9 @@ void PartyCustomFieldsDialog::render()
     m_editor->setAddRowVisible(!full);
     m_editor->showLive(live, [](const PartyCustomFieldDef &def) {
         return NameListEditor::Row{def.id, def.name,
-                                  def.fieldType == QLatin1StringView("number")
-                                      ? QStringLiteral("Number")
-                                      : QStringLiteral("Text")};
+                                   def.fieldType == QLatin1StringView("number")
+                                       ? QStringLiteral("Number")
+                                       : QStringLiteral("Text")};
     });
 }
 
@@ -104,8 +105,7 @@ QCoro::Task<> PartyCustomFieldsDialog::rename(PartyCustomFieldDef def)
         return m_container.read(partyCustomFieldsRepositoryProvider).renameField(id, name);
     };
     co_await renameWithPrompt(this, std::move(prompt), std::move(change),
-                              shownAsIs<EmptyPartyCustomFieldNameException>(),
-                              {});
+                              shownAsIs<EmptyPartyCustomFieldNameException>(), {});
 }
 
 QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
@@ -117,8 +117,7 @@ QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
     std::function<QFuture<void>()> change = [this, id = def.id] {
         return m_container.read(partyCustomFieldsRepositoryProvider).deleteField(id);
     };
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {},
-                              {});
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {}, {});
 }
 
 QCoro::Task<> showPartyCustomFieldsDialog(QWidget *parent, ProviderContainer &container)

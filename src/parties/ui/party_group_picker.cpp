@@ -35,7 +35,8 @@ PartyGroupPicker::PartyGroupPicker(ProviderContainer &container,
     m_combo->setAccessibleName(QStringLiteral("Group (optional)"));
     layout->addWidget(m_combo);
     connect(m_combo, &QComboBox::activated, this, &PartyGroupPicker::picked);
-    m_groups = new ProviderWatch<std::vector<PartyGroup>>(m_container, livePartyGroupsProvider, this);
+    m_groups =
+        new ProviderWatch<std::vector<PartyGroup>>(m_container, livePartyGroupsProvider, this);
     connect(m_groups, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }

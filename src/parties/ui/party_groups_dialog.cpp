@@ -49,7 +49,8 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
         this, [this]() -> decltype(auto) { return m_groups->value(); },
         [this](const auto &entry) { rename(entry); }, [this](const auto &entry) { remove(entry); });
 
-    m_groups = new ProviderWatch<std::vector<PartyGroup>>(m_container, livePartyGroupsProvider, this);
+    m_groups =
+        new ProviderWatch<std::vector<PartyGroup>>(m_container, livePartyGroupsProvider, this);
     connect(m_groups, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
 }
@@ -78,8 +79,7 @@ QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
     };
     co_await renameWithPrompt(
         this, std::move(prompt), std::move(change),
-        shownAsIs<DuplicatePartyGroupException, EmptyPartyGroupNameException>(),
-        {});
+        shownAsIs<DuplicatePartyGroupException, EmptyPartyGroupNameException>(), {});
 }
 
 QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
@@ -102,8 +102,7 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
         return QFuture<void>(
             m_container.read(partyGroupRepositoryProvider).deleteGroupAndUnassign(id));
     };
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {},
-                              {});
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {}, {});
 }
 
 QCoro::Task<> showPartyGroupsDialog(QWidget *parent, ProviderContainer &container)

@@ -1,8 +1,8 @@
 #include "passcode/ui/lock_screen.h"
 
 #include "passcode/passcode_controller.h"
-#include "shared/app_log.h"
 #include "passcode/ui/pin_dots.h"
+#include "shared/app_log.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
@@ -27,8 +27,8 @@ LockScreen::LockScreen(PasscodeController &controller, int lockoutMillis, QWidge
     , m_controller(controller)
     , m_lockoutMillis(lockoutMillis)
     , m_dots(new PinDots(this))
-    , m_errorLabel(makeLabel(QString(), TextSlot::BodyMedium, this,
-                             QStringLiteral("lockScreenError")))
+    , m_errorLabel(
+          makeLabel(QString(), TextSlot::BodyMedium, this, QStringLiteral("lockScreenError")))
     , m_backspace(new QToolButton(this))
     , m_confirm(new QPushButton(this))
     , m_lockoutTimer(new QTimer(this))

@@ -1,12 +1,12 @@
 #include "passcode/ui/passcode_form_dialog.h"
 
-#include "shared/ui/form_field.h"
 #include "passcode/passcode_controller.h"
 #include "passcode/passcode_service.h"
-#include "shared/ui/settings_section_card.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/dialog_actions.h"
+#include "shared/ui/form_field.h"
+#include "shared/ui/settings_section_card.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QLabel>

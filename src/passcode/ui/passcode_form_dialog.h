@@ -51,7 +51,6 @@ private:
     QPushButton *m_confirmButton = nullptr;
     BusyIndicator *m_spinner = nullptr;
     QString m_confirmText;
-
 };
 
 // A field that hides the typed digits behind "•", at most `maxLength` characters.

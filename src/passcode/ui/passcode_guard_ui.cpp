@@ -1,8 +1,8 @@
 #include "passcode/ui/passcode_guard_ui.h"
 
 #include "passcode/passcode_providers.h"
-#include "shared/providers/provider_container.h"
 #include "passcode/ui/passcode_prompt_dialog.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 
 #include <QPointer>

@@ -14,8 +14,8 @@ class ProviderContainer;
 // makes before it acts: it waits for the passcode state, asks for the passcode when the scope
 // calls for it, and gives true only when the action may go ahead. Cancel, or dismissing the
 // prompt, gives false.
-QCoro::Task<bool> confirmWithPasscode(QWidget *context, ProviderContainer &container,
-                                      PasscodeGuardScope scope =
-                                          PasscodeGuardScope::SavedDocumentChange);
+QCoro::Task<bool>
+confirmWithPasscode(QWidget *context, ProviderContainer &container,
+                    PasscodeGuardScope scope = PasscodeGuardScope::SavedDocumentChange);
 
 } // namespace tarsin

@@ -1,12 +1,12 @@
 #include "passcode/ui/passcode_prompt_dialog.h"
 
-#include "shared/ui/form_field.h"
 #include "passcode/passcode_controller.h"
 #include "passcode/ui/passcode_form_dialog.h"
-#include "shared/ui/settings_section_card.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/dialog_actions.h"
+#include "shared/ui/form_field.h"
+#include "shared/ui/settings_section_card.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QLabel>
@@ -33,7 +33,8 @@ PasscodePromptDialog::PasscodePromptDialog(PasscodeController &controller, AppDi
     m_pin = makePinField(this, QStringLiteral("passcodePromptField"),
                          controller.current().pinLength.value_or(6));
     layout->addWidget(makeFormField(QStringLiteral("Passcode"), m_pin, this));
-    m_error = makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("passcodePromptError"));
+    m_error =
+        makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("passcodePromptError"));
     m_error->setProperty("role", QStringLiteral("fieldError"));
     m_error->hide();
     layout->addSpacing(4);
@@ -54,8 +55,7 @@ AppDialog *PasscodePromptDialog::build(PasscodeController &controller, QWidget *
     prompt->m_confirmButton = actions.confirm;
     prompt->m_spinner = new BusyIndicator(16, prompt->m_confirmButton);
     prompt->m_spinner->hide();
-    connect(prompt->m_confirmButton, &QPushButton::clicked, prompt,
-            &PasscodePromptDialog::submit);
+    connect(prompt->m_confirmButton, &QPushButton::clicked, prompt, &PasscodePromptDialog::submit);
     return dialog;
 }
 

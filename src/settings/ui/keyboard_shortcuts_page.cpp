@@ -1,8 +1,8 @@
 #include "settings/ui/keyboard_shortcuts_page.h"
 
-#include "shared/ui/settings_section_card.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/settings_section_card.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "settings/ui/settings_about_section.h"
 
-#include "shared/providers/provider_container.h"
 #include "settings/settings_desktop_launcher.h"
 #include "settings/settings_providers.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -24,9 +24,9 @@ AboutSection::AboutSection(ProviderContainer &container, QWidget *parent)
     m_line = makeMutedLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("aboutLine"));
     body()->addWidget(m_line);
     body()->addSpacing(8);
-    QPushButton *logs = makeSettingsLinkButton(QStringLiteral("Open logs folder"),
-                                               QStringLiteral("document"), this,
-                                               QStringLiteral("openLogsButton"));
+    QPushButton *logs =
+        makeSettingsLinkButton(QStringLiteral("Open logs folder"), QStringLiteral("document"), this,
+                               QStringLiteral("openLogsButton"));
     connect(logs, &QPushButton::clicked, this, &AboutSection::openLogs);
     body()->addWidget(makeSettingsButtonRow(this, {logs}));
     connect(&container.read(appVersionProvider), &LiveValueBase::changed, this,
@@ -43,8 +43,8 @@ void AboutSection::syncVersion()
 {
     const auto &version = m_container.read(appVersionProvider);
     QString line = QStringLiteral("GST billing for Indian shops");
-    if (version.state() == LiveValueBase::State::Value && version.value()
-        && !version.value()->isEmpty())
+    if (version.state() == LiveValueBase::State::Value && version.value() &&
+        !version.value()->isEmpty())
         line += QStringLiteral(" \u00b7 v") + *version.value();
     m_line->setText(line);
 }

@@ -2,7 +2,6 @@
 
 #include "shared/ui/settings_section_card.h"
 
-
 class QLabel;
 
 namespace tarsin {

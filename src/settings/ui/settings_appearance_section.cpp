@@ -24,8 +24,8 @@ AppearanceSection::AppearanceSection(ProviderContainer &container, QWidget *pare
     {
         ThemeMode mode;
         const char *label;
-    } segments[] = {{ThemeMode::System, "System"}, {ThemeMode::Light, "Light"},
-                    {ThemeMode::Dark, "Dark"}};
+    } segments[] = {
+        {ThemeMode::System, "System"}, {ThemeMode::Light, "Light"}, {ThemeMode::Dark, "Dark"}};
     for (const auto &s : segments) {
         QPushButton *button =
             makeButton(QString::fromLatin1(s.label), ButtonVariant::Outlined, this,

@@ -1,12 +1,12 @@
 #include "settings/ui/settings_business_profile_section.h"
 
-#include "shared/ui/form_field.h"
 #include "company/company_providers.h"
-#include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
@@ -22,8 +22,6 @@
 #include <QRegularExpressionValidator>
 
 namespace tarsin {
-
-
 
 namespace {
 
@@ -94,11 +92,9 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
         m_stateBox->addItem(entry.label, entry.code ? QVariant(*entry.code) : QVariant());
     connect(m_stateBox, &QComboBox::activated, this, [this](int index) {
         const QVariant code = m_stateBox->itemData(index);
-        m_state.stateCode = code.isValid() ? std::optional<QString>(code.toString())
-                                           : std::nullopt;
+        m_state.stateCode = code.isValid() ? std::optional<QString>(code.toString()) : std::nullopt;
     });
-    body()->addWidget(makeFormField(QStringLiteral("State (place of supply)"), m_stateBox,
-                                        this));
+    body()->addWidget(makeFormField(QStringLiteral("State (place of supply)"), m_stateBox, this));
     m_stateNote = makeMutedLabel(QStringLiteral("Set automatically from your GSTIN."),
                                  TextSlot::BodySmall, this, QStringLiteral("businessStateNote"));
     body()->addWidget(m_stateNote);
@@ -111,12 +107,14 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_phone->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_phone));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.phone = t; });
+    connect(m_phone, &QLineEdit::textChanged, this,
+            [this](const QString &t) { m_state.phone = t; });
     contactRow->addWidget(makeFormField(QStringLiteral("Phone"), m_phone, this), 1);
     m_email = new QLineEdit(m_state.email, this);
     m_email->setObjectName(QStringLiteral("businessEmail"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.email = t; });
+    connect(m_email, &QLineEdit::textChanged, this,
+            [this](const QString &t) { m_state.email = t; });
     contactRow->addWidget(makeFormField(QStringLiteral("Email"), m_email, this), 1);
     body()->addLayout(contactRow);
 
@@ -130,8 +128,8 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
             [this] { m_state.address = m_address->toPlainText(); });
     body()->addWidget(makeFormField(QStringLiteral("Address"), m_address, this));
 
-    m_saveButton = makeSettingsSaveButton(kSaveText, this, QStringLiteral("businessSave"),
-                                          &m_spinner);
+    m_saveButton =
+        makeSettingsSaveButton(kSaveText, this, QStringLiteral("businessSave"), &m_spinner);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     body()->addWidget(alignedRight(this, m_saveButton));
 
@@ -160,8 +158,8 @@ void BusinessProfileSection::syncRegistered()
 
 void BusinessProfileSection::syncState()
 {
-    const int index = m_stateBox->findData(m_state.stateCode ? QVariant(*m_state.stateCode)
-                                                             : QVariant());
+    const int index =
+        m_stateBox->findData(m_state.stateCode ? QVariant(*m_state.stateCode) : QVariant());
     m_stateBox->setCurrentIndex(index < 0 ? 0 : index);
 }
 
@@ -193,8 +191,8 @@ QCoro::Task<> BusinessProfileSection::save()
     QPointer<BusinessProfileSection> self(this);
     const std::optional<QString> failure = co_await awaitProfileWrite(
         m_container.read(companyRepositoryProvider)
-            .updateBusinessProfile(p.name, p.gstin, p.gstEnabled, p.stateCode, p.address,
-                                   p.phone, p.email, p.invoicePrefix));
+            .updateBusinessProfile(p.name, p.gstin, p.gstEnabled, p.stateCode, p.address, p.phone,
+                                   p.email, p.invoicePrefix));
     if (!self)
         co_return;
     setSaving(false);

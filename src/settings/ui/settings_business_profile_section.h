@@ -60,5 +60,4 @@ private:
     BusyIndicator *m_spinner;
 };
 
-
 } // namespace tarsin

@@ -72,8 +72,8 @@ QWidget *buildSettingsCategoryPage(const QString &key, ProviderContainer &contai
                              layout->addWidget(new KeyboardSearchSection(container, page));
                              layout->addWidget(new AboutSection(container, page));
                          });
-    auto *page = new SettingsProfilePage(container, {}, parent,
-                                         QStringLiteral("businessTaxSettingsPage"));
+    auto *page =
+        new SettingsProfilePage(container, {}, parent, QStringLiteral("businessTaxSettingsPage"));
     page->setBuild([&container](const CompanyProfileData &row, QVBoxLayout *sections) {
         QWidget *host = sections->parentWidget();
         sections->addWidget(new BusinessProfileSection(container, row, host));

@@ -1,10 +1,10 @@
 #include "settings/ui/settings_invoice_numbering_section.h"
 
-#include "shared/providers/provider_container.h"
 #include "settings/settings_invoice_numbering.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QGridLayout>
@@ -32,14 +32,14 @@ InvoiceNumberingSection::InvoiceNumberingSection(ProviderContainer &container,
         grid->addWidget(value, r, 1);
     };
     auto figures = [this](QLabel *label, int weight) {
-        label->setFont(numericTextStyle(label->font(), label->palette(), std::nullopt, weight)
-                           .font);
+        label->setFont(
+            numericTextStyle(label->font(), label->palette(), std::nullopt, weight).font);
     };
     addRow(0, QStringLiteral("Financial year"),
            makeLabel(m_fyLabel, TextSlot::BodyMedium, this, QStringLiteral("numberingFy")));
-    QLabel *series = makeLabel(m_series.isEmpty() ? QStringLiteral("Default (no letter)")
-                                                  : m_series,
-                               TextSlot::BodyMedium, this, QStringLiteral("numberingSeries"));
+    QLabel *series =
+        makeLabel(m_series.isEmpty() ? QStringLiteral("Default (no letter)") : m_series,
+                  TextSlot::BodyMedium, this, QStringLiteral("numberingSeries"));
     if (!m_series.isEmpty())
         figures(series, 500);
     addRow(1, QStringLiteral("This device\u2019s series"), series);
@@ -54,9 +54,8 @@ InvoiceNumberingSection::InvoiceNumberingSection(ProviderContainer &container,
                                          QStringLiteral("numberingCounterNote"));
     counterNote->setWordWrap(true);
     body()->addWidget(counterNote);
-    QLabel *seriesNote = makeMutedLabel(invoiceSeriesNote(m_fyLabel, m_series),
-                                        TextSlot::BodySmall, this,
-                                        QStringLiteral("numberingSeriesNote"));
+    QLabel *seriesNote = makeMutedLabel(invoiceSeriesNote(m_fyLabel, m_series), TextSlot::BodySmall,
+                                        this, QStringLiteral("numberingSeriesNote"));
     seriesNote->setWordWrap(true);
     body()->addWidget(seriesNote);
 

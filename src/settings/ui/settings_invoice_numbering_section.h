@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/ui/settings_section_card.h"
 #include "database/tables/party_tables.h"
+#include "shared/ui/settings_section_card.h"
 
 class QLabel;
 

@@ -1,8 +1,8 @@
 #include "settings/ui/settings_invoice_style_section.h"
 
 #include "company/company_providers.h"
-#include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/snack_bar.h"
@@ -124,8 +124,7 @@ void InvoiceStyleSection::setSaving(bool saving)
 }
 
 QCoro::Task<> InvoiceStyleSection::saveInvoiceStyle(std::optional<InvoiceTheme> theme,
-                                                    std::optional<QString> accent,
-                                                    bool clearAccent)
+                                                    std::optional<QString> accent, bool clearAccent)
 {
     if (m_saving)
         co_return;
@@ -139,9 +138,9 @@ QCoro::Task<> InvoiceStyleSection::saveInvoiceStyle(std::optional<InvoiceTheme> 
     syncSwatches();
     setSaving(true);
     QPointer<InvoiceStyleSection> self(this);
-    const std::optional<QString> failure = co_await awaitProfileWrite(
-        m_container.read(companyRepositoryProvider)
-            .setInvoiceStyle(invoiceThemeCode(m_theme), m_accent));
+    const std::optional<QString> failure =
+        co_await awaitProfileWrite(m_container.read(companyRepositoryProvider)
+                                       .setInvoiceStyle(invoiceThemeCode(m_theme), m_accent));
     if (!self)
         co_return;
     setSaving(false);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/tables/party_tables.h"
 #include "settings/settings_print_choices.h"
 #include "shared/ui/settings_section_card.h"
-#include "database/tables/party_tables.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -47,8 +47,8 @@ public:
     InvoiceTheme theme() const { return m_theme; }
     const std::optional<QString> &accent() const { return m_accent; }
     bool isSaving() const { return m_saving; }
-    QCoro::Task<> saveInvoiceStyle(std::optional<InvoiceTheme> theme,
-                                   std::optional<QString> accent, bool clearAccent);
+    QCoro::Task<> saveInvoiceStyle(std::optional<InvoiceTheme> theme, std::optional<QString> accent,
+                                   bool clearAccent);
 
 private:
     void setSaving(bool saving);

@@ -1,11 +1,11 @@
 #include "settings/ui/settings_link_sections.h"
 
-#include "shared/providers/provider_container.h"
-#include "router/router_provider.h"
-#include "settings/ui/keyboard_shortcuts_page.h"
 #include "items/item_providers.h"
 #include "items/ui/godowns_screen.h"
 #include "items/ui/stock_transfer_screen.h"
+#include "router/router_provider.h"
+#include "settings/ui/keyboard_shortcuts_page.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/responsive.h"
 
 #include <QMetaObject>
@@ -14,16 +14,15 @@
 
 namespace tarsin {
 
-RecycleBinSettingsSection::RecycleBinSettingsSection(ProviderContainer &container,
-                                                     QWidget *parent)
+RecycleBinSettingsSection::RecycleBinSettingsSection(ProviderContainer &container, QWidget *parent)
     : SettingsSectionCard(QStringLiteral("Recycle bin"),
                           QStringLiteral("Restore recently deleted invoices, payments, parties "
                                          "and items \u2014 or purge them for good."),
                           parent, QStringLiteral("recycleBinSettingsSection"))
 {
-    QPushButton *open = makeSettingsLinkButton(QStringLiteral("Open recycle bin"),
-                                               QStringLiteral("delete"), this,
-                                               QStringLiteral("openRecycleBinButton"));
+    QPushButton *open =
+        makeSettingsLinkButton(QStringLiteral("Open recycle bin"), QStringLiteral("delete"), this,
+                               QStringLiteral("openRecycleBinButton"));
     connect(open, &QPushButton::clicked, this,
             [&container] { container.read(routerProvider).push(QStringLiteral("/recycle-bin")); });
     body()->addWidget(makeSettingsButtonRow(this, {open}));
@@ -35,14 +34,14 @@ KeyboardSearchSection::KeyboardSearchSection(ProviderContainer &, QWidget *paren
                                          "palette."),
                           parent, QStringLiteral("keyboardSearchSection"))
 {
-    QPushButton *shortcuts = makeSettingsLinkButton(QStringLiteral("View keyboard shortcuts"),
-                                                    QStringLiteral("info"), this,
-                                                    QStringLiteral("viewShortcutsButton"));
+    QPushButton *shortcuts =
+        makeSettingsLinkButton(QStringLiteral("View keyboard shortcuts"), QStringLiteral("info"),
+                               this, QStringLiteral("viewShortcutsButton"));
     connect(shortcuts, &QPushButton::clicked, this,
             [this] { KeyboardShortcutsPage::showOver(this); });
-    QPushButton *palette = makeSettingsLinkButton(
-        QStringLiteral("Open Anything\u2026 (Ctrl+K)"), QStringLiteral("search"), this,
-        QStringLiteral("openPaletteButton"));
+    QPushButton *palette =
+        makeSettingsLinkButton(QStringLiteral("Open Anything\u2026 (Ctrl+K)"),
+                               QStringLiteral("search"), this, QStringLiteral("openPaletteButton"));
     connect(palette, &QPushButton::clicked, this, [this] {
         // The shell owns the palette; its signal is raised by name so settings need not
         // know the shell.
@@ -62,9 +61,9 @@ CashBankSettingsSection::CashBankSettingsSection(ProviderContainer &container, Q
                                          "money."),
                           parent, QStringLiteral("cashBankSettingsSection"))
 {
-    QPushButton *manage = makeSettingsLinkButton(QStringLiteral("Manage accounts"),
-                                                 QStringLiteral("bank"), this,
-                                                 QStringLiteral("manageAccountsButton"));
+    QPushButton *manage =
+        makeSettingsLinkButton(QStringLiteral("Manage accounts"), QStringLiteral("bank"), this,
+                               QStringLiteral("manageAccountsButton"));
     connect(manage, &QPushButton::clicked, this,
             [&container] { container.read(routerProvider).push(QStringLiteral("/cash-bank")); });
     body()->addWidget(makeSettingsButtonRow(this, {manage}));
@@ -78,13 +77,12 @@ StorageLocationsSettingsSection::StorageLocationsSettingsSection(ProviderContain
                           parent, QStringLiteral("storageLocationsSettingsSection"))
     , m_container(container)
 {
-    QPushButton *manage = makeSettingsLinkButton(QStringLiteral("Manage locations"),
-                                                 QStringLiteral("inventory"), this,
-                                                 QStringLiteral("manageLocationsButton"));
+    QPushButton *manage =
+        makeSettingsLinkButton(QStringLiteral("Manage locations"), QStringLiteral("inventory"),
+                               this, QStringLiteral("manageLocationsButton"));
     connect(manage, &QPushButton::clicked, this, [this] { manageLocations(); });
-    m_transfer = makeSettingsLinkButton(QStringLiteral("Transfer stock"),
-                                        QStringLiteral("truck"), this,
-                                        QStringLiteral("transferStockButton"));
+    m_transfer = makeSettingsLinkButton(QStringLiteral("Transfer stock"), QStringLiteral("truck"),
+                                        this, QStringLiteral("transferStockButton"));
     connect(m_transfer, &QPushButton::clicked, this,
             [this] { showStockTransferDialog(this, m_container); });
     body()->addWidget(makeSettingsButtonRow(this, {manage, m_transfer}));

@@ -1,8 +1,8 @@
 #include "settings/ui/settings_page_size_section.h"
 
 #include "company/company_providers.h"
-#include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/snack_bar.h"
 
 #include <QComboBox>
@@ -55,8 +55,8 @@ QCoro::Task<> PageSizeSection::savePageSize(std::optional<InvoicePrintFormat> pi
     if (!self)
         co_return;
     setSaving(false);
-    showSnack(this, failure.value_or(QStringLiteral("Default set to ") + choice.label
-                                     + QLatin1Char('.')));
+    showSnack(this, failure.value_or(QStringLiteral("Default set to ") + choice.label +
+                                     QLatin1Char('.')));
 }
 
 } // namespace tarsin

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/tables/party_tables.h"
 #include "settings/settings_print_choices.h"
 #include "shared/ui/settings_section_card.h"
-#include "database/tables/party_tables.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,8 +19,7 @@ class PageSizeSection final : public SettingsSectionCard
     Q_DISABLE_COPY_MOVE(PageSizeSection)
 
 public:
-    PageSizeSection(ProviderContainer &container, const CompanyProfileData &row,
-                    QWidget *parent);
+    PageSizeSection(ProviderContainer &container, const CompanyProfileData &row, QWidget *parent);
 
     InvoicePrintFormat format() const { return m_format; }
     bool isSaving() const { return m_saving; }

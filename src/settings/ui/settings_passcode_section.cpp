@@ -30,9 +30,9 @@ PasscodeSettingsSection::PasscodeSettingsSection(ProviderContainer &container, Q
     auto *without = new QVBoxLayout(m_without);
     without->setContentsMargins(0, 0, 0, 0);
     without->setSpacing(8);
-    QPushButton *set = makeSettingsLinkButton(QStringLiteral("Set passcode"),
-                                              QStringLiteral("lock"), m_without,
-                                              QStringLiteral("setPasscodeButton"));
+    QPushButton *set =
+        makeSettingsLinkButton(QStringLiteral("Set passcode"), QStringLiteral("lock"), m_without,
+                               QStringLiteral("setPasscodeButton"));
     connect(set, &QPushButton::clicked, this, [this] { openForm(PasscodeFormMode::Set); });
     without->addWidget(makeSettingsButtonRow(m_without, {set}));
     QLabel *warning = makeMutedLabel(
@@ -59,8 +59,8 @@ PasscodeSettingsSection::PasscodeSettingsSection(ProviderContainer &container, Q
     isSet->addWidget(isSetText);
     isSet->addStretch();
     with->addLayout(isSet);
-    m_guard = new QCheckBox(QStringLiteral("Require PIN to edit or delete saved documents"),
-                            m_with);
+    m_guard =
+        new QCheckBox(QStringLiteral("Require PIN to edit or delete saved documents"), m_with);
     m_guard->setObjectName(QStringLiteral("passcodeGuardSwitch"));
     with->addWidget(m_guard);
     QLabel *guardNote = makeMutedLabel(QStringLiteral("When on, you must enter your passcode "
@@ -77,13 +77,13 @@ PasscodeSettingsSection::PasscodeSettingsSection(ProviderContainer &container, Q
             sync();
         }
     });
-    QPushButton *change = makeSettingsLinkButton(QStringLiteral("Change passcode"),
-                                                 QStringLiteral("lock"), m_with,
-                                                 QStringLiteral("changePasscodeButton"));
+    QPushButton *change =
+        makeSettingsLinkButton(QStringLiteral("Change passcode"), QStringLiteral("lock"), m_with,
+                               QStringLiteral("changePasscodeButton"));
     connect(change, &QPushButton::clicked, this, [this] { openForm(PasscodeFormMode::Change); });
-    QPushButton *remove = makeSettingsLinkButton(QStringLiteral("Remove passcode"),
-                                                 QStringLiteral("lock"), m_with,
-                                                 QStringLiteral("removePasscodeButton"));
+    QPushButton *remove =
+        makeSettingsLinkButton(QStringLiteral("Remove passcode"), QStringLiteral("lock"), m_with,
+                               QStringLiteral("removePasscodeButton"));
     connect(remove, &QPushButton::clicked, this, [this] { openForm(PasscodeFormMode::Remove); });
     with->addWidget(makeSettingsButtonRow(m_with, {change, remove}));
     body()->addWidget(m_with);
@@ -97,8 +97,7 @@ void PasscodeSettingsSection::sync()
 {
     const PasscodeController &controller = m_container.read(passcodeControllerProvider);
     // While the state loads the section offers to set one, as without a passcode.
-    const bool hasPasscode =
-        !controller.state().isLoading() && controller.current().hasPasscode;
+    const bool hasPasscode = !controller.state().isLoading() && controller.current().hasPasscode;
     setSubtitle(hasPasscode ? QStringLiteral("App security is enabled.")
                             : QStringLiteral("Protect the app with a 4\u20136 digit PIN."));
     m_without->setVisible(!hasPasscode);

@@ -1,11 +1,11 @@
 #include "settings/ui/settings_print_options_section.h"
 
-#include "shared/ui/form_field.h"
 #include "company/company_providers.h"
-#include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
 #include "settings/ui/settings_business_profile_section.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -64,11 +64,11 @@ PrintOptionsSection::PrintOptionsSection(ProviderContainer &container,
     m_footer->setPlaceholderText(QStringLiteral("e.g. Thank you, visit again"));
     body()->addWidget(makeFormField(QStringLiteral("Footer note"), m_footer, this));
 
-    m_receivedBalance = addSwitch(this, QStringLiteral("Show received / balance due"),
-                                  QStringLiteral("Shows amount received and balance when a "
-                                                 "payment is recorded."),
-                                  row.printShowReceivedBalance,
-                                  QStringLiteral("printReceivedBalance"));
+    m_receivedBalance =
+        addSwitch(this, QStringLiteral("Show received / balance due"),
+                  QStringLiteral("Shows amount received and balance when a "
+                                 "payment is recorded."),
+                  row.printShowReceivedBalance, QStringLiteral("printReceivedBalance"));
     m_signatory = addSwitch(this, QStringLiteral("Show signatory block"), QString(),
                             row.printShowSignatoryBlock, QStringLiteral("printSignatory"));
     m_amountInWords = addSwitch(this, QStringLiteral("Show amount in words"), QString(),
@@ -78,8 +78,8 @@ PrintOptionsSection::PrintOptionsSection(ProviderContainer &container,
                                           "one."),
                            row.printShowShippingAddress, QStringLiteral("printShipping"));
 
-    m_saveButton = makeSettingsSaveButton(kSaveText, this, QStringLiteral("printOptionsSave"),
-                                          &m_spinner);
+    m_saveButton =
+        makeSettingsSaveButton(kSaveText, this, QStringLiteral("printOptionsSave"), &m_spinner);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { savePrintOptions(); });
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();

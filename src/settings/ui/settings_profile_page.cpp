@@ -8,8 +8,8 @@
 
 namespace tarsin {
 
-SettingsProfilePage::SettingsProfilePage(ProviderContainer &container, Build build,
-                                         QWidget *parent, const QString &objectName)
+SettingsProfilePage::SettingsProfilePage(ProviderContainer &container, Build build, QWidget *parent,
+                                         const QString &objectName)
     : QWidget(parent)
     , m_container(container)
     , m_build(std::move(build))

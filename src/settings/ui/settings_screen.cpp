@@ -54,8 +54,8 @@ QPushButton *makeCategoryRow(const SettingsCategory &category, QWidget *parent)
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     auto *chevron = new QLabel(row);
-    chevron->setPixmap(appIcon(QStringLiteral("chevronRight"), scheme.onSurfaceVariant)
-                           .pixmap(20, 20));
+    chevron->setPixmap(
+        appIcon(QStringLiteral("chevronRight"), scheme.onSurfaceVariant).pixmap(20, 20));
     layout->addWidget(chevron);
     for (QLabel *label : row->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -139,8 +139,8 @@ SettingsScreen::SettingsScreen(ProviderContainer &container,
     m_compactList = new QWidget(m_modes);
     m_compactList->setObjectName(QStringLiteral("settingsCompactList"));
     auto *listLayout = new QVBoxLayout(m_compactList);
-    listLayout->addWidget(makeLabel(QStringLiteral("Settings"), TextSlot::TitleLarge,
-                                    m_compactList, QStringLiteral("settingsListHeading")));
+    listLayout->addWidget(makeLabel(QStringLiteral("Settings"), TextSlot::TitleLarge, m_compactList,
+                                    QStringLiteral("settingsListHeading")));
     listLayout->addSpacing(12);
     QScrollArea *listScroll = makeScroll(m_compactList, QStringLiteral("settingsListScroll"));
     auto *rows = new QWidget(listScroll);
@@ -274,8 +274,8 @@ void SettingsScreen::showEvent(QShowEvent *event)
 
 void SettingsScreen::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape
-                      || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    const bool back = event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
     if (back && handleBack()) {
         event->accept();
         return;

@@ -1,12 +1,12 @@
 #include "settings/ui/settings_upi_section.h"
 
-#include "shared/ui/form_field.h"
 #include "company/company_providers.h"
-#include "shared/providers/provider_container.h"
 #include "settings/settings_profile_write.h"
 #include "settings/ui/settings_business_profile_section.h"
 #include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -24,8 +24,8 @@ namespace {
 const QString kSaveText = QStringLiteral("Save UPI settings");
 }
 
-UpiSettingsSection::UpiSettingsSection(ProviderContainer &container,
-                                       const CompanyProfileData &row, QWidget *parent)
+UpiSettingsSection::UpiSettingsSection(ProviderContainer &container, const CompanyProfileData &row,
+                                       QWidget *parent)
     : SettingsSectionCard(QStringLiteral("UPI QR / payment"),
                           QStringLiteral("Print a scan-to-pay UPI QR on invoices. Customers scan "
                                          "it to pay the bill\u2019s balance due in one tap."),
@@ -57,8 +57,8 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container,
         syncSwitch();
     });
     body()->addWidget(m_showQr);
-    m_showQrNote = makeMutedLabel(QString(), TextSlot::BodySmall, this,
-                                  QStringLiteral("upiShowQrNote"));
+    m_showQrNote =
+        makeMutedLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("upiShowQrNote"));
     m_showQrNote->setWordWrap(true);
     m_showQrNote->setContentsMargins(24, 0, 0, 0);
     body()->addWidget(m_showQrNote);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/tables/party_tables.h"
 #include "settings/settings_upi_form.h"
 #include "shared/ui/settings_section_card.h"
-#include "database/tables/party_tables.h"
 
 #include <QCoro/QCoroTask>
 

@@ -67,7 +67,7 @@ public:
     ProviderOverride overrideWith(Create create) const
     {
         return {this, [this, create = std::move(create)](ProviderContainer &container,
-                                                          const ProviderBase &) {
+                                                         const ProviderBase &) {
                     return erase(create(container));
                 }};
     }
@@ -92,8 +92,14 @@ private:
 };
 
 // The text of a family argument in its member's name, e.g. "invoiceProvider(42)".
-inline QString providerArgumentText(const QString &arg) { return arg; }
-template <std::integral A> QString providerArgumentText(A arg) { return QString::number(arg); }
+inline QString providerArgumentText(const QString &arg)
+{
+    return arg;
+}
+template <std::integral A> QString providerArgumentText(A arg)
+{
+    return QString::number(arg);
+}
 
 // Providers that take an argument: family(arg) is one provider per distinct argument (Arg
 // needs operator<), kept for the life of the process, so its object is made once per
@@ -129,7 +135,7 @@ public:
     ProviderOverride overrideWith(Create create) const
     {
         return {this, [this, create = std::move(create)](ProviderContainer &container,
-                                                          const ProviderBase &member) {
+                                                         const ProviderBase &member) {
                     const Member &m = memberOf(member);
                     return m.provider.erase(create(container, m.arg));
                 }};
@@ -140,10 +146,10 @@ private:
     {
         Member(const FamilyProvider &family, const Arg &a)
             : arg(a)
-            , provider(family.m_name + QLatin1Char('(') + providerArgumentText(a)
-                           + QLatin1Char(')'),
-                       [&family, a](ProviderContainer &c) { return family.m_create(c, a); },
-                       family.m_dispose, &family)
+            , provider(
+                  family.m_name + QLatin1Char('(') + providerArgumentText(a) + QLatin1Char(')'),
+                  [&family, a](ProviderContainer &c) { return family.m_create(c, a); },
+                  family.m_dispose, &family)
         {
         }
         Arg arg;

@@ -106,10 +106,10 @@ void ProviderContainer::addOverride(ProviderOverride override)
 void ProviderContainer::disposeAll()
 {
     while (!m_entries.empty()) {
-        auto newest = std::max_element(m_entries.begin(), m_entries.end(),
-                                       [](const auto &a, const auto &b) {
-                                           return a.second.order < b.second.order;
-                                       });
+        auto newest =
+            std::max_element(m_entries.begin(), m_entries.end(), [](const auto &a, const auto &b) {
+                return a.second.order < b.second.order;
+            });
         std::shared_ptr<void> object = std::move(newest->second.object);
         m_entries.erase(newest);
         object.reset();

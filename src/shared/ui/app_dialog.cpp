@@ -34,8 +34,8 @@ AppDialog::AppDialog(const QString &title, QWidget *parent, int maxWidth)
     close->setToolTip(QStringLiteral("Close"));
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    QLabel *heading = makeLabel(title, TextSlot::TitleLarge, this,
-                                QStringLiteral("appDialogTitle"));
+    QLabel *heading =
+        makeLabel(title, TextSlot::TitleLarge, this, QStringLiteral("appDialogTitle"));
     m_actions->setSpacing(6);
 
     if (m_fullPage) {

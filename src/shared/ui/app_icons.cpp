@@ -43,9 +43,8 @@ const QHash<QString, const char *> &iconPaths()
         {QStringLiteral("gear"),
          "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6M12 2v3M12 19v3M2 12h3M19 12h3M4.9 "
          "4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1 7 17M17 7l2.1-2.1"},
-        {QStringLiteral("help"),
-         "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M9.5 9a2.5 2.5 0 1 1 3.5 "
-         "2.3c-.7.3-1 .9-1 1.7v.5M12 17v.1"},
+        {QStringLiteral("help"), "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M9.5 9a2.5 2.5 0 1 1 3.5 "
+                                 "2.3c-.7.3-1 .9-1 1.7v.5M12 17v.1"},
         {QStringLiteral("lightMode"),
          "M12 16a4 4 0 1 0 0-8 4 4 0 0 0 0 8M12 2v2M12 20v2M2 12h2M20 12h2M4.9 "
          "4.9l1.4 1.4M17.7 17.7l1.4 1.4M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4"},
@@ -72,8 +71,8 @@ QByteArray svgFor(const char *path, const QColor &colour, bool filled)
     QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
                      "<path d='";
     svg += path;
-    svg += "' fill='" + (filled ? c : QByteArray("none")) + "' fill-opacity='" + a +
-           "' stroke='" + c + "' stroke-opacity='" + a +
+    svg += "' fill='" + (filled ? c : QByteArray("none")) + "' fill-opacity='" + a + "' stroke='" +
+           c + "' stroke-opacity='" + a +
            "' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'/></svg>";
     return svg;
 }

@@ -6,7 +6,10 @@ namespace tarsin {
 
 namespace {
 
-QColor hex(const char *text) { return QColor(QLatin1StringView(text)); }
+QColor hex(const char *text)
+{
+    return QColor(QLatin1StringView(text));
+}
 
 QColor withAlpha(const char *text, int alpha)
 {
@@ -163,12 +166,12 @@ TextStyle textStyle(TextSlot slot)
 const QStringList &appFontFamilies()
 {
     static const QStringList families = {
-        QStringLiteral("IBM Plex Sans"),       QStringLiteral("Noto Sans Devanagari"),
-        QStringLiteral("Noto Sans Tamil"),     QStringLiteral("Noto Sans Telugu"),
-        QStringLiteral("Noto Sans Kannada"),   QStringLiteral("Noto Sans Malayalam"),
-        QStringLiteral("Noto Sans Bengali"),   QStringLiteral("Noto Sans Gujarati"),
-        QStringLiteral("Noto Sans Gurmukhi"),  QStringLiteral("Noto Sans Oriya"),
-        QStringLiteral("Noto Sans Ol Chiki"),  QStringLiteral("Noto Sans Meetei Mayek"),
+        QStringLiteral("IBM Plex Sans"),      QStringLiteral("Noto Sans Devanagari"),
+        QStringLiteral("Noto Sans Tamil"),    QStringLiteral("Noto Sans Telugu"),
+        QStringLiteral("Noto Sans Kannada"),  QStringLiteral("Noto Sans Malayalam"),
+        QStringLiteral("Noto Sans Bengali"),  QStringLiteral("Noto Sans Gujarati"),
+        QStringLiteral("Noto Sans Gurmukhi"), QStringLiteral("Noto Sans Oriya"),
+        QStringLiteral("Noto Sans Ol Chiki"), QStringLiteral("Noto Sans Meetei Mayek"),
         QStringLiteral("Noto Sans Arabic"),
     };
     return families;
@@ -232,33 +235,32 @@ QString AppTheme::styleSheet() const
     const QColor hover = mix(s.surfaceContainerHigh, s.onSurface, 0.06);
     const QColor primaryHover = mix(s.primary, s.onPrimary, 0.08);
     QString css;
-    css += QStringLiteral(
-               "QToolTip { background: %1; color: %2; border: none; padding: 4px 8px;"
-               " border-radius: 4px; }\n")
+    css += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px;"
+                          " border-radius: 4px; }\n")
                .arg(c(s.inverseSurface), c(s.onInverseSurface));
     // Buttons: filled, outlined and text, all radius 6.
-    css += QStringLiteral(
-               "QPushButton { border-radius: 6px; padding: 0 16px; min-height: 40px;"
-               " background: %1; color: %2; border: none; font-weight: 600; }\n"
-               "QPushButton:hover { background: %3; }\n"
-               "QPushButton:disabled { color: %4; }\n"
-               "QPushButton[variant=\"filled\"] { background: %5; color: %6; }\n"
-               "QPushButton[variant=\"filled\"]:hover { background: %7; }\n"
-               "QPushButton[variant=\"filled\"]:disabled { background: %8; color: %4; }\n"
-               "QPushButton[variant=\"outlined\"] { background: transparent; color: %5;"
-               " border: 1px solid %9; }\n"
-               "QPushButton[variant=\"text\"] { background: transparent; color: %5;"
-               " min-height: 36px; padding: 0 12px; }\n"
-               "QPushButton[variant=\"text\"]:hover { background: %1; }\n")
-               .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover),
-                    c(mix(s.onSurface, s.surface, 0.62)), c(s.primary), c(s.onPrimary),
-                    c(primaryHover), c(s.surfaceContainerHighest), c(s.outline));
-    css += QStringLiteral(
-               "QToolButton { border: none; border-radius: 6px; padding: 6px; background:"
-               " transparent; color: %1; }\n"
-               "QToolButton:hover { background: %2; }\n"
-               "QToolButton:focus { background: %2; }\n")
-               .arg(c(s.onSurfaceVariant), c(hover));
+    css +=
+        QStringLiteral("QPushButton { border-radius: 6px; padding: 0 16px; min-height: 40px;"
+                       " background: %1; color: %2; border: none; font-weight: 600; }\n"
+                       "QPushButton:hover { background: %3; }\n"
+                       "QPushButton:disabled { color: %4; }\n"
+                       "QPushButton[variant=\"filled\"] { background: %5; color: %6; }\n"
+                       "QPushButton[variant=\"filled\"]:hover { background: %7; }\n"
+                       "QPushButton[variant=\"filled\"]:disabled { background: %8; color: %4; }\n"
+                       "QPushButton[variant=\"outlined\"] { background: transparent; color: %5;"
+                       " border: 1px solid %9; }\n"
+                       "QPushButton[variant=\"text\"] { background: transparent; color: %5;"
+                       " min-height: 36px; padding: 0 12px; }\n"
+                       "QPushButton[variant=\"text\"]:hover { background: %1; }\n")
+            .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover),
+                 c(mix(s.onSurface, s.surface, 0.62)), c(s.primary), c(s.onPrimary),
+                 c(primaryHover), c(s.surfaceContainerHighest), c(s.outline));
+    css +=
+        QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 6px; background:"
+                       " transparent; color: %1; }\n"
+                       "QToolButton:hover { background: %2; }\n"
+                       "QToolButton:focus { background: %2; }\n")
+            .arg(c(s.onSurfaceVariant), c(hover));
     // Outlined, dense input fields.
     css += QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox {"
@@ -280,15 +282,13 @@ QString AppTheme::styleSheet() const
                           "QLabel[role=\"fieldError\"] { color: %2; font-size: 12px; }\n")
                .arg(c(s.onSurfaceVariant), c(s.error));
     // Cards, chips, dividers.
-    css += QStringLiteral(
-               "QFrame[card=\"true\"] { background: %1; border: 1px solid %2;"
-               " border-radius: 12px; }\n"
-               "QFrame[divider=\"true\"] { background: %2; border: none; }\n"
-               "QLabel[chip=\"true\"] { background: %3; border: 1px solid %2;"
-               " border-radius: 11px; padding: 2px 10px; color: %4; font-size: 11px;"
-               " font-weight: 600; }\n")
-               .arg(c(s.surface), c(s.outlineVariant), c(s.surfaceContainerHigh),
-                    c(s.onSurface));
+    css += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2;"
+                          " border-radius: 12px; }\n"
+                          "QFrame[divider=\"true\"] { background: %2; border: none; }\n"
+                          "QLabel[chip=\"true\"] { background: %3; border: 1px solid %2;"
+                          " border-radius: 11px; padding: 2px 10px; color: %4; font-size: 11px;"
+                          " font-weight: 600; }\n")
+               .arg(c(s.surface), c(s.outlineVariant), c(s.surfaceContainerHigh), c(s.onSurface));
     // The frame: sidebar and top bar on one surface tone.
     css += QStringLiteral(
                "#appSidebar, #appTopBar { background: %1; }\n"
@@ -319,19 +319,19 @@ QString AppTheme::styleSheet() const
                .arg(c(s.surface), c(s.onSurface), c(s.outlineVariant), c(s.surfaceContainerHigh),
                     c(s.surfaceContainer), c(s.onSurfaceVariant), c(s.outline));
     // Snack bar, dialogs, menus, lists.
-    css += QStringLiteral(
-               "#snackBar { background: %1; border-radius: 8px; }\n"
-               "#snackBar QLabel { color: %2; }\n"
-               "QDialog { background: %3; }\n"
-               "QMenu { background: %4; color: %5; border: 1px solid %6; padding: 4px 0; }\n"
-               "QMenu::item { padding: 0 16px; min-height: 48px; }\n"
-               "QMenu::item:selected { background: %7; }\n"
-               "QListView, QListWidget { background: %4; color: %5; border: none;"
-               " outline: 0; }\n"
-               "QCheckBox { color: %5; }\n")
-               .arg(c(s.inverseSurface), c(s.onInverseSurface), c(s.surface),
-                    c(s.surfaceContainerLow), c(s.onSurface), c(s.outlineVariant),
-                    c(s.surfaceContainerHigh));
+    css +=
+        QStringLiteral(
+            "#snackBar { background: %1; border-radius: 8px; }\n"
+            "#snackBar QLabel { color: %2; }\n"
+            "QDialog { background: %3; }\n"
+            "QMenu { background: %4; color: %5; border: 1px solid %6; padding: 4px 0; }\n"
+            "QMenu::item { padding: 0 16px; min-height: 48px; }\n"
+            "QMenu::item:selected { background: %7; }\n"
+            "QListView, QListWidget { background: %4; color: %5; border: none;"
+            " outline: 0; }\n"
+            "QCheckBox { color: %5; }\n")
+            .arg(c(s.inverseSurface), c(s.onInverseSurface), c(s.surface), c(s.surfaceContainerLow),
+                 c(s.onSurface), c(s.outlineVariant), c(s.surfaceContainerHigh));
     return css;
 }
 

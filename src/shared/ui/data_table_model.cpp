@@ -59,9 +59,8 @@ void DataTableModel::reorder()
     keys.reserve(std::size_t(m_rows));
     for (int i = 0; i < m_rows; ++i)
         keys.push_back(key(i));
-    std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) {
-        return keys[std::size_t(a)] < keys[std::size_t(b)];
-    });
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&keys](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
     if (!m_ascending)
         std::reverse(m_order.begin(), m_order.end());
 }
@@ -97,8 +96,8 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return column.text ? plainToolTip(column.text(row)) : QString();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter
-                                   | (column.numeric ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (column.numeric ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::ForegroundRole:
         if (column.colour) {
             if (const std::optional<QColor> colour = column.colour(row))
@@ -118,8 +117,8 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::DisplayRole)
         return column.label;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignVCenter
-                                   | (column.numeric ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (column.numeric ? Qt::AlignRight : Qt::AlignLeft));
     return {};
 }
 

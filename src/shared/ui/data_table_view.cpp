@@ -64,8 +64,8 @@ protected:
             break;
         case Qt::Key_Menu:
             if (row >= 0) {
-                m_owner->showActionsMenu(row, viewport()->mapToGlobal(visualRect(
-                                                  model()->index(row, 0)).bottomLeft()));
+                m_owner->showActionsMenu(
+                    row, viewport()->mapToGlobal(visualRect(model()->index(row, 0)).bottomLeft()));
                 event->accept();
                 return;
             }
@@ -188,8 +188,7 @@ public:
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
                           scheme.outlineVariant);
         if (index.column() == 0 && row == m_grid->focusRow())
-            painter->fillRect(QRect(option.rect.left(), option.rect.top(), 2,
-                                    option.rect.height()),
+            painter->fillRect(QRect(option.rect.left(), option.rect.top(), 2, option.rect.height()),
                               scheme.primary);
         painter->restore();
 
@@ -207,8 +206,8 @@ public:
         const QVariant colour = index.data(Qt::ForegroundRole);
         painter->save();
         painter->setPen(colour.isValid() ? colour.value<QColor>() : scheme.onSurface);
-        const QString shown = option.fontMetrics.elidedText(index.data().toString(),
-                                                            Qt::ElideRight, text.rect.width());
+        const QString shown = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                            text.rect.width());
         painter->drawText(text.rect, int(index.data(Qt::TextAlignmentRole).toInt()), shown);
         painter->restore();
     }
@@ -316,8 +315,8 @@ void DataTableView::clickHeader(int column)
         m_model->setSort(column, true);
     auto *header = m_grid->horizontalHeader();
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, m_model->isAscending() ? Qt::AscendingOrder
-                                                            : Qt::DescendingOrder);
+    header->setSortIndicator(column,
+                             m_model->isAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_grid->viewport()->update();
 }
 

@@ -58,10 +58,8 @@ QCoro::Task<bool> confirmPrompt(QWidget *parent, const ConfirmPrompt &prompt,
         QLabel *text = makeLabel(prompt.message, TextSlot::BodyMedium, dialog, names.body);
         text->setWordWrap(true);
         dialog->setContent(text);
-        QPushButton *no =
-            dialog->addAction(prompt.noLabel, ButtonVariant::Plain, names.no);
-        QPushButton *yes =
-            dialog->addAction(prompt.yesLabel, ButtonVariant::Filled, names.yes);
+        QPushButton *no = dialog->addAction(prompt.noLabel, ButtonVariant::Plain, names.no);
+        QPushButton *yes = dialog->addAction(prompt.yesLabel, ButtonVariant::Filled, names.yes);
         QObject::connect(no, &QPushButton::clicked, dialog,
                          [dialog] { dialog->finishWith(false); });
         QObject::connect(yes, &QPushButton::clicked, dialog,
@@ -85,8 +83,8 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
         if (!names.keepsCase)
             capitaliseWhileTyping(field, false);
         dialog->setContent(makeFormField(prompt.fieldLabel, field, dialog));
-        const CancelConfirmActions actions = addCancelConfirmActions(
-            dialog, names.no, prompt.confirmLabel, names.yes);
+        const CancelConfirmActions actions =
+            addCancelConfirmActions(dialog, names.no, prompt.confirmLabel, names.yes);
         const QString untouched = prompt.initialText;
         const bool keepsUntouched = prompt.initialAsPlaceholder;
         const auto confirm = [dialog, field, untouched, keepsUntouched] {

@@ -116,8 +116,8 @@ public:
             painter->setPen(scheme.primary);
             const QRect label = text.adjusted(26, 0, 0, 0);
             painter->drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
-                              QFontMetrics(font).elidedText(index.data().toString(),
-                                                            Qt::ElideRight, label.width()));
+                              QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight,
+                                                            label.width()));
         } else {
             const SelectMatch &match = m_field->m_matches[std::size_t(index.row())];
             const QString &subtitle = m_field->m_subtitles[std::size_t(match.item)];
@@ -126,9 +126,8 @@ public:
             drawEmphasised(painter, top, index.data().toString(), match.labelRange,
                            appFont(TextSlot::BodyMedium), scheme.onSurface, scheme.primary);
             if (twoLines)
-                drawEmphasised(painter,
-                               QRect(text.left(), text.top() + 20, text.width(), 16), subtitle,
-                               match.subtitleRange, appFont(TextSlot::BodySmall),
+                drawEmphasised(painter, QRect(text.left(), text.top() + 20, text.width(), 16),
+                               subtitle, match.subtitleRange, appFont(TextSlot::BodySmall),
                                scheme.onSurfaceVariant, scheme.primary);
         }
         painter->restore();

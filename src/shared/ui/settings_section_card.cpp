@@ -1,8 +1,8 @@
 #include "shared/ui/settings_section_card.h"
 
 #include "shared/ui/app_icons.h"
-#include "shared/ui/async_views.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QLabel>
@@ -98,9 +98,9 @@ SettingsSectionCard::SettingsSectionCard(const QString &title, const QString &su
     m_title = makeLabel(title, TextSlot::TitleMedium, this,
                         objectName.isEmpty() ? QString() : objectName + QStringLiteral("Title"));
     layout->addWidget(m_title);
-    m_subtitle = makeMutedLabel(subtitle, TextSlot::BodySmall, this,
-                                objectName.isEmpty() ? QString()
-                                                     : objectName + QStringLiteral("Subtitle"));
+    m_subtitle =
+        makeMutedLabel(subtitle, TextSlot::BodySmall, this,
+                       objectName.isEmpty() ? QString() : objectName + QStringLiteral("Subtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setContentsMargins(0, 2, 0, 0);
     m_subtitle->setVisible(!subtitle.isEmpty());
@@ -148,8 +148,8 @@ QPushButton *makeSettingsLinkButton(const QString &text, const QString &icon, QW
     return button;
 }
 
-QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent,
-                                    const QString &objectName, BusyIndicator **spinner)
+QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent, const QString &objectName,
+                                    BusyIndicator **spinner)
 {
     QPushButton *button = makeButton(text, ButtonVariant::Filled, parent, objectName);
     *spinner = new BusyIndicator(16, button);

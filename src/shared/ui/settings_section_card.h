@@ -37,12 +37,12 @@ private:
 QWidget *makeSettingsButtonRow(QWidget *parent, const QList<QPushButton *> &buttons);
 
 // A text button with an 18-pixel icon in the primary colour.
-QPushButton *makeSettingsLinkButton(const QString &text, const QString &icon,
-                                          QWidget *parent, const QString &objectName);
+QPushButton *makeSettingsLinkButton(const QString &text, const QString &icon, QWidget *parent,
+                                    const QString &objectName);
 
 // A filled save button with a spinner that replaces its label while saving.
-QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent,
-                                    const QString &objectName, BusyIndicator **spinner);
+QPushButton *makeSettingsSaveButton(const QString &text, QWidget *parent, const QString &objectName,
+                                    BusyIndicator **spinner);
 void setSettingsSaveBusy(QPushButton *button, BusyIndicator *spinner, const QString &text,
                          bool busy);
 

@@ -36,8 +36,8 @@ SnackBar::SnackBar(QWidget *window)
 SnackBar *SnackBar::of(QWidget *anyWidget)
 {
     QWidget *window = anyWidget->window();
-    if (auto *existing = window->findChild<SnackBar *>(QStringLiteral("snackBar"),
-                                                       Qt::FindDirectChildrenOnly))
+    if (auto *existing =
+            window->findChild<SnackBar *>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly))
         return existing;
     return new SnackBar(window);
 }
