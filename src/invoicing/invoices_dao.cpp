@@ -8,6 +8,7 @@
 #include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoice_line_effects.h"
 #include "money/money_accounts_dao.h"
+#include "money/payment_status.h"
 #include "money/payments_dao.h"
 #include "parties/parties_dao.h"
 #include "shared/clock.h"
@@ -57,6 +58,11 @@ Invoice InvoicesDao::createInvoice(const InvoicesCompanion &header,
         row.partyUuid = partyUuidOf(header.partyId);
         const QString uuid = header.uuid.isPresent() ? header.uuid.value() : newUuidV7();
         row.uuid = uuid;
+        if (!side.cashPaid) {
+            // What a refresh would store, so a bill owing nothing is paid from the start.
+            row.status = invoicePaymentStatus(
+                0, header.totalPaise.isPresent() ? header.totalPaise.value() : 0);
+        }
         const std::int64_t id = insert(connection(), row);
 
         InvoiceLineEffects effects(connection(), *traits, id, uuid);

@@ -3,6 +3,7 @@
 #include "database/change_set_writer.h"
 #include "database/table_ops.h"
 #include "database/tables/party_tables.h"
+#include "money/payment_status.h"
 #include "parties/payment_sql.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
@@ -134,12 +135,7 @@ Invoice PaymentsDao::refreshInvoicePaymentStatus(std::int64_t invoiceId)
     }
     const Invoice &invoice = *found;
     const std::int64_t paid = sumPaidForInvoice(invoiceId, invoice.invoiceType);
-    // Credit and debit notes carry negative totals while their refunds are positive, so the
-    // comparison is with the amount owed; with nothing owed the invoice is settled.
-    const std::int64_t owed = invoice.totalPaise < 0 ? -invoice.totalPaise : invoice.totalPaise;
-    const QString status = paid >= owed ? QStringLiteral("paid")
-                           : paid <= 0  ? QStringLiteral("unpaid")
-                                        : QStringLiteral("partial");
+    const QString status = invoicePaymentStatus(paid, invoice.totalPaise);
     connection().execute(
         QStringLiteral(
             "UPDATE invoices SET updated_at = ?, paid_paise = ?, status = ? WHERE id = ?"),

@@ -203,17 +203,31 @@ TEST(InvoiceSave, CashBillsArePaidAtTheCounterInTheirDirection)
     }
 }
 
-TEST(InvoiceSave, AZeroTotalCashSaleStaysPaidAfterARefresh)
+TEST(InvoiceSave, AZeroTotalSaleIsPaidAtSaveAndAfterARefresh)
 {
-    Shop shop;
-    const Invoice saved =
-        save(shop, InvoiceKind::Sale, billOf(kJune, {lineOf(std::nullopt, 1000, 0)}), true);
-    EXPECT_EQ(saved.status, QStringLiteral("paid"));
-    EXPECT_EQ(saved.paidPaise, 0);
-    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
-    const Invoice refreshed = shop.run(
-        [&](Connection &c) { return PaymentsDao(c).refreshInvoicePaymentStatus(saved.id); });
-    EXPECT_EQ(refreshed.status, QStringLiteral("paid"));
+    struct Case
+    {
+        const char *name;
+        bool cashPaid;
+        std::int64_t rate;
+        const char *status;
+    } cases[] = {
+        {"zero cash", true, 0, "paid"},
+        {"zero credit", false, 0, "paid"},
+        {"credit", false, 5000, "unpaid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop shop;
+        const Invoice saved = save(shop, InvoiceKind::Sale,
+                                   billOf(kJune, {lineOf(std::nullopt, 1000, c.rate)}), c.cashPaid);
+        EXPECT_EQ(saved.status, QLatin1StringView(c.status));
+        EXPECT_EQ(saved.paidPaise, 0);
+        EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
+        const Invoice refreshed = shop.run(
+            [&](Connection &db) { return PaymentsDao(db).refreshInvoicePaymentStatus(saved.id); });
+        EXPECT_EQ(refreshed.status, saved.status);
+    }
 }
 
 TEST(InvoiceSave, ANotesPaymentStatusComparesWithWhatIsOwed)
