@@ -161,15 +161,25 @@ QFuture<Invoice> RecurringRepository::createInvoiceFromTemplate(std::int64_t run
         [runDate, id](Connection &c) { return createInvoiceFromTemplate(c, runDate, id); });
 }
 
+std::optional<QString> RecurringRepository::notDueReason(const InvoiceTemplate &templ,
+                                                         std::int64_t runDate)
+{
+    if (templ.isPaused)
+        return QStringLiteral("This recurring invoice is paused.");
+    if ((templ.maxOccurrences && templ.occurrencesGenerated >= *templ.maxOccurrences) ||
+        (templ.endDateUtcMillis && !isOnOrBefore(templ.nextDueUtcMillis, *templ.endDateUtcMillis)))
+        return QStringLiteral("This recurring invoice has ended.");
+    if (templ.nextDueUtcMillis > runDate)
+        return QStringLiteral("This recurring invoice is not due yet.");
+    return std::nullopt;
+}
+
 std::vector<RecurringDue> RecurringRepository::dueTemplates(Connection &connection,
                                                             std::int64_t now)
 {
     std::vector<RecurringDue> due;
     for (InvoiceTemplate &templ : InvoiceTemplatesDao(connection).templatesDueBy(now)) {
-        if (templ.maxOccurrences && templ.occurrencesGenerated >= *templ.maxOccurrences)
-            continue;
-        if (templ.endDateUtcMillis &&
-            !isOnOrBefore(templ.nextDueUtcMillis, *templ.endDateUtcMillis))
+        if (notDueReason(templ, now))
             continue;
         const RecurringFrequency frequency = parseRecurringFrequency(templ.frequency);
         const int missed = missedOccurrences(templ.nextDueUtcMillis, now, frequency,
@@ -203,6 +213,10 @@ Invoice RecurringRepository::createInvoiceFromTemplate(Connection &connection, s
                                     QStringLiteral(" not found"));
         }
         const InvoiceTemplate &templ = found->templ;
+        // Checked inside the transaction, so a run raised twice or a template paused meanwhile
+        // writes nothing.
+        if (const auto reason = notDueReason(templ, runDate))
+            throw InvalidStateError(*reason);
         BillInput bill;
         bill.partyStateCode = stateCodeOfParty(connection, templ.partyId);
         bill.placeOfSupply = bill.partyStateCode;

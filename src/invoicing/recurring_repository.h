@@ -50,6 +50,9 @@ public:
     // neither and a run is never raised twice. The invoice is dated runDate.
     QFuture<Invoice> createInvoiceFromTemplate(std::int64_t runDate, std::int64_t id);
 
+    // Why the template cannot be run at runDate (paused, ended or not due yet); nothing when
+    // it can. The one rule of the due list and of a run.
+    static std::optional<QString> notDueReason(const InvoiceTemplate &templ, std::int64_t runDate);
     static std::vector<RecurringDue> dueTemplates(Connection &connection, std::int64_t now);
     static void advanceTemplateSchedule(Connection &connection, const InvoiceTemplate &templ,
                                         std::int64_t runDate, bool generated);

@@ -256,6 +256,48 @@ TEST_F(Recurring, AFailedRunLeavesNeitherInvoiceNorScheduleChange)
     }
 }
 
+TEST_F(Recurring, ARunThatIsNoLongerDueWritesNothing)
+{
+    const std::int64_t today = istDay(2025, 6, 10);
+    const std::int64_t now = today + 9 * 3'600'000;
+    const InvoiceTemplate rent = addTemplate(today);
+    const InvoiceTemplate paused = addTemplate(today);
+    shop.wait(recurring.setTemplatePaused(paused.id, true));
+    const InvoiceTemplate capped = addTemplate(today, {.maxOccurrences = 1});
+    shop.run([&](Connection &c) {
+        c.execute(
+            QStringLiteral("UPDATE invoice_templates SET occurrences_generated = 1 WHERE id = ?"),
+            {capped.id});
+    });
+    const InvoiceTemplate ended = addTemplate(today, {.endDate = istDay(2025, 6, 9)});
+    shop.wait(recurring.createInvoiceFromTemplate(now, rent.id));
+
+    struct Case
+    {
+        const char *name;
+        std::int64_t id;
+        const char *message;
+    } cases[] = {
+        {"raised twice", rent.id, "This recurring invoice is not due yet."},
+        {"paused", paused.id, "This recurring invoice is paused."},
+        {"capped", capped.id, "This recurring invoice has ended."},
+        {"past its end", ended.id, "This recurring invoice has ended."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const InvoiceTemplate before = stored(c.id);
+        try {
+            shop.wait(recurring.createInvoiceFromTemplate(now, c.id));
+            ADD_FAILURE() << "raised an invoice";
+        } catch (const InvalidStateError &e) {
+            EXPECT_EQ(e.message(), QLatin1StringView(c.message));
+        }
+        EXPECT_EQ(stored(c.id).nextDueUtcMillis, before.nextDueUtcMillis);
+        EXPECT_EQ(stored(c.id).occurrencesGenerated, before.occurrencesGenerated);
+    }
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 1);
+}
+
 TEST_F(Recurring, SchedulesThatWouldNotMoveForwardAreRefused)
 {
     EXPECT_THROW(addTemplate(istDay(2025, 6, 1), {.interval = 0}), InvalidArgumentError);
