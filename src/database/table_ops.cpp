@@ -3,6 +3,8 @@
 #include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -103,10 +105,30 @@ columnsReferringTo(const TableInfo &table)
 {
     const QString target = QLatin1StringView("REFERENCES ") + QLatin1StringView(table.sqlName) +
                            QLatin1StringView(" (id)");
+    // Uses the schema does not declare as foreign keys: a recurring template still bills its
+    // party and items, and its next run would fail on a purged one.
+    struct Use
+    {
+        const char *table;
+        const char *column;
+        const char *target;
+    };
+    static constexpr Use undeclared[] = {
+        {"invoice_templates", "party_id", "parties"},
+        {"invoice_template_lines", "item_id", "items"},
+    };
     std::vector<std::pair<const TableInfo *, const ColumnInfo *>> found;
     for (const TableInfo *other : allTables()) {
         for (const ColumnInfo &column : other->columns) {
-            if (column.constraint && QLatin1StringView(column.constraint) == target)
+            const bool declared =
+                column.constraint && QLatin1StringView(column.constraint) == target;
+            const bool listed =
+                std::any_of(std::begin(undeclared), std::end(undeclared), [&](const Use &use) {
+                    return qstrcmp(use.target, table.sqlName) == 0 &&
+                           qstrcmp(use.table, other->sqlName) == 0 &&
+                           qstrcmp(use.column, column.sqlName) == 0;
+                });
+            if (declared || listed)
                 found.emplace_back(other, &column);
         }
     }

@@ -76,7 +76,8 @@ bool updateLive(Connection &connection, std::int64_t id, const ChangeSet &change
     return updateLiveRow(connection, changes.toColumns(), id);
 }
 
-// The (table, column) pairs whose descriptors declare REFERENCES <table> (id).
+// The (table, column) pairs whose descriptors declare REFERENCES <table> (id), and the few
+// uses the schema leaves undeclared (a recurring template's party and items).
 std::vector<std::pair<const TableInfo *, const ColumnInfo *>>
 columnsReferringTo(const TableInfo &table);
 // Rows of any table that refer to the row by id, soft-deleted ones included.

@@ -3,6 +3,8 @@
 #include "invoicing/invoice_templates_dao.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/recurring_repository.h"
+#include "items/items_dao.h"
+#include "parties/parties_dao.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/providers/provider_container.h"
@@ -296,6 +298,34 @@ TEST_F(Recurring, ARunThatIsNoLongerDueWritesNothing)
         EXPECT_EQ(stored(c.id).occurrencesGenerated, before.occurrencesGenerated);
     }
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 1);
+}
+
+TEST_F(Recurring, APartyOrItemATemplateStillBillsIsNotPurged)
+{
+    const std::int64_t party = shop.addParty(QStringLiteral("Tenant"));
+    const Item tiles = shop.addItem(QStringLiteral("Tiles"), 0);
+    const InvoiceTemplate templ = addTemplate(
+        istDay(2025, 6, 1), {}, {templateLine(QStringLiteral("Tiles"), tiles.id)}, party);
+    const auto purge = [&] {
+        return shop.run([&](Connection &c) {
+            c.execute(QStringLiteral("UPDATE parties SET deleted_at = 1 WHERE id = ?"), {party});
+            c.execute(QStringLiteral("UPDATE items SET deleted_at = 1 WHERE id = ?"), {tiles.id});
+            return std::pair{PartiesDao(c).purgePartyIfUnused(party),
+                             ItemsDao(c).purgeIfUnused(tiles.id)};
+        });
+    };
+    EXPECT_EQ(purge(), std::pair(false, false));
+    EXPECT_NO_THROW(shop.wait(recurring.createInvoiceFromTemplate(istDay(2025, 6, 1), templ.id)));
+
+    // Once the template and its bill are gone, nothing names them.
+    shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM invoice_lines"));
+        c.execute(QStringLiteral("DELETE FROM stock_movements"));
+        c.execute(QStringLiteral("DELETE FROM invoices"));
+        c.execute(QStringLiteral("DELETE FROM invoice_template_lines"));
+        c.execute(QStringLiteral("DELETE FROM invoice_templates"));
+    });
+    EXPECT_EQ(purge(), std::pair(true, true));
 }
 
 TEST_F(Recurring, SchedulesThatWouldNotMoveForwardAreRefused)
