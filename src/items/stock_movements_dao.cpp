@@ -4,6 +4,7 @@
 #include "database/change_set_writer.h"
 #include "items/stock_ledger.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/user_facing_error.h"
 
 namespace tarsin {
 
@@ -69,6 +70,14 @@ void StockMovementsDao::transferStock(const QString &fromUuid, const QString &fr
                                    QStringLiteral("A transfer needs two different locations."));
     }
     connection().transaction([&] {
+        // Read inside the transaction: the item may have been deleted or turned into a service
+        // since the screen listed it.
+        const auto item = connection().queryOne(
+            QStringLiteral("SELECT is_service, deleted_at FROM items WHERE uuid = ?"), {itemUuid});
+        if (!item || item->optInt(u"deleted_at"))
+            throw InvalidStateError(QStringLiteral("This item is no longer in the catalogue."));
+        if (item->intValue(u"is_service") != 0)
+            throw InvalidStateError(QStringLiteral("A service has no stock to transfer."));
         MovementDetails leaving;
         leaving.godownUuid = fromUuid;
         leaving.reason = QStringLiteral("Transfer to ") + toName;

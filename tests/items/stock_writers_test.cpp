@@ -15,6 +15,7 @@
 #include "shared/invalid_argument_error.h"
 #include "shared/ist_date.h"
 #include "shared/qt_printers.h"
+#include "shared/user_facing_error.h"
 #include "support/stock_invariant.h"
 #include "support/test_database.h"
 
@@ -264,6 +265,45 @@ TEST_F(StockWriters, ATransferIsTwoCancellingMovementsAtTheTwoLocations)
         EXPECT_EQ(error.message(), u"A transfer needs two different locations."_s);
     }
     EXPECT_EQ(movements().size(), 2u);
+}
+
+TEST_F(StockWriters, ATransferOfAServiceAHiddenOrAMissingItemWritesNothing)
+{
+    const Godown a = await(locations.addGodown(u"A"_s));
+    const Godown b = await(locations.addGodown(u"B"_s));
+    Item service = t.run([](Connection &c) { return addItem(c, u"Fitting"_s); });
+    t.run([&](Connection &c) {
+        c.execute(u"UPDATE items SET is_service = 1 WHERE id = ?"_s, {service.id});
+    });
+    Item hidden = t.run([](Connection &c) { return addItem(c, u"Old nut"_s); });
+    t.run([&](Connection &c) { ItemsDao(c).softDelete(hidden.id); });
+    Item missing = item;
+    missing.uuid = u"00000000-0000-7000-8000-000000000000"_s;
+    const std::size_t before = movements().size();
+
+    struct Case
+    {
+        const char *name;
+        const Item &item;
+        QString message;
+    } cases[] = {
+        {"service", service, u"A service has no stock to transfer."_s},
+        {"hidden", hidden, u"This item is no longer in the catalogue."_s},
+        {"missing", missing, u"This item is no longer in the catalogue."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            await(locations.transfer(a, c.item, 1'000, b));
+            ADD_FAILURE() << "transferred";
+        } catch (const InvalidStateError &error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+    EXPECT_EQ(t.run([](Connection &c) {
+        return std::get<std::int64_t>(c.queryValue(u"SELECT COUNT(*) FROM stock_movements"_s));
+    }),
+              static_cast<std::int64_t>(before));
 }
 
 TEST_F(StockWriters, SalesCountAtTheDefaultLocationAndDeletedLocationsAreGrouped)
