@@ -58,11 +58,10 @@ Invoice InvoicesDao::createInvoice(const InvoicesCompanion &header,
         row.partyUuid = partyUuidOf(header.partyId);
         const QString uuid = header.uuid.isPresent() ? header.uuid.value() : newUuidV7();
         row.uuid = uuid;
-        if (!side.cashPaid) {
-            // What a refresh would store, so a bill owing nothing is paid from the start.
-            row.status = invoicePaymentStatus(
-                0, header.totalPaise.isPresent() ? header.totalPaise.value() : 0);
-        }
+        const std::int64_t total = header.totalPaise.isPresent() ? header.totalPaise.value() : 0;
+        // What a refresh would store, so a bill owing nothing is paid from the start.
+        if (!side.cashPaid)
+            row.status = invoicePaymentStatus(0, total);
         const std::int64_t id = insert(connection(), row);
 
         InvoiceLineEffects effects(connection(), *traits, id, uuid);
@@ -71,11 +70,8 @@ Invoice InvoicesDao::createInvoice(const InvoicesCompanion &header,
         for (const InvoiceChargesCompanion &charge : charges)
             effects.writeCharge(charge);
 
-        if (side.cashPaid) {
-            const std::int64_t total =
-                header.totalPaise.isPresent() ? header.totalPaise.value() : 0;
+        if (side.cashPaid)
             writeCashPayment(id, date, *traits, total);
-        }
         return *fetchIncludingHidden<InvoicesTable>(connection(), id);
     });
 }

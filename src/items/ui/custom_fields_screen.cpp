@@ -65,7 +65,6 @@ CustomFieldsScreen::CustomFieldsScreen(ProviderContainer &container, QWidget *pa
          },
          QStringLiteral("Could not add field: "),
          shownAsIs<ItemCustomFieldLimitException, EmptyItemCustomFieldNameException>(),
-         {},
          {}},
         this);
     m_editor->addChoice(m_type);
@@ -130,9 +129,8 @@ QCoro::Task<> CustomFieldsScreen::renameField(ItemCustomFieldDef field)
         return m_container.read(itemCustomFieldsRepositoryProvider).renameField(id, name);
     };
     ShownAsIs refusals = shownAsIs<EmptyItemCustomFieldNameException>();
-    std::function<void()> after;
     co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after), itemNamePromptNames());
+                              itemNamePromptNames());
 }
 
 QCoro::Task<> CustomFieldsScreen::toggleShowOnInvoice(ItemCustomFieldDef field)
@@ -142,7 +140,6 @@ QCoro::Task<> CustomFieldsScreen::toggleShowOnInvoice(ItemCustomFieldDef field)
             return m_container.read(itemCustomFieldsRepositoryProvider).setShowOnInvoice(id, on);
         },
         QStringLiteral("Could not update: "),
-        {},
         {}};
     co_await runListChange(this, std::move(change));
 }
@@ -154,9 +151,8 @@ QCoro::Task<> CustomFieldsScreen::deleteField(ItemCustomFieldDef field)
         return m_container.read(itemCustomFieldsRepositoryProvider).deleteField(id);
     };
     ShownAsIs refusals;
-    std::function<void()> after;
     co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after), itemDeletePromptNames());
+                              itemDeletePromptNames());
 }
 
 AppDialog *makeCustomFieldsDialog(ProviderContainer &container, QWidget *window)

@@ -35,7 +35,6 @@ GodownsScreen::GodownsScreen(ProviderContainer &container, QWidget *parent)
            },
            QStringLiteral("Could not add location: "),
            shownAsIs<DuplicateLocationNameException>(),
-           {},
            {}},
           this))
 {
@@ -75,7 +74,7 @@ QCoro::Task<> GodownsScreen::rename(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).renameGodown(id, name));
     };
     ShownAsIs refusals = shownAsIs<DuplicateLocationNameException, EmptyLocationNameException>();
-    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals), {},
+    co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
                               itemNamePromptNames());
 }
 
@@ -86,7 +85,6 @@ QCoro::Task<> GodownsScreen::makeDefault(Godown godown)
                               m_container.read(godownRepositoryProvider).makeDefault(id));
                       },
                       QStringLiteral("Could not set default: "),
-                      {},
                       {}};
     co_await runListChange(this, std::move(change));
 }
@@ -98,7 +96,7 @@ QCoro::Task<> GodownsScreen::remove(Godown godown)
         return QFuture<void>(m_container.read(godownRepositoryProvider).deleteGodown(id));
     };
     ShownAsIs refusals = shownAsIs<DefaultLocationDeleteException>();
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals), {},
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
                               itemDeletePromptNames());
 }
 

@@ -32,7 +32,6 @@ ManageCategoriesDialog::ManageCategoriesDialog(ProviderContainer &container, QWi
            },
            QStringLiteral("Could not add category: "),
            shownAsIs<DuplicateCategoryNameException>(),
-           {},
            {}},
           this))
 {
@@ -61,9 +60,8 @@ QCoro::Task<> ManageCategoriesDialog::rename(ItemCategory category)
         return QFuture<void>(m_container.read(categoryRepositoryProvider).renameCategory(id, name));
     };
     ShownAsIs refusals = shownAsIs<DuplicateCategoryNameException, EmptyCategoryNameException>();
-    std::function<void()> after;
     co_await renameWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after), itemNamePromptNames());
+                              itemNamePromptNames());
 }
 
 QCoro::Task<> ManageCategoriesDialog::remove(ItemCategory category)
@@ -86,9 +84,8 @@ QCoro::Task<> ManageCategoriesDialog::remove(ItemCategory category)
         return QFuture<void>(m_container.read(categoryRepositoryProvider).deleteAndUnassign(id));
     };
     ShownAsIs refusals;
-    std::function<void()> after;
     co_await deleteWithPrompt(this, std::move(prompt), std::move(change), std::move(refusals),
-                              std::move(after), itemDeletePromptNames());
+                              itemDeletePromptNames());
 }
 
 void ManageCategoriesDialog::rebuildList()

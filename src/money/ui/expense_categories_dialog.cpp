@@ -42,8 +42,7 @@ ExpenseCategoriesDialog::ExpenseCategoriesDialog(ProviderContainer &container, Q
         {[this](const QString &name) { return QFuture<void>(repository().addCategory(name)); },
          QStringLiteral("Could not add category: "),
          {},
-         shownAsIs<DuplicateExpenseCategoryException>(),
-         {}},
+         shownAsIs<DuplicateExpenseCategoryException>()},
         this);
     layout->addWidget(m_editor);
     m_editor->onRowActions(

@@ -51,7 +51,6 @@ PartyCustomFieldsDialog::PartyCustomFieldsDialog(ProviderContainer &container, Q
          },
          QStringLiteral("Could not add field: "),
          shownAsIs<PartyCustomFieldLimitException, EmptyPartyCustomFieldNameException>(),
-         {},
          {}},
         this);
     m_type = new QComboBox;
@@ -105,7 +104,7 @@ QCoro::Task<> PartyCustomFieldsDialog::rename(PartyCustomFieldDef def)
         return m_container.read(partyCustomFieldsRepositoryProvider).renameField(id, name);
     };
     co_await renameWithPrompt(this, std::move(prompt), std::move(change),
-                              shownAsIs<EmptyPartyCustomFieldNameException>(), {});
+                              shownAsIs<EmptyPartyCustomFieldNameException>());
 }
 
 QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
@@ -117,7 +116,7 @@ QCoro::Task<> PartyCustomFieldsDialog::remove(PartyCustomFieldDef def)
     std::function<QFuture<void>()> change = [this, id = def.id] {
         return m_container.read(partyCustomFieldsRepositoryProvider).deleteField(id);
     };
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {}, {});
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change));
 }
 
 QCoro::Task<> showPartyCustomFieldsDialog(QWidget *parent, ProviderContainer &container)

@@ -40,7 +40,6 @@ PartyGroupsDialog::PartyGroupsDialog(ProviderContainer &container, QWidget *pare
          },
          QStringLiteral("Could not add group: "),
          shownAsIs<DuplicatePartyGroupException>(),
-         {},
          {}},
         this);
     layout->addWidget(m_editor);
@@ -79,7 +78,7 @@ QCoro::Task<> PartyGroupsDialog::rename(PartyGroup group)
     };
     co_await renameWithPrompt(
         this, std::move(prompt), std::move(change),
-        shownAsIs<DuplicatePartyGroupException, EmptyPartyGroupNameException>(), {});
+        shownAsIs<DuplicatePartyGroupException, EmptyPartyGroupNameException>());
 }
 
 QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
@@ -102,7 +101,7 @@ QCoro::Task<> PartyGroupsDialog::remove(PartyGroup group)
         return QFuture<void>(
             m_container.read(partyGroupRepositoryProvider).deleteGroupAndUnassign(id));
     };
-    co_await deleteWithPrompt(this, std::move(prompt), std::move(change), {}, {});
+    co_await deleteWithPrompt(this, std::move(prompt), std::move(change));
 }
 
 QCoro::Task<> showPartyGroupsDialog(QWidget *parent, ProviderContainer &container)

@@ -15,8 +15,6 @@ QCoro::Task<> runListChange(QWidget *owner, ListChange change)
     QPointer<QWidget> self(owner);
     try {
         co_await change.change();
-        if (self && change.afterSuccess)
-            change.afterSuccess();
     } catch (const std::exception &error) {
         if (self) {
             const bool asIs = change.refusals && change.refusals(error);
@@ -28,29 +26,25 @@ QCoro::Task<> runListChange(QWidget *owner, ListChange change)
 
 QCoro::Task<> renameWithPrompt(QWidget *owner, featureUi::TextPrompt prompt,
                                std::function<QFuture<void>(const QString &name)> rename,
-                               ShownAsIs refusals, std::function<void()> afterSuccess,
-                               const featureUi::PromptNames &names)
+                               ShownAsIs refusals, const featureUi::PromptNames &names)
 {
     QPointer<QWidget> self(owner);
     const std::optional<QString> name = co_await featureUi::textPrompt(owner, prompt, names);
     if (!self || !name)
         co_return;
     ListChange change{[rename, text = *name] { return rename(text); },
-                      QStringLiteral("Could not rename: "), std::move(refusals),
-                      std::move(afterSuccess)};
+                      QStringLiteral("Could not rename: "), std::move(refusals)};
     co_await runListChange(owner, std::move(change));
 }
 
 QCoro::Task<> deleteWithPrompt(QWidget *owner, featureUi::ConfirmPrompt prompt,
                                std::function<QFuture<void>()> remove, ShownAsIs refusals,
-                               std::function<void()> afterSuccess,
                                const featureUi::PromptNames &names)
 {
     QPointer<QWidget> self(owner);
     if (!co_await featureUi::confirmPrompt(owner, prompt, names) || !self)
         co_return;
-    ListChange change{std::move(remove), QStringLiteral("Could not delete: "), std::move(refusals),
-                      std::move(afterSuccess)};
+    ListChange change{std::move(remove), QStringLiteral("Could not delete: "), std::move(refusals)};
     co_await runListChange(owner, std::move(change));
 }
 

@@ -15,29 +15,27 @@ namespace tarsin {
 
 class AppDialog;
 
-// One change of a manager's list: the change, the refusals shown as they are in a snack bar
-// (any other failure follows failurePrefix), and what to do once it has succeeded while the
-// owner is still shown.
+// One change of a manager's list: the change, and the refusals shown as they are in a snack
+// bar (any other failure follows failurePrefix). The lists are live, so they follow by
+// themselves.
 struct ListChange
 {
     std::function<QFuture<void>()> change;
     QString failurePrefix;
     ShownAsIs refusals;
-    std::function<void()> afterSuccess;
 };
 QCoro::Task<> runListChange(QWidget *owner, ListChange change);
 
 // Rename: the one-field prompt; with a name, the change ("Could not rename: ").
 QCoro::Task<> renameWithPrompt(QWidget *owner, featureUi::TextPrompt prompt,
                                std::function<QFuture<void>(const QString &name)> rename,
-                               ShownAsIs refusals, std::function<void()> afterSuccess = {},
+                               ShownAsIs refusals,
                                const featureUi::PromptNames &names = featureUi::textPromptNames());
 
 // Delete: the question; on yes, the change ("Could not delete: ").
 QCoro::Task<>
 deleteWithPrompt(QWidget *owner, featureUi::ConfirmPrompt prompt,
                  std::function<QFuture<void>()> remove, ShownAsIs refusals = {},
-                 std::function<void()> afterSuccess = {},
                  const featureUi::PromptNames &names = featureUi::confirmPromptNames());
 
 // A manager dialog: the title, the content (scrollable) and the one action "Done".

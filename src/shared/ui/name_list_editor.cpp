@@ -111,8 +111,6 @@ QCoro::Task<> NameListEditor::add()
         co_return;
     try {
         added.get();
-        if (m_adding.afterAdd)
-            m_adding.afterAdd();
         m_name->clear();
     } catch (const std::exception &error) {
         if (m_adding.isFieldError && m_adding.isFieldError(error))

@@ -66,14 +66,13 @@ public:
     };
     // What an add does; the refusals isFieldError accepts show under the box (which keeps its
     // text), those shownAsIs accepts in a snack as they are, any other failure after
-    // failurePrefix. afterAdd runs once an add has succeeded, before the box is emptied.
+    // failurePrefix.
     struct Adding
     {
         std::function<QFuture<void>(const QString &trimmedName)> add;
         QString failurePrefix; // "Could not add category: "
         ShownAsIs isFieldError;
         ShownAsIs shownAsIs;
-        std::function<void()> afterAdd;
     };
     struct Row
     {
