@@ -5,6 +5,7 @@
 #include "database/table_ops.h"
 #include "items/items_dao.h"
 #include "shared/clock.h"
+#include "shared/user_facing_error.h"
 
 namespace tarsin {
 
@@ -84,9 +85,13 @@ bool ItemCustomFieldsDao::setValue(const QString &fieldUuid, std::int64_t itemId
         updateLive(connection(), *rowId, changes);
         return true;
     }
+    // Without this the engine's foreign key failure would be the only word the user gets.
+    const std::optional<QString> itemUuid = ItemsDao(connection()).itemUuidById(itemId);
+    if (!itemUuid)
+        throw InvalidStateError(QStringLiteral("The item no longer exists."));
     ItemCustomFieldValuesCompanion c;
     c.itemId = std::optional<std::int64_t>(itemId);
-    c.itemUuid = ItemsDao(connection()).itemUuidById(itemId);
+    c.itemUuid = itemUuid;
     c.fieldUuid = fieldUuid;
     c.value = trimmed;
     const std::int64_t insertedAt = nowUtcMillis();

@@ -22,6 +22,22 @@ QString requireName(const QString &name)
     return trimmed;
 }
 
+// A missing category would surface as the engine's foreign key failure, and one of the other
+// kind would file income among expenses; a deleted category of the kind stays allowed, since an
+// entry keeps its category after the category is deleted.
+void requireCategoryOfKind(ExpensesDao &dao, std::int64_t categoryId, const QString &kind)
+{
+    const auto category = dao.getExpenseCategoryById(categoryId);
+    if (!category)
+        throw InvalidStateError(QStringLiteral("This category was deleted or does not exist."));
+    if (category->kind != kind) {
+        throw InvalidArgumentError(QStringLiteral("categoryId"), QString::number(categoryId),
+                                   kind == ExpenseRepository::otherIncomeKind
+                                       ? QStringLiteral("Choose an other-income category.")
+                                       : QStringLiteral("Choose an expense category."));
+    }
+}
+
 } // namespace
 
 ExpenseRepository::ExpenseRepository(AppDatabase &db, QString kind)
@@ -54,19 +70,21 @@ ExpensesCompanion ExpenseRepository::expenseToCompanion(const ExpenseInput &inpu
 
 QFuture<Expense> ExpenseRepository::addExpense(const ExpenseInput &input) const
 {
-    return m_db->run(
-        [changes = expenseToCompanion(input, true), date = input.expenseDate](Connection &c) {
-            FyLockGuard::assertDateOpen(c, date);
-            ExpensesDao dao(c);
-            return *dao.getExpenseById(dao.insertExpense(changes));
-        });
+    return m_db->run([changes = expenseToCompanion(input, true), date = input.expenseDate,
+                      kind = m_kind](Connection &c) {
+        FyLockGuard::assertDateOpen(c, date);
+        ExpensesDao dao(c);
+        requireCategoryOfKind(dao, changes.categoryId.value(), kind);
+        return *dao.getExpenseById(dao.insertExpense(changes));
+    });
 }
 
 QFuture<Expense> ExpenseRepository::updateExpense(std::int64_t id, const ExpenseInput &input) const
 {
-    return m_db->run([id, changes = expenseToCompanion(input, false),
-                      date = input.expenseDate](Connection &c) {
+    return m_db->transaction([id, changes = expenseToCompanion(input, false),
+                              date = input.expenseDate, kind = m_kind](Connection &c) {
         ExpensesDao dao(c);
+        requireCategoryOfKind(dao, changes.categoryId.value(), kind);
         // A row may neither leave a closed year nor enter one.
         if (const auto stored = dao.getExpenseById(id))
             FyLockGuard::assertDateOpen(c, stored->expenseDate);

@@ -4,6 +4,7 @@
 #include "items/item_errors.h"
 #include "items/items_dao.h"
 #include "shared/qt_printers.h"
+#include "shared/user_facing_error.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,13 @@ TEST_F(CustomFields, ValuesAreTrimmedAndAnEmptyValueRemovesTheStoredOne)
     EXPECT_TRUE(values().empty());
     await(repo.setValue(field.uuid, item.id, u"Green"_s));
     EXPECT_NE(values()[0].id, firstRow);
+
+    try {
+        await(repo.setValue(field.uuid, item.id + 1000, u"Blue"_s));
+        FAIL() << "a value was stored for a missing item";
+    } catch (const UserFacingError &error) {
+        EXPECT_EQ(error.message(), u"The item no longer exists."_s);
+    }
 }
 
 TEST_F(CustomFields, InvoicesPrintSwitchedOnLiveFieldsOnly)

@@ -85,8 +85,10 @@ TEST(Expenses, WhatEachKindStores)
     noItc.itcClaimed = false;
     const Expense plain =
         await(ExpenseRepository(t.db(), ExpenseRepository::expenseKind).addExpense(noItc));
-    const Expense income =
-        await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind).addExpense(withItc));
+    ExpenseRepository incomes(t.db(), ExpenseRepository::otherIncomeKind);
+    ExpenseInput interest = withItc;
+    interest.categoryId = await(incomes.addCategory(QStringLiteral("Interest"))).id;
+    const Expense income = await(incomes.addExpense(interest));
     for (const Expense &row : {plain, income}) {
         EXPECT_FALSE(row.itcClaimed);
         EXPECT_EQ(row.gstRateBps, std::nullopt);
@@ -101,6 +103,54 @@ TEST(Expenses, WhatEachKindStores)
                books::count(c, QStringLiteral("SELECT COUNT(*) FROM account_transactions"));
     }),
               0);
+}
+
+TEST(Expenses, AnEntryNeedsAnExistingCategoryOfItsKind)
+{
+    TestDatabase t;
+    ExpenseRepository expenses(t.db(), ExpenseRepository::expenseKind);
+    ExpenseRepository incomes(t.db(), ExpenseRepository::otherIncomeKind);
+    const std::int64_t rent = rentCategory(t);
+    const std::int64_t interest = await(incomes.addCategory(QStringLiteral("Interest"))).id;
+    const std::int64_t stored = await(expenses.addExpense(entry(rent, day(2024, 6, 1)))).id;
+
+    struct Case
+    {
+        const ExpenseRepository *repository;
+        std::int64_t category;
+        const char *message;
+    } cases[] = {
+        {&expenses, 987654, "This category was deleted or does not exist."},
+        {&expenses, interest, "Choose an expense category."},
+        {&incomes, rent, "Choose an other-income category."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            await(c.repository->addExpense(entry(c.category, day(2024, 6, 2))));
+            ADD_FAILURE() << "added";
+        } catch (const UserFacingError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+    try {
+        await(expenses.updateExpense(stored, entry(interest, day(2024, 6, 3))));
+        ADD_FAILURE() << "updated";
+    } catch (const UserFacingError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Choose an expense category."));
+    }
+    EXPECT_EQ(t.run([](Connection &c) {
+        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM expenses"));
+    }),
+              1);
+
+    // An entry keeps its category after the category is deleted, and can still be edited.
+    t.run([rent](Connection &c) {
+        c.execute(QStringLiteral("UPDATE expense_categories SET deleted_at = 1 WHERE id = ?"),
+                  {rent});
+    });
+    EXPECT_EQ(await(expenses.updateExpense(stored, entry(rent, day(2024, 6, 5), 500))).amountPaise,
+              500);
 }
 
 TEST(Expenses, NoEntryEntersLeavesOrIsDeletedFromAClosedYear)
@@ -158,7 +208,8 @@ TEST(Expenses, MonthListsAndTotals)
     await(expenses.addExpense(entry(rent, day(2025, 1, 1), 400)));
     const Expense deleted = await(expenses.addExpense(entry(rent, day(2024, 12, 2), 800)));
     await(expenses.deleteExpense(deleted.id));
-    await(income.addExpense(entry(rent, day(2024, 12, 3), 1600)));
+    const std::int64_t interest = await(income.addCategory(QStringLiteral("Interest"))).id;
+    await(income.addExpense(entry(interest, day(2024, 12, 3), 1600)));
 
     std::unique_ptr<LiveQuery<std::vector<Expense>>> list(expenses.watchExpensesInRange(from, to));
     std::unique_ptr<LiveQuery<std::int64_t>> total(expenses.watchTotalInRange(from, to));
@@ -202,9 +253,14 @@ TEST(ExpenseCategories, DeleteTellsInUseFromAlreadyGone)
     ExpenseRepository expenses(t.db(), ExpenseRepository::expenseKind);
     const std::int64_t rent = rentCategory(t);
     const Expense used = await(expenses.addExpense(entry(rent, day(2024, 6, 1))));
-    // An other-income entry filed under it does not count for the expense kind.
-    await(ExpenseRepository(t.db(), ExpenseRepository::otherIncomeKind)
-              .addExpense(entry(rent, day(2024, 6, 1))));
+    // An other-income row filed under it (an older file may hold one) does not count for the
+    // expense kind.
+    t.run([rent](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO expenses (uuid, kind, category_id, "
+                                 "expense_date, amount_paise, created_at, updated_at) VALUES "
+                                 "('cross-kind', 'other_income', ?, 0, 1, 0, 0)"),
+                  {rent});
+    });
     EXPECT_EQ(await(expenses.countCategoryUsage(rent)), 1);
     EXPECT_EQ(await(expenses.deleteCategory(rent)), CategoryDeleteOutcome::inUse);
     await(expenses.deleteExpense(used.id));
