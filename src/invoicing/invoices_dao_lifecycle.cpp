@@ -70,6 +70,8 @@ bool InvoicesDao::deleteInvoice(std::int64_t id)
                                    "those documents first."));
             }
         }
+        if (traits)
+            checkSerialsFollowStock(*invoice, *traits, lines, SavedBillChange::Delete);
 
         softDelete(connection(), InvoicesTable::info(), id, now);
         softDeleteRowsOf(connection(), InvoiceLinesTable::info(), "invoice_id", id, now);
@@ -115,31 +117,36 @@ InvoiceRestoreResult InvoicesDao::restoreInvoice(std::int64_t id, bool restorePa
         const std::int64_t deletedAt = *invoice.deletedAt;
         const std::int64_t now = nowUtcMillis();
 
+        bool partyHidden = false;
         if (invoice.partyId) {
             const auto party = fetchIncludingHidden<PartiesTable>(connection(), *invoice.partyId);
             if (!party)
                 return {InvoiceRestoreOutcome::PartyPurged, std::nullopt, std::nullopt,
                         std::nullopt};
-            if (party->deletedAt) {
-                if (!restoreParty) {
-                    return {InvoiceRestoreOutcome::PartyDeleted, std::nullopt, invoice.partyId,
-                            party->name};
-                }
-                restore(connection(), PartiesTable::info(), *invoice.partyId, now);
+            partyHidden = party->deletedAt.has_value();
+            if (partyHidden && !restoreParty) {
+                return {InvoiceRestoreOutcome::PartyDeleted, std::nullopt, invoice.partyId,
+                        party->name};
             }
         }
 
-        restore(connection(), InvoicesTable::info(), id, now);
+        const InvoiceKindTraits *traits = invoiceKindTraitsForType(invoice.invoiceType);
         const std::vector<InvoiceLine> lines = connection().select<InvoiceLinesTable>(
             QStringLiteral("SELECT * FROM invoice_lines WHERE invoice_id = ? AND deleted_at = ? "
                            "ORDER BY id ASC"),
             {id, deletedAt});
+        if (traits)
+            checkSerialsFollowStock(invoice, *traits, lines, SavedBillChange::Restore);
+
+        if (partyHidden)
+            restore(connection(), PartiesTable::info(), *invoice.partyId, now);
+        restore(connection(), InvoicesTable::info(), id, now);
         restoreRowsDeletedWith(connection(), InvoiceLinesTable::info(), "invoice_id", id, deletedAt,
                                now);
         restoreRowsDeletedWith(connection(), InvoiceChargesTable::info(), "invoice_id", id,
                                deletedAt, now);
 
-        if (const InvoiceKindTraits *traits = invoiceKindTraitsForType(invoice.invoiceType)) {
+        if (traits) {
             InvoiceLineEffects effects(connection(), *traits, id, invoice.uuid);
             for (const InvoiceLine &line : lines)
                 effects.moveSavedLineStock(line, traits->stockSign);
