@@ -8,6 +8,7 @@
 #include "items/item_serials_dao.h"
 #include "money/payments_dao.h"
 #include "shared/clock.h"
+#include "shared/user_facing_error.h"
 
 namespace tarsin {
 
@@ -44,6 +45,37 @@ void restoreAllocations(Connection &connection, const QString &invoiceUuid, std:
         if (row.intValue(u"amount") > room)
             continue;
         restore(connection, PaymentAllocationsTable::info(), row.intValue(u"id"), now);
+    }
+}
+
+// While the bill was in the bin its number may have been issued again (a counter set back)
+// and a purchase's serial numbers typed again; two live rows never share either.
+void refuseTakenNumbers(Connection &connection, const Invoice &invoice,
+                        const InvoiceKindTraits *traits)
+{
+    const QString word = traits ? traits->documentWord.toString() : QStringLiteral("invoice");
+    if (connection.queryOne(QStringLiteral("SELECT id FROM invoices WHERE invoice_number = ? AND "
+                                           "invoice_type = ? AND deleted_at IS NULL LIMIT 1"),
+                            {invoice.invoiceNumber, invoice.invoiceType})) {
+        throw InvalidStateError(QStringLiteral("Cannot restore this ") + word +
+                                QStringLiteral(" — its number ") + invoice.invoiceNumber +
+                                QStringLiteral(" is now used by another ") + word +
+                                QLatin1Char('.'));
+    }
+    if (!traits || traits->kind != InvoiceKind::Purchase)
+        return;
+    const auto taken = connection.queryOne(
+        QStringLiteral("SELECT s.serial_no AS number, i.name AS name FROM item_serials s JOIN "
+                       "items i ON i.id = s.item_id WHERE s.source_purchase_uuid = ? AND "
+                       "s.deleted_at = ? AND EXISTS (SELECT 1 FROM item_serials t WHERE "
+                       "t.item_id = s.item_id AND t.serial_no = s.serial_no AND t.deleted_at IS "
+                       "NULL) ORDER BY s.id LIMIT 1"),
+        {invoice.uuid, invoice.deletedAt});
+    if (taken) {
+        throw SerialStockException(QStringLiteral("Cannot restore this purchase — serial \"") +
+                                   taken->text(u"number") + QStringLiteral("\" of \"") +
+                                   taken->text(u"name") +
+                                   QStringLiteral("\" has been entered again on another bill."));
     }
 }
 
@@ -137,6 +169,7 @@ InvoiceRestoreResult InvoicesDao::restoreInvoice(std::int64_t id, bool restorePa
             {id, deletedAt});
         if (traits)
             checkSerialsFollowStock(invoice, *traits, lines, SavedBillChange::Restore);
+        refuseTakenNumbers(connection(), invoice, traits);
 
         if (partyHidden)
             restore(connection(), PartiesTable::info(), *invoice.partyId, now);
