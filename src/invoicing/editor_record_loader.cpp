@@ -1,6 +1,7 @@
 #include "invoicing/editor_record_loader.h"
 
 #include "invoicing/documents_dao.h"
+#include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoices_dao.h"
 #include "items/item_batches_dao.h"
 #include "items/item_serials_dao.h"
@@ -8,6 +9,9 @@
 #include "parties/parties_dao.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <tuple>
 
 namespace tarsin {
 
@@ -41,6 +45,48 @@ std::optional<Party> partyOf(Connection &connection, std::optional<std::int64_t>
     return PartiesDao(connection).getPartyById(*partyId);
 }
 
+// Each line of a serial-tracked item gets only its own units back (in capture order, as many
+// as it has whole units; the last line takes the rest), so that the bill saves again
+// unchanged. Each line lists its numbers by status, then number.
+QHash<std::int64_t, std::vector<QStringList>>
+serialNumbersPerLine(Connection &connection, const QString &billUuid,
+                     const std::vector<InvoiceLine> &lines, const QHash<std::int64_t, Item> &items)
+{
+    QHash<std::int64_t, std::vector<std::int64_t>> unitsPerLine;
+    for (const InvoiceLine &line : lines) {
+        const auto item = line.itemId ? items.constFind(*line.itemId) : items.constEnd();
+        if (item != items.constEnd() && item->trackSerials) {
+            const std::int64_t qty =
+                lineStockQuantityMilli(line.baseQuantityMilli, line.quantityMilli);
+            unitsPerLine[item->id].push_back(qty > 0 ? qty / 1000 : 0);
+        }
+    }
+    QHash<std::int64_t, std::vector<QStringList>> texts;
+    ItemSerialsDao serials(connection);
+    for (auto entry = unitsPerLine.cbegin(); entry != unitsPerLine.cend(); ++entry) {
+        const std::vector<ItemSerial> captured = serials.serialsOfPurchase(entry.key(), billUuid);
+        std::vector<QStringList> &perLine = texts[entry.key()];
+        auto next = captured.begin();
+        for (std::size_t j = 0; j < entry.value().size(); ++j) {
+            const bool last = j + 1 == entry.value().size();
+            const auto left = static_cast<std::int64_t>(captured.end() - next);
+            const auto end = last ? captured.end() : next + std::min(entry.value()[j], left);
+            std::vector<const ItemSerial *> own;
+            for (; next != end; ++next)
+                own.push_back(&*next);
+            std::sort(own.begin(), own.end(), [](const ItemSerial *a, const ItemSerial *b) {
+                return std::tie(a->status, a->serialNo, a->id) <
+                       std::tie(b->status, b->serialNo, b->id);
+            });
+            QStringList numbers;
+            for (const ItemSerial *serial : own)
+                numbers.append(serial->serialNo);
+            perLine.push_back(numbers);
+        }
+    }
+    return texts;
+}
+
 } // namespace
 
 std::optional<InvoiceEditorState::LoadedRecord> loadPurchaseRecord(Connection &connection,
@@ -60,7 +106,9 @@ std::optional<InvoiceEditorState::LoadedRecord> loadPurchaseRecord(Connection &c
     for (Item &item : ItemsDao(connection).getActiveItems())
         items.insert(item.id, std::move(item));
     ItemBatchesDao batches(connection);
-    ItemSerialsDao serials(connection);
+    const QHash<std::int64_t, std::vector<QStringList>> serialTexts =
+        serialNumbersPerLine(connection, bill->invoice.uuid, bill->lines, items);
+    QHash<std::int64_t, std::size_t> nextOfItem;
     for (const InvoiceLine &line : bill->lines) {
         InvoiceEditorState::LoadedLine loaded = loadedLineOf(line);
         const auto item = line.itemId ? items.constFind(*line.itemId) : items.constEnd();
@@ -73,12 +121,10 @@ std::optional<InvoiceEditorState::LoadedRecord> loadPurchaseRecord(Connection &c
                 }
             }
             if (item->trackSerials) {
-                QStringList numbers;
-                for (const ItemSerial &serial : serials.serialsOfItem(item->id)) {
-                    if (serial.sourcePurchaseUuid == bill->invoice.uuid)
-                        numbers.append(serial.serialNo);
-                }
-                loaded.serialNumbers = numbers.join(QLatin1Char('\n'));
+                const std::vector<QStringList> texts = serialTexts.value(item->id);
+                const std::size_t index = nextOfItem[item->id]++;
+                if (index < texts.size())
+                    loaded.serialNumbers = texts[index].join(QLatin1Char('\n'));
             }
         }
         record.lines.push_back(std::move(loaded));

@@ -15,6 +15,13 @@ public:
     using UserFacingError::UserFacingError;
 };
 
+// A bill line naming a batch that the item does not have.
+class BatchStockException final : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
 // A purchase bill whose captured units have been sold or returned since; it cannot be edited
 // or deleted until those documents are voided.
 class PurchaseSerialsInUseException final : public UserFacingError

@@ -8,13 +8,15 @@ namespace {
 
 const std::array<InvoiceKindTraits, 4> kTraits = {{
     {InvoiceKind::Sale, u"sales", u"invoice", &CompanyProfileData::invoicePrefix, -1, u"sale",
-     u"in", SerialEffect::MarkSold},
+     u"in", SerialEffect::MarkSold, u"invoice"},
     {InvoiceKind::SalesReturn, u"sales_return", u"credit_note",
-     &CompanyProfileData::creditNotePrefix, +1, u"sale", u"in", SerialEffect::ReturnToStock},
+     &CompanyProfileData::creditNotePrefix, +1, u"sale", u"in", SerialEffect::ReturnToStock,
+     u"credit note"},
     {InvoiceKind::Purchase, u"purchase", u"purchase", &CompanyProfileData::purchasePrefix, +1,
-     u"purchase", u"out", SerialEffect::Capture},
+     u"purchase", u"out", SerialEffect::Capture, u"purchase"},
     {InvoiceKind::PurchaseReturn, u"purchase_return", u"debit_note",
-     &CompanyProfileData::debitNotePrefix, -1, u"purchase", u"out", SerialEffect::MarkReturned},
+     &CompanyProfileData::debitNotePrefix, -1, u"purchase", u"out", SerialEffect::MarkReturned,
+     u"debit note"},
 }};
 
 } // namespace

@@ -28,6 +28,7 @@ struct InvoiceKindTraits
     QStringView movementType;    // stock_movements.movement_type
     QStringView payingDirection; // payments.direction that settles the bill
     SerialEffect serialEffect;
+    QStringView documentWord; // how messages name one: "invoice", "credit note", ...
 };
 
 const InvoiceKindTraits &invoiceKindTraits(InvoiceKind kind);

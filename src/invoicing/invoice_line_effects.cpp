@@ -2,6 +2,7 @@
 
 #include "database/change_set_writer.h"
 #include "database/connection.h"
+#include "invoicing/invoice_errors.h"
 #include "items/item_batches_dao.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
@@ -37,9 +38,10 @@ void InvoiceLineEffects::writeLine(const InvoiceLinesCompanion &line,
     const std::optional<QString> itemUuid = ItemsDao(m_connection).itemUuidById(itemId);
     std::optional<QString> batchUuid;
     if (batch) {
-        const auto resolved = ItemBatchesDao(m_connection)
-                                  .resolveLineBatch(itemId, itemUuid, batch->batchUuid,
-                                                    batch->batchNumber, batch->expiryUtcMillis);
+        ItemBatchesDao batches(m_connection);
+        refuseUnknownBatch(batches, itemId, *batch);
+        const auto resolved = batches.resolveLineBatch(itemId, itemUuid, batch->batchUuid,
+                                                       batch->batchNumber, batch->expiryUtcMillis);
         if (resolved)
             batchUuid = resolved->uuid;
     }
@@ -54,6 +56,23 @@ void InvoiceLineEffects::writeLine(const InvoiceLinesCompanion &line,
         moveStock(itemId, m_traits.stockSign * qty, batchUuid, true);
     if (serials && !serials->isEmpty())
         applySerials(itemId, itemUuid, *serials);
+}
+
+void InvoiceLineEffects::refuseUnknownBatch(ItemBatchesDao &batches, std::int64_t itemId,
+                                            const LineBatchSelection &batch)
+{
+    // Only a purchase bill brings a batch in; any other bill naming a number the item does not
+    // have would make that batch up and move stock it never held.
+    if (m_traits.kind == InvoiceKind::Purchase || (batch.batchUuid && !batch.batchUuid->isEmpty()))
+        return;
+    const QString number = batch.batchNumber.value_or(QString()).trimmed();
+    if (number.isEmpty() || batches.findBatchByNumber(itemId, number))
+        return;
+    const auto item = ItemsDao(m_connection).getByIdAnyState(itemId);
+    throw BatchStockException(QStringLiteral("Batch \"") + number + QStringLiteral("\" of \"") +
+                              (item ? item->name : QStringLiteral("this item")) +
+                              QStringLiteral("\" does not exist — only a purchase bill can bring "
+                                             "in a new batch."));
 }
 
 void InvoiceLineEffects::writeCharge(const InvoiceChargesCompanion &charge)

@@ -12,6 +12,7 @@
 namespace tarsin {
 
 class Connection;
+class ItemBatchesDao;
 
 // What one bill does to the rest of the books, line by line: the line and charge rows, the
 // item's stock with its movement and batch quantity, and the serial numbers. Saving a bill and
@@ -35,6 +36,8 @@ public:
     void moveSavedLineStock(const InvoiceLine &line, int sign);
 
 private:
+    void refuseUnknownBatch(ItemBatchesDao &batches, std::int64_t itemId,
+                            const LineBatchSelection &batch);
     void moveStock(std::int64_t itemId, std::int64_t deltaMilli,
                    const std::optional<QString> &batchUuid, bool requireLiveItem);
     void applySerials(std::int64_t itemId, const std::optional<QString> &itemUuid,

@@ -63,6 +63,14 @@ public:
     std::vector<Invoice> searchInvoicesByNumber(const QString &text);
 
 private:
+    // What is done to a saved bill whose serial-tracked stock must move with its serials.
+    enum class SavedBillChange { Delete, Edit, Restore };
+
+    // Throws SerialStockException when the change would move a serial-tracked item's stock
+    // without as many of its serials, which would leave units that can never be sold.
+    void checkSerialsFollowStock(const Invoice &invoice, const InvoiceKindTraits &traits,
+                                 const std::vector<InvoiceLine> &lines, SavedBillChange change);
+
     std::optional<QString> partyUuidOf(const Value<std::optional<std::int64_t>> &partyId);
     void writeCashPayment(std::int64_t invoiceId, std::int64_t invoiceDate,
                           const InvoiceKindTraits &traits, std::int64_t totalPaise);

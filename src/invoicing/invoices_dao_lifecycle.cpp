@@ -8,6 +8,7 @@
 #include "items/item_serials_dao.h"
 #include "money/payments_dao.h"
 #include "shared/clock.h"
+#include "shared/user_facing_error.h"
 
 namespace tarsin {
 
@@ -47,6 +48,37 @@ void restoreAllocations(Connection &connection, const QString &invoiceUuid, std:
     }
 }
 
+// While the bill was in the bin its number may have been issued again (a counter set back)
+// and a purchase's serial numbers typed again; two live rows never share either.
+void refuseTakenNumbers(Connection &connection, const Invoice &invoice,
+                        const InvoiceKindTraits *traits)
+{
+    const QString word = traits ? traits->documentWord.toString() : QStringLiteral("invoice");
+    if (connection.queryOne(QStringLiteral("SELECT id FROM invoices WHERE invoice_number = ? AND "
+                                           "invoice_type = ? AND deleted_at IS NULL LIMIT 1"),
+                            {invoice.invoiceNumber, invoice.invoiceType})) {
+        throw InvalidStateError(QStringLiteral("Cannot restore this ") + word +
+                                QStringLiteral(" — its number ") + invoice.invoiceNumber +
+                                QStringLiteral(" is now used by another ") + word +
+                                QLatin1Char('.'));
+    }
+    if (!traits || traits->kind != InvoiceKind::Purchase)
+        return;
+    const auto taken = connection.queryOne(
+        QStringLiteral("SELECT s.serial_no AS number, i.name AS name FROM item_serials s JOIN "
+                       "items i ON i.id = s.item_id WHERE s.source_purchase_uuid = ? AND "
+                       "s.deleted_at = ? AND EXISTS (SELECT 1 FROM item_serials t WHERE "
+                       "t.item_id = s.item_id AND t.serial_no = s.serial_no AND t.deleted_at IS "
+                       "NULL) ORDER BY s.id LIMIT 1"),
+        {invoice.uuid, invoice.deletedAt});
+    if (taken) {
+        throw SerialStockException(QStringLiteral("Cannot restore this purchase — serial \"") +
+                                   taken->text(u"number") + QStringLiteral("\" of \"") +
+                                   taken->text(u"name") +
+                                   QStringLiteral("\" has been entered again on another bill."));
+    }
+}
+
 } // namespace
 
 bool InvoicesDao::deleteInvoice(std::int64_t id)
@@ -70,6 +102,8 @@ bool InvoicesDao::deleteInvoice(std::int64_t id)
                                    "those documents first."));
             }
         }
+        if (traits)
+            checkSerialsFollowStock(*invoice, *traits, lines, SavedBillChange::Delete);
 
         softDelete(connection(), InvoicesTable::info(), id, now);
         softDeleteRowsOf(connection(), InvoiceLinesTable::info(), "invoice_id", id, now);
@@ -115,31 +149,37 @@ InvoiceRestoreResult InvoicesDao::restoreInvoice(std::int64_t id, bool restorePa
         const std::int64_t deletedAt = *invoice.deletedAt;
         const std::int64_t now = nowUtcMillis();
 
+        bool partyHidden = false;
         if (invoice.partyId) {
             const auto party = fetchIncludingHidden<PartiesTable>(connection(), *invoice.partyId);
             if (!party)
                 return {InvoiceRestoreOutcome::PartyPurged, std::nullopt, std::nullopt,
                         std::nullopt};
-            if (party->deletedAt) {
-                if (!restoreParty) {
-                    return {InvoiceRestoreOutcome::PartyDeleted, std::nullopt, invoice.partyId,
-                            party->name};
-                }
-                restore(connection(), PartiesTable::info(), *invoice.partyId, now);
+            partyHidden = party->deletedAt.has_value();
+            if (partyHidden && !restoreParty) {
+                return {InvoiceRestoreOutcome::PartyDeleted, std::nullopt, invoice.partyId,
+                        party->name};
             }
         }
 
-        restore(connection(), InvoicesTable::info(), id, now);
+        const InvoiceKindTraits *traits = invoiceKindTraitsForType(invoice.invoiceType);
         const std::vector<InvoiceLine> lines = connection().select<InvoiceLinesTable>(
             QStringLiteral("SELECT * FROM invoice_lines WHERE invoice_id = ? AND deleted_at = ? "
                            "ORDER BY id ASC"),
             {id, deletedAt});
+        if (traits)
+            checkSerialsFollowStock(invoice, *traits, lines, SavedBillChange::Restore);
+        refuseTakenNumbers(connection(), invoice, traits);
+
+        if (partyHidden)
+            restore(connection(), PartiesTable::info(), *invoice.partyId, now);
+        restore(connection(), InvoicesTable::info(), id, now);
         restoreRowsDeletedWith(connection(), InvoiceLinesTable::info(), "invoice_id", id, deletedAt,
                                now);
         restoreRowsDeletedWith(connection(), InvoiceChargesTable::info(), "invoice_id", id,
                                deletedAt, now);
 
-        if (const InvoiceKindTraits *traits = invoiceKindTraitsForType(invoice.invoiceType)) {
+        if (traits) {
             InvoiceLineEffects effects(connection(), *traits, id, invoice.uuid);
             for (const InvoiceLine &line : lines)
                 effects.moveSavedLineStock(line, traits->stockSign);

@@ -38,11 +38,13 @@ InvoicesDao::rewritePurchase(std::int64_t purchaseId, const InvoicesCompanion &h
                 QStringLiteral(" of its serial(s) have already been sold or returned. Void "
                                "those documents first."));
         }
+        const std::vector<InvoiceLine> oldLines = liveLinesOf(bill.id);
+        checkSerialsFollowStock(bill, traits, oldLines, SavedBillChange::Edit);
 
         // Each revision leaves its pair of movements (the undo and the new quantity) behind,
         // so the item's history shows every edit.
         InvoiceLineEffects effects(connection(), traits, bill.id, bill.uuid);
-        for (const InvoiceLine &line : liveLinesOf(bill.id))
+        for (const InvoiceLine &line : oldLines)
             effects.moveSavedLineStock(line, -traits.stockSign);
         softDeleteRowsOf(connection(), InvoiceLinesTable::info(), "invoice_id", bill.id, now);
         serialsDao.softDeleteSerialsOfPurchase(bill.uuid, now);

@@ -55,7 +55,108 @@ std::map<std::int64_t, LineItem> itemsOfLines(Connection &connection,
     return items;
 }
 
+QString wholeUnitsMessage(const QString &name, std::int64_t qtyMilli)
+{
+    return QStringLiteral("Serial-tracked ") + name +
+           QStringLiteral(" must be in whole units — the quantity ") + formatQuantity(qtyMilli) +
+           QStringLiteral(" is not a whole number of units.");
+}
+
+// The serials of one item that a change of a saved bill moves: a sale's own units, a
+// purchase's own units, or for a note (which records none) any units of the right status.
+struct MovableSerials
+{
+    QString condition; // over item_serials, after "item_id = ? AND "
+    SqlArgs args;
+    const char *state; // how the user reads those units
+};
+
+MovableSerials movableSerials(const Invoice &invoice, InvoiceKind kind, bool restoring)
+{
+    const QString live = QStringLiteral("deleted_at IS NULL AND ");
+    switch (kind) {
+    case InvoiceKind::Sale:
+        return {live + QStringLiteral("sale_invoice_uuid = ? AND status = ?"),
+                {invoice.uuid, restoring ? ItemSerialsDao::kInStock : ItemSerialsDao::kSold},
+                restoring ? "still in stock for it" : "still sold on it"};
+    case InvoiceKind::Purchase:
+        if (restoring) {
+            return {QStringLiteral("deleted_at = ? AND source_purchase_uuid = ?"),
+                    {invoice.deletedAt.value_or(0), invoice.uuid},
+                    "deleted with it"};
+        }
+        return {
+            live + QStringLiteral("source_purchase_uuid = ?"), {invoice.uuid}, "recorded on it"};
+    case InvoiceKind::SalesReturn:
+        return {live + QStringLiteral("status = ?"),
+                {restoring ? ItemSerialsDao::kSold : ItemSerialsDao::kInStock},
+                restoring ? "sold" : "in stock"};
+    case InvoiceKind::PurchaseReturn:
+        return {live + QStringLiteral("status = ?"),
+                {restoring ? ItemSerialsDao::kInStock : ItemSerialsDao::kReturned},
+                restoring ? "in stock" : "returned"};
+    }
+    return {};
+}
+
 } // namespace
+
+void InvoicesDao::checkSerialsFollowStock(const Invoice &invoice, const InvoiceKindTraits &traits,
+                                          const std::vector<InvoiceLine> &lines,
+                                          SavedBillChange change)
+{
+    // Per item, in line order: its name when it tracks serials (hidden items too, since
+    // undoing and restoring reach their stock) and the units its lines move.
+    std::vector<std::int64_t> order;
+    std::map<std::int64_t, std::optional<QString>> tracked;
+    std::map<std::int64_t, std::int64_t> units;
+    for (const InvoiceLine &line : lines) {
+        const std::int64_t qty = lineStockQuantityMilli(line.baseQuantityMilli, line.quantityMilli);
+        if (!line.itemId || qty == 0)
+            continue;
+        const std::int64_t itemId = *line.itemId;
+        if (!tracked.count(itemId)) {
+            order.push_back(itemId);
+            const auto row = connection().queryOne(
+                QStringLiteral("SELECT name FROM items WHERE id = ? AND track_serials = 1 AND "
+                               "is_service = 0"),
+                {itemId});
+            tracked[itemId] = row ? std::optional<QString>(row->text(u"name")) : std::nullopt;
+        }
+        if (!tracked[itemId])
+            continue;
+        if (qty < 0 || qty % 1000 != 0)
+            throw SerialStockException(wholeUnitsMessage(quoted(*tracked[itemId]), qty));
+        units[itemId] += qty / 1000;
+    }
+
+    const bool restoring = change == SavedBillChange::Restore;
+    const MovableSerials movable = movableSerials(invoice, traits.kind, restoring);
+    for (const std::int64_t itemId : order) {
+        if (!tracked[itemId])
+            continue;
+        SqlArgs args{itemId};
+        args.insert(args.end(), movable.args.begin(), movable.args.end());
+        const SqlValue n = connection().queryValue(
+            QStringLiteral("SELECT COUNT(*) FROM item_serials WHERE item_id = ? AND ") +
+                movable.condition,
+            args);
+        const auto *found = std::get_if<std::int64_t>(&n);
+        const std::int64_t available = found ? *found : 0;
+        const std::int64_t needed = units[itemId];
+        if (available >= needed)
+            continue;
+        const char *verb = change == SavedBillChange::Delete ? "delete"
+                           : restoring                       ? "restore"
+                                                             : "edit";
+        throw SerialStockException(
+            QStringLiteral("Cannot ") + QLatin1StringView(verb) + QStringLiteral(" this ") +
+            traits.documentWord.toString() + QStringLiteral(" — only ") +
+            QString::number(available) + QStringLiteral(" of the ") + QString::number(needed) +
+            QStringLiteral(" serial(s) of ") + quoted(*tracked[itemId]) +
+            QStringLiteral(" it needs are ") + QLatin1StringView(movable.state) + QLatin1Char('.'));
+    }
+}
 
 void InvoicesDao::validateSerialCapture(
     const QString &invoiceType, const std::vector<InvoiceLinesCompanion> &lines,
@@ -85,12 +186,8 @@ void InvoicesDao::validateSerialCapture(
         if (!selection && !(item.needsSerials && qty != 0))
             continue;
         const QString name = quoted(item.name);
-        if (qty <= 0 || qty % 1000 != 0) {
-            throw SerialStockException(QStringLiteral("Serial-tracked ") + name +
-                                       QStringLiteral(" must be in whole units — the quantity ") +
-                                       formatQuantity(qty) +
-                                       QStringLiteral(" is not a whole number of units."));
-        }
+        if (qty <= 0 || qty % 1000 != 0)
+            throw SerialStockException(wholeUnitsMessage(name, qty));
         const std::int64_t units = qty / 1000;
 
         if (captures) {

@@ -115,6 +115,13 @@ public:
     }
 };
 
+// Serial tracking for an item whose stock is not all covered by in-stock serial numbers.
+class UntrackedStockException final : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
 // An adjustment that would change nothing: the quantity is empty, or its conversion from the
 // secondary unit comes to less than one thousandth of the base unit.
 class EmptyAdjustmentException final : public UserFacingError

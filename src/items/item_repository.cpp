@@ -3,7 +3,9 @@
 #include "database/app_database.h"
 #include "items/barcode.h"
 #include "items/item_errors.h"
+#include "items/item_serials_dao.h"
 #include "items/items_dao.h"
+#include "shared/money_format.h"
 
 #include <set>
 
@@ -43,6 +45,28 @@ ItemsCompanion catalogueChanges(const ItemFields &fields, const std::optional<QS
     return c;
 }
 
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Every unit of a serial-tracked item is sold, returned and counted through its serial; stock
+// without one could never leave again. Units get their serials on a purchase bill.
+void refuseUntrackedStock(Connection &connection, const Item &stored, const ItemFields &fields)
+{
+    if (fields.isService || !fields.trackSerials || stored.trackSerials || stored.isService)
+        return;
+    const std::int64_t units = ItemSerialsDao(connection).countInStock(stored.id);
+    if (stored.currentStockMilli == 1000 * units)
+        return;
+    throw UntrackedStockException(
+        QStringLiteral("Cannot track serials for ") + quotedName(stored.name) +
+        QStringLiteral(" — its stock of ") + formatQuantity(stored.currentStockMilli) +
+        QStringLiteral(" does not match its ") + QString::number(units) +
+        QStringLiteral(" in-stock serial(s). Adjust the stock to match first; new units come "
+                       "in on a purchase bill with their serial numbers."));
+}
+
 } // namespace
 
 ItemRepository::ItemRepository(AppDatabase &db)
@@ -63,8 +87,14 @@ Item ItemRepository::createItem(Connection &connection, const ItemFields &fields
     const auto barcode = trimTrailingNewlines(fields.barcode);
     if (barcode)
         checkBarcodeFree(connection, *barcode, std::nullopt);
-    ItemsCompanion c = catalogueChanges(fields, barcode);
     const std::int64_t opening = fields.isService ? 0 : fields.openingStockMilli;
+    if (opening != 0 && fields.trackSerials) {
+        throw UntrackedStockException(
+            QStringLiteral("Serial-tracked ") + quotedName(fields.name) +
+            QStringLiteral(" cannot start with opening stock — bring its units in on a purchase "
+                           "bill with their serial numbers."));
+    }
+    ItemsCompanion c = catalogueChanges(fields, barcode);
     c.openingStockMilli = opening;
     c.currentStockMilli = opening;
     ItemsDao dao(connection);
@@ -77,6 +107,8 @@ Item ItemRepository::updateItem(Connection &connection, std::int64_t id, const I
     if (barcode)
         checkBarcodeFree(connection, *barcode, id);
     ItemsDao dao(connection);
+    if (const auto stored = dao.getById(id))
+        refuseUntrackedStock(connection, *stored, fields);
     dao.updateItem(id, catalogueChanges(fields, barcode));
     return readBack(dao, id);
 }

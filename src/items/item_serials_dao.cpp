@@ -46,6 +46,15 @@ std::vector<ItemSerial> ItemSerialsDao::soldSerialsOfItem(std::int64_t itemId)
         {itemId});
 }
 
+std::vector<ItemSerial> ItemSerialsDao::serialsOfPurchase(std::int64_t itemId,
+                                                          const QString &purchaseUuid)
+{
+    return connection().select<ItemSerialsTable>(
+        QStringLiteral("SELECT * FROM item_serials WHERE item_id = ? AND source_purchase_uuid = ? "
+                       "AND deleted_at IS NULL ORDER BY id ASC"),
+        {itemId, purchaseUuid});
+}
+
 std::int64_t ItemSerialsDao::countInStock(std::int64_t itemId)
 {
     const SqlValue n = connection().queryValue(

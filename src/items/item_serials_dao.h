@@ -30,6 +30,8 @@ public:
     std::vector<ItemSerial> inStockSerialsOfItem(std::int64_t itemId);
     std::vector<ItemSerial> soldSerialsOfItem(std::int64_t itemId);
     std::int64_t countInStock(std::int64_t itemId);
+    // The live units of the item that a purchase captured, in the order it captured them.
+    std::vector<ItemSerial> serialsOfPurchase(std::int64_t itemId, const QString &purchaseUuid);
     std::optional<ItemSerial> findSerialByNumber(std::int64_t itemId, const QString &serialNo);
     std::optional<ItemSerial> getSerialByUuid(const QString &uuid);
 

@@ -229,6 +229,54 @@ TEST(InvoiceRestore, AnAdvanceUsedUpMeanwhileStaysWithItsNewBill)
     EXPECT_EQ(shop.invoice(second.id).status, QStringLiteral("paid"));
 }
 
+TEST(InvoiceRestore, ANumberOrSerialTakenMeanwhileIsNamed)
+{
+    Shop shop;
+    const Item rice = shop.addItem(QStringLiteral("Rice"), 10'000);
+    const Invoice sale =
+        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf(rice.id, 2000, 100)})));
+    shop.wait(shop.invoices().deleteInvoice(sale.id));
+    // A counter set back hands the number of the deleted sale out again.
+    shop.run([](Connection &c) {
+        c.execute(QStringLiteral("UPDATE document_counters SET last_number = 0 WHERE doc_type = "
+                                 "'invoice'"));
+    });
+    const Invoice again =
+        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf(rice.id, 1000, 100)})));
+    ASSERT_EQ(again.invoiceNumber, sale.invoiceNumber);
+    auto restoreMessage = [&](std::int64_t id) {
+        try {
+            shop.run([&](Connection &c) { return InvoicesDao(c).restoreInvoiceInTransaction(id); });
+        } catch (const UserFacingError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(restored)");
+    };
+    EXPECT_EQ(restoreMessage(sale.id), QStringLiteral("Cannot restore this invoice — its number ") +
+                                           sale.invoiceNumber +
+                                           QStringLiteral(" is now used by another invoice."));
+    EXPECT_TRUE(shop.invoice(sale.id).deletedAt.has_value());
+    EXPECT_EQ(shop.stockOf(rice.id), 9000);
+
+    const Item phone =
+        shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
+    auto buy = [&](const QStringList &numbers) {
+        InvoiceLineDraft line = lineOf(phone.id, 1000 * numbers.size(), 100);
+        line.serials = LineSerialSelection{numbers, {}};
+        return shop.wait(
+            shop.invoices().createPurchase(billOf(kJune, {line}), std::nullopt, std::nullopt));
+    };
+    const Invoice first = buy({QStringLiteral("S-1"), QStringLiteral("S-2")});
+    shop.clock().advance(1000);
+    shop.wait(shop.invoices().deleteInvoice(first.id));
+    buy({QStringLiteral("S-2")});
+    EXPECT_EQ(restoreMessage(first.id),
+              QStringLiteral("Cannot restore this purchase — serial \"S-2\" of \"Phone\" has been "
+                             "entered again on another bill."));
+    EXPECT_EQ(shop.stockOf(phone.id), 1000);
+    EXPECT_STOCK_INVARIANT(shop.db());
+}
+
 TEST(InvoiceRestore, AGoneOrHiddenPartyIsReportedFirst)
 {
     Shop shop;

@@ -163,6 +163,40 @@ TEST(InvoiceSave, BatchesAreCreatedOnPurchaseAndDrawnDownOnSale)
     EXPECT_STOCK_INVARIANT(shop.db());
 }
 
+TEST(InvoiceSave, OnlyAPurchaseBringsInABatchTheItemDoesNotHave)
+{
+    Shop shop;
+    const Item syrup =
+        shop.addItem(QStringLiteral("Syrup"), 0, [](ItemFields &f) { f.trackBatches = true; });
+    InvoiceLineDraft bought = lineOf(syrup.id, 5000, 4000);
+    bought.batch = LineBatchSelection{std::nullopt, QStringLiteral("B-7"), std::nullopt};
+    save(shop, InvoiceKind::Purchase, billOf(kJune, {bought}));
+
+    for (const InvoiceKind kind :
+         {InvoiceKind::PurchaseReturn, InvoiceKind::Sale, InvoiceKind::SalesReturn}) {
+        SCOPED_TRACE(invoiceTypeText(kind).toStdString());
+        InvoiceLineDraft line = lineOf(syrup.id, 1000, 4000);
+        line.batch = LineBatchSelection{std::nullopt, QStringLiteral(" B-9 "), std::nullopt};
+        try {
+            save(shop, kind, billOf(kJune, {line}));
+            ADD_FAILURE() << "a bill made up a batch";
+        } catch (const BatchStockException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Batch \"B-9\" of \"Syrup\" does not exist — "
+                                                  "only a purchase bill can bring in a new "
+                                                  "batch."));
+        }
+    }
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_batches")), 1);
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 1);
+
+    // A batch the item has is returned from by its number.
+    InvoiceLineDraft returned = lineOf(syrup.id, 2000, 4000);
+    returned.batch = LineBatchSelection{std::nullopt, QStringLiteral("B-7"), std::nullopt};
+    save(shop, InvoiceKind::PurchaseReturn, billOf(kJune, {returned}));
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT qty_milli FROM item_batches")), 3000);
+    EXPECT_STOCK_INVARIANT(shop.db());
+}
+
 TEST(InvoiceSave, CashBillsArePaidAtTheCounterInTheirDirection)
 {
     struct Case

@@ -1,3 +1,4 @@
+#include "invoicing/editor_record_loader.h"
 #include "invoicing/invoice_errors.h"
 #include "invoicing/invoices_dao.h"
 #include "money/payments_dao.h"
@@ -124,6 +125,35 @@ TEST_F(PurchaseEdit, SerialsCanBeTypedAgainUnlessOneLeftStock)
                                               "documents first."));
     }
     EXPECT_EQ(shop.stockOf(phone.id), 1000);
+    EXPECT_STOCK_INVARIANT(shop.db());
+}
+
+TEST_F(PurchaseEdit, ABillWithTwoLinesOfOneTrackedItemOpensAndSavesAgainUnchanged)
+{
+    const Item phone =
+        shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
+    const Item rice = shop.addItem(QStringLiteral("Rice"));
+    const Invoice bill =
+        buy(billOf(kJune, {withSerials(lineOf(phone.id, 2000, 100),
+                                       {QStringLiteral("Z"), QStringLiteral("A")}),
+                           lineOf(rice.id, 5000, 100),
+                           withSerials(lineOf(phone.id, 1000, 120), {QStringLiteral("M")})}));
+    const auto record = shop.run([&](Connection &c) { return loadPurchaseRecord(c, bill.id); });
+    ASSERT_TRUE(record.has_value());
+    ASSERT_EQ(record->lines.size(), 3u);
+    // Each line gets the units it captured, listed by status, then number.
+    EXPECT_EQ(record->lines[0].serialNumbers, QStringLiteral("A\nZ"));
+    EXPECT_EQ(record->lines[1].serialNumbers, QString());
+    EXPECT_EQ(record->lines[2].serialNumbers, QStringLiteral("M"));
+
+    InvoiceEditorState editor(InvoiceEditorMode::Purchase, bill.id, std::nullopt);
+    editor.applyLoadedRecord(*record);
+    shop.clock().advance(1000);
+    ASSERT_TRUE(edit(bill, billOf(kJune, editor.collectLineDrafts())));
+    EXPECT_EQ(shop.stockOf(phone.id), 3000);
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_serials WHERE deleted_at IS "
+                                        "NULL AND status = 'in_stock'")),
+              3);
     EXPECT_STOCK_INVARIANT(shop.db());
 }
 

@@ -7,6 +7,7 @@
 #include "items/item_repository.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
+#include "items/stock_movements_dao.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/qt_printers.h"
 #include "shared/random_source.h"
@@ -205,6 +206,60 @@ TEST_F(ItemsStore, EditsNeverTouchStock)
     EXPECT_EQ(service.currentStockMilli, 7000);
     EXPECT_EQ(service.lowStockThresholdMilli, 0);
     EXPECT_FALSE(service.trackBatches);
+}
+
+TEST_F(ItemsStore, SerialTrackingNeedsASerialForEveryUnitInStock)
+{
+    ItemFields fields;
+    fields.name = QStringLiteral("Phone");
+    fields.openingStockMilli = 2000;
+    fields.trackSerials = true;
+    try {
+        test::await(repo.createItem(fields));
+        ADD_FAILURE() << "opening stock without serials was accepted";
+    } catch (const UntrackedStockException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Serial-tracked \"Phone\" cannot start with "
+                                              "opening stock — bring its units in on a purchase "
+                                              "bill with their serial numbers."));
+    }
+    EXPECT_EQ(t.run([](Connection &c) { return ItemsDao(c).getActiveItems(); }).size(), 0u);
+
+    fields.trackSerials = false;
+    const Item phone = test::await(repo.createItem(fields));
+    auto adjust = [&](std::int64_t delta) {
+        t.run([&](Connection &c) {
+            return StockMovementsDao(c).applyAdjustment(phone.uuid, delta, QStringLiteral("other"),
+                                                        0, std::nullopt, std::nullopt);
+        });
+    };
+    auto track = [&](bool on) {
+        fields.trackSerials = on;
+        return test::await(repo.updateItem(phone.id, fields)).trackSerials;
+    };
+    try {
+        track(true);
+        ADD_FAILURE() << "untracked stock was taken over";
+    } catch (const UntrackedStockException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot track serials for \"Phone\" — its stock of "
+                                              "2 does not match its 0 in-stock serial(s). Adjust "
+                                              "the stock to match first; new units come in on a "
+                                              "purchase bill with their serial numbers."));
+    }
+    EXPECT_FALSE(t.run([&](Connection &c) { return ItemsDao(c).getById(phone.id); })->trackSerials);
+
+    adjust(-2000);
+    EXPECT_TRUE(track(true));
+    EXPECT_TRUE(track(true)); // already tracking: nothing to check
+    t.run([&](Connection &c) {
+        return ItemSerialsDao(c).insertSerial(phone.id, phone.uuid, QStringLiteral("A"),
+                                              std::nullopt);
+    });
+    adjust(1000);
+    EXPECT_FALSE(track(false));
+    EXPECT_TRUE(track(true)); // its one unit has its serial
+    EXPECT_FALSE(track(false));
+    adjust(500);
+    EXPECT_THROW(track(true), UntrackedStockException);
 }
 
 TEST_F(ItemsStore, UpdatingAHiddenItemWritesNothingAndFails)

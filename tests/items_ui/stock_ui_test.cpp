@@ -290,7 +290,7 @@ TEST_F(StockUi, ATransferRefusesMissingEntriesAndAClosedYear)
 
 TEST_F(StockUi, TheStockPanelsListBatchesSerialsAndLocations)
 {
-    const Item phone = addItem(u"Phone"_s, 1000, [](ItemFields &f) {
+    const Item phone = addItem(u"Phone"_s, 0, [](ItemFields &f) {
         f.trackBatches = true;
         f.trackSerials = true;
     });

@@ -45,4 +45,29 @@ QStringList stockInvariantViolations(AppDatabase &db)
     return await(db.run([](Connection &c) { return stockInvariantViolations(c); }));
 }
 
+QStringList serialInvariantViolations(Connection &connection)
+{
+    QStringList violations;
+    const auto items = connection.query(QStringLiteral(
+        "SELECT i.id AS id, i.name AS name, i.current_stock_milli AS current, (SELECT COUNT(*) "
+        "FROM item_serials s WHERE s.item_id = i.id AND s.status = 'in_stock' AND s.deleted_at "
+        "IS NULL) AS units FROM items i WHERE i.is_service = 0 AND i.track_serials = 1 ORDER BY "
+        "i.id"));
+    for (const SqlRow &row : items) {
+        if (row.intValue(u"current") != 1000 * row.intValue(u"units")) {
+            violations.append(QStringLiteral("item %1 \"%2\": current %3, in-stock serials %4")
+                                  .arg(row.intValue(u"id"))
+                                  .arg(row.text(u"name"))
+                                  .arg(row.intValue(u"current"))
+                                  .arg(row.intValue(u"units")));
+        }
+    }
+    return violations;
+}
+
+QStringList serialInvariantViolations(AppDatabase &db)
+{
+    return await(db.run([](Connection &c) { return serialInvariantViolations(c); }));
+}
+
 } // namespace tarsin::test

@@ -17,8 +17,16 @@ namespace tarsin::test {
 QStringList stockInvariantViolations(Connection &connection);
 QStringList stockInvariantViolations(AppDatabase &db);
 
+// The serial identity: for each goods item that tracks serials, hidden ones included,
+// current_stock_milli = 1000 × its live in-stock serials. One line per item that breaks it.
+QStringList serialInvariantViolations(Connection &connection);
+QStringList serialInvariantViolations(AppDatabase &db);
+
 } // namespace tarsin::test
 
 // Fails the current test with the broken items listed.
 #define EXPECT_STOCK_INVARIANT(db)                                                                 \
     EXPECT_EQ(::tarsin::test::stockInvariantViolations(db).join(QLatin1Char('\n')), QString())
+
+#define EXPECT_SERIAL_INVARIANT(db)                                                                \
+    EXPECT_EQ(::tarsin::test::serialInvariantViolations(db).join(QLatin1Char('\n')), QString())
