@@ -18,10 +18,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <string>
 
 #include "bench_support.h"
+#include "raw_rows.h"
 
 using namespace tarsin;
 
@@ -44,11 +44,13 @@ struct Fixture
     }));
 };
 
+// One iteration per repetition, so that each repetition adjusts the same fresh file.
 void adjustmentsThroughRepository(benchmark::State &state)
 {
     Fixture f;
     StockAdjustmentRepository repo(*f.db);
     const std::int64_t date = nowUtcMillis();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         for (int i = 0; i < kAdjustments; ++i) {
             const auto direction =
@@ -60,16 +62,17 @@ void adjustmentsThroughRepository(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kAdjustments);
 }
-BENCHMARK(adjustmentsThroughRepository)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(adjustmentsThroughRepository)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The statements of one adjustment, prepared once: the closed-year check, the stock increment
-// and the movement, each adjustment inside its own BEGIN IMMEDIATE ... COMMIT.
+// The statements of one adjustment, prepared once: the closed-year check of the date's year,
+// the stock increment and the movement with its reason, each adjustment inside its own
+// BEGIN IMMEDIATE ... COMMIT.
 void adjustmentsRawSqlite(benchmark::State &state)
 {
     Fixture f;
     const std::int64_t date = nowUtcMillis();
     const QByteArray itemUuid = f.item.uuid.toUtf8();
-    const QByteArray fyLabel = fyLabelForMillis(date).toUtf8();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         bench::wait(f.db->run([&](Connection &c) {
             sqlite3 *db = c.handle();
@@ -95,6 +98,7 @@ void adjustmentsRawSqlite(benchmark::State &state)
             for (int i = 0; i < kAdjustments; ++i) {
                 const std::int64_t delta = i % 2 ? -(1000 + i) : 1000 + i;
                 sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                const QByteArray fyLabel = fyLabelForMillis(date).toUtf8();
                 sqlite3_bind_text(check, 1, fyLabel.constData(), -1, SQLITE_STATIC);
                 sqlite3_step(check);
                 sqlite3_reset(check);
@@ -108,7 +112,8 @@ void adjustmentsRawSqlite(benchmark::State &state)
                 sqlite3_reset(increment);
                 if (changed) {
                     const QByteArray uuid = newUuidV7().toUtf8();
-                    const QByteArray reason = QByteArrayLiteral("counted: shelf");
+                    const QByteArray reason =
+                        (QStringLiteral("counted: ") + QStringLiteral("shelf")).toUtf8();
                     sqlite3_bind_int64(movement, 1, date);
                     sqlite3_bind_int64(movement, 2, now);
                     sqlite3_bind_text(movement, 3, uuid.constData(), -1, SQLITE_TRANSIENT);
@@ -127,7 +132,7 @@ void adjustmentsRawSqlite(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kAdjustments);
 }
-BENCHMARK(adjustmentsRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(adjustmentsRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The processor time of the calling thread: on a loaded machine the query's own time on the
 // worker, apart from the time it waited to be scheduled.
@@ -191,7 +196,7 @@ void stockByLocation50kRawSqlite(benchmark::State &state)
     const QByteArray itemUuid = f.item.uuid.toUtf8();
     double workerCpu = 0;
     for (auto _ : state) {
-        const std::size_t groups = bench::wait(f.db->run([&](Connection &c) {
+        const LocationStock stock = bench::wait(f.db->run([&](Connection &c) {
             const double start = threadCpuMillis();
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(c.handle(),
@@ -200,16 +205,15 @@ void stockByLocation50kRawSqlite(benchmark::State &state)
                                "GROUP BY godown_uuid",
                                -1, &st, nullptr);
             sqlite3_bind_text(st, 1, itemUuid.constData(), -1, SQLITE_STATIC);
-            std::map<std::string, std::int64_t> sums;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const auto *g = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-                sums[g ? g : ""] = sqlite3_column_int64(st, 1);
-            }
+            LocationStock result;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                result[bench::raw::optText(st, 0)] = sqlite3_column_int64(st, 1);
             sqlite3_finalize(st);
+            result[std::nullopt] += f.item.openingStockMilli;
             workerCpu += threadCpuMillis() - start;
-            return sums.size();
+            return result;
         }));
-        benchmark::DoNotOptimize(groups);
+        benchmark::DoNotOptimize(stock.size());
     }
     reportWorkerCpu(state, workerCpu);
 }
@@ -223,14 +227,16 @@ int main(int argc, char **argv)
     bench::runBenchmarks(argc, argv, &reporter);
 
     const auto find = [&reporter](const std::string &name) { return reporter.seconds(name); };
-    const double ours = find("adjustmentsThroughRepository/iterations:5");
-    const double raw = find("adjustmentsRawSqlite/iterations:5");
+    const double ours = find("adjustmentsThroughRepository");
+    const double raw = find("adjustmentsRawSqlite");
     const double byLocation = find("stockByLocation50k");
     const double byLocationRaw = find("stockByLocation50kRawSqlite");
     if (ours > 0 && raw > 0)
-        std::printf("%d adjustments: repository %.1f ms, raw sqlite3 %.1f ms, ratio %.2fx "
-                    "(target <= 2x)\n",
-                    kAdjustments, ours * 1e3, raw * 1e3, ours / raw);
+        std::printf("%d adjustments: repository %.1f ms (cpu %.1f ms), raw sqlite3 %.1f ms (cpu "
+                    "%.1f ms), ratio %.2fx (target <= 2x)\n",
+                    kAdjustments, ours * 1e3,
+                    reporter.counter("adjustmentsThroughRepository", "cpuMs"), raw * 1e3,
+                    reporter.counter("adjustmentsRawSqlite", "cpuMs"), ours / raw);
     if (byLocation > 0 && byLocationRaw > 0)
         std::printf("stock by location, %d movements over %d locations: %.2f ms (worker CPU "
                     "%.2f ms), raw sqlite3 %.2f ms (worker CPU %.2f ms) (target < 30 ms)\n",
