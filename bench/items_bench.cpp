@@ -1,7 +1,7 @@
 // The stock writers against raw sqlite3: 1,000 stock adjustments through the repository, each
-// its own transaction, against the same statements hand-written in one raw loop; and the
-// stock-by-location query of an item with 50,000 movements over 20 locations. Prints the
-// figures side by side at the end.
+// its own transaction, against the same statements hand-written in one raw loop; and stock by
+// location on the big book, of one item and of every item, beside its statement stepped by
+// hand into the same result. Prints the medians side by side at the end.
 #include "database/app_database.h"
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
@@ -17,19 +17,19 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
+#include "big_book.h"
 #include "raw_rows.h"
 
 using namespace tarsin;
+using tarsin::bench::BigBook;
 
 namespace {
 
 constexpr int kAdjustments = 1000;
-constexpr int kMovements = 50'000;
-constexpr int kLocations = 20;
 
 struct Fixture
 {
@@ -134,90 +134,124 @@ void adjustmentsRawSqlite(benchmark::State &state)
 }
 BENCHMARK(adjustmentsRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The processor time of the calling thread: on a loaded machine the query's own time on the
-// worker, apart from the time it waited to be scheduled.
-double threadCpuMillis()
+// ---- stock by location on the big book ----
+
+struct StockKey
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    QString uuid;
+    std::int64_t openingMilli = 0;
+};
+
+const QString byLocationSql =
+    QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
+                   "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
+                   "godown_uuid");
+
+LocationStock bareByLocation(sqlite3_stmt *st, const StockKey &item)
+{
+    bench::raw::bindText(st, 1, item.uuid);
+    LocationStock result;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        result[bench::raw::optText(st, 0)] = sqlite3_column_int64(st, 1);
+    sqlite3_reset(st);
+    result[std::nullopt] += item.openingMilli;
+    return result;
 }
 
-void reportWorkerCpu(benchmark::State &state, double totalMillis)
+std::vector<StockKey> itemsOf(BigBook &book)
 {
-    state.counters["workerCpuMs"] =
-        benchmark::Counter(totalMillis / static_cast<double>(state.iterations()));
+    return bench::wait(book.db().run([](Connection &c) {
+        std::vector<StockKey> keys;
+        for (const SqlRow &row : c.query(QStringLiteral(
+                 "SELECT uuid, opening_stock_milli FROM items WHERE deleted_at IS NULL "
+                 "ORDER BY name")))
+            keys.push_back({row.text(u"uuid"), row.intValue(u"opening_stock_milli")});
+        return keys;
+    }));
 }
 
-// One item with 50,000 movements over 20 locations (every tenth without one), beside 50,000
-// movements of other items, so the item's rows have to be found among others.
-Fixture &ledgerFixture()
+StockKey keyOf(BigBook &book, const QString &uuid)
 {
-    static Fixture f = [] {
-        Fixture fixture;
-        bench::wait(fixture.db->transaction([&](Connection &c) {
-            StockMovementsDao dao(c);
-            for (int i = 0; i < kMovements; ++i) {
-                MovementDetails details;
-                if (i % 10 != 0)
-                    details.godownUuid = QStringLiteral("godown-%1").arg(i % kLocations);
-                dao.insertMovement(i % 3 ? 1000 : -2000, fixture.item.uuid,
-                                   StockMovementsDao::kAdjustment, details);
-                dao.insertMovement(500, QStringLiteral("other-%1").arg(i % 97),
-                                   StockMovementsDao::kSale);
-            }
-        }));
-        return fixture;
-    }();
-    return f;
+    for (const StockKey &key : itemsOf(book)) {
+        if (key.uuid == uuid)
+            return key;
+    }
+    return {uuid, 0};
 }
 
-void stockByLocation50k(benchmark::State &state)
+// The "By location" panel of the item with the most movements.
+void byLocationOneItem(benchmark::State &state)
 {
-    Fixture &f = ledgerFixture();
-    double workerCpu = 0; // written on the worker, read after each wait
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const StockKey item = keyOf(book, book.busiestItemUuid());
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        const LocationStock stock = bench::wait(f.db->run([&](Connection &c) {
-            const double start = threadCpuMillis();
-            LocationStock result =
-                StockMovementsDao(c).stockByLocation(f.item.uuid, f.item.openingStockMilli);
-            workerCpu += threadCpuMillis() - start;
-            return result;
+        const LocationStock stock = bench::wait(book.db().run([&](Connection &c) {
+            return StockMovementsDao(c).stockByLocation(item.uuid, item.openingMilli);
         }));
         benchmark::DoNotOptimize(stock.size());
     }
-    reportWorkerCpu(state, workerCpu);
 }
-BENCHMARK(stockByLocation50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(byLocationOneItem)->Apply(bench::bothSizes);
 
-void stockByLocation50kRawSqlite(benchmark::State &state)
+void byLocationOneItemBare(benchmark::State &state)
 {
-    Fixture &f = ledgerFixture();
-    const QByteArray itemUuid = f.item.uuid.toUtf8();
-    double workerCpu = 0;
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const StockKey item = keyOf(book, book.busiestItemUuid());
+    const QByteArray sql = byLocationSql.toUtf8();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        const LocationStock stock = bench::wait(f.db->run([&](Connection &c) {
-            const double start = threadCpuMillis();
+        const LocationStock stock = bench::wait(book.db().run([&](Connection &c) {
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(c.handle(),
-                               "SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS "
-                               "s FROM stock_movements WHERE item_uuid = ? AND deleted_at IS NULL "
-                               "GROUP BY godown_uuid",
-                               -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, itemUuid.constData(), -1, SQLITE_STATIC);
-            LocationStock result;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                result[bench::raw::optText(st, 0)] = sqlite3_column_int64(st, 1);
+            sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+            LocationStock result = bareByLocation(st, item);
             sqlite3_finalize(st);
-            result[std::nullopt] += f.item.openingStockMilli;
-            workerCpu += threadCpuMillis() - start;
             return result;
         }));
         benchmark::DoNotOptimize(stock.size());
     }
-    reportWorkerCpu(state, workerCpu);
 }
-BENCHMARK(stockByLocation50kRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(byLocationOneItemBare)->Apply(bench::bothSizes);
+
+// Every item's split by location, one after the other in one job.
+void byLocationAllItems(benchmark::State &state)
+{
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const std::vector<StockKey> items = itemsOf(book);
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const std::size_t entries = bench::wait(book.db().run([&](Connection &c) {
+            std::size_t n = 0;
+            StockMovementsDao dao(c);
+            for (const StockKey &item : items)
+                n += dao.stockByLocation(item.uuid, item.openingMilli).size();
+            return n;
+        }));
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(byLocationAllItems)->Apply(bench::bothSizes);
+
+void byLocationAllItemsBare(benchmark::State &state)
+{
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const std::vector<StockKey> items = itemsOf(book);
+    const QByteArray sql = byLocationSql.toUtf8();
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const std::size_t entries = bench::wait(book.db().run([&](Connection &c) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+            std::size_t n = 0;
+            for (const StockKey &item : items)
+                n += bareByLocation(st, item).size();
+            sqlite3_finalize(st);
+            return n;
+        }));
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(byLocationAllItemsBare)->Apply(bench::bothSizes);
 
 } // namespace
 
@@ -229,19 +263,17 @@ int main(int argc, char **argv)
     const auto find = [&reporter](const std::string &name) { return reporter.seconds(name); };
     const double ours = find("adjustmentsThroughRepository");
     const double raw = find("adjustmentsRawSqlite");
-    const double byLocation = find("stockByLocation50k");
-    const double byLocationRaw = find("stockByLocation50kRawSqlite");
     if (ours > 0 && raw > 0)
         std::printf("%d adjustments: repository %.1f ms (cpu %.1f ms), raw sqlite3 %.1f ms (cpu "
                     "%.1f ms), ratio %.2fx (target <= 2x)\n",
                     kAdjustments, ours * 1e3,
                     reporter.counter("adjustmentsThroughRepository", "cpuMs"), raw * 1e3,
                     reporter.counter("adjustmentsRawSqlite", "cpuMs"), ours / raw);
-    if (byLocation > 0 && byLocationRaw > 0)
-        std::printf("stock by location, %d movements over %d locations: %.2f ms (worker CPU "
-                    "%.2f ms), raw sqlite3 %.2f ms (worker CPU %.2f ms) (target < 30 ms)\n",
-                    kMovements, kLocations, byLocation * 1e3,
-                    reporter.counter("stockByLocation50k", "workerCpuMs"), byLocationRaw * 1e3,
-                    reporter.counter("stockByLocation50kRawSqlite", "workerCpuMs"));
+    const bench::ReadLine lines[] = {
+        {"stock by location, busiest item", "byLocationOneItem", "byLocationOneItemBare", "< 1 ms"},
+        {"stock by location, every item", "byLocationAllItems", "byLocationAllItemsBare",
+         "< 100 ms"},
+    };
+    bench::printReads(reporter, lines);
     return 0;
 }
