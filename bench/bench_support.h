@@ -1,14 +1,17 @@
 #pragma once
 
 // What the benchmark programs share: waiting on the database worker, a console reporter that
-// keeps each run's time per iteration and counters so main can print figures side by side, and
-// running the selected benchmarks under a QCoreApplication.
+// keeps every repetition's time per iteration and counters so main can print their medians side
+// by side, and running the selected benchmarks, repeated, under a QCoreApplication.
 
 #include <QCoreApplication>
 #include <QFuture>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -17,6 +20,8 @@
 namespace tarsin::bench {
 
 // Blocks without running the event loop, so the waiting thread costs nothing while measured.
+// A benchmark that waits so takes its iteration count from the clock (UseRealTime): the
+// waiting thread's own processor time is next to none.
 template <class T> T wait(QFuture<T> future)
 {
     future.waitForFinished();
@@ -33,46 +38,107 @@ template <class T> T waitServingEvents(QFuture<T> future)
         return future.result();
 }
 
+// The processor time of the whole program, every thread, in milliseconds: on a loaded machine
+// the work itself, apart from the time spent waiting for a processor or for the disk.
+inline double processCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Sets the counter "cpuMs" to the program's processor time per iteration of the benchmark
+// loop that runs while it lives.
+class CpuCounter final
+{
+public:
+    explicit CpuCounter(benchmark::State &state)
+        : m_state(state)
+        , m_start(processCpuMillis())
+    {
+    }
+    ~CpuCounter()
+    {
+        if (m_state.iterations() > 0)
+            m_state.counters["cpuMs"] =
+                (processCpuMillis() - m_start) / static_cast<double>(m_state.iterations());
+    }
+    CpuCounter(const CpuCounter &) = delete;
+    CpuCounter &operator=(const CpuCounter &) = delete;
+
+private:
+    benchmark::State &m_state;
+    double m_start;
+};
+
+// Every benchmark runs this many times unless the command line names its own count; the
+// figures printed are the medians, which one run slowed by the machine does not move.
+inline constexpr int kRepetitions = 5;
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Keeps the figures of every repetition under the benchmark's name and arguments, as in
+// "chequeRegister/100000", without the suffixes of its options (iterations, real time).
 class RecordingReporter final : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
                 continue;
-            m_seconds[run.benchmark_name()] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-            for (const auto &[name, counter] : run.counters)
-                m_counters[run.benchmark_name()][name] = counter.value;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += '/' + run.run_name.args;
+            m_seconds[name].push_back(run.real_accumulated_time /
+                                      static_cast<double>(run.iterations));
+            for (const auto &[counterName, counter] : run.counters)
+                m_counters[name][counterName].push_back(counter.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Seconds per iteration of a benchmark, 0 when it did not run (filtered out).
+    // Median over the repetitions of the seconds per iteration; 0 when it did not run.
     double seconds(const std::string &benchmark) const
     {
         const auto it = m_seconds.find(benchmark);
-        return it == m_seconds.end() ? 0.0 : it->second;
+        return it == m_seconds.end() ? 0.0 : median(it->second);
     }
+    // Median over the repetitions of a counter's value.
     double counter(const std::string &benchmark, const std::string &name) const
     {
         const auto it = m_counters.find(benchmark);
         if (it == m_counters.end())
             return 0.0;
         const auto value = it->second.find(name);
-        return value == it->second.end() ? 0.0 : value->second;
+        return value == it->second.end() ? 0.0 : median(value->second);
     }
 
 private:
-    std::map<std::string, double> m_seconds;
-    std::map<std::string, std::map<std::string, double>> m_counters;
+    std::map<std::string, std::vector<double>> m_seconds;
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
 };
 
 inline void runBenchmarks(int argc, char **argv, benchmark::BenchmarkReporter *reporter = nullptr)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    static std::string repetitions = "--benchmark_repetitions=" + std::to_string(kRepetitions);
+    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
+        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
+    });
+    if (!counted)
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     if (reporter)
         benchmark::RunSpecifiedBenchmarks(reporter);
     else

@@ -1,20 +1,23 @@
 // Our layer against raw sqlite3 on the same work: change-set inserts, record reads, and how
-// many live queries re-run after one write.
+// many live queries re-run after one write. Prints the medians side by side at the end.
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
 #include "shared/app_support_directory.h"
+#include "shared/clock.h"
+#include "shared/uuid.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include "bench_support.h"
+#include "raw_rows.h"
 
 using namespace tarsin;
 
@@ -51,21 +54,23 @@ InvoiceLinesCompanion lineChange(int i)
 void BM_InsertLinesWithChangeSets(benchmark::State &state)
 {
     Fixture f;
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        bench::waitServingEvents(f.db->transaction([](Connection &c) {
+        bench::wait(f.db->transaction([](Connection &c) {
             for (int i = 0; i < 10000; ++i)
                 insertRow(c, lineChange(i).toColumns());
             c.execute(QStringLiteral("DELETE FROM invoice_lines"));
         }));
     }
 }
-BENCHMARK(BM_InsertLinesWithChangeSets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertLinesWithChangeSets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InsertLinesRawSqlite(benchmark::State &state)
 {
     Fixture f;
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        bench::waitServingEvents(f.db->run([](Connection &c) {
+        bench::wait(f.db->run([](Connection &c) {
             sqlite3 *db = c.handle();
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_stmt *st = nullptr;
@@ -76,9 +81,10 @@ void BM_InsertLinesRawSqlite(benchmark::State &state)
                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                -1, &st, nullptr);
             for (int i = 0; i < 10000; ++i) {
-                // The same work a change set does per row: a time, a uuid, the text.
-                const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-                const QByteArray uuid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+                // What the change set's client defaults give each row: the time and a
+                // version-7 uuid; and the same text.
+                const std::int64_t now = nowUtcMillis();
+                const QByteArray uuid = newUuidV7().toUtf8();
                 const QByteArray text = QStringLiteral("Item %1").arg(i).toUtf8();
                 sqlite3_bind_int64(st, 1, now);
                 sqlite3_bind_int64(st, 2, now);
@@ -99,7 +105,7 @@ void BM_InsertLinesRawSqlite(benchmark::State &state)
         }));
     }
 }
-BENCHMARK(BM_InsertLinesRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertLinesRawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 Fixture &invoiceFixture()
 {
@@ -120,57 +126,48 @@ Fixture &invoiceFixture()
 void BM_ReadInvoicesIntoRecords(benchmark::State &state)
 {
     Fixture &f = invoiceFixture();
+    const bool same = bench::waitServingEvents(f.db->run([](Connection &c) {
+        const auto records = c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices"));
+        std::vector<Invoice> byHand;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(c.handle(), "SELECT * FROM invoices", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            byHand.push_back(bench::raw::invoice(st));
+        sqlite3_finalize(st);
+        return records == byHand;
+    }));
+    if (!same)
+        state.SkipWithError("the baseline reads other records");
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         // Both sides build their rows on the worker and hand back only the count.
-        auto rows = bench::waitServingEvents(f.db->run([](Connection &c) {
+        auto rows = bench::wait(f.db->run([](Connection &c) {
             return c.select<InvoicesTable>(QStringLiteral("SELECT * FROM invoices")).size();
         }));
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_ReadInvoicesIntoRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInvoicesIntoRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadInvoicesRawSqlite(benchmark::State &state)
 {
     Fixture &f = invoiceFixture();
-    const int columns = static_cast<int>(InvoicesTable::info().columns.size());
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        auto rows = bench::waitServingEvents(f.db->run([columns](Connection &c) {
-            // A plain struct per row with the same 26 columns, texts as QString.
-            struct Raw
-            {
-                std::vector<std::int64_t> ints;
-                std::vector<QString> texts;
-            };
-            std::vector<Raw> out;
+        auto rows = bench::wait(f.db->run([](Connection &c) {
+            // The same records, each column read by hand into its field.
+            std::vector<Invoice> out;
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(c.handle(), "SELECT * FROM invoices", -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                Raw &r = out.emplace_back();
-                r.ints.reserve(18);
-                r.texts.reserve(8);
-                for (int i = 0; i < columns; ++i) {
-                    switch (sqlite3_column_type(st, i)) {
-                    case SQLITE_INTEGER:
-                        r.ints.push_back(sqlite3_column_int64(st, i));
-                        break;
-                    case SQLITE_TEXT:
-                        r.texts.push_back(QString::fromUtf8(
-                            reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                            sqlite3_column_bytes(st, i)));
-                        break;
-                    default:
-                        break;
-                    }
-                }
-            }
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.push_back(bench::raw::invoice(st));
             sqlite3_finalize(st);
             return out.size();
         }));
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_ReadInvoicesRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInvoicesRawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 50 live queries, 5 of them on the written table: counts how many re-run after one write.
 void BM_LiveQueriesAfterOneWrite(benchmark::State &state)
@@ -222,6 +219,25 @@ BENCHMARK(BM_LiveQueriesAfterOneWrite)->Iterations(3)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    bench::runBenchmarks(argc, argv);
+    bench::RecordingReporter reporter;
+    bench::runBenchmarks(argc, argv, &reporter);
+
+    const auto line = [&reporter](const char *what, const char *ours, const char *raw) {
+        const double a = reporter.seconds(ours);
+        const double b = reporter.seconds(raw);
+        if (a <= 0 || b <= 0)
+            return;
+        std::printf("%s: ours %.1f ms (cpu %.1f ms), raw sqlite3 %.1f ms (cpu %.1f ms), ratio "
+                    "%.2fx\n",
+                    what, a * 1e3, reporter.counter(ours, "cpuMs"), b * 1e3,
+                    reporter.counter(raw, "cpuMs"), a / b);
+    };
+    line("10,000 line inserts in one transaction", "BM_InsertLinesWithChangeSets",
+         "BM_InsertLinesRawSqlite");
+    line("100,000 invoices read into records", "BM_ReadInvoicesIntoRecords",
+         "BM_ReadInvoicesRawSqlite");
+    const double reruns = reporter.counter("BM_LiveQueriesAfterOneWrite", "reruns");
+    if (reruns > 0)
+        std::printf("live queries re-run after one write to a table 5 of 50 read: %.0f\n", reruns);
     return 0;
 }

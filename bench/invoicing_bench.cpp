@@ -1,5 +1,6 @@
-// The invoice save against a raw sqlite3 program issuing the same statements on the same
-// connection, and the number allocation when many numbers of the year arrived by sync.
+// The invoice save against a raw sqlite3 program doing the same work on the same connection,
+// and the number allocation when many numbers of the year arrived by sync. Prints the medians
+// side by side at the end.
 #include "company/company_profile_dao.h"
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
@@ -8,6 +9,7 @@
 #include "invoicing/invoice_repository.h"
 #include "items/item_repository.h"
 #include "shared/clock.h"
+#include "shared/financial_year.h"
 #include "shared/ist_date.h"
 #include "shared/uuid.h"
 
@@ -17,12 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "bench_support.h"
+#include "raw_rows.h"
 
 using namespace tarsin;
 
@@ -30,8 +31,6 @@ namespace {
 
 constexpr int kInvoices = 1000;
 constexpr int kLines = 10;
-
-std::map<std::string, double> g_millis; // per benchmark, for the side-by-side table
 
 struct Shop
 {
@@ -84,31 +83,26 @@ InvoiceDocumentInput saleOf(const Shop &shop, int n)
     return InvoiceRepository::saleInput(std::move(bill), std::nullopt, false);
 }
 
-void record(benchmark::State &state, const std::string &name, double totalMillis)
-{
-    g_millis[name] = totalMillis / static_cast<double>(state.iterations());
-}
-
+// One iteration per repetition, so that every repetition saves into the same fresh shop.
 void BM_Save1000Sales_Store(benchmark::State &state)
 {
     Shop shop;
-    double total = 0;
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        const auto started = nowUtcMillis();
-        bench::waitServingEvents(shop.db->run([&shop](Connection &c) {
+        bench::wait(shop.db->run([&shop](Connection &c) {
             for (int n = 0; n < kInvoices; ++n)
                 benchmark::DoNotOptimize(
                     InvoiceRepository::createInvoiceDocument(c, saleOf(shop, n)));
         }));
-        total += static_cast<double>(nowUtcMillis() - started);
     }
-    record(state, "store", total);
 }
-BENCHMARK(BM_Save1000Sales_Store)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save1000Sales_Store)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same rows with hand-prepared statements: the lock check, the profile, the counter and
-// its taken test, the party's uuid, the header, and per line the item's uuid, the line, the
-// stock increment and the movement, then the row read back. Tax is given, not computed.
+// The same work with hand-prepared statements: the lock check, the profile, the test that no
+// item needs serial numbers, then in one transaction the counter and its taken test, the
+// party's uuid, the header, and per line the item's uuid, the line, the stock increment and
+// the movement, then the row read back into a record. The tax is plain integer arithmetic at
+// the one rate of the bill.
 class RawSave
 {
 public:
@@ -117,7 +111,10 @@ public:
     {
         m_fy = prepare("SELECT id FROM fy_closures WHERE fy_label = ? AND status = 'closed' AND "
                        "deleted_at IS NULL LIMIT 1");
-        m_profile = prepare("SELECT * FROM company_profile WHERE deleted_at IS NULL LIMIT 1");
+        m_profile = prepare("SELECT invoice_prefix, state_code FROM company_profile WHERE "
+                            "deleted_at IS NULL LIMIT 1");
+        m_serials = prepare("SELECT (track_serials = 1 AND is_service = 0 AND deleted_at IS "
+                            "NULL) FROM items WHERE id IN (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         m_counter = prepare("INSERT INTO document_counters (fy, doc_type, last_number) VALUES "
                             "(?, 'invoice', 1) ON CONFLICT(fy, doc_type) DO UPDATE SET "
                             "last_number = last_number + 1 RETURNING last_number");
@@ -129,7 +126,7 @@ public:
             "party_id, party_uuid, invoice_date, due_date, place_of_supply_state_code, "
             "supplier_bill_number, supplier_bill_date, is_interstate, subtotal_paise, "
             "cgst_paise, sgst_paise, igst_paise, cess_paise, discount_paise, round_off_paise, "
-            "total_paise, notes) VALUES (?, ?, ?, 'sales', ?, ?, ?, ?, NULL, '29', NULL, NULL, 0, "
+            "total_paise, notes) VALUES (?, ?, ?, 'sales', ?, ?, ?, ?, NULL, ?, NULL, NULL, 0, "
             "?, ?, ?, 0, 0, 0, ?, ?, NULL)");
         m_itemUuid = prepare("SELECT uuid FROM items WHERE id = ? LIMIT 1");
         m_line = prepare(
@@ -156,33 +153,64 @@ public:
     RawSave(const RawSave &) = delete;
     RawSave &operator=(const RawSave &) = delete;
 
-    void save(const Shop &shop, int n)
+    // The saved invoice as read back; empty when a check refused the bill.
+    std::optional<Invoice> save(const Shop &shop, int n)
     {
-        const std::int64_t now = nowUtcMillis();
-        const QByteArray fy = QByteArrayLiteral("2025-26");
+        const QString fyText = fyLabelForMillis(kDate);
+        const QByteArray fy = fyText.toUtf8();
         bindText(m_fy, 1, fy);
-        drain(m_fy);
-        drain(m_profile);
+        if (exists(m_fy))
+            return std::nullopt;
+        sqlite3_step(m_profile);
+        const QString prefix = bench::raw::text(m_profile, 0);
+        const QString stateCode = bench::raw::text(m_profile, 1);
+        sqlite3_reset(m_profile);
+        for (int j = 0; j < kLines; ++j)
+            sqlite3_bind_int64(m_serials, j + 1, shop.items[static_cast<std::size_t>(j)]);
+        bool needsSerials = false;
+        while (sqlite3_step(m_serials) == SQLITE_ROW)
+            needsSerials = needsSerials || sqlite3_column_int64(m_serials, 0) != 0;
+        sqlite3_reset(m_serials);
+        if (needsSerials)
+            return std::nullopt;
+
+        const std::int64_t now = nowUtcMillis();
         sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         bindText(m_counter, 1, fy);
         sqlite3_step(m_counter);
         const std::int64_t counter = sqlite3_column_int64(m_counter, 0);
         sqlite3_reset(m_counter);
         const QByteArray number =
-            (QStringLiteral("INV2025-26/") + QString::number(counter).rightJustified(4, u'0'))
+            (prefix + fyText + QLatin1Char('/') + QString::number(counter).rightJustified(4, u'0'))
                 .toUtf8();
         bindText(m_taken, 1, number);
-        drain(m_taken);
+        if (exists(m_taken)) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return std::nullopt;
+        }
         sqlite3_bind_int64(m_partyUuid, 1, shop.party);
         sqlite3_step(m_partyUuid);
         const QByteArray partyUuid = column(m_partyUuid);
         sqlite3_reset(m_partyUuid);
 
+        // Each line's tax rounded to the paisa and split in halves, the bill rounded to the
+        // rupee, as the bill's GST rules give them.
         const std::int64_t qty = 1000 + (n % 3) * 1000;
-        std::int64_t taxable = 0;
-        for (int j = 0; j < kLines; ++j)
-            taxable += qty * (10000 + j) / 1000;
-        const std::int64_t tax = taxable * 1800 / 10000;
+        struct Line
+        {
+            std::int64_t taxable, cgst, sgst;
+        } lines[kLines];
+        std::int64_t taxable = 0, cgst = 0, sgst = 0;
+        for (int j = 0; j < kLines; ++j) {
+            const std::int64_t amount = (qty * (10000 + j) + 500) / 1000;
+            const std::int64_t tax = (amount * 1800 + 5000) / 10000;
+            lines[j] = {amount, tax / 2, tax - tax / 2};
+            taxable += amount;
+            cgst += lines[j].cgst;
+            sgst += lines[j].sgst;
+        }
+        const std::int64_t unrounded = taxable + cgst + sgst;
+        const std::int64_t total = (unrounded + 50) / 100 * 100;
         const QByteArray invoiceUuid = newUuidV7().toUtf8();
         sqlite3_bind_int64(m_header, 1, now);
         sqlite3_bind_int64(m_header, 2, now);
@@ -191,12 +219,14 @@ public:
         sqlite3_bind_int64(m_header, 5, shop.party);
         bindText(m_header, 6, partyUuid);
         sqlite3_bind_int64(m_header, 7, kDate);
-        sqlite3_bind_int64(m_header, 8, taxable);
-        sqlite3_bind_int64(m_header, 9, tax / 2);
-        sqlite3_bind_int64(m_header, 10, tax - tax / 2);
-        sqlite3_bind_int64(m_header, 11, 0);
-        sqlite3_bind_int64(m_header, 12, taxable + tax);
-        drain(m_header);
+        bindText(m_header, 8, stateCode.toUtf8());
+        sqlite3_bind_int64(m_header, 9, taxable);
+        sqlite3_bind_int64(m_header, 10, cgst);
+        sqlite3_bind_int64(m_header, 11, sgst);
+        sqlite3_bind_int64(m_header, 12, total - unrounded);
+        sqlite3_bind_int64(m_header, 13, total);
+        sqlite3_step(m_header);
+        sqlite3_reset(m_header);
         const std::int64_t invoiceId = sqlite3_last_insert_rowid(m_db);
 
         for (int j = 0; j < kLines; ++j) {
@@ -205,8 +235,7 @@ public:
             sqlite3_step(m_itemUuid);
             const QByteArray itemUuid = column(m_itemUuid);
             sqlite3_reset(m_itemUuid);
-            const std::int64_t lineTaxable = qty * (10000 + j) / 1000;
-            const std::int64_t lineTax = lineTaxable * 1800 / 10000;
+            const Line &line = lines[j];
             const QByteArray description = QStringLiteral("Item %1").arg(j).toUtf8();
             sqlite3_bind_int64(m_line, 1, now);
             sqlite3_bind_int64(m_line, 2, now);
@@ -219,11 +248,12 @@ public:
             sqlite3_bind_int64(m_line, 9, qty);
             sqlite3_bind_int64(m_line, 10, qty);
             sqlite3_bind_int64(m_line, 11, 10000 + j);
-            sqlite3_bind_int64(m_line, 12, lineTaxable);
-            sqlite3_bind_int64(m_line, 13, lineTax / 2);
-            sqlite3_bind_int64(m_line, 14, lineTax - lineTax / 2);
-            sqlite3_bind_int64(m_line, 15, lineTaxable + lineTax);
-            drain(m_line);
+            sqlite3_bind_int64(m_line, 12, line.taxable);
+            sqlite3_bind_int64(m_line, 13, line.cgst);
+            sqlite3_bind_int64(m_line, 14, line.sgst);
+            sqlite3_bind_int64(m_line, 15, line.taxable + line.cgst + line.sgst);
+            sqlite3_step(m_line);
+            sqlite3_reset(m_line);
 
             sqlite3_bind_int64(m_stock, 1, -qty);
             sqlite3_bind_int64(m_stock, 2, now);
@@ -238,11 +268,15 @@ public:
             bindText(m_movement, 4, stockedUuid);
             sqlite3_bind_int64(m_movement, 5, -qty);
             bindText(m_movement, 6, invoiceUuid);
-            drain(m_movement);
+            sqlite3_step(m_movement);
+            sqlite3_reset(m_movement);
         }
         sqlite3_bind_int64(m_readBack, 1, invoiceId);
-        drain(m_readBack);
+        sqlite3_step(m_readBack);
+        Invoice saved = bench::raw::invoice(m_readBack);
+        sqlite3_reset(m_readBack);
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        return saved;
     }
 
 private:
@@ -263,38 +297,55 @@ private:
         return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
                           sqlite3_column_bytes(s, 0));
     }
-    // Steps to the end, reading every column as the record readers do.
-    static void drain(sqlite3_stmt *s)
+    static bool exists(sqlite3_stmt *s)
     {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(s); ++i)
-                benchmark::DoNotOptimize(sqlite3_column_value(s, i));
-        }
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
         sqlite3_reset(s);
+        return found;
     }
 
     sqlite3 *m_db;
     std::vector<sqlite3_stmt *> m_all;
-    sqlite3_stmt *m_fy, *m_profile, *m_counter, *m_taken, *m_partyUuid, *m_header, *m_itemUuid,
-        *m_line, *m_stock, *m_movement, *m_readBack;
+    sqlite3_stmt *m_fy, *m_profile, *m_serials, *m_counter, *m_taken, *m_partyUuid, *m_header,
+        *m_itemUuid, *m_line, *m_stock, *m_movement, *m_readBack;
 };
 
 void BM_Save1000Sales_RawSqlite(benchmark::State &state)
 {
     Shop shop;
-    double total = 0;
-    for (auto _ : state) {
-        const auto started = nowUtcMillis();
-        bench::waitServingEvents(shop.db->run([&shop](Connection &c) {
-            RawSave raw(c.handle());
-            for (int n = 0; n < kInvoices; ++n)
-                raw.save(shop, n);
-        }));
-        total += static_cast<double>(nowUtcMillis() - started);
+    // One bill saved both ways must come out the same, numbers, keys and times aside.
+    const bool same = bench::wait(shop.db->run([&shop](Connection &c) {
+        Invoice ours = InvoiceRepository::createInvoiceDocument(c, saleOf(shop, 1));
+        std::optional<Invoice> raw = RawSave(c.handle()).save(shop, 1);
+        if (!raw)
+            return false;
+        for (Invoice *invoice : {&ours, &*raw}) {
+            invoice->id = 0;
+            invoice->uuid.clear();
+            invoice->invoiceNumber.clear();
+            invoice->createdAt = invoice->updatedAt = 0;
+        }
+        return ours == *raw;
+    }));
+    if (!same) {
+        state.SkipWithError("the raw save writes another bill");
+        return;
     }
-    record(state, "raw", total);
+    bool saved = true;
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        saved = bench::wait(shop.db->run([&shop](Connection &c) {
+            RawSave raw(c.handle());
+            bool all = true;
+            for (int n = 0; n < kInvoices; ++n)
+                all = raw.save(shop, n).has_value() && all;
+            return all;
+        }));
+    }
+    if (!saved)
+        state.SkipWithError("the raw save refused a bill");
 }
-BENCHMARK(BM_Save1000Sales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save1000Sales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct Rollback
 {
@@ -315,10 +366,8 @@ void BM_AllocateAfter5000SyncedNumbers(benchmark::State &state)
             {kDate});
     }));
     QString number;
-    double total = 0;
     for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        number = bench::waitServingEvents(shop.db->run([](Connection &c) {
+        number = bench::wait(shop.db->run([](Connection &c) {
             QString allocated;
             try {
                 c.transaction([&] {
@@ -329,29 +378,34 @@ void BM_AllocateAfter5000SyncedNumbers(benchmark::State &state)
             }
             return allocated;
         }));
-        total +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                .count();
     }
-    record(state, "allocate", total);
     if (number != QStringLiteral("INV2025-26/5001"))
         state.SkipWithError("wrong number");
 }
-BENCHMARK(BM_AllocateAfter5000SyncedNumbers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocateAfter5000SyncedNumbers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    bench::runBenchmarks(argc, argv);
-    if (g_millis.count("store") && g_millis.count("raw")) {
+    bench::RecordingReporter reporter;
+    bench::runBenchmarks(argc, argv, &reporter);
+
+    const char *storeName = "BM_Save1000Sales_Store";
+    const char *rawName = "BM_Save1000Sales_RawSqlite";
+    const double store = reporter.seconds(storeName) * 1e3;
+    const double raw = reporter.seconds(rawName) * 1e3;
+    const double allocate = reporter.seconds("BM_AllocateAfter5000SyncedNumbers") * 1e3;
+    if (store > 0 && raw > 0) {
         std::printf("\n1,000 sales invoices of %d stocked lines, one transaction each:\n", kLines);
-        std::printf("  store  %9.1f ms\n  raw    %9.1f ms\n  ratio  %9.2f (target <= 2)\n",
-                    g_millis["store"], g_millis["raw"], g_millis["store"] / g_millis["raw"]);
+        std::printf("  store  %9.1f ms (cpu %.1f ms)\n  raw    %9.1f ms (cpu %.1f ms)\n  ratio  "
+                    "%9.2f (target <= 2)\n",
+                    store, reporter.counter(storeName, "cpuMs"), raw,
+                    reporter.counter(rawName, "cpuMs"), store / raw);
     }
-    if (g_millis.count("allocate")) {
+    if (allocate > 0) {
         std::printf("Next invoice number with 5,000 of the year taken by synced invoices:\n");
-        std::printf("  allocate %7.2f ms (target < 50)\n", g_millis["allocate"]);
+        std::printf("  allocate %7.2f ms (target < 50)\n", allocate);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // The stock writers against raw sqlite3: 1,000 stock adjustments through the repository, each
-// its own transaction, against the same statements hand-written in one raw loop; and the
-// stock-by-location query of an item with 50,000 movements over 20 locations. Prints the
-// figures side by side at the end.
+// its own transaction, against the same statements hand-written in one raw loop; and stock by
+// location on the big book, of one item and of every item, beside its statement stepped by
+// hand into the same result. Prints the medians side by side at the end.
 #include "database/app_database.h"
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
@@ -17,19 +17,19 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <ctime>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
+#include "big_book.h"
+#include "raw_rows.h"
 
 using namespace tarsin;
+using tarsin::bench::BigBook;
 
 namespace {
 
 constexpr int kAdjustments = 1000;
-constexpr int kMovements = 50'000;
-constexpr int kLocations = 20;
 
 struct Fixture
 {
@@ -44,11 +44,13 @@ struct Fixture
     }));
 };
 
+// One iteration per repetition, so that each repetition adjusts the same fresh file.
 void adjustmentsThroughRepository(benchmark::State &state)
 {
     Fixture f;
     StockAdjustmentRepository repo(*f.db);
     const std::int64_t date = nowUtcMillis();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         for (int i = 0; i < kAdjustments; ++i) {
             const auto direction =
@@ -60,16 +62,17 @@ void adjustmentsThroughRepository(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kAdjustments);
 }
-BENCHMARK(adjustmentsThroughRepository)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(adjustmentsThroughRepository)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The statements of one adjustment, prepared once: the closed-year check, the stock increment
-// and the movement, each adjustment inside its own BEGIN IMMEDIATE ... COMMIT.
+// The statements of one adjustment, prepared once: the closed-year check of the date's year,
+// the stock increment and the movement with its reason, each adjustment inside its own
+// BEGIN IMMEDIATE ... COMMIT.
 void adjustmentsRawSqlite(benchmark::State &state)
 {
     Fixture f;
     const std::int64_t date = nowUtcMillis();
     const QByteArray itemUuid = f.item.uuid.toUtf8();
-    const QByteArray fyLabel = fyLabelForMillis(date).toUtf8();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         bench::wait(f.db->run([&](Connection &c) {
             sqlite3 *db = c.handle();
@@ -95,6 +98,7 @@ void adjustmentsRawSqlite(benchmark::State &state)
             for (int i = 0; i < kAdjustments; ++i) {
                 const std::int64_t delta = i % 2 ? -(1000 + i) : 1000 + i;
                 sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                const QByteArray fyLabel = fyLabelForMillis(date).toUtf8();
                 sqlite3_bind_text(check, 1, fyLabel.constData(), -1, SQLITE_STATIC);
                 sqlite3_step(check);
                 sqlite3_reset(check);
@@ -108,7 +112,8 @@ void adjustmentsRawSqlite(benchmark::State &state)
                 sqlite3_reset(increment);
                 if (changed) {
                     const QByteArray uuid = newUuidV7().toUtf8();
-                    const QByteArray reason = QByteArrayLiteral("counted: shelf");
+                    const QByteArray reason =
+                        (QStringLiteral("counted: ") + QStringLiteral("shelf")).toUtf8();
                     sqlite3_bind_int64(movement, 1, date);
                     sqlite3_bind_int64(movement, 2, now);
                     sqlite3_bind_text(movement, 3, uuid.constData(), -1, SQLITE_TRANSIENT);
@@ -127,93 +132,126 @@ void adjustmentsRawSqlite(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kAdjustments);
 }
-BENCHMARK(adjustmentsRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(adjustmentsRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The processor time of the calling thread: on a loaded machine the query's own time on the
-// worker, apart from the time it waited to be scheduled.
-double threadCpuMillis()
+// ---- stock by location on the big book ----
+
+struct StockKey
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    QString uuid;
+    std::int64_t openingMilli = 0;
+};
+
+const QString byLocationSql =
+    QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
+                   "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
+                   "godown_uuid");
+
+LocationStock bareByLocation(sqlite3_stmt *st, const StockKey &item)
+{
+    bench::raw::bindText(st, 1, item.uuid);
+    LocationStock result;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        result[bench::raw::optText(st, 0)] = sqlite3_column_int64(st, 1);
+    sqlite3_reset(st);
+    result[std::nullopt] += item.openingMilli;
+    return result;
 }
 
-void reportWorkerCpu(benchmark::State &state, double totalMillis)
+std::vector<StockKey> itemsOf(BigBook &book)
 {
-    state.counters["workerCpuMs"] =
-        benchmark::Counter(totalMillis / static_cast<double>(state.iterations()));
+    return bench::wait(book.db().run([](Connection &c) {
+        std::vector<StockKey> keys;
+        for (const SqlRow &row : c.query(QStringLiteral(
+                 "SELECT uuid, opening_stock_milli FROM items WHERE deleted_at IS NULL "
+                 "ORDER BY name")))
+            keys.push_back({row.text(u"uuid"), row.intValue(u"opening_stock_milli")});
+        return keys;
+    }));
 }
 
-// One item with 50,000 movements over 20 locations (every tenth without one), beside 50,000
-// movements of other items, so the item's rows have to be found among others.
-Fixture &ledgerFixture()
+StockKey keyOf(BigBook &book, const QString &uuid)
 {
-    static Fixture f = [] {
-        Fixture fixture;
-        bench::wait(fixture.db->transaction([&](Connection &c) {
-            StockMovementsDao dao(c);
-            for (int i = 0; i < kMovements; ++i) {
-                MovementDetails details;
-                if (i % 10 != 0)
-                    details.godownUuid = QStringLiteral("godown-%1").arg(i % kLocations);
-                dao.insertMovement(i % 3 ? 1000 : -2000, fixture.item.uuid,
-                                   StockMovementsDao::kAdjustment, details);
-                dao.insertMovement(500, QStringLiteral("other-%1").arg(i % 97),
-                                   StockMovementsDao::kSale);
-            }
-        }));
-        return fixture;
-    }();
-    return f;
+    for (const StockKey &key : itemsOf(book)) {
+        if (key.uuid == uuid)
+            return key;
+    }
+    return {uuid, 0};
 }
 
-void stockByLocation50k(benchmark::State &state)
+// The "By location" panel of the item with the most movements.
+void byLocationOneItem(benchmark::State &state)
 {
-    Fixture &f = ledgerFixture();
-    double workerCpu = 0; // written on the worker, read after each wait
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const StockKey item = keyOf(book, book.busiestItemUuid());
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        const LocationStock stock = bench::wait(f.db->run([&](Connection &c) {
-            const double start = threadCpuMillis();
-            LocationStock result =
-                StockMovementsDao(c).stockByLocation(f.item.uuid, f.item.openingStockMilli);
-            workerCpu += threadCpuMillis() - start;
+        const LocationStock stock = bench::wait(book.db().run([&](Connection &c) {
+            return StockMovementsDao(c).stockByLocation(item.uuid, item.openingMilli);
+        }));
+        benchmark::DoNotOptimize(stock.size());
+    }
+}
+BENCHMARK(byLocationOneItem)->Apply(bench::bothSizes);
+
+void byLocationOneItemBare(benchmark::State &state)
+{
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const StockKey item = keyOf(book, book.busiestItemUuid());
+    const QByteArray sql = byLocationSql.toUtf8();
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const LocationStock stock = bench::wait(book.db().run([&](Connection &c) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+            LocationStock result = bareByLocation(st, item);
+            sqlite3_finalize(st);
             return result;
         }));
         benchmark::DoNotOptimize(stock.size());
     }
-    reportWorkerCpu(state, workerCpu);
 }
-BENCHMARK(stockByLocation50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(byLocationOneItemBare)->Apply(bench::bothSizes);
 
-void stockByLocation50kRawSqlite(benchmark::State &state)
+// Every item's split by location, one after the other in one job.
+void byLocationAllItems(benchmark::State &state)
 {
-    Fixture &f = ledgerFixture();
-    const QByteArray itemUuid = f.item.uuid.toUtf8();
-    double workerCpu = 0;
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const std::vector<StockKey> items = itemsOf(book);
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        const std::size_t groups = bench::wait(f.db->run([&](Connection &c) {
-            const double start = threadCpuMillis();
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(c.handle(),
-                               "SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS "
-                               "s FROM stock_movements WHERE item_uuid = ? AND deleted_at IS NULL "
-                               "GROUP BY godown_uuid",
-                               -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, itemUuid.constData(), -1, SQLITE_STATIC);
-            std::map<std::string, std::int64_t> sums;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const auto *g = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-                sums[g ? g : ""] = sqlite3_column_int64(st, 1);
-            }
-            sqlite3_finalize(st);
-            workerCpu += threadCpuMillis() - start;
-            return sums.size();
+        const std::size_t entries = bench::wait(book.db().run([&](Connection &c) {
+            std::size_t n = 0;
+            StockMovementsDao dao(c);
+            for (const StockKey &item : items)
+                n += dao.stockByLocation(item.uuid, item.openingMilli).size();
+            return n;
         }));
-        benchmark::DoNotOptimize(groups);
+        benchmark::DoNotOptimize(entries);
     }
-    reportWorkerCpu(state, workerCpu);
 }
-BENCHMARK(stockByLocation50kRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(byLocationAllItems)->Apply(bench::bothSizes);
+
+void byLocationAllItemsBare(benchmark::State &state)
+{
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const std::vector<StockKey> items = itemsOf(book);
+    const QByteArray sql = byLocationSql.toUtf8();
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const std::size_t entries = bench::wait(book.db().run([&](Connection &c) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+            std::size_t n = 0;
+            for (const StockKey &item : items)
+                n += bareByLocation(st, item).size();
+            sqlite3_finalize(st);
+            return n;
+        }));
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(byLocationAllItemsBare)->Apply(bench::bothSizes);
 
 } // namespace
 
@@ -223,19 +261,19 @@ int main(int argc, char **argv)
     bench::runBenchmarks(argc, argv, &reporter);
 
     const auto find = [&reporter](const std::string &name) { return reporter.seconds(name); };
-    const double ours = find("adjustmentsThroughRepository/iterations:5");
-    const double raw = find("adjustmentsRawSqlite/iterations:5");
-    const double byLocation = find("stockByLocation50k");
-    const double byLocationRaw = find("stockByLocation50kRawSqlite");
+    const double ours = find("adjustmentsThroughRepository");
+    const double raw = find("adjustmentsRawSqlite");
     if (ours > 0 && raw > 0)
-        std::printf("%d adjustments: repository %.1f ms, raw sqlite3 %.1f ms, ratio %.2fx "
-                    "(target <= 2x)\n",
-                    kAdjustments, ours * 1e3, raw * 1e3, ours / raw);
-    if (byLocation > 0 && byLocationRaw > 0)
-        std::printf("stock by location, %d movements over %d locations: %.2f ms (worker CPU "
-                    "%.2f ms), raw sqlite3 %.2f ms (worker CPU %.2f ms) (target < 30 ms)\n",
-                    kMovements, kLocations, byLocation * 1e3,
-                    reporter.counter("stockByLocation50k", "workerCpuMs"), byLocationRaw * 1e3,
-                    reporter.counter("stockByLocation50kRawSqlite", "workerCpuMs"));
+        std::printf("%d adjustments: repository %.1f ms (cpu %.1f ms), raw sqlite3 %.1f ms (cpu "
+                    "%.1f ms), ratio %.2fx (target <= 2x)\n",
+                    kAdjustments, ours * 1e3,
+                    reporter.counter("adjustmentsThroughRepository", "cpuMs"), raw * 1e3,
+                    reporter.counter("adjustmentsRawSqlite", "cpuMs"), ours / raw);
+    const bench::ReadLine lines[] = {
+        {"stock by location, busiest item", "byLocationOneItem", "byLocationOneItemBare", "< 1 ms"},
+        {"stock by location, every item", "byLocationAllItems", "byLocationAllItemsBare",
+         "< 100 ms"},
+    };
+    bench::printReads(reporter, lines);
     return 0;
 }

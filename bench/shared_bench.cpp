@@ -1,14 +1,15 @@
-// The shared rules against the bare integer work they wrap: formatMoney over a million amounts
-// against std::to_chars of the same values, and computeGst of a 200-line bill against the
-// same arithmetic written inline. Prints both figures and their ratios at the end.
+// The shared rules against the same work written the plainest way: formatMoney over a million
+// amounts against the same texts built with std::to_chars and a loop, and computeGst of a
+// 200-line bill against the same figures computed inline on 64-bit integers. Each baseline is
+// checked to give the program's results. Prints the medians and their ratios at the end.
 #include "invoicing/gst_calculator.h"
 #include "shared/money_format.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,22 +54,50 @@ void formatMoneyMillion(benchmark::State &state)
 }
 BENCHMARK(formatMoneyMillion)->Unit(benchmark::kMillisecond);
 
-void toCharsMillion(benchmark::State &state)
+// The rupee sign, the digits in Indian groups and the paise, into a QString.
+QString plainMoney(std::int64_t paise)
+{
+    const bool negative = paise < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(paise) : static_cast<std::uint64_t>(paise);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr;
+    const int count = static_cast<int>(end - digits);
+    std::string text;
+    if (negative)
+        text += '-';
+    text += "\u20B9";
+    for (int i = 0; i < count; ++i) {
+        const int left = count - i; // digits from here to the point
+        if (i > 0 && (left == 3 || (left > 3 && (left - 3) % 2 == 0)))
+            text += ',';
+        text += digits[i];
+    }
+    const auto fraction = static_cast<int>(magnitude % 100);
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void plainMoneyMillion(benchmark::State &state)
 {
     const auto &values = amounts();
-    for (auto _ : state) {
-        std::size_t characters = 0;
-        char buffer[24];
-        for (const std::int64_t paise : values) {
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, paise);
-            characters += static_cast<std::size_t>(result.ptr - buffer);
-            benchmark::DoNotOptimize(buffer);
+    for (std::size_t i = 0; i < values.size(); i += 997) {
+        if (plainMoney(values[i]) != formatMoney(values[i])) {
+            state.SkipWithError("the baseline writes other texts");
+            return;
         }
+    }
+    for (auto _ : state) {
+        qsizetype characters = 0;
+        for (const std::int64_t paise : values)
+            characters += plainMoney(paise).size();
         benchmark::DoNotOptimize(characters);
     }
     state.SetItemsProcessed(state.iterations() * kAmounts);
 }
-BENCHMARK(toCharsMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainMoneyMillion)->Unit(benchmark::kMillisecond);
 
 GstCalculator bill()
 {
@@ -94,31 +123,92 @@ void computeGst200Lines(benchmark::State &state)
 }
 BENCHMARK(computeGst200Lines)->Unit(benchmark::kMicrosecond);
 
-// The same formulas on plain 64-bit integers, without checks, results or 128-bit safety.
+// The same figures on plain 64-bit integers, without the checks and the 128-bit safety: each
+// line and charge, the state split, the totals and the round-off.
+GstResult bareGst(const GstCalculator &calculator)
+{
+    GstResult result;
+    result.isInterState = calculator.isInterState();
+    const bool inter = result.isInterState;
+    const auto split = [inter](std::int64_t tax, auto &row) {
+        row.cgstPaise = inter ? 0 : tax / 2;
+        row.sgstPaise = inter ? 0 : tax - tax / 2;
+        row.igstPaise = inter ? tax : 0;
+    };
+    std::int64_t taxable = 0, cgst = 0, sgst = 0, igst = 0, cess = 0;
+    result.lines.reserve(calculator.lines.size());
+    for (const GstLineInput &line : calculator.lines) {
+        const std::int64_t amount = (line.quantityMilli * line.ratePaise + 500) / 1000;
+        const std::int64_t net = amount - std::clamp<std::int64_t>(line.discountPaise, 0, amount);
+        std::int64_t t = net;
+        std::int64_t tax = 0;
+        std::int64_t c = 0;
+        if (!line.priceIsInclusive) {
+            tax = (net * line.taxRateBps + 5000) / 10000;
+            c = (net * line.cessRateBps + 5000) / 10000;
+        } else {
+            const std::int64_t divisor = 10000 + line.taxRateBps + line.cessRateBps;
+            t = (net * 10000 + divisor / 2) / divisor;
+            c = (t * line.cessRateBps + 5000) / 10000;
+            tax = net - t - c;
+            if (line.taxRateBps == 0 || tax < 0) {
+                tax = 0;
+                c = net - t;
+            }
+        }
+        GstLineResult &row = result.lines.emplace_back();
+        row.taxablePaise = t;
+        row.cessPaise = c;
+        split(tax, row);
+        row.lineTotalPaise = t + tax + c;
+        taxable += t;
+        cgst += row.cgstPaise;
+        sgst += row.sgstPaise;
+        igst += row.igstPaise;
+        cess += c;
+    }
+    for (const GstChargeInput &charge : calculator.charges) {
+        std::int64_t t = charge.amountPaise;
+        std::int64_t tax = 0;
+        if (!charge.isInclusive) {
+            tax = (t * charge.taxRateBps + 5000) / 10000;
+        } else {
+            const std::int64_t divisor = 10000 + charge.taxRateBps;
+            t = (charge.amountPaise * 10000 + divisor / 2) / divisor;
+            tax = charge.amountPaise - t;
+        }
+        GstChargeResult &row = result.charges.emplace_back();
+        row.taxablePaise = t;
+        split(tax, row);
+        row.totalPaise = t + tax;
+        taxable += t;
+        cgst += row.cgstPaise;
+        sgst += row.sgstPaise;
+        igst += row.igstPaise;
+    }
+    const std::int64_t unrounded = taxable + cgst + sgst + igst + cess;
+    const std::int64_t rounded = (unrounded + 50) / 100 * 100;
+    result.subtotalPaise = taxable;
+    result.cgstPaise = cgst;
+    result.sgstPaise = sgst;
+    result.igstPaise = igst;
+    result.cessPaise = cess;
+    result.taxTotalPaise = cgst + sgst + igst;
+    result.roundOffPaise = rounded - unrounded;
+    result.grandTotalPaise = rounded;
+    return result;
+}
+
 void bareGstArithmetic200Lines(benchmark::State &state)
 {
     const GstCalculator calculator = bill();
+    if (bareGst(calculator) != calculator.computeGst()) {
+        state.SkipWithError("the baseline computes other figures");
+        return;
+    }
     for (auto _ : state) {
-        std::int64_t taxable = 0, tax = 0, cess = 0;
-        for (const GstLineInput &line : calculator.lines) {
-            const std::int64_t amount = (line.quantityMilli * line.ratePaise + 500) / 1000;
-            const std::int64_t net =
-                amount - std::clamp<std::int64_t>(line.discountPaise, 0, amount);
-            if (line.priceIsInclusive) {
-                const std::int64_t divisor = 10000 + line.taxRateBps + line.cessRateBps;
-                const std::int64_t t = (net * 10000 + divisor / 2) / divisor;
-                const std::int64_t c = (line.cessRateBps * t + 5000) / 10000;
-                taxable += t;
-                cess += c;
-                tax += net - t - c;
-            } else {
-                taxable += net;
-                tax += (net * line.taxRateBps + 5000) / 10000;
-                cess += (net * line.cessRateBps + 5000) / 10000;
-            }
-        }
-        const std::int64_t unrounded = taxable + tax + cess;
-        benchmark::DoNotOptimize((unrounded + 50) / 100 * 100);
+        GstResult result = bareGst(calculator);
+        benchmark::DoNotOptimize(result.grandTotalPaise);
     }
 }
 BENCHMARK(bareGstArithmetic200Lines)->Unit(benchmark::kMicrosecond);
@@ -132,13 +222,13 @@ int main(int argc, char **argv)
 
     const auto find = [&reporter](const char *name) { return reporter.seconds(name); };
     const double money = find("formatMoneyMillion");
-    const double toChars = find("toCharsMillion");
+    const double plain = find("plainMoneyMillion");
     const double gst = find("computeGst200Lines");
     const double bare = find("bareGstArithmetic200Lines");
-    if (money > 0 && toChars > 0)
-        std::printf("formatMoney: %.1f ns per amount, std::to_chars: %.1f ns, ratio %.2fx "
+    if (money > 0 && plain > 0)
+        std::printf("formatMoney: %.1f ns per amount, the plain text: %.1f ns, ratio %.2fx "
                     "(target <= 5x)\n",
-                    money * 1e9 / kAmounts, toChars * 1e9 / kAmounts, money / toChars);
+                    money * 1e9 / kAmounts, plain * 1e9 / kAmounts, money / plain);
     if (gst > 0 && bare > 0)
         std::printf("computeGst of %d lines: %.2f us, bare arithmetic: %.2f us, ratio %.2fx "
                     "(target < 50 us)\n",

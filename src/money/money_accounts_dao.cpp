@@ -76,25 +76,35 @@ std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString
     return getMoneyAccountByUuid(row->text("uuid"));
 }
 
-std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
-                                       std::optional<std::int64_t> before)
+const QString &MoneyAccountsDao::accountPaymentsSql()
 {
     // ?2 is NULL for the current balance, which ignores dates (future-dated rows count).
-    static const QString paymentsSql = QStringLiteral("SELECT COALESCE(SUM(") + signedPayment() +
-                                       QStringLiteral("), 0) FROM payments p WHERE ") +
-                                       countsOnAccount() + QStringLiteral(" AND (?2 IS NULL OR ") +
-                                       paymentMoveDate() + QStringLiteral(" < ?2)");
-    static const QString transactionsSql = QStringLiteral(
+    static const QString sql = QStringLiteral("SELECT COALESCE(SUM(") + signedPayment() +
+                               QStringLiteral("), 0) FROM payments p WHERE ") + countsOnAccount() +
+                               QStringLiteral(" AND (?2 IS NULL OR ") + paymentMoveDate() +
+                               QStringLiteral(" < ?2)");
+    return sql;
+}
+
+const QString &MoneyAccountsDao::accountTransactionsSql()
+{
+    static const QString sql = QStringLiteral(
         "SELECT COALESCE(SUM(CASE WHEN account_uuid = ?1 THEN CASE txn_type "
         "WHEN 'adjustment_add' THEN amount_paise WHEN 'adjustment_reduce' THEN -amount_paise "
         "WHEN 'transfer' THEN -amount_paise ELSE 0 END ELSE 0 END "
         "+ CASE WHEN counter_account_uuid = ?1 AND txn_type = 'transfer' THEN amount_paise "
         "ELSE 0 END), 0) FROM account_transactions WHERE deleted_at IS NULL "
         "AND (account_uuid = ?1 OR counter_account_uuid = ?1) AND (?2 IS NULL OR txn_date < ?2)");
+    return sql;
+}
+
+std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
+                                       std::optional<std::int64_t> before)
+{
     const SqlArgs args{account.uuid, before};
     return account.openingBalancePaise +
-           std::get<std::int64_t>(connection().queryValue(paymentsSql, args)) +
-           std::get<std::int64_t>(connection().queryValue(transactionsSql, args));
+           std::get<std::int64_t>(connection().queryValue(accountPaymentsSql(), args)) +
+           std::get<std::int64_t>(connection().queryValue(accountTransactionsSql(), args));
 }
 
 std::int64_t MoneyAccountsDao::accountCurrentBalance(const QString &uuid)

@@ -53,6 +53,11 @@ public:
     std::vector<AccountWithBalance> getAccountsWithBalances();
     CashBankTotals cashBankTotals();
 
+    // The two sums of a balance (?1 the account's uuid, ?2 NULL for now or the instant before
+    // which to count), for comparison with the bare engine.
+    static const QString &accountPaymentsSql();
+    static const QString &accountTransactionsSql();
+
     // Newest first; lists the entries of a deleted account too.
     std::vector<AccountLedgerEntry> getAccountLedgerEntries(const QString &accountUuid);
 

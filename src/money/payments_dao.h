@@ -46,6 +46,8 @@ public:
 
     // Cheques.
     std::vector<ChequeRegisterEntry> getChequeRegister();
+    // Its statement, for comparison with the bare engine.
+    static const QString &chequeRegisterSql();
     std::optional<Payment> getPaymentById(std::int64_t id);
     std::optional<Payment> getChequePaymentById(std::int64_t id);
     std::vector<std::int64_t> getInvoiceIdsAllocatedFrom(const QString &paymentUuid);

@@ -13,9 +13,9 @@ QString statusOf(const Payment &payment)
 
 } // namespace
 
-std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
+const QString &PaymentsDao::chequeRegisterSql()
 {
-    const auto rows = connection().query(QStringLiteral(
+    static const QString sql = QStringLiteral(
         "SELECT p.id AS payment_id, p.cheque_number, "
         "COALESCE(p.cheque_date, p.payment_date) AS cheque_date, p.amount_paise, "
         "COALESCE(p.cheque_status, 'open') AS status, pa.name AS party_name, "
@@ -23,7 +23,13 @@ std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
         "FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
         "LEFT JOIN parties pa ON pa.id = p.party_id "
         "WHERE p.deleted_at IS NULL AND p.method = 'cheque' "
-        "ORDER BY cheque_date DESC, p.id DESC"));
+        "ORDER BY cheque_date DESC, p.id DESC");
+    return sql;
+}
+
+std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
+{
+    const auto rows = connection().query(chequeRegisterSql());
     std::vector<ChequeRegisterEntry> entries;
     entries.reserve(rows.size());
     for (const SqlRow &row : rows) {

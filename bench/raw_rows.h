@@ -1,0 +1,82 @@
+#pragma once
+
+// Column reads written by hand over a bare sqlite3 statement, as a program without our record
+// layer would write them: the baselines use them to build the same records the program does.
+
+#include "database/tables/invoice_tables.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace tarsin::bench::raw {
+
+inline QString text(sqlite3_stmt *st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                             sqlite3_column_bytes(st, i));
+}
+
+inline std::optional<QString> optText(sqlite3_stmt *st, int i)
+{
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        return std::nullopt;
+    return text(st, i);
+}
+
+inline std::int64_t integer(sqlite3_stmt *st, int i)
+{
+    return sqlite3_column_int64(st, i);
+}
+
+inline std::optional<std::int64_t> optInteger(sqlite3_stmt *st, int i)
+{
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(st, i);
+}
+
+inline void bindText(sqlite3_stmt *st, int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// One row of "SELECT * FROM invoices" on a file created by this program (columns in the
+// order of the table's description).
+inline Invoice invoice(sqlite3_stmt *st)
+{
+    Invoice r;
+    r.createdAt = integer(st, 0);
+    r.updatedAt = integer(st, 1);
+    r.deletedAt = optInteger(st, 2);
+    r.uuid = text(st, 3);
+    r.id = integer(st, 4);
+    r.invoiceType = text(st, 5);
+    r.invoiceNumber = text(st, 6);
+    r.partyId = optInteger(st, 7);
+    r.partyUuid = optText(st, 8);
+    r.invoiceDate = integer(st, 9);
+    r.dueDate = optInteger(st, 10);
+    r.placeOfSupplyStateCode = optText(st, 11);
+    r.supplierBillNumber = optText(st, 12);
+    r.supplierBillDate = optInteger(st, 13);
+    r.isInterstate = integer(st, 14) != 0;
+    r.subtotalPaise = integer(st, 15);
+    r.cgstPaise = integer(st, 16);
+    r.sgstPaise = integer(st, 17);
+    r.igstPaise = integer(st, 18);
+    r.cessPaise = integer(st, 19);
+    r.discountPaise = integer(st, 20);
+    r.roundOffPaise = integer(st, 21);
+    r.totalPaise = integer(st, 22);
+    r.paidPaise = integer(st, 23);
+    r.status = text(st, 24);
+    r.notes = optText(st, 25);
+    return r;
+}
+
+} // namespace tarsin::bench::raw
