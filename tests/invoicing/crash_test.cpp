@@ -1,166 +1,226 @@
 #include "database/app_database.h"
-#include "support/stock_invariant.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 
-#include "invoicing_fixture.h"
+#include "crash_books.h"
 
 using namespace tarsin;
 using namespace tarsin::test;
 
 namespace {
 
-// Reads the committed invoices the writer reported; a line cut off by the kill is left out.
-void readReports(QProcess &writer, QByteArray &pending, std::map<std::int64_t, QString> &reported)
+// TARSIN_CRASH_KILLS=500 runs the long form; TARSIN_CRASH_SEED runs another sequence.
+int killCount()
 {
-    pending += writer.readAllStandardOutput();
-    qsizetype end;
-    while ((end = pending.indexOf('\n')) >= 0) {
-        const QList<QByteArray> parts = pending.left(end).split(' ');
-        pending.remove(0, end + 1);
-        if (parts.size() == 2)
-            reported[parts[0].toLongLong()] = QString::fromUtf8(parts[1]);
-    }
+    const int asked = qEnvironmentVariableIntValue("TARSIN_CRASH_KILLS");
+    return asked > 0 ? asked : 20;
 }
 
-QStringList bookProblems(Connection &c, const std::map<std::int64_t, QString> &reported)
+quint32 firstSeed()
 {
-    QStringList problems;
-    const QString integrity =
-        c.queryOne(QStringLiteral("PRAGMA integrity_check"))->text(u"integrity_check");
-    if (integrity != QLatin1StringView("ok"))
-        problems << QStringLiteral("integrity: ") + integrity;
+    bool ok = false;
+    const quint32 asked = qEnvironmentVariable("TARSIN_CRASH_SEED").toUInt(&ok);
+    return ok ? asked : 20250601;
+}
 
-    for (const auto &[id, number] : reported) {
-        const auto row =
-            c.queryOne(QStringLiteral("SELECT invoice_number FROM invoices WHERE id = ?"), {id});
-        if (!row || row->text(u"invoice_number") != number)
-            problems << QStringLiteral("reported invoice %1 %2 missing").arg(id).arg(number);
+QElapsedTimer startedClock()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
+
+// One writer's output of one round, fed line by line to the shop's reports.
+class RoundLog final
+{
+public:
+    RoundLog(QProcess &writer, WriterReports &reports, bool isNewFile)
+        : m_writer(writer)
+        , m_reports(reports)
+        , m_isNewFile(isNewFile)
+    {
     }
 
-    static const QRegularExpression shape(QStringLiteral("^lines=(\\d+) charges=(\\d+)$"));
-    for (const SqlRow &row : c.query(QStringLiteral(
-             "SELECT i.id AS id, i.uuid AS uuid, i.notes AS notes, i.status AS status, "
-             "(SELECT COUNT(*) FROM invoice_lines l WHERE l.invoice_id = i.id) AS lines, "
-             "(SELECT COUNT(*) FROM invoice_lines l JOIN items t ON t.id = l.item_id WHERE "
-             "l.invoice_id = "
-             "i.id AND t.is_service = 0) AS stocked, "
-             "(SELECT COUNT(*) FROM invoice_charges h WHERE h.invoice_id = i.id) AS charges, "
-             "(SELECT COUNT(*) FROM stock_movements m WHERE m.source_invoice_uuid = i.uuid) AS "
-             "moves, "
-             "(SELECT COUNT(*) FROM payments p WHERE p.invoice_id = i.id AND p.amount_paise = "
-             "i.total_paise AND p.method = 'cash') AS cash "
-             "FROM invoices i"))) {
-        const auto match = shape.match(row.text(u"notes"));
-        // Every bill has a positive total, so a cash bill is "paid" with its one payment.
-        const bool paid = row.text(u"status") == QLatin1StringView("paid");
-        if (!match.hasMatch() || match.captured(1).toLongLong() != row.intValue(u"lines") ||
-            match.captured(2).toLongLong() != row.intValue(u"charges") ||
-            row.intValue(u"stocked") != row.intValue(u"moves") ||
-            row.intValue(u"cash") != (paid ? 1 : 0)) {
-            problems << QStringLiteral("invoice %1 half written").arg(row.intValue(u"id"));
+    void readFor(int ms)
+    {
+        if (m_writer.bytesAvailable() == 0)
+            m_writer.waitForReadyRead(ms);
+        m_pending += m_writer.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            m_lines << QString::fromUtf8(line);
+            m_reports.take(line);
+            if (line == "opened") {
+                m_phase = Phase::SettingUp;
+            } else if (line == "ready") {
+                m_phase = Phase::Writing;
+                m_readyAt = m_clock.elapsed();
+            } else if (m_phase == Phase::Writing && !line.startsWith("try ")) {
+                ++m_writes;
+            }
         }
     }
 
-    // Every number drawn belongs to a committed invoice, and the counter stands at the last.
-    for (const SqlRow &row : c.query(QStringLiteral(
-             "SELECT fy, last_number, (SELECT COUNT(*) FROM invoices WHERE invoice_number LIKE "
-             "'INV' || fy || '/%') AS used, (SELECT MAX(CAST(substr(invoice_number, 12) AS "
-             "INTEGER)) FROM invoices WHERE invoice_number LIKE 'INV' || fy || '/%') AS highest "
-             "FROM document_counters WHERE doc_type = 'invoice'"))) {
-        if (row.intValue(u"last_number") != row.intValue(u"used") ||
-            row.intValue(u"last_number") != row.intValue(u"highest")) {
-            problems << QStringLiteral("counter %1 at %2 but %3 numbers used, highest %4")
-                            .arg(row.text(u"fy"))
-                            .arg(row.intValue(u"last_number"))
-                            .arg(row.intValue(u"used"))
-                            .arg(row.intValue(u"highest"));
-        }
+    int writes() const { return m_writes; }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+    std::optional<qint64> readyAt() const { return m_readyAt; }
+    // Where the kill landed: the opening, the set-up or a write, by its "try" line.
+    QString landing() const
+    {
+        if (m_phase == Phase::Opening)
+            return m_isNewFile ? QStringLiteral("first opening") : QStringLiteral("opening");
+        const QStringList doubt = m_reports.writeInDoubt().split(QLatin1Char(' '));
+        QString what = doubt.first();
+        if (what == QLatin1StringView("bill") || what == QLatin1StringView("doc"))
+            what += QLatin1Char(' ') + doubt.value(1);
+        if (m_phase == Phase::SettingUp)
+            return QString(QStringLiteral("set-up ") + what).trimmed();
+        return what.isEmpty() ? QStringLiteral("between writes") : what;
     }
-    problems << stockInvariantViolations(c);
-    return problems;
+    QString tail() const
+    {
+        return m_lines.mid(std::max<qsizetype>(0, m_lines.size() - 12)).join(QLatin1Char('\n'));
+    }
+
+private:
+    enum class Phase { Opening, SettingUp, Writing };
+    QProcess &m_writer;
+    WriterReports &m_reports;
+    bool m_isNewFile;
+    QByteArray m_pending;
+    QStringList m_lines;
+    Phase m_phase = Phase::Opening;
+    int m_writes = 0;
+    QElapsedTimer m_clock = startedClock();
+    std::optional<qint64> m_readyAt;
+};
+
+template <class F> auto onShop(const QString &folder, F &&f)
+{
+    AppDatabase db([folder] { return folder; });
+    auto result = await(db.run(std::forward<F>(f)), 60'000);
+    await(db.close());
+    return result;
 }
 
 } // namespace
 
-TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeInvoicesAndBalancedBooks)
+// Writers save, delete, restore, edit, convert and pay in a shop until they are killed at a
+// random moment, from the first opening of a new file to the middle of any write. After each
+// kill the file must open sound, with every reported write in it and whole books.
+TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeBooks)
 {
+    const int kills = killCount();
+    const quint32 seed = firstSeed();
+    SCOPED_TRACE(QStringLiteral("TARSIN_CRASH_SEED=%1").arg(seed).toStdString());
     TempAppFolder folder;
-    QRandomGenerator random(20250601);
-    // Writers start a few rounds ahead and wait for "go" before they open the database, so
-    // their start-up overlaps the earlier rounds.
-    constexpr int kRounds = 20;
-    constexpr std::size_t kAhead = 4;
+    QRandomGenerator random(seed);
+
+    // Writers start a few rounds ahead and wait for "go <shop>" before they open a database,
+    // so their start-up overlaps the earlier rounds.
+    constexpr std::size_t kAhead = 3;
     int started = 0;
     std::deque<std::unique_ptr<QProcess>> waiting;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("APPDATA")); // no legacy file to adopt
     const auto startWriters = [&] {
-        while (started < kRounds && waiting.size() < kAhead) {
+        while (started < kills && waiting.size() < kAhead) {
             auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(environment);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process->start(QStringLiteral(TARSIN_CRASH_WRITER),
-                           {folder.path(), QString::number(random.generate())});
+                           {QString::number(random.generate())});
             waiting.push_back(std::move(process));
             ++started;
         }
     };
     startWriters();
-    {
-        AppDatabase db([path = folder.path()] { return path; });
-        await(db.run([](Connection &c) {
-            addCompanyProfile(c);
-            for (int i = 0; i < 6; ++i) {
-                ItemFields fields;
-                fields.name = QStringLiteral("Item %1").arg(i);
-                fields.openingStockMilli = 1'000'000'000;
-                fields.isService = i == 5;
-                ItemRepository::createItem(c, fields);
-            }
-        }));
-        await(db.close());
-    }
 
-    std::map<std::int64_t, QString> reported;
-    for (int round = 0; round < kRounds; ++round) {
+    const QStringList reference = onShop(folder.filePath(QStringLiteral("reference")),
+                                         [](Connection &c) { return schemaOf(c); });
+    int shops = 0;
+    QString shop;
+    WriterReports reports;
+    std::map<QString, int> landings;
+    std::size_t facts = 0;
+    // From "go" to "ready", by whether the shop is new: a first guess, then what was seen.
+    std::map<bool, qint64> untilReadyMs = {{true, 500}, {false, 150}};
+
+    for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE(round);
+        const bool newShop = round == 0 || random.bounded(8) == 0;
+        if (newShop) {
+            facts += reports.factCount();
+            shop = folder.filePath(QStringLiteral("shop-%1").arg(++shops));
+            reports = WriterReports();
+        }
         const std::unique_ptr<QProcess> writer = std::move(waiting.front());
         waiting.pop_front();
         ASSERT_TRUE(writer->waitForStarted());
-        writer->write("go\n");
+        writer->write(QByteArray("go ") + QDir::toNativeSeparators(shop).toLocal8Bit() + '\n');
         writer->waitForBytesWritten();
-        QByteArray pending;
-        const std::size_t before = reported.size();
-        QElapsedTimer clock;
-        clock.start();
-        // Let it commit at least once, then kill it at a random moment of its saving.
-        while (reported.size() == before && clock.elapsed() < 20'000) {
-            writer->waitForReadyRead(5);
-            readReports(*writer, pending, reported);
+
+        RoundLog log(*writer, reports, newShop);
+        // A third of the kills fall anywhere from the opening to the first writes, as long as
+        // the opening and set-up took lately; the rest after a few writes, at a random moment
+        // of the next.
+        qint64 &untilReady = untilReadyMs[newShop];
+        qint64 killAt = 0;
+        if (random.bounded(3) == 0) {
+            killAt = random.bounded(static_cast<quint32>(untilReady + untilReady / 4));
+        } else {
+            const int writes = 1 + static_cast<int>(random.bounded(8));
+            while (log.writes() < writes && log.elapsed() < 30'000 &&
+                   writer->state() == QProcess::Running)
+                log.readFor(5);
+            ASSERT_TRUE(log.writes() >= writes || writer->state() != QProcess::Running)
+                << "the writer made no progress in 30 s, after:\n"
+                << log.tail().toStdString();
+            killAt = log.elapsed() + random.bounded(40);
         }
-        const qint64 killAt = clock.elapsed() + random.bounded(60);
-        while (clock.elapsed() < killAt) {
-            writer->waitForReadyRead(1);
-            readReports(*writer, pending, reported);
-        }
+        while (log.elapsed() < killAt && writer->state() == QProcess::Running)
+            log.readFor(1);
+        ASSERT_EQ(writer->state(), QProcess::Running)
+            << "the writer stopped by itself (its errors are above), after:\n"
+            << log.tail().toStdString();
+        if (const auto ready = log.readyAt())
+            untilReady = (untilReady + *ready) / 2;
         writer->kill();
         ASSERT_TRUE(writer->waitForFinished());
-        readReports(*writer, pending, reported);
-        ASSERT_GT(reported.size(), before) << writer->readAllStandardError().toStdString();
+        log.readFor(0);
+        const QString landing = log.landing();
+        ++landings[landing];
         startWriters();
 
-        AppDatabase db([path = folder.path()] { return path; });
-        const QStringList problems =
-            await(db.run([&](Connection &c) { return bookProblems(c, reported); }));
-        EXPECT_EQ(problems.join(QLatin1Char('\n')), QString());
-        await(db.close());
+        const QStringList problems = onShop(shop, [&](Connection &c) {
+            reports.adoptUnreported(c);
+            return QStringList() << bookProblems(c, reference) << reports.missing(c);
+        });
+        ASSERT_TRUE(problems.isEmpty())
+            << problems.join(QLatin1Char('\n')).toStdString() << "\nkilled at "
+            << landing.toStdString() << " in " << shop.toStdString() << ", after:\n"
+            << log.tail().toStdString();
     }
+    facts += reports.factCount();
+    EXPECT_GT(facts, static_cast<std::size_t>(kills));
+
+    QStringList summary;
+    for (const auto &[where, count] : landings)
+        summary << QStringLiteral("%1 %2").arg(where).arg(count);
+    std::printf("%d kills in %d shops, %zu reported writes; kills landed at: %s\n", kills, shops,
+                facts, summary.join(QStringLiteral(", ")).toUtf8().constData());
 }

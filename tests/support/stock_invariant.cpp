@@ -40,29 +40,39 @@ QStringList stockInvariantViolations(Connection &connection)
     return violations;
 }
 
-QStringList stockInvariantViolations(AppDatabase &db)
-{
-    return await(db.run([](Connection &c) { return stockInvariantViolations(c); }));
-}
-
 QStringList serialInvariantViolations(Connection &connection)
 {
     QStringList violations;
     const auto items = connection.query(QStringLiteral(
         "SELECT i.id AS id, i.name AS name, i.current_stock_milli AS current, (SELECT COUNT(*) "
-        "FROM item_serials s WHERE s.item_id = i.id AND s.status = 'in_stock' AND s.deleted_at "
-        "IS NULL) AS units FROM items i WHERE i.is_service = 0 AND i.track_serials = 1 ORDER BY "
+        "FROM item_serials s WHERE s.item_id = i.id AND s.status = 'in_stock' AND s.deleted_at IS "
+        "NULL) AS units FROM items i WHERE i.track_serials = 1 AND i.is_service = 0 ORDER BY "
         "i.id"));
     for (const SqlRow &row : items) {
         if (row.intValue(u"current") != 1000 * row.intValue(u"units")) {
-            violations.append(QStringLiteral("item %1 \"%2\": current %3, in-stock serials %4")
+            violations.append(QStringLiteral("item %1 \"%2\": current %3, %4 serial(s) in stock")
                                   .arg(row.intValue(u"id"))
                                   .arg(row.text(u"name"))
                                   .arg(row.intValue(u"current"))
                                   .arg(row.intValue(u"units")));
         }
     }
+    const auto orphans = connection.query(QStringLiteral(
+        "SELECT s.id AS id, s.serial_no AS no FROM item_serials s WHERE s.deleted_at IS NULL AND "
+        "s.source_purchase_uuid IS NOT NULL AND NOT EXISTS (SELECT 1 FROM invoices p WHERE "
+        "p.uuid = s.source_purchase_uuid AND p.invoice_type = 'purchase' AND p.deleted_at IS "
+        "NULL) ORDER BY s.id"));
+    for (const SqlRow &row : orphans) {
+        violations.append(QStringLiteral("serial %1 \"%2\": its purchase is not live")
+                              .arg(row.intValue(u"id"))
+                              .arg(row.text(u"no")));
+    }
     return violations;
+}
+
+QStringList stockInvariantViolations(AppDatabase &db)
+{
+    return await(db.run([](Connection &c) { return stockInvariantViolations(c); }));
 }
 
 QStringList serialInvariantViolations(AppDatabase &db)
