@@ -17,7 +17,7 @@ namespace tarsin::test {
 QStringList stockInvariantViolations(Connection &connection);
 QStringList stockInvariantViolations(AppDatabase &db);
 
-// The serial identity, for serial-tracked goods items whose stock all came with serial numbers:
+// The serial identity, for serial-tracked goods items, hidden ones included:
 // current_stock_milli = 1000 x the item's live serials in stock; and every live serial that a
 // purchase brought names a live purchase bill. One line per item or serial that breaks it.
 QStringList serialInvariantViolations(Connection &connection);

@@ -1,0 +1,14 @@
+#include "printing/printing_providers.h"
+
+#include "database/live_provider.h"
+
+namespace tarsin {
+
+const FamilyProvider<LiveValue<std::optional<InvoiceDocument>>, qint64> invoiceDocumentProvider(
+    QStringLiteral("invoiceDocumentProvider"), [](ProviderContainer &c, const qint64 &id) {
+        auto value = std::make_unique<LiveValue<std::optional<InvoiceDocument>>>();
+        bindFuture(*value, loadInvoiceDocument(c.read(appDatabaseProvider), id));
+        return value;
+    });
+
+} // namespace tarsin
