@@ -3,7 +3,6 @@
 #include "database/app_database.h"
 #include "parties/parties_dao.h"
 #include "parties/party_balances_dao.h"
-#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 #include <QFuture>
@@ -19,7 +18,7 @@ PartiesCompanion PartyRepository::partyChanges(const PartyInput &input)
 {
     PartiesCompanion changes;
     changes.type = input.type;
-    changes.name = storedName(input.name, QStringLiteral("Party name"));
+    changes.name = input.name;
     changes.gstin = input.gstin;
     changes.stateCode = input.stateCode;
     changes.phone = input.phone;
@@ -50,18 +49,17 @@ QFuture<std::vector<Party>> PartyRepository::searchPartiesByName(const QString &
 
 QFuture<Party> PartyRepository::createParty(const PartyInput &input) const
 {
-    // Checked on the worker, so a refused name reaches the caller through the future.
-    return m_db->transaction([input](Connection &c) {
+    return m_db->transaction([changes = partyChanges(input)](Connection &c) {
         PartiesDao dao(c);
-        return *dao.getPartyById(dao.insertParty(partyChanges(input)));
+        return *dao.getPartyById(dao.insertParty(changes));
     });
 }
 
 QFuture<Party> PartyRepository::updateParty(std::int64_t id, const PartyInput &input) const
 {
-    return m_db->transaction([id, input](Connection &c) {
+    return m_db->transaction([id, changes = partyChanges(input)](Connection &c) {
         PartiesDao dao(c);
-        dao.updatePartyRow(id, partyChanges(input));
+        dao.updatePartyRow(id, changes);
         auto party = dao.getPartyById(id);
         if (!party)
             throw InvalidStateError(QStringLiteral("This party was deleted or does not exist."));
@@ -88,12 +86,7 @@ QFuture<int> PartyRepository::importParties(const std::vector<PartyImportRow> &r
 {
     if (rows.empty())
         return QtFuture::makeReadyFuture(0);
-    return m_db->transaction([rows](Connection &c) {
-        std::vector<PartyImportRow> stored = rows;
-        for (PartyImportRow &row : stored)
-            row.name = storedName(row.name, QStringLiteral("Party name"));
-        return PartiesDao(c).importParties(stored);
-    });
+    return m_db->transaction([rows](Connection &c) { return PartiesDao(c).importParties(rows); });
 }
 
 QFuture<std::int64_t> PartyRepository::countPartyInvoices(std::int64_t id) const

@@ -3,10 +3,13 @@
 #include "settings/theme_mode.h"
 #include "shared/ui/settings_section_card.h"
 
+#include <QMap>
+
+class QPushButton;
+
 namespace tarsin {
 
 class ProviderContainer;
-class SegmentedControl;
 
 // "Appearance": System / Light / Dark; the pick re-themes the window at once and is stored.
 class AppearanceSection final : public SettingsSectionCard
@@ -20,7 +23,7 @@ public:
 private:
     void sync(ThemeMode mode);
 
-    SegmentedControl *m_modes;
+    QMap<ThemeMode, QPushButton *> m_segments;
 };
 
 } // namespace tarsin

@@ -1,7 +1,5 @@
 #include "shared/ui/ui_helpers.h"
 
-#include "shared/ui/line_shape_validator.h"
-
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +10,6 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace tarsin {
 
@@ -118,14 +114,22 @@ void repolish(QWidget *widget)
 
 void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
 {
-    LineShapeValidator::of(edit)->setCase(everyLetter ? TypedCase::EveryLetter
-                                                      : TypedCase::WordStarts);
-}
-
-void keepToOneLine(QLineEdit *edit, int maxLength)
-{
-    LineShapeValidator::of(edit);
-    edit->setMaxLength(std::max(maxLength, int(edit->text().size())));
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, everyLetter](const QString &text) {
+        QString shaped = text;
+        if (everyLetter) {
+            shaped = text.toUpper();
+        } else {
+            for (qsizetype i = 0; i < shaped.size(); ++i) {
+                if (i == 0 || shaped[i - 1].isSpace())
+                    shaped[i] = shaped[i].toUpper();
+            }
+        }
+        if (shaped != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(shaped);
+            edit->setCursorPosition(cursor);
+        }
+    });
 }
 
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row)
