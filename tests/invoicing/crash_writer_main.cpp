@@ -16,6 +16,7 @@
 #include "money/payment_repository.h"
 #include "parties/party_repository.h"
 #include "safety/fy_lock_guard.h"
+#include "shared/app_support_directory.h"
 #include "shared/ist_date.h"
 #include "shared/user_facing_error.h"
 
@@ -727,6 +728,8 @@ int main(int argc, char **argv)
     if (!std::fgets(go, sizeof go, stdin) || std::strncmp(go, "go ", 3) != 0)
         return 3;
     const QString folder = QString::fromLocal8Bit(go + 3).trimmed();
+    // Logs and anything else of the application folder stay in the shop.
+    setAppSupportDirectoryOverride(folder);
 
     AppDatabase db([folder] { return folder; });
     wait(db.run([](Connection &) {}));
