@@ -12,6 +12,7 @@
 #include "parties/party_repository.h"
 #include "shared/ist_date.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -481,9 +482,27 @@ void printReads(const RecordingReporter &reporter, std::span<const ReadLine> lin
     }
 }
 
-BigBook &bigBook(int invoices)
+namespace {
+
+std::map<int, std::unique_ptr<BigBook>> &openBooks()
 {
     static std::map<int, std::unique_ptr<BigBook>> books;
+    return books;
+}
+
+// Closed while the application still stands: a database closed after it crashes the exit.
+void closeBooks()
+{
+    openBooks().clear();
+}
+
+} // namespace
+
+BigBook &bigBook(int invoices)
+{
+    auto &books = openBooks();
+    if (books.empty())
+        qAddPostRoutine(closeBooks);
     auto &book = books[invoices];
     if (!book)
         book = std::make_unique<BigBook>(invoices);

@@ -142,11 +142,6 @@ struct StockKey
     std::int64_t openingMilli = 0;
 };
 
-const QString byLocationSql =
-    QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
-                   "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
-                   "godown_uuid");
-
 LocationStock bareByLocation(sqlite3_stmt *st, const StockKey &item)
 {
     bench::raw::bindText(st, 1, item.uuid);
@@ -198,7 +193,7 @@ void byLocationOneItemBare(benchmark::State &state)
 {
     BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
     const StockKey item = keyOf(book, book.busiestItemUuid());
-    const QByteArray sql = byLocationSql.toUtf8();
+    const QByteArray sql = StockMovementsDao::stockByLocationSql().toUtf8();
     const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         const LocationStock stock = bench::wait(book.db().run([&](Connection &c) {
@@ -236,7 +231,7 @@ void byLocationAllItemsBare(benchmark::State &state)
 {
     BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
     const std::vector<StockKey> items = itemsOf(book);
-    const QByteArray sql = byLocationSql.toUtf8();
+    const QByteArray sql = StockMovementsDao::stockByLocationSql().toUtf8();
     const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         const std::size_t entries = bench::wait(book.db().run([&](Connection &c) {

@@ -184,7 +184,6 @@ std::vector<AccountWithBalance> bareAccountsWithBalances(Connection &c)
         row.balance = a.openingBalancePaise;
         for (Bare *sum : {&payments, &transactions}) {
             bench::raw::bindText(**sum, 1, a.uuid);
-            sqlite3_bind_null(**sum, 2);
             sum->next();
             row.balance += sqlite3_column_int64(**sum, 0);
             sum->reset();

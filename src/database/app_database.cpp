@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_upgrade.h"
 #include "shared/app_support_directory.h"
@@ -91,6 +92,7 @@ Connection &AppDatabase::openOnWorker()
             onCreate(*connection);
         else if (version != schemaVersion)
             onUpgrade(*connection, version, schemaVersion);
+        createPerfIndexes(*connection);
         beforeOpen(*connection);
         if (version != schemaVersion)
             connection->execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));

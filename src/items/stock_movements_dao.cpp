@@ -41,15 +41,20 @@ StockMovementsDao::watchMovementsOfItem(AppDatabase &db, const QString &itemUuid
         parent);
 }
 
+const QString &StockMovementsDao::stockByLocationSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
+                       "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
+                       "godown_uuid");
+    return sql;
+}
+
 LocationStock StockMovementsDao::stockByLocation(const QString &itemUuid,
                                                  std::int64_t openingStockMilli)
 {
     LocationStock stock;
-    const auto rows = connection().query(
-        QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
-                       "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
-                       "godown_uuid"),
-        {itemUuid});
+    const auto rows = connection().query(stockByLocationSql(), {itemUuid});
     for (const SqlRow &row : rows)
         stock[row.optText(u"g")] = row.intValue(u"s");
     stock[std::nullopt] += openingStockMilli;

@@ -48,6 +48,8 @@ public:
 
     // Sums of the live movements per location, with the opening stock added to the default.
     LocationStock stockByLocation(const QString &itemUuid, std::int64_t openingStockMilli);
+    // Its statement, for comparison with the bare engine.
+    static const QString &stockByLocationSql();
 
     // Moves a quantity between two locations: two movements that cancel out, one
     // transaction, the item row untouched.

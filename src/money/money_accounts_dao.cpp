@@ -9,16 +9,25 @@ namespace tarsin {
 
 namespace {
 
-// The payments that move an account's money (over alias p, the account uuid as ?1): a
-// non-cheque payment recorded on it, or a cleared cheque deposited into it (on the account it
-// was recorded on when no deposit account was named). Open, unset and bounced cheques and
-// payments without an account move no account.
+// The payments that move an account's money (over alias p, the account uuid as ?1), live and
+// of one of two kinds that no payment is both of: a non-cheque payment recorded on it, or a
+// cleared cheque deposited into it (on the account it was recorded on when no deposit account
+// was named). Open, unset and bounced cheques and payments without an account move no account.
+QString recordedOnAccount()
+{
+    return QStringLiteral("p.method <> 'cheque' AND p.account_uuid = ?1");
+}
+
+QString clearedIntoAccount()
+{
+    return QStringLiteral("p.method = 'cheque' AND p.cheque_status = 'cleared' "
+                          "AND COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) = ?1");
+}
+
 QString countsOnAccount()
 {
-    return QStringLiteral(
-        "p.deleted_at IS NULL AND ((p.method <> 'cheque' AND p.account_uuid = ?1) "
-        "OR (p.method = 'cheque' AND p.cheque_status = 'cleared' "
-        "AND COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) = ?1))");
+    return QStringLiteral("p.deleted_at IS NULL AND ((") + recordedOnAccount() +
+           QStringLiteral(") OR (") + clearedIntoAccount() + QStringLiteral("))");
 }
 
 // When a payment moved the money: a cleared cheque on clearing, anything else on its date.
@@ -31,6 +40,19 @@ QString signedPayment()
 {
     return QStringLiteral("CASE WHEN p.direction = 'out' THEN -p.amount_paise "
                           "ELSE p.amount_paise END");
+}
+
+// One sum per kind, so that each reads only its own rows through an index: one sum over the
+// two kinds joined by OR reads every payment of the shop.
+QString paymentsSumSql(const QString &dateTest)
+{
+    const auto sumOf = [&dateTest](const QString &kind) -> QString {
+        return QStringLiteral("(SELECT COALESCE(SUM(") + signedPayment() +
+               QStringLiteral("), 0) FROM payments p WHERE p.deleted_at IS NULL AND ") + kind +
+               dateTest + QLatin1Char(')');
+    };
+    return QStringLiteral("SELECT ") + sumOf(recordedOnAccount()) + QStringLiteral(" + ") +
+           sumOf(clearedIntoAccount());
 }
 
 } // namespace
@@ -78,11 +100,15 @@ std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString
 
 const QString &MoneyAccountsDao::accountPaymentsSql()
 {
-    // ?2 is NULL for the current balance, which ignores dates (future-dated rows count).
-    static const QString sql = QStringLiteral("SELECT COALESCE(SUM(") + signedPayment() +
-                               QStringLiteral("), 0) FROM payments p WHERE ") + countsOnAccount() +
-                               QStringLiteral(" AND (?2 IS NULL OR ") + paymentMoveDate() +
-                               QStringLiteral(" < ?2)");
+    // The balance now: dates play no part, and future-dated rows count.
+    static const QString sql = paymentsSumSql(QString());
+    return sql;
+}
+
+const QString &MoneyAccountsDao::accountPaymentsBeforeSql()
+{
+    static const QString sql =
+        paymentsSumSql(QStringLiteral(" AND ") + paymentMoveDate() + QStringLiteral(" < ?2"));
     return sql;
 }
 
@@ -101,10 +127,13 @@ const QString &MoneyAccountsDao::accountTransactionsSql()
 std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
                                        std::optional<std::int64_t> before)
 {
-    const SqlArgs args{account.uuid, before};
-    return account.openingBalancePaise +
-           std::get<std::int64_t>(connection().queryValue(accountPaymentsSql(), args)) +
-           std::get<std::int64_t>(connection().queryValue(accountTransactionsSql(), args));
+    const SqlValue payments =
+        before ? connection().queryValue(accountPaymentsBeforeSql(), {account.uuid, *before})
+               : connection().queryValue(accountPaymentsSql(), {account.uuid});
+    const SqlValue transactions =
+        connection().queryValue(accountTransactionsSql(), {account.uuid, before});
+    return account.openingBalancePaise + std::get<std::int64_t>(payments) +
+           std::get<std::int64_t>(transactions);
 }
 
 std::int64_t MoneyAccountsDao::accountCurrentBalance(const QString &uuid)

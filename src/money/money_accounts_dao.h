@@ -53,9 +53,10 @@ public:
     std::vector<AccountWithBalance> getAccountsWithBalances();
     CashBankTotals cashBankTotals();
 
-    // The two sums of a balance (?1 the account's uuid, ?2 NULL for now or the instant before
-    // which to count), for comparison with the bare engine.
+    // The sums of a balance, for comparison with the bare engine: its payments now (?1 the
+    // account's uuid) or before an instant (?2), and its transactions (?2 NULL for now).
     static const QString &accountPaymentsSql();
+    static const QString &accountPaymentsBeforeSql();
     static const QString &accountTransactionsSql();
 
     // Newest first; lists the entries of a deleted account too.

@@ -1,3 +1,4 @@
+#include "database/result_shape.h"
 #include "database/table_ops.h"
 #include "money/payments_dao.h"
 #include "shared/clock.h"
@@ -10,6 +11,21 @@ QString statusOf(const Payment &payment)
 {
     return payment.chequeStatus.value_or(QStringLiteral("open"));
 }
+
+// A big shop holds thousands of cheques: they go through the typed reader, not one SqlRow
+// each.
+const ColumnInfo chequeRegisterColumns[] = {
+    resultShape::column<&ChequeRegisterEntry::paymentId>("payment_id"),
+    resultShape::column<&ChequeRegisterEntry::chequeNumber>("cheque_number"),
+    resultShape::column<&ChequeRegisterEntry::chequeDate>("cheque_date"),
+    resultShape::column<&ChequeRegisterEntry::amount>("amount_paise"),
+    resultShape::column<&ChequeRegisterEntry::status>("status"),
+    resultShape::column<&ChequeRegisterEntry::partyName>("party_name"),
+    resultShape::column<&ChequeRegisterEntry::invoiceNumber>("invoice_number"),
+    resultShape::column<&ChequeRegisterEntry::depositAccountUuid>("deposit"),
+};
+const TableInfo chequeRegisterShape{
+    "cheque_register", "ChequeRegisterEntry", nullptr, chequeRegisterColumns, {}};
 
 } // namespace
 
@@ -29,16 +45,8 @@ const QString &PaymentsDao::chequeRegisterSql()
 
 std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
 {
-    const auto rows = connection().query(chequeRegisterSql());
-    std::vector<ChequeRegisterEntry> entries;
-    entries.reserve(rows.size());
-    for (const SqlRow &row : rows) {
-        entries.push_back({row.intValue("payment_id"), row.optText("cheque_number"),
-                           row.intValue("cheque_date"), row.intValue("amount_paise"),
-                           row.text("status"), row.optText("party_name"),
-                           row.optText("invoice_number"), row.optText("deposit")});
-    }
-    return entries;
+    return resultShape::read<ChequeRegisterEntry>(connection(), chequeRegisterSql(), {},
+                                                  chequeRegisterShape);
 }
 
 std::optional<Payment> PaymentsDao::getPaymentById(std::int64_t id)

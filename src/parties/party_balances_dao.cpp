@@ -53,9 +53,11 @@ const QString &PartyBalancesDao::partyOutstandingSql()
 {
     // One signed row per opening balance, invoice and payment, summed by the caller: the
     // engine has no hash aggregation, and sorting a quarter of a million rows for GROUP BY
-    // costs more than the whole scan. Both tables are read front to back ("+" keeps the
-    // planner off the party index, whose random lookups are slower than the scan); a
-    // payment reaches its invoice by rowid and belongs to the invoice's party.
+    // costs more than the whole scan. Neither table is read by party ("+" keeps the planner
+    // off the party index, whose random lookups are slower than the scan), and payments are
+    // read front to back (NOT INDEXED): a payment reaches its invoice by rowid and belongs to
+    // the invoice's party, and in an index's order those look-ups would jump all over the
+    // invoices.
     static const QString sql =
         QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
                        "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
@@ -67,8 +69,8 @@ const QString &PartyBalancesDao::partyOutstandingSql()
         QStringLiteral(" UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id "
                        "ELSE i.party_id END, ") +
         paymentAmount() +
-        QStringLiteral(" FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
-                       "WHERE p.deleted_at IS NULL AND ") +
+        QStringLiteral(" FROM payments p NOT INDEXED LEFT JOIN invoices i "
+                       "ON i.id = p.invoice_id WHERE p.deleted_at IS NULL AND ") +
         paymentSql::notBounced() +
         QStringLiteral(" AND ((p.invoice_id IS NULL AND p.party_id IS NOT NULL) "
                        "OR (i.deleted_at IS NULL AND i.party_id IS NOT NULL))");

@@ -1,4 +1,5 @@
 #include "database/database_error.h"
+#include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_text.h"
 #include "database/tables/all_tables.h"
@@ -57,6 +58,33 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
                          QStringLiteral("Salaries"), QStringLiteral("Transport"),
                          QStringLiteral("Tea & snacks"), QStringLiteral("Repairs"),
                          QStringLiteral("Other")}));
+    });
+}
+
+// Beside the schema's own indexes a new file has the ones the reads need and no other.
+TEST(SchemaCreation, ANewFileHasThePerfIndexesBesideTheSchemasOwn)
+{
+    TestDatabase t;
+    t.run([](Connection &c) {
+        QStringList expected;
+        for (const IndexDefinition &index : schemaIndexes())
+            expected << QLatin1StringView(index.name);
+        for (const PerfIndex &index : perfIndexes())
+            expected << QLatin1StringView(index.name);
+        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                          "AND name NOT LIKE 'sqlite_autoindex_%' ORDER BY rowid")),
+                  expected);
+        for (const PerfIndex &index : perfIndexes()) {
+            SCOPED_TRACE(index.name);
+            EXPECT_TRUE(QLatin1StringView(index.name).startsWith(QLatin1StringView("perf_")));
+            EXPECT_EQ(count(c,
+                            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ? "
+                                           "AND sql = ?"),
+                            {QString::fromLatin1(index.name),
+                             QString::fromLatin1(index.statement)
+                                 .replace(QStringLiteral(" IF NOT EXISTS"), QString())}),
+                      1);
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "database/change_set_writer.h"
 #include "database/database_error.h"
+#include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_repairs.h"
 #include "database/migrations/schema_upgrade.h"
 #include "database/tables/all_tables.h"
@@ -47,8 +48,9 @@ std::string rowsOf(Connection &c, const QString &sql)
 }
 
 // Tables with their columns (name, type, NOT NULL, default), sorted so that column order does
-// not count, then every index of the schema with its text. The uuid columns that step 8 added
-// are nullable by their declaration, so their NOT NULL is left out for every file.
+// not count, then every index of the schema and every perf_ index with its text. The uuid columns
+// that step 8 added are nullable by their declaration, so their NOT NULL is left out for every
+// file.
 std::string schemaShape(Connection &c)
 {
     static const std::set<QString> addedUuids = {
@@ -76,7 +78,8 @@ std::string schemaShape(Connection &c)
             name.toStdString() + ": " + columns.join(QStringLiteral(", ")).toStdString() + "\n";
     }
     shape += rowsOf(c, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master "
-                                      "WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"));
+                                      "WHERE type = 'index' AND (name LIKE 'idx_%' OR name LIKE "
+                                      "'perf_%') ORDER BY name"));
     return shape;
 }
 
@@ -220,6 +223,33 @@ TEST(SchemaUpgrade, EveryOlderVersionEndsWithTheShapeOfANewFile)
                       version <= 14 ? 7 : 0);
         });
     }
+}
+
+// A shop whose file was already at the current version before the perf_ indexes existed gets
+// them at its next opening, which upgrades nothing.
+TEST(SchemaUpgrade, AFileOfTheCurrentVersionGetsThePerfIndexesAtItsNextOpening)
+{
+    TestDatabase fresh;
+    const std::string expected = fresh.run([](Connection &c) { return schemaShape(c); });
+    TestDatabase t;
+    t.run([](Connection &c) {
+        for (const SqlRow &row : c.query(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'perf_%'")))
+            c.execute(QStringLiteral("DROP INDEX ") + row.text(u"name"));
+    });
+    ASSERT_EQ(t.run([](Connection &c) {
+        return count(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
+                                       "'perf_%'"));
+    }),
+              0);
+    t.reopen();
+    t.run([&](Connection &c) {
+        expectSameLines(schemaShape(c), expected);
+        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
+                                          "'perf_%'")),
+                  static_cast<std::int64_t>(perfIndexes().size()));
+        EXPECT_EQ(count(c, QStringLiteral("PRAGMA user_version")), 33);
+    });
 }
 
 TEST(SchemaUpgrade, ANewerFileIsRefusedAndLeftAsItWas)

@@ -4,6 +4,7 @@
 #include "items/stock_movement_labels.h"
 #include "items/stock_movements_dao.h"
 #include "shared/qt_printers.h"
+#include "support/query_plan.h"
 #include "support/stock_invariant.h"
 #include "support/test_database.h"
 
@@ -254,6 +255,35 @@ TEST_F(StockLedgerTest, StockByLocationSumsMovementsAndAddsOpeningToTheDefault)
     });
     EXPECT_EQ(stock.first, (LocationStock{{std::nullopt, 7000}, {QStringLiteral("A"), 5000}}));
     EXPECT_EQ(stock.second, (LocationStock{{std::nullopt, 2000}}));
+}
+
+// The sums come from the index alone, already in location order, and skip what is deleted.
+TEST_F(StockLedgerTest, StockByLocationReadsOnlyTheItemsLiveMovementsFromItsIndex)
+{
+    const auto [stock, plan] = t.run([](Connection &c) {
+        const Item bolt = addItem(c, QStringLiteral("Bolt"), 1000);
+        const Item nut = addItem(c, QStringLiteral("Nut"));
+        StockMovementsDao dao(c);
+        MovementDetails atA;
+        atA.godownUuid = QStringLiteral("A");
+        MovementDetails atB;
+        atB.godownUuid = QStringLiteral("B");
+        dao.insertMovement(400, bolt.uuid, StockMovementsDao::kAdjustment, atA);
+        dao.insertMovement(-100, bolt.uuid, StockMovementsDao::kAdjustment, atA);
+        const auto gone = dao.insertMovement(50, bolt.uuid, StockMovementsDao::kAdjustment, atB);
+        dao.insertMovement(-300, bolt.uuid, StockMovementsDao::kSale);
+        dao.insertMovement(700, nut.uuid, StockMovementsDao::kAdjustment, atA);
+        c.execute(QStringLiteral("UPDATE stock_movements SET deleted_at = 1 WHERE id = ?"), {gone});
+        // insertMovement leaves the item row alone; the stock identity must still hold.
+        c.execute(QStringLiteral("UPDATE items SET current_stock_milli = 700 WHERE id = ?"),
+                  {nut.id});
+        return std::pair{dao.stockByLocation(bolt.uuid, bolt.openingStockMilli),
+                         test::queryPlan(c, StockMovementsDao::stockByLocationSql())};
+    });
+    EXPECT_EQ(stock, (LocationStock{{std::nullopt, 700}, {QStringLiteral("A"), 300}}));
+    EXPECT_EQ(plan,
+              QStringList{QStringLiteral("SEARCH stock_movements USING COVERING INDEX "
+                                         "perf_stock_movements_item_location (item_uuid=?)")});
 }
 
 } // namespace

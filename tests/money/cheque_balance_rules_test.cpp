@@ -3,6 +3,8 @@
 #include "parties/party_balances_dao.h"
 #include "parties/party_repository.h"
 #include "shared/clock.h"
+#include "shared/qt_printers.h"
+#include "support/query_plan.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,41 @@ TEST_F(ChequeBalanceRules, TheRegisterListsEveryChequeWithItsState)
     EXPECT_EQ(byId[b.open].chequeDate, day(2024, 8, 2)); // the payment date stands in
     // Same cheque date: the higher payment id first.
     EXPECT_EQ(entries.front().paymentId, b.bouncedAfterClearing);
+}
+
+// The register reads the live cheques alone, from their own index, in its order: the cheque
+// date (the payment date when there is none), newest first, then the higher payment id first.
+TEST(ChequeRegister, ReadsTheLiveChequesAloneInItsOrder)
+{
+    TestDatabase t;
+    const auto [listed, expected, plan] = t.run([](Connection &c) {
+        const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
+        const Invoice sale = books::sale(c, party, 100000, day(2024, 8, 1), QStringLiteral("S-1"));
+        const auto cheque = [&](std::int64_t paidOn, std::optional<std::int64_t> chequeDate) {
+            const std::int64_t id = books::payInvoice(
+                c, sale, {QStringLiteral("in"), 100, paidOn, QStringLiteral("cheque")});
+            c.execute(QStringLiteral("UPDATE payments SET cheque_date = ? WHERE id = ?"),
+                      {chequeDate, id});
+            return id;
+        };
+        const std::int64_t early = cheque(day(2024, 8, 9), day(2024, 8, 3));
+        const std::int64_t undated = cheque(day(2024, 8, 5), std::nullopt);
+        const std::int64_t tieLow = cheque(day(2024, 8, 2), day(2024, 8, 7));
+        const std::int64_t tieHigh = cheque(day(2024, 8, 1), day(2024, 8, 7));
+        const std::int64_t gone = cheque(day(2024, 8, 8), day(2024, 8, 8));
+        books::payInvoice(c, sale,
+                          {QStringLiteral("in"), 100, day(2024, 8, 10), QStringLiteral("upi")});
+        c.execute(QStringLiteral("UPDATE payments SET deleted_at = 1 WHERE id = ?"), {gone});
+        std::vector<std::int64_t> ids;
+        for (const ChequeRegisterEntry &entry : PaymentsDao(c).getChequeRegister())
+            ids.push_back(entry.paymentId);
+        return std::tuple{ids, std::vector<std::int64_t>{tieHigh, tieLow, undated, early},
+                          queryPlan(c, PaymentsDao::chequeRegisterSql())};
+    });
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(fullScans(plan), QStringList());
+    EXPECT_EQ(plan.filter(QStringLiteral("USING COVERING INDEX perf_payments_cheques")).size(), 1)
+        << plan.join(u'\n').toStdString();
 }
 
 TEST_F(ChequeBalanceRules, TransitionsThatDoNotFitTheStateChangeNothing)

@@ -1,8 +1,11 @@
 #include "money/cash_bank_repository.h"
 #include "money/money_accounts_dao.h"
 #include "money/money_input.h"
+#include "money/payments_dao.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/qt_printers.h"
+#include "support/query_plan.h"
 #include "support/test_database.h"
 
 #include <QStringList>
@@ -113,6 +116,52 @@ TEST(MoneyAccounts, PaymentsCountOnTheirAccountWithTheirDescription)
     EXPECT_EQ(ledger[0].amount, -200);
     EXPECT_EQ(ledger[1].description, QStringLiteral("UTR1"));
     EXPECT_EQ(balance, 500);
+}
+
+// Two kinds of payment move an account, each read through its own index: the live payments
+// other than cheques recorded on it, and the live cheques cleared into it (into the account
+// they were recorded on when no deposit account is named), counted from their clearing.
+TEST(MoneyAccounts, ABalanceAddsItsPaymentsAndItsClearedChequesWithoutReadingTheShop)
+{
+    TestDatabase t;
+    const auto [a, b, aBefore, plan] = t.run([](Connection &c) {
+        const QString bankA = books::addBank(c, QStringLiteral("A"));
+        const QString bankB = books::addBank(c, QStringLiteral("B"));
+        const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
+        const auto pay = [&](const char *direction, std::int64_t amount, std::int64_t date,
+                             const char *method, const QString &account) {
+            return books::payOnAccount(c, party,
+                                       {QString::fromLatin1(direction), amount, date,
+                                        QString::fromLatin1(method), account})
+                .id;
+        };
+        pay("in", 1000, day(2024, 6, 1), "upi", bankA);
+        pay("out", 300, day(2024, 6, 2), "bank", bankA);
+        const std::int64_t deleted = pay("in", 5000, day(2024, 6, 1), "cash", bankA);
+        const std::int64_t intoB = pay("in", 2000, day(2024, 6, 1), "cheque", bankA);
+        const std::int64_t noDeposit = pay("in", 4000, day(2024, 6, 1), "cheque", bankA);
+        pay("in", 8000, day(2024, 6, 1), "cheque", bankA); // open
+        const std::int64_t clearedThenDeleted = pay("in", 16000, day(2024, 6, 1), "cheque", bankB);
+        PaymentsDao payments(c);
+        payments.markChequeCleared(intoB, bankB);
+        payments.markChequeCleared(noDeposit, bankB);
+        payments.markChequeCleared(clearedThenDeleted, bankB);
+        c.execute(QStringLiteral("UPDATE payments SET cheque_deposit_account_uuid = NULL WHERE "
+                                 "id = ?"),
+                  {noDeposit});
+        c.execute(QStringLiteral("UPDATE payments SET deleted_at = 1 WHERE id IN (?, ?)"),
+                  {deleted, clearedThenDeleted});
+        MoneyAccountsDao accounts(c);
+        return std::tuple{accounts.accountCurrentBalance(bankA),
+                          accounts.accountCurrentBalance(bankB),
+                          accounts.accountBalanceBefore(bankA, day(2024, 6, 3)),
+                          queryPlan(c, MoneyAccountsDao::accountPaymentsSql()) +
+                              queryPlan(c, MoneyAccountsDao::accountPaymentsBeforeSql())};
+    });
+    EXPECT_EQ(a, 1000 - 300 + 4000);
+    EXPECT_EQ(b, 2000);
+    EXPECT_EQ(aBefore, 1000 - 300); // the cheques cleared today
+    EXPECT_EQ(fullScans(plan), QStringList());
 }
 
 TEST(MoneyAccounts, DeletedAccountsReadAsZeroButTheirTransfersStillCountElsewhere)

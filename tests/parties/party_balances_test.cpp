@@ -5,6 +5,8 @@
 #include "parties/parties_dao.h"
 #include "parties/party_balances_dao.h"
 #include "parties/party_repository.h"
+#include "shared/qt_printers.h"
+#include "support/query_plan.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,38 @@ TEST(PartyBalances, AnAdvanceCountsOnceWhetherSettledOrNot)
     EXPECT_EQ(balanceOf(t, party), 100000);
     await(PaymentRepository(t.db()).settleAdvance(advance, {{invoice, 200000}}));
     EXPECT_EQ(balanceOf(t, party), 100000);
+}
+
+// What a credit sale waits for costs that party's rows, however big the shop: every step is a
+// search of an index alone, its bills by the party, their payments by the bill and its
+// on-account payments by the party.
+TEST(PartyBalances, OnePartysLedgerReadsOnlyThatPartysRows)
+{
+    TestDatabase t;
+    const QStringList plan =
+        t.run([](Connection &c) { return queryPlan(c, PartyBalancesDao::partyLedgerSql()); });
+    EXPECT_EQ(fullScans(plan), QStringList());
+    const QStringList searches = plan.filter(QStringLiteral("SEARCH "));
+    EXPECT_EQ(searches.size(), 4) << plan.join(u'\n').toStdString();
+    for (const QString &step : searches) {
+        EXPECT_TRUE(step.contains(QLatin1StringView(" USING COVERING INDEX ")) &&
+                    (step.contains(QLatin1StringView("(party_id=?")) ||
+                     step.contains(QLatin1StringView("(invoice_id=?"))))
+            << step.toStdString();
+    }
+    EXPECT_EQ(plan.filter(QStringLiteral("(party_id=? AND invoice_id=?")).size(), 1)
+        << plan.join(u'\n').toStdString();
+}
+
+// Every payment's invoice is looked up by rowid: read in the table's own order they stay
+// close together, read in an index's order they jump all over the invoices.
+TEST(PartyBalances, TheMapReadsThePaymentsInTheTablesOrder)
+{
+    TestDatabase t;
+    const QStringList plan =
+        t.run([](Connection &c) { return queryPlan(c, PartyBalancesDao::partyOutstandingSql()); });
+    EXPECT_TRUE(plan.contains(QStringLiteral("SCAN p"))) << plan.join(u'\n').toStdString();
+    EXPECT_EQ(plan.filter(QStringLiteral("SCAN p USING")), QStringList());
 }
 
 TEST(PartyBalances, TheMapCoversEveryLivePartyAndDeletedOnesStillInUse)

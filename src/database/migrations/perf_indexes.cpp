@@ -1,0 +1,66 @@
+#include "database/migrations/perf_indexes.h"
+
+#include "database/connection.h"
+
+#include <QString>
+
+namespace tarsin {
+
+namespace {
+
+// deleted_at is a column, never the whole condition of a partial index: nearly every row is
+// live, and the planner takes an index on the live rows for reads of the whole table, which
+// then look up every row.
+const PerfIndex indexes[] = {
+    // One party's bills and, with the two below, everything its ledger and balance read,
+    // from the indexes alone: a busy party's rows lie all over the tables.
+    {"perf_invoices_party_ledger",
+     "CREATE INDEX IF NOT EXISTS perf_invoices_party_ledger ON invoices(party_id, deleted_at, "
+     "invoice_type, invoice_date, invoice_number, total_paise)"},
+    // A party's on-account payments (its ledger, its advances) and all it paid.
+    {"perf_payments_party",
+     "CREATE INDEX IF NOT EXISTS perf_payments_party ON payments(party_id, invoice_id, "
+     "deleted_at, method, cheque_status, direction, amount_paise, payment_date)"},
+    // The payments of one bill with what its paid amount and the ledger read.
+    {"perf_payments_invoice_money",
+     "CREATE INDEX IF NOT EXISTS perf_payments_invoice_money ON payments(invoice_id, "
+     "deleted_at, method, cheque_status, direction, amount_paise, payment_date)"},
+    // Every column an account balance sums, so the payments recorded on one account are
+    // added up from the index alone.
+    {"perf_payments_account_money",
+     "CREATE INDEX IF NOT EXISTS perf_payments_account_money ON payments(account_uuid, method, "
+     "deleted_at, direction, amount_paise, payment_date, cleared_at)"},
+    // The cheques cleared into each account, by the account they count on.
+    {"perf_payments_cleared_cheques",
+     "CREATE INDEX IF NOT EXISTS perf_payments_cleared_cheques ON "
+     "payments(COALESCE(cheque_deposit_account_uuid, account_uuid)) WHERE method = 'cheque' "
+     "AND cheque_status = 'cleared' AND deleted_at IS NULL"},
+    // The live cheques with every column the register reads (its condition's two as well, or
+    // the planner does not count the index as enough), so that it reads neither the other
+    // payments nor the cheques' own rows. In date order, which the leading columns give, the
+    // look-ups of their bills stay close together; sorting the cheques themselves is cheap.
+    {"perf_payments_cheques",
+     "CREATE INDEX IF NOT EXISTS perf_payments_cheques ON payments(cheque_date, payment_date, "
+     "method, deleted_at, cheque_number, amount_paise, cheque_status, party_id, invoice_id, "
+     "cheque_deposit_account_uuid, account_uuid) WHERE method = 'cheque' AND deleted_at IS "
+     "NULL"},
+    // An item's movements grouped by location, summed from the index alone.
+    {"perf_stock_movements_item_location",
+     "CREATE INDEX IF NOT EXISTS perf_stock_movements_item_location ON "
+     "stock_movements(item_uuid, godown_uuid, deleted_at, base_quantity_milli)"},
+};
+
+} // namespace
+
+std::span<const PerfIndex> perfIndexes()
+{
+    return indexes;
+}
+
+void createPerfIndexes(Connection &connection)
+{
+    for (const PerfIndex &index : indexes)
+        connection.execute(QString::fromLatin1(index.statement));
+}
+
+} // namespace tarsin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+
+namespace tarsin {
+
+class Connection;
+
+// An index that no table description lists: a read of one party, account or item that its
+// query alone cannot keep from reading the whole shop. docs/indexes.md names the benchmark
+// behind each.
+struct PerfIndex
+{
+    const char *name;
+    const char *statement; // CREATE INDEX IF NOT EXISTS ...
+};
+
+std::span<const PerfIndex> perfIndexes();
+
+// Creates the missing ones. The opening runs it after the schema hooks every time, so a new
+// file, an upgraded one and one that already had the current version all end with them.
+void createPerfIndexes(Connection &connection);
+
+} // namespace tarsin
