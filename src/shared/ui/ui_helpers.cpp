@@ -1,5 +1,7 @@
 #include "shared/ui/ui_helpers.h"
 
+#include "shared/ui/line_shape_validator.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,22 +116,8 @@ void repolish(QWidget *widget)
 
 void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, everyLetter](const QString &text) {
-        QString shaped = text;
-        if (everyLetter) {
-            shaped = text.toUpper();
-        } else {
-            for (qsizetype i = 0; i < shaped.size(); ++i) {
-                if (i == 0 || shaped[i - 1].isSpace())
-                    shaped[i] = shaped[i].toUpper();
-            }
-        }
-        if (shaped != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(shaped);
-            edit->setCursorPosition(cursor);
-        }
-    });
+    LineShapeValidator::of(edit)->setCase(everyLetter ? TypedCase::EveryLetter
+                                                      : TypedCase::WordStarts);
 }
 
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row)

@@ -49,8 +49,8 @@ void clearLayout(QLayout *layout);
 // A bar styled as the main layout's top bar, for full-screen pages; `row` receives its layout.
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row);
 
-// Letters upper-cased (every letter) or word starts capitalised as the user types, keeping the
-// cursor where it was.
+// Letters upper-cased (every letter) or word starts capitalised as the user types or pastes;
+// the field's change signals carry the capitalised text.
 void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter);
 
 } // namespace tarsin

@@ -1,0 +1,59 @@
+#include "shared/ui/line_shape_validator.h"
+
+#include <QLineEdit>
+
+namespace tarsin {
+
+namespace {
+
+QString shaped(const QString &text, TypedCase typedCase)
+{
+    QString result = text;
+    switch (typedCase) {
+    case TypedCase::AsTyped:
+        break;
+    case TypedCase::EveryLetter:
+        result = result.toUpper();
+        break;
+    case TypedCase::WordStarts:
+        for (qsizetype i = 0; i < result.size(); ++i) {
+            if (i == 0 || result[i - 1].isSpace())
+                result[i] = result[i].toUpper();
+        }
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+LineShapeValidator::LineShapeValidator(QLineEdit *edit, const QValidator *inner)
+    : QValidator(edit)
+    , m_inner(inner)
+{
+}
+
+LineShapeValidator *LineShapeValidator::of(QLineEdit *edit)
+{
+    if (auto *mine =
+            qobject_cast<LineShapeValidator *>(const_cast<QValidator *>(edit->validator())))
+        return mine;
+    auto *shaper = new LineShapeValidator(edit, edit->validator());
+    edit->setValidator(shaper);
+    return shaper;
+}
+
+QValidator::State LineShapeValidator::validate(QString &input, int &pos) const
+{
+    input = shaped(input, m_case);
+    return m_inner ? m_inner->validate(input, pos) : Acceptable;
+}
+
+void LineShapeValidator::fixup(QString &input) const
+{
+    input = shaped(input, m_case);
+    if (m_inner)
+        m_inner->fixup(input);
+}
+
+} // namespace tarsin
