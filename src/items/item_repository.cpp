@@ -4,6 +4,7 @@
 #include "items/barcode.h"
 #include "items/item_errors.h"
 #include "items/items_dao.h"
+#include "shared/single_line_text.h"
 
 #include <set>
 
@@ -23,7 +24,7 @@ Item readBack(ItemsDao &dao, std::int64_t id)
 ItemsCompanion catalogueChanges(const ItemFields &fields, const std::optional<QString> &barcode)
 {
     ItemsCompanion c;
-    c.name = fields.name;
+    c.name = storedName(fields.name, QStringLiteral("Item name"));
     c.hsnCode = fields.hsnCode;
     c.unit = fields.unit;
     c.secondaryUnit = fields.secondaryUnit;

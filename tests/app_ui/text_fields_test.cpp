@@ -1,3 +1,4 @@
+#include "shared/single_line_text.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QLineEdit>
@@ -65,6 +66,35 @@ TEST(CapitaliseWhileTyping, PastedTextIsShapedAndTheFieldsOwnRuleStillHolds)
     field.edit.insert(QStringLiteral("cd")); // a fifth character breaks the field's own rule
     EXPECT_EQ(field.edit.text(), QStringLiteral("AB1"));
     EXPECT_EQ(field.copy, QStringLiteral("AB1"));
+}
+
+TEST(KeepToOneLine, PastedBreaksBecomeSpacesAndTheLimitHolds)
+{
+    const QString longest(textLimits::name, QLatin1Char('x'));
+    const struct Case
+    {
+        const char *label;
+        QString start;
+        QString pasted;
+        QString shown;
+    } cases[] = {
+        {"breaks", QString(), QStringLiteral("Ram\r\nTraders\nPvt"),
+         QStringLiteral("Ram Traders Pvt")},
+        {"too long", QString(), QString(10'000, QLatin1Char('x')), longest},
+        {"full", longest, QStringLiteral("y"), longest},
+        {"stored before the limit", longest + QStringLiteral("zz"), QString(),
+         longest + QStringLiteral("zz")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        CopiedField field;
+        field.edit.setText(c.start);
+        keepToOneLine(&field.edit, textLimits::name);
+        field.edit.end(false);
+        field.edit.insert(c.pasted);
+        EXPECT_EQ(field.edit.text(), c.shown);
+        EXPECT_EQ(field.edit.text(), field.copy.isEmpty() ? c.start : field.copy);
+    }
 }
 
 } // namespace

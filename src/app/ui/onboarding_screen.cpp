@@ -3,6 +3,7 @@
 #include "company/company_providers.h"
 #include "shared/gst_states.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/form_field.h"
@@ -97,6 +98,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_name = addField(column, layout, QStringLiteral("Business name *"),
                       QStringLiteral("onboardingName"), &m_nameError);
     capitaliseWhileTyping(m_name, false);
+    keepToOneLine(m_name, textLimits::name);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.name = t; });
 
     // The GST card.
@@ -196,6 +198,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_email = addField(m_more, moreLayout, QStringLiteral("Email"),
                        QStringLiteral("onboardingEmail"), &m_emailError);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    keepToOneLine(m_email, textLimits::email);
     connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.email = t; });
     moreLayout->addWidget(makeLabel(QStringLiteral("Address"), TextSlot::LabelMedium, m_more));
     m_address = new QPlainTextEdit(m_more);
@@ -210,6 +213,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
                         QStringLiteral("onboardingPrefix"), &unusedError);
     m_prefix->setText(m_form.invoicePrefix);
     capitaliseWhileTyping(m_prefix, true);
+    keepToOneLine(m_prefix, textLimits::documentPrefix);
     connect(m_prefix, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_form.invoicePrefix = t; });
     m_more->hide();

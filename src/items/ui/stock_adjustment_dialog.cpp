@@ -10,6 +10,7 @@
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/day_picker.h"
@@ -142,6 +143,7 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
 
     auto *note = new QLineEdit(this);
     note->setObjectName(QStringLiteral("adjustNote"));
+    keepToOneLine(note, textLimits::oneLineNote);
     connect(note, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_state.noteText = text; });
     layout->addWidget(makeFormField(QStringLiteral("Note (optional)"), note, this));

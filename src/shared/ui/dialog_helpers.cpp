@@ -1,5 +1,6 @@
 #include "shared/ui/dialog_helpers.h"
 
+#include "shared/single_line_text.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/dialog_actions.h"
@@ -80,6 +81,7 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
         if (prompt.initialAsPlaceholder)
             field->setPlaceholderText(prompt.initialText);
         field->setObjectName(names.body);
+        keepToOneLine(field, textLimits::name);
         if (!names.keepsCase)
             capitaliseWhileTyping(field, false);
         dialog->setContent(makeFormField(prompt.fieldLabel, field, dialog));

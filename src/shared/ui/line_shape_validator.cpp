@@ -1,5 +1,7 @@
 #include "shared/ui/line_shape_validator.h"
 
+#include "shared/single_line_text.h"
+
 #include <QLineEdit>
 
 namespace tarsin {
@@ -8,7 +10,7 @@ namespace {
 
 QString shaped(const QString &text, TypedCase typedCase)
 {
-    QString result = text;
+    QString result = toSingleLine(text);
     switch (typedCase) {
     case TypedCase::AsTyped:
         break;
@@ -35,9 +37,9 @@ LineShapeValidator::LineShapeValidator(QLineEdit *edit, const QValidator *inner)
 
 LineShapeValidator *LineShapeValidator::of(QLineEdit *edit)
 {
-    if (auto *mine =
-            qobject_cast<LineShapeValidator *>(const_cast<QValidator *>(edit->validator())))
-        return mine;
+    // The shaper is the field's own child, so it may be changed through the field.
+    if (const auto *mine = qobject_cast<const LineShapeValidator *>(edit->validator()))
+        return const_cast<LineShapeValidator *>(mine);
     auto *shaper = new LineShapeValidator(edit, edit->validator());
     edit->setValidator(shaper);
     return shaper;
@@ -45,7 +47,10 @@ LineShapeValidator *LineShapeValidator::of(QLineEdit *edit)
 
 QValidator::State LineShapeValidator::validate(QString &input, int &pos) const
 {
+    // A CR LF pair becomes one space: the cursor moves back by what went before it.
+    const qsizetype before = toSingleLine(input.left(pos)).size();
     input = shaped(input, m_case);
+    pos = int(qMin(before, input.size()));
     return m_inner ? m_inner->validate(input, pos) : Acceptable;
 }
 

@@ -9,7 +9,8 @@ namespace tarsin {
 
 enum class TypedCase { AsTyped, WordStarts, EveryLetter };
 
-// Shapes what a line edit takes before the change lands: letters capitalised when asked. Shaping
+// Shapes what a line edit takes before the change lands: line breaks become spaces and,
+// when asked, letters are capitalised. Shaping
 // inside validation, not after the edit, means the text the field shows is the text its change
 // signals carry, so a form that copies the field on change stores exactly what the user sees. A
 // validator the field had before (digits only, say) still has the last word on the shaped text.

@@ -1,5 +1,6 @@
 #include "shared/ui/name_list_editor.h"
 
+#include "shared/single_line_text.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/dialog_helpers.h"
@@ -55,6 +56,7 @@ NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
         m_name->setPlaceholderText(m_setup.nameLabel);
         nameLayout->addWidget(m_name);
     }
+    keepToOneLine(m_name, textLimits::name);
     if (m_setup.capitalisesWords)
         capitaliseWhileTyping(m_name, false);
     m_error = makeLabel(QString(), TextSlot::BodySmall, m_nameColumn, m_setup.nameError);

@@ -13,6 +13,8 @@
 #include <QSvgRenderer>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace tarsin {
 
 QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent, const QString &objectName)
@@ -118,6 +120,12 @@ void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
 {
     LineShapeValidator::of(edit)->setCase(everyLetter ? TypedCase::EveryLetter
                                                       : TypedCase::WordStarts);
+}
+
+void keepToOneLine(QLineEdit *edit, int maxLength)
+{
+    LineShapeValidator::of(edit);
+    edit->setMaxLength(std::max(maxLength, int(edit->text().size())));
 }
 
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row)

@@ -53,4 +53,9 @@ QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row);
 // the field's change signals carry the capitalised text.
 void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter);
 
+// A single-line field: pasted line breaks become spaces and at most `maxLength` characters
+// are taken (one of textLimits). A text already longer, stored before the limit, is kept
+// whole so that nothing is cut unseen; a store that limits it then says so on saving.
+void keepToOneLine(QLineEdit *edit, int maxLength);
+
 } // namespace tarsin
