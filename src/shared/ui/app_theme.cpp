@@ -255,6 +255,24 @@ QString AppTheme::styleSheet() const
             .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover),
                  c(mix(s.onSurface, s.surface, 0.62)), c(s.primary), c(s.onPrimary),
                  c(primaryHover), c(s.surfaceContainerHighest), c(s.outline));
+    // Segmented controls: joined segments, the one that is on filled.
+    css +=
+        QStringLiteral("QPushButton[segmented=\"true\"] { background: %1; color: %2;"
+                       " border: 1px solid %3; border-radius: 0; padding: 0 14px; min-height: 36px;"
+                       " font-weight: 500; }\n"
+                       "QPushButton[segmented=\"true\"]:hover { background: %4; }\n"
+                       "QPushButton[segmented=\"true\"]:checked { background: %5; color: %6;"
+                       " font-weight: 600; }\n"
+                       "QPushButton[segmented=\"true\"]:disabled { color: %7; }\n"
+                       "QPushButton[segmentEdge=\"first\"] { border-top-left-radius: 8px;"
+                       " border-bottom-left-radius: 8px; }\n"
+                       "QPushButton[segmentEdge=\"middle\"] { border-left: none; }\n"
+                       "QPushButton[segmentEdge=\"last\"] { border-left: none;"
+                       " border-top-right-radius: 8px; border-bottom-right-radius: 8px; }\n"
+                       "QPushButton[segmentEdge=\"only\"] { border-radius: 8px; }\n")
+            .arg(c(s.surface), c(s.onSurface), c(s.outline), c(s.surfaceContainer),
+                 c(s.secondaryContainer), c(s.onSecondaryContainer),
+                 c(mix(s.onSurface, s.surface, 0.62)));
     css +=
         QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 6px; background:"
                        " transparent; color: %1; }\n"
