@@ -52,7 +52,7 @@ TEST(OnboardingTest, CreatesTheProfileAndLandsOnHome)
 
     QTest::keyClicks(child<QLineEdit>(screen, "onboardingName"), QStringLiteral("ram traders"));
     EXPECT_EQ(child<QLineEdit>(screen, "onboardingName")->text(), QStringLiteral("Ram Traders"));
-    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(child<QLineEdit>(screen, "onboardingName"), Qt::Key_Return); // as the button
     auto *snack = window.findChild<QLabel *>(QStringLiteral("snackBarText"));
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), QStringLiteral("Please pick your state."));

@@ -6,6 +6,7 @@
 #include "shared/single_line_text.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/dialog_helpers.h"
 #include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
@@ -233,6 +234,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     layout->addLayout(saveRow);
     layout->addStretch();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+    featureUi::pressOnEnter(this, m_saveButton);
 
     syncRegistered();
 }

@@ -9,6 +9,7 @@
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -29,6 +30,54 @@ QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWid
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     return button;
+}
+
+namespace {
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+class EnterFilter final : public QObject
+{
+public:
+    EnterFilter(QObject *watched, std::function<bool()> onEnter)
+        : QObject(watched)
+        , m_onEnter(std::move(onEnter))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return isEnter(event) && m_onEnter(); }
+
+private:
+    std::function<bool()> m_onEnter;
+};
+
+} // namespace
+
+void onEnterIn(QLineEdit *field, std::function<void()> action)
+{
+    new EnterFilter(field, [action = std::move(action)] {
+        action();
+        return true;
+    });
+}
+
+void pressOnEnter(QWidget *form, QPushButton *button)
+{
+    new EnterFilter(form, [button] {
+        if (!button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    });
 }
 
 void showFailureSnack(QWidget *parent, const QString &lead)
@@ -94,7 +143,6 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
             dialog->finishWith(keepsUntouched && !touched ? untouched : field->text());
         };
         QObject::connect(actions.confirm, &QPushButton::clicked, dialog, confirm);
-        QObject::connect(field, &QLineEdit::returnPressed, dialog, confirm);
         field->setFocus();
         return dialog;
     });

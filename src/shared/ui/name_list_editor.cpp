@@ -73,7 +73,7 @@ NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
         m_add =
             makeButton(QStringLiteral("Add"), ButtonVariant::Filled, m_addRow, m_setup.addButton);
     }
-    m_add->setAutoDefault(false); // Enter belongs to the name box
+    m_add->setAutoDefault(false); // Enter in the name box adds; the box keeps it
     layout->addWidget(m_addRow);
     layout->addSpacing(16);
 
@@ -91,7 +91,7 @@ NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
     layout->addStretch();
 
     connect(m_name, &QLineEdit::textEdited, this, [this] { setError(QString()); });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { add(); });
+    featureUi::onEnterIn(m_name, [this] { add(); });
     connect(m_add, &QPushButton::clicked, this, [this] { add(); });
     arrange();
     showLoading();
