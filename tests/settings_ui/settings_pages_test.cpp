@@ -406,9 +406,8 @@ TEST(PasscodeGuardUiTest, ConfirmWithPasscodeAsksOnlyWhenGuarded)
                 QTest::keyClicks(prompt->field(), QStringLiteral("1111"));
                 QTest::keyClick(prompt->field(), Qt::Key_Return);
                 EXPECT_EQ(prompt->errorText(), QStringLiteral("Incorrect passcode"));
-                EXPECT_EQ(
-                    app.container().read(passcodeControllerProvider).current().failedAttempts,
-                    1); // one Enter, one try
+                EXPECT_EQ(app.container().read(passcodeControllerProvider).current().failedAttempts,
+                          1); // one Enter, one try
                 prompt->field()->clear();
                 QTest::keyClicks(prompt->field(), QString::fromLatin1(c.typed));
                 QTest::keyClick(prompt->field(), Qt::Key_Return);

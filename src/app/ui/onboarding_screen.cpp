@@ -100,7 +100,10 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
                       QStringLiteral("onboardingName"), &m_nameError);
     capitaliseWhileTyping(m_name, false);
     keepToOneLine(m_name, textLimits::name);
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.name = t; });
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_form.name = t;
+        refreshShownErrors();
+    });
 
     // The GST card.
     auto *card = new QFrame(column);
@@ -151,10 +154,12 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     connect(m_gstin, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_form.setGstin(t);
         syncStateNote();
+        refreshShownErrors();
     });
     connect(m_gstSwitch, &QCheckBox::toggled, this, [this](bool on) {
         m_form.registered = on;
         syncRegistered();
+        refreshShownErrors();
     });
     layout->addWidget(card);
     layout->addSpacing(12);
@@ -195,12 +200,18 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_phone->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_phone));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.phone = t; });
+    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_form.phone = t;
+        refreshShownErrors();
+    });
     m_email = addField(m_more, moreLayout, QStringLiteral("Email"),
                        QStringLiteral("onboardingEmail"), &m_emailError);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     keepToOneLine(m_email, textLimits::email);
-    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.email = t; });
+    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_form.email = t;
+        refreshShownErrors();
+    });
     moreLayout->addWidget(makeLabel(QStringLiteral("Address"), TextSlot::LabelMedium, m_more));
     m_address = new QPlainTextEdit(m_more);
     m_address->setObjectName(QStringLiteral("onboardingAddress"));
@@ -304,6 +315,21 @@ void OnboardingScreen::showErrors(const OnboardingForm::Errors &errors)
     setFieldError(m_emailError, m_email, errors.email);
     if ((errors.phone || errors.email) && !m_moreToggle->isChecked())
         m_moreToggle->setChecked(true);
+}
+
+void OnboardingScreen::refreshShownErrors()
+{
+    // Fields are checked when saving; after that a message that shows follows its field, so
+    // a fixed field loses it at once. A field without one gets none before the next save.
+    const OnboardingForm::Errors errors = m_form.validate();
+    const auto follow = [](QLabel *label, QWidget *field, const std::optional<QString> &error) {
+        if (field->property("error").toBool())
+            setFieldError(label, field, error);
+    };
+    follow(m_nameError, m_name, errors.name);
+    follow(m_gstinError, m_gstin, errors.gstin);
+    follow(m_phoneError, m_phone, errors.phone);
+    follow(m_emailError, m_email, errors.email);
 }
 
 QCoro::Task<> OnboardingScreen::save()

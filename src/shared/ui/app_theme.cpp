@@ -286,15 +286,18 @@ QString AppTheme::styleSheet() const
                " padding: 8px 12px; selection-background-color: %4;"
                " selection-color: %5; }\n"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus {"
-               " border: 2px solid %4; padding: 7px 11px; }\n"
+               " border: 2px solid %9; padding: 7px 11px; }\n"
                "QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"] {"
                " border: 1px solid %6; }\n"
+               "QLineEdit[error=\"true\"]:focus, QPlainTextEdit[error=\"true\"]:focus {"
+               " border: 2px solid %6; }\n"
                "QLineEdit:disabled, QComboBox:disabled { color: %7; }\n"
                "QComboBox::drop-down { border: none; width: 24px; }\n"
                "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
                " selection-background-color: %8; selection-color: %2; }\n")
                .arg(c(s.surface), c(s.onSurface), c(s.outline), c(s.primary), c(s.onPrimary),
-                    c(s.error), c(mix(s.onSurface, s.surface, 0.62)), c(s.surfaceContainerHigh));
+                    c(s.error), c(mix(s.onSurface, s.surface, 0.62)), c(s.surfaceContainerHigh),
+                    c(focusColor()));
     css += QStringLiteral("QLabel[role=\"muted\"] { color: %1; }\n"
                           "QLabel[role=\"error\"] { color: %2; }\n"
                           "QLabel[role=\"fieldError\"] { color: %2; font-size: 12px; }\n")
