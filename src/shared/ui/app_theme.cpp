@@ -339,6 +339,14 @@ QString AppTheme::styleSheet() const
                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
                .arg(c(s.surface), c(s.onSurface), c(s.outlineVariant), c(s.surfaceContainerHigh),
                     c(s.surfaceContainer), c(s.onSurfaceVariant), c(s.outline));
+    // The day picker's month and year header: the calendar paints it in the highlight role,
+    // the primary red, under the tool buttons' muted text; on its own surface it reads.
+    css += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }\n"
+                          "QCalendarWidget QToolButton { color: %2; font-weight: 600; }\n"
+                          "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:focus {"
+                          " background: %3; }\n"
+                          "QCalendarWidget QSpinBox { background: %4; color: %2; }\n")
+               .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover), c(s.surface));
     // Snack bar, dialogs, menus, lists.
     css +=
         QStringLiteral(
