@@ -169,13 +169,17 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     EXPECT_TRUE(shortcuts->isVisible());
     EXPECT_EQ(shortcuts->geometry(), window.rect());
     QStringList groups = sectionTitles(shortcuts);
-    EXPECT_EQ(groups,
-              (QStringList{"Anywhere (desktop)", "List screens", "Bill editor", "Dialogs"}));
+    // Only keys that work are listed: no palette yet, and Ctrl+N only where it is bound.
+    EXPECT_EQ(groups, (QStringList{"List screens", "Bill editor", "Dialogs"}));
     QStringList keys;
     for (auto *cap : shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
         keys.append(cap->text());
-    EXPECT_EQ(keys, (QStringList{"Ctrl+K", "Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter",
-                                 "Ctrl+P", "Esc", "Enter"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter", "Ctrl+P",
+                                 "Esc", "Enter"}));
+    EXPECT_EQ(
+        shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutDescription")).first()->text(),
+        QStringLiteral("New entry on the current list \u2014 Dashboard, Invoices, "
+                       "Purchases"));
     QPointer<KeyboardShortcutsPage> alive(shortcuts);
     QTest::mouseClick(child<QToolButton>(shortcuts, QStringLiteral("shortcutsBack")),
                       Qt::LeftButton);
