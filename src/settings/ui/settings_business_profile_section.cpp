@@ -91,6 +91,9 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
 
     m_stateBox = new QComboBox(this);
     m_stateBox->setObjectName(QStringLiteral("businessState"));
+    // Sized by the field, not by the longest state name, so the page can narrow.
+    m_stateBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_stateBox->setMinimumContentsLength(12);
     for (const auto &entry : m_state.stateEntries())
         m_stateBox->addItem(entry.label, entry.code ? QVariant(*entry.code) : QVariant());
     connect(m_stateBox, &QComboBox::activated, this, [this](int index) {
