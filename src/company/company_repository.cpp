@@ -2,6 +2,7 @@
 
 #include "company/company_profile_dao.h"
 #include "database/app_database.h"
+#include "shared/single_line_text.h"
 #include "shared/validators.h"
 
 namespace tarsin {
@@ -15,6 +16,13 @@ QFuture<bool> updateWith(AppDatabase &db, CompanyProfileCompanion changes)
     });
 }
 
+// Run on the worker, so a refused name reaches the caller through the future.
+CompanyProfileCompanion withStoredName(CompanyProfileCompanion changes, const QString &name)
+{
+    changes.name = storedName(name, QStringLiteral("Business name"));
+    return changes;
+}
+
 } // namespace
 
 QFuture<std::int64_t> CompanyRepository::createCompanyProfile(QString name, QString gstin,
@@ -24,18 +32,17 @@ QFuture<std::int64_t> CompanyRepository::createCompanyProfile(QString name, QStr
                                                               QString invoicePrintFormat)
 {
     CompanyProfileCompanion changes;
-    changes.name = std::move(name);
     changes.gstin = std::move(gstin);
     changes.gstEnabled = gstEnabled;
     changes.stateCode = std::move(stateCode);
     changes.address = std::move(address);
     changes.phone = std::move(phone);
     changes.email = std::move(email);
-    changes.invoicePrefix = std::move(invoicePrefix);
+    changes.invoicePrefix = toSingleLine(invoicePrefix);
     changes.invoicePrintFormat = std::move(invoicePrintFormat);
     // One transaction around the read and the write, so two saves cannot both insert.
-    return m_db.transaction([changes = std::move(changes)](Connection &c) {
-        return CompanyProfileDao(c).upsertCompanyProfile(changes);
+    return m_db.transaction([changes = std::move(changes), name](Connection &c) {
+        return CompanyProfileDao(c).upsertCompanyProfile(withStoredName(changes, name));
     });
 }
 
@@ -45,15 +52,16 @@ QFuture<bool> CompanyRepository::updateBusinessProfile(QString name, QString gst
                                                        QString invoicePrefix)
 {
     CompanyProfileCompanion changes;
-    changes.name = std::move(name);
     changes.gstin = std::move(gstin);
     changes.gstEnabled = gstEnabled;
     changes.stateCode = std::move(stateCode);
     changes.address = std::move(address);
     changes.phone = std::move(phone);
     changes.email = std::move(email);
-    changes.invoicePrefix = std::move(invoicePrefix);
-    return updateWith(m_db, std::move(changes));
+    changes.invoicePrefix = toSingleLine(invoicePrefix);
+    return m_db.transaction([changes = std::move(changes), name](Connection &c) {
+        return CompanyProfileDao(c).updateCompanyProfile(withStoredName(changes, name));
+    });
 }
 
 QFuture<bool> CompanyRepository::setDefaultPrintFormat(QString formatCode)

@@ -6,6 +6,7 @@
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
 #include "shared/money_format.h"
+#include "shared/single_line_text.h"
 
 #include <set>
 
@@ -25,7 +26,7 @@ Item readBack(ItemsDao &dao, std::int64_t id)
 ItemsCompanion catalogueChanges(const ItemFields &fields, const std::optional<QString> &barcode)
 {
     ItemsCompanion c;
-    c.name = fields.name;
+    c.name = storedName(fields.name, QStringLiteral("Item name"));
     c.hsnCode = fields.hsnCode;
     c.unit = fields.unit;
     c.secondaryUnit = fields.secondaryUnit;

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "parties/parties_dao.h"
 #include "parties/party_balances_dao.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 #include <QFuture>
@@ -18,7 +19,7 @@ PartiesCompanion PartyRepository::partyChanges(const PartyInput &input)
 {
     PartiesCompanion changes;
     changes.type = input.type;
-    changes.name = input.name;
+    changes.name = storedName(input.name, QStringLiteral("Party name"));
     changes.gstin = input.gstin;
     changes.stateCode = input.stateCode;
     changes.phone = input.phone;
@@ -49,17 +50,18 @@ QFuture<std::vector<Party>> PartyRepository::searchPartiesByName(const QString &
 
 QFuture<Party> PartyRepository::createParty(const PartyInput &input) const
 {
-    return m_db->transaction([changes = partyChanges(input)](Connection &c) {
+    // Checked on the worker, so a refused name reaches the caller through the future.
+    return m_db->transaction([input](Connection &c) {
         PartiesDao dao(c);
-        return *dao.getPartyById(dao.insertParty(changes));
+        return *dao.getPartyById(dao.insertParty(partyChanges(input)));
     });
 }
 
 QFuture<Party> PartyRepository::updateParty(std::int64_t id, const PartyInput &input) const
 {
-    return m_db->transaction([id, changes = partyChanges(input)](Connection &c) {
+    return m_db->transaction([id, input](Connection &c) {
         PartiesDao dao(c);
-        dao.updatePartyRow(id, changes);
+        dao.updatePartyRow(id, partyChanges(input));
         auto party = dao.getPartyById(id);
         if (!party)
             throw InvalidStateError(QStringLiteral("This party was deleted or does not exist."));
@@ -86,7 +88,12 @@ QFuture<int> PartyRepository::importParties(const std::vector<PartyImportRow> &r
 {
     if (rows.empty())
         return QtFuture::makeReadyFuture(0);
-    return m_db->transaction([rows](Connection &c) { return PartiesDao(c).importParties(rows); });
+    return m_db->transaction([rows](Connection &c) {
+        std::vector<PartyImportRow> stored = rows;
+        for (PartyImportRow &row : stored)
+            row.name = storedName(row.name, QStringLiteral("Party name"));
+        return PartiesDao(c).importParties(stored);
+    });
 }
 
 QFuture<std::int64_t> PartyRepository::countPartyInvoices(std::int64_t id) const

@@ -4,6 +4,7 @@
 #include "database/app_database_provider.h"
 #include "shared/clock.h"
 #include "shared/providers/provider_container.h"
+#include "shared/user_facing_error.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -108,6 +109,26 @@ TEST_F(CompanyProfileTest, UpdatesWithoutALiveRowChangeNothingAndNullsAreWritten
         await(repository.setUpiSettings(QStringLiteral("  "), QStringLiteral(" Ram "), false)));
     EXPECT_FALSE(stored()->upiVpa);
     EXPECT_EQ(stored()->upiPayeeName, QStringLiteral("Ram"));
+}
+
+TEST_F(CompanyProfileTest, NamesAndPrefixesAreStoredOnOneLineAndLongNamesRefused)
+{
+    auto &repository = container().read(companyRepositoryProvider);
+    await(repository.createCompanyProfile(QStringLiteral("Ram\r\nTraders\n"), QString(), false,
+                                          QStringLiteral("33"), QString(), QString(), QString(),
+                                          QStringLiteral("S\nG"), QStringLiteral("A4")));
+    EXPECT_EQ(stored()->name, QStringLiteral("Ram Traders"));
+    EXPECT_EQ(stored()->invoicePrefix, QStringLiteral("S G"));
+
+    try {
+        await(repository.updateBusinessProfile(QString(10'000, QLatin1Char('x')), QString(), false,
+                                               QStringLiteral("33"), QString(), QString(),
+                                               QString(), QStringLiteral("INV")));
+        FAIL() << "a name of 10,000 characters was stored";
+    } catch (const InvalidDataException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Business name must be at most 120 characters."));
+    }
+    EXPECT_EQ(stored()->name, QStringLiteral("Ram Traders"));
 }
 
 TEST(OnboardingFormTest, ChecksAndTheProfileItSaves)

@@ -7,8 +7,11 @@
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include "colour_checks.h"
 
 using namespace tarsin;
 
@@ -102,6 +105,55 @@ TEST(DayPicker, CancelGivesNothing)
                       Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::nullopt);
+}
+
+// The keyboard starts in the calendar: arrows move the day and Enter picks it. The month and
+// year header reads against its own background.
+TEST(DayPicker, ArrowsMoveTheDayAndTheHeaderReads)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DayPickerSetup setup{};
+    setup.dialogName = QStringLiteral("dayPicker");
+    setup.calendarName = QStringLiteral("dayCalendar");
+    setup.okText = QStringLiteral("OK");
+    setup.first = QDate(2000, 1, 1);
+    setup.last = QDate(2100, 1, 1);
+    std::optional<std::optional<std::int64_t>> result;
+    auto pick = [&]() -> QCoro::Task<> {
+        result = co_await pickIstDay(&window, setup, istMidnightMillis(2025, 1, 10));
+    };
+    pick();
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(
+        test::spinUntil([&] { return (dialog = visibleWidget(QStringLiteral("dayPicker"))); }));
+    auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("dayCalendar"));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return QApplication::focusWidget() && calendar->isAncestorOf(QApplication::focusWidget());
+    }));
+
+    QWidget *bar = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_TRUE(bar && month);
+    const QImage header = bar->grab().toImage();
+    const QColor background = header.pixelColor(1, header.height() / 2);
+    double best = 1.0;
+    const QRect text = month->geometry();
+    for (int y = text.top(); y <= text.bottom(); ++y) {
+        for (int x = text.left(); x <= text.right(); ++x)
+            best = std::max(best, test::contrastRatio(header.pixelColor(x, y), background));
+    }
+    EXPECT_GE(best, 4.5) << "month text on " << background.name().toStdString();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 1, 11));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 1, 18));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, istMidnightMillis(2025, 1, 18));
 }
 
 } // namespace

@@ -52,7 +52,8 @@ TEST(OnboardingTest, CreatesTheProfileAndLandsOnHome)
 
     QTest::keyClicks(child<QLineEdit>(screen, "onboardingName"), QStringLiteral("ram traders"));
     EXPECT_EQ(child<QLineEdit>(screen, "onboardingName")->text(), QStringLiteral("Ram Traders"));
-    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(child<QLabel>(screen, "onboardingNameError")->isVisibleTo(screen)); // fixed
+    QTest::keyClick(child<QLineEdit>(screen, "onboardingName"), Qt::Key_Return); // as the button
     auto *snack = window.findChild<QLabel *>(QStringLiteral("snackBarText"));
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), QStringLiteral("Please pick your state."));
@@ -64,7 +65,16 @@ TEST(OnboardingTest, CreatesTheProfileAndLandsOnHome)
     QTest::keyClicks(child<QLineEdit>(screen, "onboardingGstin"), QStringLiteral("33"));
     EXPECT_EQ(child<QLabel>(screen, "onboardingGstinNote")->text(),
               QStringLiteral("State: Tamil Nadu (33)"));
-    QTest::keyClicks(child<QLineEdit>(screen, "onboardingGstin"), QStringLiteral("abcde1234f1z7"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *gstinError = child<QLabel>(screen, "onboardingGstinError");
+    EXPECT_EQ(gstinError->text(),
+              QStringLiteral("GSTIN must be 15 characters like 33ABCDE1234F1Z7."));
+    QTest::keyClicks(child<QLineEdit>(screen, "onboardingGstin"), QStringLiteral("abcde1234f1z8"));
+    EXPECT_EQ(gstinError->text(),
+              QStringLiteral("This GSTIN's check digit is wrong \u2014 re-check the number."));
+    QTest::keyClick(child<QLineEdit>(screen, "onboardingGstin"), Qt::Key_Backspace);
+    QTest::keyClicks(child<QLineEdit>(screen, "onboardingGstin"), QStringLiteral("7"));
+    EXPECT_FALSE(gstinError->isVisibleTo(screen));
     auto *phone = child<QLineEdit>(screen, "onboardingPhone");
     QTest::keyClicks(phone, QStringLiteral("98x7654321099"));
     EXPECT_EQ(phone->text(), QStringLiteral("9876543210")); // digits only, ten at most

@@ -3,13 +3,18 @@
 #include "shared/ui/data_table_model.h"
 #include "shared/ui/ui_helpers.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include "colour_checks.h"
 
 using namespace tarsin;
 
@@ -31,6 +36,35 @@ TEST(ThemeTest, BothSchemesCarryTheirRolesAndStatusColours)
     EXPECT_EQ(appStatusColorsOf(light.palette()), light.status);
     EXPECT_EQ(appStatusColorsOf(dark.palette()), dark.status);
     EXPECT_EQ(appStatusColorsOf(QPalette()), light.status);
+}
+
+// A focused field must not look like a refused one: its border is no shade of the error red,
+// and it stands out from the field's surface.
+TEST(ThemeTest, TheFocusBorderIsNotTheErrorRed)
+{
+    for (const AppTheme *theme : {&lightAppTheme(), &darkAppTheme()}) {
+        SCOPED_TRACE(theme->scheme.dark ? "dark" : "light");
+        EXPECT_GE(test::hueDistance(theme->focusColor(), theme->scheme.error), 90);
+        EXPECT_GE(test::contrastRatio(theme->focusColor(), theme->scheme.surface), 3.0);
+    }
+
+    // As drawn (the tests run with the light stylesheet): the focused field's top border.
+    QWidget window;
+    auto *focused = new QLineEdit(&window);
+    auto *refused = new QLineEdit(&window);
+    refused->setProperty("error", true);
+    refused->move(0, 60);
+    window.resize(300, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    focused->setFocus();
+    ASSERT_TRUE(focused->hasFocus());
+    const auto border = [](QLineEdit *edit) {
+        return edit->grab().toImage().pixelColor(edit->width() / 2, 0);
+    };
+    EXPECT_EQ(border(focused), lightAppTheme().focusColor());
+    EXPECT_EQ(border(refused), lightAppTheme().scheme.error);
 }
 
 TEST(ThemeTest, StatusColoursInterpolatePerChannel)

@@ -166,6 +166,27 @@ TEST_F(ItemsStore, BarcodesAreNormalisedAndUniqueAmongLiveItems)
     EXPECT_EQ(test::await(repo.createItem(fields)).barcode, QStringLiteral("8901"));
 }
 
+TEST_F(ItemsStore, NamesAreStoredOnOneLineAndLongNamesRefused)
+{
+    ItemFields fields;
+    fields.name = QStringLiteral("Basmati\r\nRice 5 kg\n");
+    const Item rice = test::await(repo.createItem(fields));
+    EXPECT_EQ(rice.name, QStringLiteral("Basmati Rice 5 kg"));
+
+    fields.name = QString(10'000, QLatin1Char('x'));
+    try {
+        test::await(repo.updateItem(rice.id, fields));
+        FAIL() << "a name of 10,000 characters was stored";
+    } catch (const InvalidDataException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Item name must be at most 120 characters."));
+    }
+    EXPECT_THROW(test::await(repo.createItem(fields)), InvalidDataException);
+    const auto names =
+        t.run([](Connection &c) { return c.query(QStringLiteral("SELECT name FROM items")); });
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].text("name"), QStringLiteral("Basmati Rice 5 kg"));
+}
+
 TEST_F(ItemsStore, ServicesCarryNoStockThresholdOrTracking)
 {
     ItemFields fields;

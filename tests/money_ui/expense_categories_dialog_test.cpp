@@ -53,10 +53,10 @@ TEST(ExpenseCategoriesDialogTest, AddsRefusesDuplicatesAndRenames)
     ASSERT_TRUE(spinUntil([&] { return row(dialog, QStringLiteral("Rent")) != nullptr; }));
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("categoryName"));
 
-    name->setText(QStringLiteral(" rENT "));
+    name->setText(QStringLiteral(" RENT ")); // the field capitalises word starts only
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("A category named \"rENT\" already exists.")));
-    EXPECT_EQ(name->text(), QStringLiteral(" rENT ")); // the field keeps its text
+    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("A category named \"RENT\" already exists.")));
+    EXPECT_EQ(name->text(), QStringLiteral(" RENT ")); // the field keeps its text
 
     name->clear();
     QTest::keyClicks(name, QStringLiteral("courier"));

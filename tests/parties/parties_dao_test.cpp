@@ -171,6 +171,30 @@ TEST(PartyRepository, ImportInsertsEveryRowOrNone)
     EXPECT_EQ(await(repository.getLiveParties()).size(), 3u);
 }
 
+TEST(PartyRepository, NamesAreStoredOnOneLineAndLongNamesRefused)
+{
+    TestDatabase t;
+    PartyRepository repository(t.db());
+    const Party created = await(repository.createParty(input(QStringLiteral("Asha\r\nStores\n"))));
+    EXPECT_EQ(created.name, QStringLiteral("Asha Stores"));
+    std::vector<PartyImportRow> rows(1);
+    rows[0].name = QStringLiteral("Imported\nRow");
+    await(repository.importParties(rows));
+    EXPECT_EQ(namesOf(await(repository.getLiveParties())),
+              QStringList({QStringLiteral("Asha Stores"), QStringLiteral("Imported Row")}));
+
+    const QString tooLong(10'000, QLatin1Char('x'));
+    try {
+        await(repository.updateParty(created.id, input(tooLong)));
+        FAIL() << "a name of 10,000 characters was stored";
+    } catch (const InvalidDataException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Party name must be at most 120 characters."));
+    }
+    EXPECT_THROW(await(repository.createParty(input(tooLong))), InvalidDataException);
+    EXPECT_EQ(namesOf(await(repository.getLiveParties())),
+              QStringList({QStringLiteral("Asha Stores"), QStringLiteral("Imported Row")}));
+}
+
 TEST(PartiesDao, PurgeRemovesOnlyADeletedPartyThatNothingNames)
 {
     TestDatabase t;

@@ -64,10 +64,10 @@ TEST(PartyGroupsDialogTest, AddRefusesADuplicateInTheFieldAndDeleteUnassigns)
         spinUntil([&] { return groupNames(dialog) == QStringList{QStringLiteral("Wholesale")}; }));
     EXPECT_TRUE(name->text().isEmpty());
 
-    name->setText(QStringLiteral("wholesale"));
+    name->setText(QStringLiteral("WHOLESALE")); // the field capitalises word starts only
     click(dialog, QStringLiteral("groupAdd"));
     ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }));
-    EXPECT_EQ(error->text(), QStringLiteral("A group named \"wholesale\" already exists."));
+    EXPECT_EQ(error->text(), QStringLiteral("A group named \"WHOLESALE\" already exists."));
 
     // One live party has the group: the prompt says so, and deleting unassigns it.
     const auto group = await(ui.container().read(partyGroupRepositoryProvider).groups()).front();
@@ -114,9 +114,9 @@ TEST(PartyGroupsDialogTest, RenameToAnotherGroupsNameIsRefusedInASnack)
     ASSERT_NE(prompt, nullptr);
     auto *field = prompt->findChild<QLineEdit *>(QStringLiteral("promptField"));
     EXPECT_EQ(field->text(), QStringLiteral("Retail"));
-    field->setText(QStringLiteral("online"));
+    field->setText(QStringLiteral("ONLINE"));
     click(prompt, QStringLiteral("promptYes"));
-    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("A group named \"online\" already exists.")));
+    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("A group named \"ONLINE\" already exists.")));
     EXPECT_EQ(groupNames(dialog),
               QStringList({QStringLiteral("Online"), QStringLiteral("Retail")}));
 }

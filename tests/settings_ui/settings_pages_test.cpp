@@ -148,6 +148,15 @@ TEST(BusinessProfileSectionTest, SavesAndRefuses)
     EXPECT_EQ(row.text("phone"), QStringLiteral("1234567890"));
     EXPECT_EQ(row.text("invoice_prefix"), QStringLiteral("INV"));
 
+    // What is stored is what the capitalising field shows.
+    auto *prefix = child<QLineEdit>(section, QStringLiteral("businessPrefix"));
+    retype(prefix, QStringLiteral("ab"));
+    EXPECT_EQ(prefix->text(), QStringLiteral("AB"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(app.takeSnack(), QStringLiteral("Profile saved."));
+    EXPECT_EQ(app.profileRow(QStringLiteral("invoice_prefix")).text("invoice_prefix"),
+              QStringLiteral("AB"));
+
     // Off again: the GSTIN stays on file and the state can be picked.
     child<QCheckBox>(section, QStringLiteral("businessRegisteredSwitch"))->setChecked(false);
     EXPECT_TRUE(state->isEnabled());
@@ -397,6 +406,8 @@ TEST(PasscodeGuardUiTest, ConfirmWithPasscodeAsksOnlyWhenGuarded)
                 QTest::keyClicks(prompt->field(), QStringLiteral("1111"));
                 QTest::keyClick(prompt->field(), Qt::Key_Return);
                 EXPECT_EQ(prompt->errorText(), QStringLiteral("Incorrect passcode"));
+                EXPECT_EQ(app.container().read(passcodeControllerProvider).current().failedAttempts,
+                          1); // one Enter, one try
                 prompt->field()->clear();
                 QTest::keyClicks(prompt->field(), QString::fromLatin1(c.typed));
                 QTest::keyClick(prompt->field(), Qt::Key_Return);

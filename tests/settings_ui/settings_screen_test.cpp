@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -169,18 +171,68 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     EXPECT_TRUE(shortcuts->isVisible());
     EXPECT_EQ(shortcuts->geometry(), window.rect());
     QStringList groups = sectionTitles(shortcuts);
-    EXPECT_EQ(groups,
-              (QStringList{"Anywhere (desktop)", "List screens", "Bill editor", "Dialogs"}));
+    // Only keys that work are listed: no palette yet, and Ctrl+N only where it is bound.
+    EXPECT_EQ(groups, (QStringList{"List screens", "Bill editor", "Dialogs"}));
     QStringList keys;
     for (auto *cap : shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
         keys.append(cap->text());
-    EXPECT_EQ(keys, (QStringList{"Ctrl+K", "Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter",
-                                 "Ctrl+P", "Esc", "Enter"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter", "Ctrl+P",
+                                 "Esc", "Enter"}));
+    EXPECT_EQ(
+        shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutDescription")).first()->text(),
+        QStringLiteral("New entry on the current list \u2014 Dashboard, Invoices, "
+                       "Purchases"));
     QPointer<KeyboardShortcutsPage> alive(shortcuts);
     QTest::mouseClick(child<QToolButton>(shortcuts, QStringLiteral("shortcutsBack")),
                       Qt::LeftButton);
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
     EXPECT_EQ(window.currentPage(), screen);
+}
+
+// In the main window, with the sidebar open: the business page never cuts off its save
+// button, from the widest window down to one narrow enough for the compact layout, which the
+// window can reach; and the window opens small enough for a 1366 x 768 screen.
+TEST(SettingsScreenTest, PagesFitTheWindowFromWideToCompact)
+{
+    test::SettingsFixture app;
+    app.createProfile();
+    MainWindow window(app.container());
+    EXPECT_LE(window.width(), 1366);
+    EXPECT_LE(window.height(), 768 - 48 - 32); // a taskbar and a title bar
+    window.show();
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/home")));
+    app.router().go(QStringLiteral("/settings?category=business"));
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<SettingsScreen *>(window.currentPage()); }));
+    auto *screen = qobject_cast<SettingsScreen *>(window.currentPage());
+    QPushButton *save = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (save = child<QPushButton>(screen, QStringLiteral("businessSave"))); }));
+    auto *scroll = child<QScrollArea>(screen, QStringLiteral("settingsPageScroll"));
+    const struct Case
+    {
+        int width;
+        std::optional<bool> compact; // none: either layout may fit
+        bool fits;                   // else the narrowest pages may scroll sideways
+    } cases[] = {{1366, false, true}, {1200, false, true}, {950, std::nullopt, true},
+                 {800, true, true},   {700, true, true},   {600, true, false},
+                 {599, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        window.resize(c.width, 600);
+        ASSERT_TRUE(spinUntil([&] { return window.width() == c.width && save->isVisible(); }));
+        QCoreApplication::processEvents();
+        if (c.compact) {
+            EXPECT_EQ(screen->isCompact(), *c.compact);
+        }
+        const QRect shown(save->mapTo(scroll->viewport(), QPoint(0, 0)), save->size());
+        const int sideways = scroll->horizontalScrollBar()->maximum();
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), scroll->viewport()->width() - 1 + sideways); // reachable
+        if (c.fits) {
+            EXPECT_EQ(sideways, 0);
+        }
+    }
+    EXPECT_LT(window.minimumSizeHint().width(), 600);
 }
 
 TEST(SettingsScreenTest, TransferStockNeedsTwoLocations)

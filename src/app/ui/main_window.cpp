@@ -22,7 +22,8 @@ MainWindow::MainWindow(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tarsin"));
-    resize(1280, 800);
+    // Fits a 1366 × 768 screen, the smallest common laptop, with a taskbar and a title bar.
+    resize(1200, 680);
     m_stack->setObjectName(QStringLiteral("rootStack"));
     setCentralWidget(m_stack);
     connect(&m_router, &AppRouter::changed, this, &MainWindow::sync);

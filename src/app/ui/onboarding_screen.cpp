@@ -3,8 +3,10 @@
 #include "company/company_providers.h"
 #include "shared/gst_states.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/dialog_helpers.h"
 #include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
@@ -97,7 +99,11 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_name = addField(column, layout, QStringLiteral("Business name *"),
                       QStringLiteral("onboardingName"), &m_nameError);
     capitaliseWhileTyping(m_name, false);
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.name = t; });
+    keepToOneLine(m_name, textLimits::name);
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_form.name = t;
+        refreshShownErrors();
+    });
 
     // The GST card.
     auto *card = new QFrame(column);
@@ -148,10 +154,12 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     connect(m_gstin, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_form.setGstin(t);
         syncStateNote();
+        refreshShownErrors();
     });
     connect(m_gstSwitch, &QCheckBox::toggled, this, [this](bool on) {
         m_form.registered = on;
         syncRegistered();
+        refreshShownErrors();
     });
     layout->addWidget(card);
     layout->addSpacing(12);
@@ -192,11 +200,18 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     m_phone->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_phone));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.phone = t; });
+    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_form.phone = t;
+        refreshShownErrors();
+    });
     m_email = addField(m_more, moreLayout, QStringLiteral("Email"),
                        QStringLiteral("onboardingEmail"), &m_emailError);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.email = t; });
+    keepToOneLine(m_email, textLimits::email);
+    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_form.email = t;
+        refreshShownErrors();
+    });
     moreLayout->addWidget(makeLabel(QStringLiteral("Address"), TextSlot::LabelMedium, m_more));
     m_address = new QPlainTextEdit(m_more);
     m_address->setObjectName(QStringLiteral("onboardingAddress"));
@@ -210,6 +225,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
                         QStringLiteral("onboardingPrefix"), &unusedError);
     m_prefix->setText(m_form.invoicePrefix);
     capitaliseWhileTyping(m_prefix, true);
+    keepToOneLine(m_prefix, textLimits::documentPrefix);
     connect(m_prefix, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_form.invoicePrefix = t; });
     m_more->hide();
@@ -229,6 +245,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer &container, QWidget *parent
     layout->addLayout(saveRow);
     layout->addStretch();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+    featureUi::pressOnEnter(this, m_saveButton);
 
     syncRegistered();
 }
@@ -298,6 +315,21 @@ void OnboardingScreen::showErrors(const OnboardingForm::Errors &errors)
     setFieldError(m_emailError, m_email, errors.email);
     if ((errors.phone || errors.email) && !m_moreToggle->isChecked())
         m_moreToggle->setChecked(true);
+}
+
+void OnboardingScreen::refreshShownErrors()
+{
+    // Fields are checked when saving; after that a message that shows follows its field, so
+    // a fixed field loses it at once. A field without one gets none before the next save.
+    const OnboardingForm::Errors errors = m_form.validate();
+    const auto follow = [](QLabel *label, QWidget *field, const std::optional<QString> &error) {
+        if (field->property("error").toBool())
+            setFieldError(label, field, error);
+    };
+    follow(m_nameError, m_name, errors.name);
+    follow(m_gstinError, m_gstin, errors.gstin);
+    follow(m_phoneError, m_phone, errors.phone);
+    follow(m_emailError, m_email, errors.email);
 }
 
 QCoro::Task<> OnboardingScreen::save()

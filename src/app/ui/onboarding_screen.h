@@ -44,6 +44,7 @@ private:
     void syncStateNote();
     void setSaving(bool saving);
     void showErrors(const OnboardingForm::Errors &errors);
+    void refreshShownErrors();
 
     ProviderContainer &m_container;
     OnboardingForm m_form;

@@ -2,6 +2,7 @@
 
 #include "invoicing/invoice_editor_state.h"
 #include "shared/money_format.h"
+#include "shared/ui/segmented_control.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QButtonGroup>
@@ -23,21 +24,13 @@ EditorTotalsPanel::EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent)
     outer->setContentsMargins(20, 16, 20, 16);
     outer->addWidget(makeLabel(QStringLiteral("Totals"), TextSlot::TitleMedium, this));
 
-    auto *toggle = new QHBoxLayout;
-    toggle->setSpacing(0);
-    m_inclusive = new QButtonGroup(this);
-    m_inclusive->setExclusive(true);
-    const auto segment = [&](const QString &text, const QString &name, bool inclusive) {
-        auto *button = makeButton(text, ButtonVariant::Outlined, this, name);
-        button->setCheckable(true);
-        m_inclusive->addButton(button, inclusive ? 1 : 0);
-        toggle->addWidget(button);
-    };
-    segment(QStringLiteral("Incl. GST"), QStringLiteral("pricesInclGst"), true);
-    segment(QStringLiteral("Excl. GST"), QStringLiteral("pricesExclGst"), false);
-    connect(m_inclusive, &QButtonGroup::idClicked, this,
+    auto *toggle = new SegmentedControl(this, QStringLiteral("pricesGstToggle"));
+    toggle->addSegment(QStringLiteral("Incl. GST"), 1, QStringLiteral("pricesInclGst"));
+    toggle->addSegment(QStringLiteral("Excl. GST"), 0, QStringLiteral("pricesExclGst"));
+    m_inclusive = toggle->group();
+    connect(toggle, &SegmentedControl::picked, this,
             [this](int id) { m_state.setPricesIncludeGst(id == 1); });
-    outer->addLayout(toggle);
+    outer->addWidget(toggle);
 
     m_empty = makeMutedLabel(QStringLiteral("Add a line to see totals."), TextSlot::BodyMedium,
                              this, QStringLiteral("totalsEmpty"));

@@ -22,6 +22,7 @@
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/searchable_select_field.h"
+#include "shared/ui/segmented_control.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
@@ -253,20 +254,11 @@ QWidget *InvoiceEditorScreen::buildPartySection()
         row->addWidget(walkIn);
     }
     if (m_state->traits().cashCreditToggle) {
-        auto *toggle = new QWidget(section);
-        toggle->setObjectName(QStringLiteral("cashCreditToggle"));
-        auto *segments = new QHBoxLayout(toggle);
-        segments->setContentsMargins(0, 0, 0, 0);
-        segments->setSpacing(0);
-        m_cash = makeButton(QStringLiteral("Cash"), ButtonVariant::Outlined, toggle,
-                            QStringLiteral("cashSegment"));
-        m_credit = makeButton(QStringLiteral("Credit"), ButtonVariant::Outlined, toggle,
-                              QStringLiteral("creditSegment"));
-        for (QPushButton *segment : {m_cash, m_credit}) {
-            segment->setCheckable(true);
+        auto *toggle = new SegmentedControl(section, QStringLiteral("cashCreditToggle"));
+        m_cash = toggle->addSegment(QStringLiteral("Cash"), 1, QStringLiteral("cashSegment"));
+        m_credit = toggle->addSegment(QStringLiteral("Credit"), 0, QStringLiteral("creditSegment"));
+        for (QPushButton *segment : {m_cash, m_credit})
             segment->setFocusPolicy(Qt::NoFocus);
-            segments->addWidget(segment);
-        }
         connect(m_cash, &QPushButton::clicked, this,
                 [this] { m_state->setCashPaidOverride(true); });
         connect(m_credit, &QPushButton::clicked, this,

@@ -10,15 +10,16 @@
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/dialog_actions.h"
 #include "shared/ui/form_field.h"
+#include "shared/ui/segmented_control.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
@@ -60,28 +61,22 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
                                      TextSlot::BodyMedium, this, QStringLiteral("currentStock")));
 
     auto *directions = new QHBoxLayout;
-    auto *group = new QButtonGroup(this);
+    auto *segments = new SegmentedControl(this, QStringLiteral("adjustDirection"));
     const QColor iconColour = palette().color(QPalette::ButtonText);
     for (const auto &[text, icon, direction] :
          {std::tuple{QStringLiteral("Add"), appIcon(QStringLiteral("plus"), iconColour),
                      StockAdjustmentDirection::add},
           std::tuple{QStringLiteral("Reduce"), minusIcon(iconColour),
                      StockAdjustmentDirection::reduce}}) {
-        QPushButton *button =
-            makeButton(text, ButtonVariant::Outlined, this, QStringLiteral("direction") + text);
-        button->setIcon(icon);
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        button->setChecked(direction == m_state.direction);
-        group->addButton(button);
-        directions->addWidget(button);
-        connect(button, &QPushButton::toggled, this, [this, direction](bool checked) {
-            if (!checked)
-                return;
-            m_state.direction = direction;
-            updatePreview();
-        });
+        segments->addSegment(text, int(direction), QStringLiteral("direction") + text)
+            ->setIcon(icon);
     }
+    segments->setCurrentId(int(m_state.direction));
+    connect(segments, &SegmentedControl::picked, this, [this](int id) {
+        m_state.direction = StockAdjustmentDirection(id);
+        updatePreview();
+    });
+    directions->addWidget(segments);
     directions->addStretch();
     layout->addLayout(directions);
 
@@ -142,6 +137,7 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
 
     auto *note = new QLineEdit(this);
     note->setObjectName(QStringLiteral("adjustNote"));
+    keepToOneLine(note, textLimits::oneLineNote);
     connect(note, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_state.noteText = text; });
     layout->addWidget(makeFormField(QStringLiteral("Note (optional)"), note, this));

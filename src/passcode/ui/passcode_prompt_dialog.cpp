@@ -39,7 +39,6 @@ PasscodePromptDialog::PasscodePromptDialog(PasscodeController &controller, AppDi
     m_error->hide();
     layout->addSpacing(4);
     layout->addWidget(m_error);
-    connect(m_pin, &QLineEdit::returnPressed, this, &PasscodePromptDialog::submit);
 }
 
 AppDialog *PasscodePromptDialog::build(PasscodeController &controller, QWidget *window)

@@ -13,29 +13,76 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarsin {
+
+QString ShortcutEntry::shownDescription() const
+{
+    QStringList bound;
+    for (const ShortcutPlace &place : places) {
+        if (place.isBound)
+            bound.append(place.name);
+    }
+    return bound.isEmpty()
+               ? description
+               : description + QStringLiteral(" \u2014 ") + bound.join(QStringLiteral(", "));
+}
+
+bool ShortcutEntry::isShown() const
+{
+    return isBound &&
+           (places.isEmpty() || std::any_of(places.cbegin(), places.cend(),
+                                            [](const ShortcutPlace &p) { return p.isBound; }));
+}
 
 const QList<ShortcutGroup> &shortcutGroups()
 {
+    // The command palette is not built yet, nor the item, party, expense and other-income
+    // lists.
     static const QList<ShortcutGroup> groups = {
         {QStringLiteral("Anywhere (desktop)"),
          {{QStringLiteral("Ctrl+K"),
-           QStringLiteral("Open Anything \u2014 search screens, actions and records")}}},
+           QStringLiteral("Open Anything \u2014 search screens, actions and records"),
+           false,
+           {}}}},
         {QStringLiteral("List screens"),
          {{QStringLiteral("Ctrl+N"),
-           QStringLiteral("New entry on the current list \u2014 Dashboard, Invoices, Purchases, "
-                          "Items, Parties, Expenses / Other Income")}}},
+           QStringLiteral("New entry on the current list"),
+           true,
+           {{QStringLiteral("Dashboard"), true},
+            {QStringLiteral("Invoices"), true},
+            {QStringLiteral("Purchases"), true},
+            {QStringLiteral("Items"), false},
+            {QStringLiteral("Parties"), false},
+            {QStringLiteral("Expenses / Other Income"), false}}}}},
         {QStringLiteral("Bill editor"),
-         {{QStringLiteral("F2"), QStringLiteral("Focus the party field")},
-          {QStringLiteral("F4"), QStringLiteral("Bill to a walk-in customer")},
-          {QStringLiteral("Insert"), QStringLiteral("Add a line")},
-          {QStringLiteral("Ctrl+S"), QStringLiteral("Save")},
-          {QStringLiteral("Ctrl+Enter"), QStringLiteral("Save & new")},
-          {QStringLiteral("Ctrl+P"), QStringLiteral("Save & print")},
-          {QStringLiteral("Esc"), QStringLiteral("Close the editor")}}},
-        {QStringLiteral("Dialogs"), {{QStringLiteral("Enter"), QStringLiteral("Save / confirm")}}},
+         {{QStringLiteral("F2"), QStringLiteral("Focus the party field"), true, {}},
+          {QStringLiteral("F4"), QStringLiteral("Bill to a walk-in customer"), true, {}},
+          {QStringLiteral("Insert"), QStringLiteral("Add a line"), true, {}},
+          {QStringLiteral("Ctrl+S"), QStringLiteral("Save"), true, {}},
+          {QStringLiteral("Ctrl+Enter"), QStringLiteral("Save & new"), true, {}},
+          {QStringLiteral("Ctrl+P"), QStringLiteral("Save & print"), true, {}},
+          {QStringLiteral("Esc"), QStringLiteral("Close the editor"), true, {}}}},
+        {QStringLiteral("Dialogs"),
+         {{QStringLiteral("Enter"), QStringLiteral("Save / confirm"), true, {}}}},
     };
     return groups;
+}
+
+QList<ShortcutGroup> shownShortcutGroups()
+{
+    QList<ShortcutGroup> shown;
+    for (const ShortcutGroup &group : shortcutGroups()) {
+        ShortcutGroup kept{group.title, {}};
+        for (const ShortcutEntry &entry : group.entries) {
+            if (entry.isShown())
+                kept.entries.append(entry);
+        }
+        if (!kept.entries.isEmpty())
+            shown.append(kept);
+    }
+    return shown;
 }
 
 KeyboardShortcutsPage *KeyboardShortcutsPage::showOver(QWidget *from)
@@ -96,7 +143,7 @@ KeyboardShortcutsPage::KeyboardShortcutsPage(QWidget *window)
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(16);
     int index = 0;
-    for (const ShortcutGroup &group : shortcutGroups()) {
+    for (const ShortcutGroup &group : shownShortcutGroups()) {
         auto *card = new SettingsSectionCard(group.title, QString(), column,
                                              QStringLiteral("shortcutGroup%1").arg(index++));
         for (const ShortcutEntry &entry : group.entries) {
@@ -112,7 +159,7 @@ KeyboardShortcutsPage::KeyboardShortcutsPage(QWidget *window)
             capLayout->addWidget(cap);
             capLayout->addStretch();
             row->addWidget(capBox);
-            QLabel *text = makeMutedLabel(entry.description, TextSlot::BodyMedium, card,
+            QLabel *text = makeMutedLabel(entry.shownDescription(), TextSlot::BodyMedium, card,
                                           QStringLiteral("shortcutDescription"));
             text->setWordWrap(true);
             row->addWidget(text, 1);

@@ -2,11 +2,9 @@
 
 #include "settings/settings_providers.h"
 #include "shared/providers/provider_container.h"
-#include "shared/ui/ui_helpers.h"
+#include "shared/ui/segmented_control.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
 
 namespace tarsin {
 
@@ -17,28 +15,22 @@ AppearanceSection::AppearanceSection(ProviderContainer &container, QWidget *pare
 {
     ThemeModeController &controller = container.read(themeModeControllerProvider);
     auto *line = new QHBoxLayout;
-    line->setSpacing(0);
-    auto *group = new QButtonGroup(this);
-    group->setExclusive(true);
+    m_modes = new SegmentedControl(this, QStringLiteral("themeModeSegments"));
     const struct
     {
         ThemeMode mode;
         const char *label;
     } segments[] = {
         {ThemeMode::System, "System"}, {ThemeMode::Light, "Light"}, {ThemeMode::Dark, "Dark"}};
-    for (const auto &s : segments) {
-        QPushButton *button =
-            makeButton(QString::fromLatin1(s.label), ButtonVariant::Outlined, this,
-                       QStringLiteral("themeSegment_") + themeModeName(s.mode));
-        button->setCheckable(true);
-        group->addButton(button);
-        line->addWidget(button);
-        m_segments.insert(s.mode, button);
-        connect(button, &QPushButton::clicked, this, [&controller, mode = s.mode] {
-            if (controller.themeMode() != mode)
-                controller.setThemeMode(mode);
-        });
-    }
+    for (const auto &s : segments)
+        m_modes->addSegment(QString::fromLatin1(s.label), int(s.mode),
+                            QStringLiteral("themeSegment_") + themeModeName(s.mode));
+    connect(m_modes, &SegmentedControl::picked, this, [&controller](int id) {
+        const auto mode = ThemeMode(id);
+        if (controller.themeMode() != mode)
+            controller.setThemeMode(mode);
+    });
+    line->addWidget(m_modes);
     line->addStretch();
     body()->addLayout(line);
     connect(&controller, &ThemeModeController::themeModeChanged, this, &AppearanceSection::sync);
@@ -47,12 +39,7 @@ AppearanceSection::AppearanceSection(ProviderContainer &container, QWidget *pare
 
 void AppearanceSection::sync(ThemeMode mode)
 {
-    for (auto it = m_segments.cbegin(); it != m_segments.cend(); ++it) {
-        it.value()->setChecked(it.key() == mode);
-        it.value()->setProperty("variant", it.key() == mode ? QStringLiteral("filled")
-                                                            : QStringLiteral("outlined"));
-        repolish(it.value());
-    }
+    m_modes->setCurrentId(int(mode));
 }
 
 } // namespace tarsin

@@ -3,13 +3,10 @@
 #include "settings/theme_mode.h"
 #include "shared/ui/settings_section_card.h"
 
-#include <QMap>
-
-class QPushButton;
-
 namespace tarsin {
 
 class ProviderContainer;
+class SegmentedControl;
 
 // "Appearance": System / Light / Dark; the pick re-themes the window at once and is stored.
 class AppearanceSection final : public SettingsSectionCard
@@ -23,7 +20,7 @@ public:
 private:
     void sync(ThemeMode mode);
 
-    QMap<ThemeMode, QPushButton *> m_segments;
+    SegmentedControl *m_modes;
 };
 
 } // namespace tarsin

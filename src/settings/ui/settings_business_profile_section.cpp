@@ -4,6 +4,7 @@
 #include "settings/settings_profile_write.h"
 #include "shared/numeric_text_style.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/form_field.h"
@@ -51,6 +52,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_name = new QLineEdit(m_state.name, this);
     m_name->setObjectName(QStringLiteral("businessName"));
     capitaliseWhileTyping(m_name, false);
+    keepToOneLine(m_name, textLimits::name);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.name = t; });
     body()->addWidget(makeFormField(QStringLiteral("Business name *"), m_name, this));
 
@@ -75,6 +77,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_prefix = new QLineEdit(m_state.invoicePrefix, idRow);
     m_prefix->setObjectName(QStringLiteral("businessPrefix"));
     capitaliseWhileTyping(m_prefix, true);
+    keepToOneLine(m_prefix, textLimits::documentPrefix);
     QWidget *prefixField = makeFormField(QStringLiteral("Invoice prefix"), m_prefix, idRow);
     prefixField->setFixedWidth(140);
     m_idRow->addWidget(prefixField);
@@ -88,6 +91,9 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
 
     m_stateBox = new QComboBox(this);
     m_stateBox->setObjectName(QStringLiteral("businessState"));
+    // Sized by the field, not by the longest state name, so the page can narrow.
+    m_stateBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_stateBox->setMinimumContentsLength(12);
     for (const auto &entry : m_state.stateEntries())
         m_stateBox->addItem(entry.label, entry.code ? QVariant(*entry.code) : QVariant());
     connect(m_stateBox, &QComboBox::activated, this, [this](int index) {
@@ -113,6 +119,7 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
     m_email = new QLineEdit(m_state.email, this);
     m_email->setObjectName(QStringLiteral("businessEmail"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    keepToOneLine(m_email, textLimits::email);
     connect(m_email, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_state.email = t; });
     contactRow->addWidget(makeFormField(QStringLiteral("Email"), m_email, this), 1);

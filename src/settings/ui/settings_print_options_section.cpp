@@ -4,6 +4,7 @@
 #include "settings/settings_profile_write.h"
 #include "settings/ui/settings_business_profile_section.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
@@ -62,6 +63,7 @@ PrintOptionsSection::PrintOptionsSection(ProviderContainer &container,
     m_footer = new QLineEdit(row.printFooterNote.value_or(QString()), this);
     m_footer->setObjectName(QStringLiteral("printFooter"));
     m_footer->setPlaceholderText(QStringLiteral("e.g. Thank you, visit again"));
+    keepToOneLine(m_footer, textLimits::oneLineNote);
     body()->addWidget(makeFormField(QStringLiteral("Footer note"), m_footer, this));
 
     m_receivedBalance =

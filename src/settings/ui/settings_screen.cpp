@@ -21,6 +21,8 @@ namespace tarsin {
 
 namespace {
 
+constexpr int kNavGap = 24;
+
 QScrollArea *makeScroll(QWidget *parent, const QString &objectName)
 {
     auto *scroll = new QScrollArea(parent);
@@ -112,8 +114,10 @@ SettingsScreen::SettingsScreen(ProviderContainer &container,
     m_modes = new QStackedWidget(this);
     outer->addWidget(m_modes);
 
-    // The page area, shared by both layouts: pages keep what is typed across a resize.
+    // The page area, shared by both layouts: pages keep what is typed across a resize. A page
+    // narrower than its content scrolls sideways rather than cutting it off.
     m_pageScroll = makeScroll(this, QStringLiteral("settingsPageScroll"));
+    m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *holder = new QWidget(m_pageScroll);
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +134,7 @@ SettingsScreen::SettingsScreen(ProviderContainer &container,
     auto *wideRow = new QHBoxLayout(m_wide);
     m_nav = new SettingsCategoryNav([this](const QString &key) { selectCategory(key); }, m_wide);
     wideRow->addWidget(m_nav);
-    wideRow->addSpacing(24);
+    wideRow->addSpacing(kNavGap);
     m_widePageSlot = new QVBoxLayout;
     m_widePageSlot->setContentsMargins(0, 0, 0, 0);
     wideRow->addLayout(m_widePageSlot, 1);
@@ -223,12 +227,23 @@ QWidget *SettingsScreen::ensurePage(const QString &key)
     return page;
 }
 
+bool SettingsScreen::compactAt(int screenWidth) const
+{
+    const QWidget *w = window();
+    const int windowWidth = w && w != this ? w->width() : screenWidth;
+    if (windowSizeClassForWidth(windowWidth) == WindowSizeClass::Compact)
+        return true;
+    const QMargins padding = pagePaddingFor(windowSizeClassForWidth(windowWidth));
+    const int besidePage = padding.left() + padding.right() + m_nav->width() + kNavGap;
+    return screenWidth < besidePage + kWidePageMinWidth;
+}
+
 void SettingsScreen::relayout()
 {
     const QWidget *w = window();
-    const int width = w && w != this ? w->width() : this->width();
-    m_compact = windowSizeClassForWidth(width) == WindowSizeClass::Compact;
-    const QMargins padding = pagePaddingFor(windowSizeClassForWidth(width));
+    const int windowWidth = w && w != this ? w->width() : this->width();
+    m_compact = compactAt(width());
+    const QMargins padding = pagePaddingFor(windowSizeClassForWidth(windowWidth));
     for (QWidget *mode : {m_wide, m_compactList, m_compactPage})
         mode->layout()->setContentsMargins(padding);
 
@@ -253,16 +268,18 @@ void SettingsScreen::relayout()
         m_pageScroll->show();
         m_pageStack->setCurrentWidget(ensurePage(m_state.shownKey()));
     }
+    // Only the layout on screen sets how narrow the screen may get: the wide one would keep
+    // the window from ever being narrowed into the compact one.
+    for (QWidget *mode : {m_wide, m_compactList, m_compactPage})
+        mode->setSizePolicy(mode == target ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                            QSizePolicy::Preferred);
     m_modes->setCurrentWidget(target);
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QWidget *w = window();
-    const int width = w && w != this ? w->width() : this->width();
-    const bool compact = windowSizeClassForWidth(width) == WindowSizeClass::Compact;
-    if (compact != m_compact)
+    if (compactAt(width()) != m_compact)
         relayout();
 }
 

@@ -33,6 +33,8 @@ private:
 
 // "/settings": the six categories, one page at a time. A wide window lists them beside the
 // page; a compact one shows the list, and a picked category's page with a way back to it.
+// The screen is compact too when the frame leaves it too little width for the list and a
+// page side by side (a medium window with the sidebar open), so a page is never squeezed.
 class SettingsScreen final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,8 @@ class SettingsScreen final : public QWidget
 
 public:
     static constexpr int kPageMaxWidth = 720;
+    // The narrowest page beside the category list; less, and the screen is compact.
+    static constexpr int kWidePageMinWidth = 400;
 
     SettingsScreen(ProviderContainer &container, const std::optional<QString> &categoryKey,
                    QWidget *parent = nullptr);
@@ -63,6 +67,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool compactAt(int screenWidth) const;
     void relayout();
     QWidget *ensurePage(const QString &key);
 

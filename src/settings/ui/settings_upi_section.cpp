@@ -5,6 +5,7 @@
 #include "settings/ui/settings_business_profile_section.h"
 #include "shared/numeric_text_style.h"
 #include "shared/providers/provider_container.h"
+#include "shared/single_line_text.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/form_field.h"
 #include "shared/ui/snack_bar.h"
@@ -37,6 +38,7 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container, const Compa
     m_upiId->setObjectName(QStringLiteral("upiId"));
     m_upiId->setPlaceholderText(QStringLiteral("shopname@okaxis"));
     m_upiId->setFont(numericTextStyle(m_upiId->font(), m_upiId->palette()).font);
+    keepToOneLine(m_upiId, textLimits::name);
     connect(m_upiId, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_form.setUpiId(t);
         syncSwitch();
@@ -46,6 +48,7 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container, const Compa
     m_payee->setObjectName(QStringLiteral("upiPayee"));
     m_payee->setPlaceholderText(QStringLiteral("Defaults to your business name"));
     capitaliseWhileTyping(m_payee, false);
+    keepToOneLine(m_payee, textLimits::name);
     connect(m_payee, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_form.payeeName = t; });
     body()->addWidget(makeFormField(QStringLiteral("Payee display name"), m_payee, this));

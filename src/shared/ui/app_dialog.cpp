@@ -2,14 +2,20 @@
 
 #include "shared/ui/responsive.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,6 +24,7 @@ namespace tarsin {
 AppDialog::AppDialog(const QString &title, QWidget *parent, int maxWidth)
     : QDialog(parent ? parent->window() : nullptr)
     , m_fullPage(parent && isCompactWindow(parent))
+    , m_close(new QToolButton(this))
     , m_body(new QVBoxLayout)
     , m_actions(new QHBoxLayout)
 {
@@ -29,7 +36,7 @@ AppDialog::AppDialog(const QString &title, QWidget *parent, int maxWidth)
     outer->setSpacing(0);
 
     auto *titleRow = new QHBoxLayout;
-    auto *close = new QToolButton(this);
+    QToolButton *close = m_close;
     close->setObjectName(QStringLiteral("appDialogClose"));
     close->setToolTip(QStringLiteral("Close"));
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -66,6 +73,7 @@ AppDialog::AppDialog(const QString &title, QWidget *parent, int maxWidth)
 
 void AppDialog::setContent(QWidget *content, bool scrollable)
 {
+    m_content = content;
     const QMargins pad = pagePadding(parentWidget());
     if (scrollable) {
         auto *scroll = new QScrollArea(this);
@@ -89,7 +97,44 @@ QPushButton *AppDialog::addAction(const QString &text, ButtonVariant variant,
 {
     QPushButton *button = makeButton(text, variant, this, objectName);
     m_actions->addWidget(button);
+    if (variant == ButtonVariant::Filled && !m_default) {
+        m_default = button;
+        button->setDefault(true);
+    }
     return button;
+}
+
+void AppDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Left alone, the keyboard would start on the close button, the first in the focus chain:
+    // Tab would then select the first field and typing would overwrite it.
+    QWidget *focused = focusWidget();
+    if (focused && focused != m_close && m_content && m_content->isAncestorOf(focused))
+        return;
+    if (QWidget *field = firstField())
+        field->setFocus(Qt::OtherFocusReason);
+    else if (m_default && m_default->isEnabled())
+        m_default->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *AppDialog::firstField() const
+{
+    if (!m_content)
+        return nullptr;
+    const auto isField = [](QWidget *w) {
+        if (const auto *line = qobject_cast<QLineEdit *>(w))
+            return !line->isReadOnly();
+        return qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
+               qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
+               qobject_cast<QAbstractItemView *>(w);
+    };
+    for (QWidget *w = m_content->nextInFocusChain(); w != m_content; w = w->nextInFocusChain()) {
+        if (m_content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(this) && isField(w))
+            return w;
+    }
+    return nullptr;
 }
 
 void AppDialog::finishWith(QVariant value)

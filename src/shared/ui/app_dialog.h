@@ -12,6 +12,7 @@
 class QBoxLayout;
 class QHBoxLayout;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tarsin {
@@ -19,6 +20,8 @@ namespace tarsin {
 // The standard dialog: a title row with a close button, the content, and the actions at the
 // right. On a compact window it covers the window as a page whose top bar holds the title
 // and the actions. The form is chosen when the dialog is made; resizing keeps it.
+// It opens with the keyboard in its first field (or on its default button when it has no
+// field), and Enter presses the default button: the first filled action.
 class AppDialog final : public QDialog
 {
     Q_OBJECT
@@ -31,15 +34,25 @@ public:
 
     // Takes ownership; padded with the page padding, scrolling vertically when asked.
     void setContent(QWidget *content, bool scrollable = false);
+    // The first filled action becomes the default button.
     QPushButton *addAction(const QString &text, ButtonVariant variant,
                            const QString &objectName = {});
+    QPushButton *defaultButton() const { return m_default; }
 
     // Closes the dialog with a value; closing any other way gives nothing.
     void finishWith(QVariant value);
     const std::optional<QVariant> &value() const { return m_value; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    QWidget *firstField() const;
+
     bool m_fullPage;
+    QToolButton *m_close;
+    QWidget *m_content = nullptr;
+    QPushButton *m_default = nullptr;
     QVBoxLayout *m_body;
     QHBoxLayout *m_actions;
     std::optional<QVariant> m_value;

@@ -64,15 +64,20 @@ const QHash<QString, const char *> &iconPaths()
     return paths;
 }
 
+// How strongly the filled form tints the shapes: a full fill in the stroke colour would hide
+// the strokes inside them (a receipt's lines, a dashboard's tiles) and leave a solid block.
+constexpr double kFillOpacity = 0.3;
+
 QByteArray svgFor(const char *path, const QColor &colour, bool filled)
 {
     const QByteArray c = colour.name(QColor::HexRgb).toLatin1();
     const QByteArray a = QByteArray::number(colour.alphaF(), 'f', 3);
+    const QByteArray fillAlpha = QByteArray::number(colour.alphaF() * kFillOpacity, 'f', 3);
     QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
                      "<path d='";
     svg += path;
-    svg += "' fill='" + (filled ? c : QByteArray("none")) + "' fill-opacity='" + a + "' stroke='" +
-           c + "' stroke-opacity='" + a +
+    svg += "' fill='" + (filled ? c : QByteArray("none")) + "' fill-opacity='" + fillAlpha +
+           "' stroke='" + c + "' stroke-opacity='" + a +
            "' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'/></svg>";
     return svg;
 }

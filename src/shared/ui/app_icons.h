@@ -7,7 +7,8 @@
 namespace tarsin {
 
 // The program's own line icons (24 × 24 design grid) drawn in one colour; `filled` gives
-// the solid form used for the selected sidebar item. Unknown names give an empty icon.
+// the form of a selected item, its shapes tinted under the same strokes. Unknown names give an
+// empty icon.
 QIcon appIcon(const QString &name, const QColor &colour, bool filled = false);
 
 } // namespace tarsin

@@ -255,6 +255,24 @@ QString AppTheme::styleSheet() const
             .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover),
                  c(mix(s.onSurface, s.surface, 0.62)), c(s.primary), c(s.onPrimary),
                  c(primaryHover), c(s.surfaceContainerHighest), c(s.outline));
+    // Segmented controls: joined segments, the one that is on filled.
+    css +=
+        QStringLiteral("QPushButton[segmented=\"true\"] { background: %1; color: %2;"
+                       " border: 1px solid %3; border-radius: 0; padding: 0 14px; min-height: 36px;"
+                       " font-weight: 500; }\n"
+                       "QPushButton[segmented=\"true\"]:hover { background: %4; }\n"
+                       "QPushButton[segmented=\"true\"]:checked { background: %5; color: %6;"
+                       " font-weight: 600; }\n"
+                       "QPushButton[segmented=\"true\"]:disabled { color: %7; }\n"
+                       "QPushButton[segmentEdge=\"first\"] { border-top-left-radius: 8px;"
+                       " border-bottom-left-radius: 8px; }\n"
+                       "QPushButton[segmentEdge=\"middle\"] { border-left: none; }\n"
+                       "QPushButton[segmentEdge=\"last\"] { border-left: none;"
+                       " border-top-right-radius: 8px; border-bottom-right-radius: 8px; }\n"
+                       "QPushButton[segmentEdge=\"only\"] { border-radius: 8px; }\n")
+            .arg(c(s.surface), c(s.onSurface), c(s.outline), c(s.surfaceContainer),
+                 c(s.secondaryContainer), c(s.onSecondaryContainer),
+                 c(mix(s.onSurface, s.surface, 0.62)));
     css +=
         QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 6px; background:"
                        " transparent; color: %1; }\n"
@@ -268,15 +286,18 @@ QString AppTheme::styleSheet() const
                " padding: 8px 12px; selection-background-color: %4;"
                " selection-color: %5; }\n"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus {"
-               " border: 2px solid %4; padding: 7px 11px; }\n"
+               " border: 2px solid %9; padding: 7px 11px; }\n"
                "QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"] {"
                " border: 1px solid %6; }\n"
+               "QLineEdit[error=\"true\"]:focus, QPlainTextEdit[error=\"true\"]:focus {"
+               " border: 2px solid %6; }\n"
                "QLineEdit:disabled, QComboBox:disabled { color: %7; }\n"
                "QComboBox::drop-down { border: none; width: 24px; }\n"
                "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
                " selection-background-color: %8; selection-color: %2; }\n")
                .arg(c(s.surface), c(s.onSurface), c(s.outline), c(s.primary), c(s.onPrimary),
-                    c(s.error), c(mix(s.onSurface, s.surface, 0.62)), c(s.surfaceContainerHigh));
+                    c(s.error), c(mix(s.onSurface, s.surface, 0.62)), c(s.surfaceContainerHigh),
+                    c(focusColor()));
     css += QStringLiteral("QLabel[role=\"muted\"] { color: %1; }\n"
                           "QLabel[role=\"error\"] { color: %2; }\n"
                           "QLabel[role=\"fieldError\"] { color: %2; font-size: 12px; }\n")
@@ -318,6 +339,14 @@ QString AppTheme::styleSheet() const
                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
                .arg(c(s.surface), c(s.onSurface), c(s.outlineVariant), c(s.surfaceContainerHigh),
                     c(s.surfaceContainer), c(s.onSurfaceVariant), c(s.outline));
+    // The day picker's month and year header: the calendar paints it in the highlight role,
+    // the primary red, under the tool buttons' muted text; on its own surface it reads.
+    css += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }\n"
+                          "QCalendarWidget QToolButton { color: %2; font-weight: 600; }\n"
+                          "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:focus {"
+                          " background: %3; }\n"
+                          "QCalendarWidget QSpinBox { background: %4; color: %2; }\n")
+               .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover), c(s.surface));
     // Snack bar, dialogs, menus, lists.
     css +=
         QStringLiteral(

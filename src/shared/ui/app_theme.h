@@ -77,6 +77,10 @@ struct AppTheme
     QColor pageBackground;
     AppStatusColors status;
 
+    // The border of the focused field: the information blue, because the brand's primary red
+    // is next to the error red and a focused field must not look refused.
+    QColor focusColor() const { return status.info; }
+
     QPalette palette() const;
     // One stylesheet for the whole application.
     QString styleSheet() const;

@@ -12,8 +12,6 @@ CancelConfirmActions addCancelConfirmActions(AppDialog *dialog, const QString &c
     CancelConfirmActions actions;
     actions.cancel = dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::Plain, cancelName);
     actions.confirm = dialog->addAction(confirmText, ButtonVariant::Filled, confirmName);
-    actions.cancel->setAutoDefault(false);
-    actions.confirm->setAutoDefault(false);
     QObject::connect(actions.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return actions;
 }

@@ -9,8 +9,8 @@ namespace tarsin {
 class AppDialog;
 
 // The two actions of a dialog that asks for something: a plain "Cancel" that rejects it and a
-// filled confirm button the caller connects. Neither is an auto-default button, so Enter
-// stays with the focused field.
+// filled confirm button the caller connects, which is the dialog's default: Enter in a field
+// presses it, Enter on a focused button presses that button.
 struct CancelConfirmActions
 {
     QPushButton *cancel = nullptr;

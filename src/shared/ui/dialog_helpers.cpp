@@ -1,5 +1,6 @@
 #include "shared/ui/dialog_helpers.h"
 
+#include "shared/single_line_text.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/dialog_actions.h"
@@ -8,6 +9,7 @@
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -28,6 +30,54 @@ QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWid
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     return button;
+}
+
+namespace {
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+class EnterFilter final : public QObject
+{
+public:
+    EnterFilter(QObject *watched, std::function<bool()> onEnter)
+        : QObject(watched)
+        , m_onEnter(std::move(onEnter))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return isEnter(event) && m_onEnter(); }
+
+private:
+    std::function<bool()> m_onEnter;
+};
+
+} // namespace
+
+void onEnterIn(QLineEdit *field, std::function<void()> action)
+{
+    new EnterFilter(field, [action = std::move(action)] {
+        action();
+        return true;
+    });
+}
+
+void pressOnEnter(QWidget *form, QPushButton *button)
+{
+    new EnterFilter(form, [button] {
+        if (!button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    });
 }
 
 void showFailureSnack(QWidget *parent, const QString &lead)
@@ -80,6 +130,7 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
         if (prompt.initialAsPlaceholder)
             field->setPlaceholderText(prompt.initialText);
         field->setObjectName(names.body);
+        keepToOneLine(field, textLimits::name);
         if (!names.keepsCase)
             capitaliseWhileTyping(field, false);
         dialog->setContent(makeFormField(prompt.fieldLabel, field, dialog));
@@ -92,7 +143,6 @@ QCoro::Task<std::optional<QString>> textPrompt(QWidget *parent, const TextPrompt
             dialog->finishWith(keepsUntouched && !touched ? untouched : field->text());
         };
         QObject::connect(actions.confirm, &QPushButton::clicked, dialog, confirm);
-        QObject::connect(field, &QLineEdit::returnPressed, dialog, confirm);
         field->setFocus();
         return dialog;
     });

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -66,6 +67,14 @@ template <class T> QCoro::Task<Outcome<T>> outcomeOf(QFuture<T> future)
 QToolButton *makeRowIconButton(const QString &icon, const QString &toolTip, QWidget *parent,
                                const QString &objectName);
 
+// Enter in the field runs `action` and goes no further, so the default button of the dialog
+// around it does not fire as well (a name box that adds its name, say).
+void onEnterIn(QLineEdit *field, std::function<void()> action);
+
+// Enter that reaches `form` unhandled by its fields presses `button` while it is enabled, as
+// a dialog's default button: for forms that are screens, not dialogs.
+void pressOnEnter(QWidget *form, QPushButton *button);
+
 // A snack of `lead` followed by the text of the failure being handled; call it in a catch block.
 void showFailureSnack(QWidget *parent, const QString &lead);
 
@@ -109,7 +118,8 @@ struct TextPrompt
     bool initialAsPlaceholder = false;
 };
 
-// One single-line field (focused) with "Cancel" and a filled confirm button; Enter confirms.
+// One single-line field (focused) with "Cancel" and a filled confirm button, the default, so
+// Enter confirms.
 // Gives the text as typed, or nothing when cancelled or dismissed.
 // The prompts take their texts by reference and are awaited at once: GCC 12 destroys a braced
 // temporary in a co_await expression twice, so callers name their prompt first.

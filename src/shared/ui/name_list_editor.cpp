@@ -1,5 +1,6 @@
 #include "shared/ui/name_list_editor.h"
 
+#include "shared/single_line_text.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/dialog_helpers.h"
@@ -55,6 +56,7 @@ NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
         m_name->setPlaceholderText(m_setup.nameLabel);
         nameLayout->addWidget(m_name);
     }
+    keepToOneLine(m_name, textLimits::name);
     if (m_setup.capitalisesWords)
         capitaliseWhileTyping(m_name, false);
     m_error = makeLabel(QString(), TextSlot::BodySmall, m_nameColumn, m_setup.nameError);
@@ -71,7 +73,7 @@ NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
         m_add =
             makeButton(QStringLiteral("Add"), ButtonVariant::Filled, m_addRow, m_setup.addButton);
     }
-    m_add->setAutoDefault(false); // Enter belongs to the name box
+    m_add->setAutoDefault(false); // Enter in the name box adds; the box keeps it
     layout->addWidget(m_addRow);
     layout->addSpacing(16);
 
@@ -89,7 +91,7 @@ NameListEditor::NameListEditor(Setup setup, Adding adding, QWidget *parent)
     layout->addStretch();
 
     connect(m_name, &QLineEdit::textEdited, this, [this] { setError(QString()); });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { add(); });
+    featureUi::onEnterIn(m_name, [this] { add(); });
     connect(m_add, &QPushButton::clicked, this, [this] { add(); });
     arrange();
     showLoading();

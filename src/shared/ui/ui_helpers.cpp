@@ -1,5 +1,7 @@
 #include "shared/ui/ui_helpers.h"
 
+#include "shared/ui/line_shape_validator.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,8 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -114,22 +118,14 @@ void repolish(QWidget *widget)
 
 void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, everyLetter](const QString &text) {
-        QString shaped = text;
-        if (everyLetter) {
-            shaped = text.toUpper();
-        } else {
-            for (qsizetype i = 0; i < shaped.size(); ++i) {
-                if (i == 0 || shaped[i - 1].isSpace())
-                    shaped[i] = shaped[i].toUpper();
-            }
-        }
-        if (shaped != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(shaped);
-            edit->setCursorPosition(cursor);
-        }
-    });
+    LineShapeValidator::of(edit)->setCase(everyLetter ? TypedCase::EveryLetter
+                                                      : TypedCase::WordStarts);
+}
+
+void keepToOneLine(QLineEdit *edit, int maxLength)
+{
+    LineShapeValidator::of(edit);
+    edit->setMaxLength(std::max(maxLength, int(edit->text().size())));
 }
 
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row)

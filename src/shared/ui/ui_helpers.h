@@ -49,8 +49,13 @@ void clearLayout(QLayout *layout);
 // A bar styled as the main layout's top bar, for full-screen pages; `row` receives its layout.
 QWidget *makeTopBar(QWidget *parent, int leftMargin, QHBoxLayout **row);
 
-// Letters upper-cased (every letter) or word starts capitalised as the user types, keeping the
-// cursor where it was.
+// Letters upper-cased (every letter) or word starts capitalised as the user types or pastes;
+// the field's change signals carry the capitalised text.
 void capitaliseWhileTyping(QLineEdit *edit, bool everyLetter);
+
+// A single-line field: pasted line breaks become spaces and at most `maxLength` characters
+// are taken (one of textLimits). A text already longer, stored before the limit, is kept
+// whole so that nothing is cut unseen; a store that limits it then says so on saving.
+void keepToOneLine(QLineEdit *edit, int maxLength);
 
 } // namespace tarsin
