@@ -64,6 +64,20 @@ void reportFailure(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback
     }
 }
 
+// The party field must name what is billed: a half-typed name would bill the party chosen
+// before it, or nobody.
+bool partyFieldAgrees(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &feedback)
+{
+    if (state->partyTextMatchesChoice())
+        return true;
+    state->focusPartyField();
+    showEditorError(state, feedback,
+                    QStringLiteral("“") + state->partyText().trimmed() +
+                        QStringLiteral("” is not chosen — pick the party from the list or clear "
+                                       "the field."));
+    return false;
+}
+
 // Line checks shared by both saves; nothing when the save must stop.
 std::optional<std::vector<InvoiceLineDraft>>
 checkedDrafts(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &feedback)
@@ -202,7 +216,7 @@ QCoro::Task<std::optional<EditorSaved>> saveInvoiceFromEditor(QPointer<InvoiceEd
                                                               EditorSaveServices services,
                                                               EditorSaveFeedback &feedback)
 {
-    if (!state || state->isSaving())
+    if (!state || state->isSaving() || !partyFieldAgrees(state, feedback))
         co_return std::nullopt;
     std::optional<std::vector<InvoiceLineDraft>> drafts = checkedDrafts(state, feedback);
     if (!drafts)
@@ -284,7 +298,8 @@ QCoro::Task<std::optional<EditorSaved>> savePreSaleFromEditor(QPointer<InvoiceEd
                                                               EditorSaveServices services,
                                                               EditorSaveFeedback &feedback)
 {
-    if (!state || state->isSaving() || !state->traits().preSaleType)
+    if (!state || state->isSaving() || !state->traits().preSaleType ||
+        !partyFieldAgrees(state, feedback))
         co_return std::nullopt;
     const EditorModeTraits &traits = state->traits();
     if (state->mode() == InvoiceEditorMode::PurchaseOrder &&

@@ -15,6 +15,8 @@ namespace tarsin {
 
 namespace {
 
+const QString kWalkInText = QStringLiteral("Cash / Walk-in");
+
 std::int64_t todayMidnight()
 {
     const IstDateTime now = istDateTimeFromMillis(nowUtcMillis());
@@ -396,6 +398,32 @@ void InvoiceEditorState::setChargeGstRate(int index, std::int64_t bps)
 void InvoiceEditorState::setPartyText(const QString &text)
 {
     m_partyText = text;
+    if (text.trimmed().isEmpty() && (m_party || m_walkIn)) {
+        m_party.reset();
+        m_walkIn = false;
+        m_cashPaidOverride.reset();
+        rebuild();
+    }
+}
+
+QString InvoiceEditorState::chosenPartyText() const
+{
+    if (m_party)
+        return m_party->name;
+    return m_walkIn ? kWalkInText : QString();
+}
+
+bool InvoiceEditorState::partyTextMatchesChoice() const
+{
+    return m_partyText.trimmed() == chosenPartyText().trimmed();
+}
+
+void InvoiceEditorState::leavePartyField()
+{
+    if (partyTextMatchesChoice())
+        return;
+    m_partyText = chosenPartyText();
+    Q_EMIT changed();
 }
 
 void InvoiceEditorState::selectParty(const Party &party)
@@ -412,7 +440,7 @@ void InvoiceEditorState::setWalkIn()
     m_walkIn = true;
     m_party.reset();
     m_cashPaidOverride.reset();
-    m_partyText = QStringLiteral("Cash / Walk-in");
+    m_partyText = kWalkInText;
     rebuild();
     Q_EMIT focusRequested(EditorFocusTarget::LineItem, 0);
 }

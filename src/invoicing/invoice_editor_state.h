@@ -120,7 +120,15 @@ public:
     const std::optional<Party> &party() const { return m_party; }
     bool isWalkIn() const { return m_walkIn; }
     const QString &partyText() const { return m_partyText; }
+    // Typed into the party field. Emptying it lets go of the chosen party.
     void setPartyText(const QString &text);
+    // What the party field shows for the current choice: the party's name, the walk-in text, or
+    // nothing.
+    QString chosenPartyText() const;
+    // The field names what will be billed; otherwise the save refuses.
+    bool partyTextMatchesChoice() const;
+    // Focus left the party field without a choice: it shows the chosen party again.
+    void leavePartyField();
     void selectParty(const Party &party);
     void setWalkIn();
     void focusPartyField();

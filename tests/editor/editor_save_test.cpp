@@ -279,6 +279,40 @@ TEST_F(EditorSave, BadRowsAndEmptyBillsAreRefusedBeforeAnyWrite)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
 }
 
+TEST_F(EditorSave, AHalfTypedPartyNameIsNeverBilledToThePartyBeforeIt)
+{
+    addProfile();
+    const Party asha = addParty(QStringLiteral("Asha Stores"), QStringLiteral("29"));
+    for (const M mode : {M::Sale, M::Estimate}) {
+        SCOPED_TRACE(editorModeText(mode).toStdString());
+        feedback.reset();
+        auto state = editor(mode);
+        state->selectParty(asha);
+        typeLine(*state, 0, QStringLiteral("Tea"), QStringLiteral("1"), QStringLiteral("10"));
+        state->setPartyText(QStringLiteral("Bharat"));
+        QSignalSpy focus(state.get(), &InvoiceEditorState::focusRequested);
+        EXPECT_FALSE(save(*state).has_value());
+        EXPECT_EQ(feedback.messages,
+                  QStringList{QStringLiteral("“Bharat” is not chosen — pick the party from the "
+                                             "list or clear the field.")});
+        ASSERT_FALSE(focus.isEmpty());
+        EXPECT_EQ(focus.last().at(0).value<EditorFocusTarget>(), EditorFocusTarget::Party);
+        EXPECT_FALSE(state->isSaving());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+
+    // Once the field shows the party again, the bill is the party's.
+    auto state = editor(M::Sale);
+    state->selectParty(asha);
+    typeLine(*state, 0, QStringLiteral("Tea"), QStringLiteral("1"), QStringLiteral("10"));
+    state->setPartyText(QStringLiteral("Bharat"));
+    state->leavePartyField();
+    const auto saved = save(*state);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(await(invoices.getInvoiceWithLines(saved->id))->invoice.partyId, asha.id);
+}
+
 TEST_F(EditorSave, EditingAPurchaseBillThatIsGoneSaysSoAndFreesTheButtons)
 {
     addProfile();

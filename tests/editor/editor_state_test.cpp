@@ -145,6 +145,37 @@ TEST(EditorParty, CashPaidFollowsThePartyUnlessToggled)
     EXPECT_FALSE(estimate.isCashPaidSale());
 }
 
+TEST(EditorParty, TheFieldShowsWhoIsBilledOnceTheUserMovesOn)
+{
+    InvoiceEditorState state(M::Sale);
+    state.selectParty(partyOf(1, QStringLiteral("Asha Stores"), QStringLiteral("29")));
+    state.setPartyText(QStringLiteral("Bharat"));
+    EXPECT_FALSE(state.partyTextMatchesChoice());
+    ASSERT_TRUE(state.party().has_value());
+    state.leavePartyField();
+    EXPECT_EQ(state.partyText(), QStringLiteral("Asha Stores"));
+    EXPECT_TRUE(state.partyTextMatchesChoice());
+    EXPECT_FALSE(state.isCashPaidSale()); // still the party's credit sale
+
+    // Emptying the field lets go of the party.
+    state.setPartyText(QStringLiteral(" "));
+    EXPECT_FALSE(state.party().has_value());
+    EXPECT_TRUE(state.partyTextMatchesChoice());
+
+    state.setWalkIn();
+    state.setPartyText(QStringLiteral("Cash / Wal"));
+    state.leavePartyField();
+    EXPECT_EQ(state.partyText(), QStringLiteral("Cash / Walk-in"));
+    EXPECT_TRUE(state.isWalkIn());
+
+    // With nothing chosen a half-typed search does not stay behind as if it were a party.
+    InvoiceEditorState fresh(M::Purchase);
+    fresh.setPartyText(QStringLiteral("Mil"));
+    EXPECT_FALSE(fresh.partyTextMatchesChoice());
+    fresh.leavePartyField();
+    EXPECT_TRUE(fresh.partyText().isEmpty());
+}
+
 TEST(EditorParty, SupplyBadgeFollowsPartyStateAndGstRegistration)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "invoicing/invoice_repository.h"
 #include "invoicing/ui/barcode_scan_field.h"
 #include "shared/ist_date.h"
+#include "shared/ui/searchable_select_field.h"
 
 #include <QLabel>
 
@@ -66,6 +67,41 @@ TEST(EditorKeyboard, AFullSaleTypedAndSavedFromTheKeyboard)
     EXPECT_EQ(row->intValue(QStringLiteral("discount_paise")), 2400);
     EXPECT_EQ(row->text(QStringLiteral("description")), QStringLiteral("Green Tea"));
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoice_lines")), 1);
+}
+
+TEST(EditorKeyboard, ARetypedPartyNameGoesBackToTheChosenPartyOnLeaving)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const std::int64_t asha = ui.addParty(QStringLiteral("Asha Stores"));
+    ui.addParty(QStringLiteral("Bharat Traders"));
+    ui.open(M::Sale);
+    pickPartyAndGoToLines(ui, QStringLiteral("Asha"));
+    ui.type(QStringLiteral("Tea"));
+    QTest::keyClick(ui.focused(), Qt::Key_Escape); // a free-text line
+    ui.editor->state().setLineRateText(0, QStringLiteral("10"));
+    ui.settle();
+
+    // Typed over without choosing, and Ctrl+S while still in the field: refused.
+    ui.key(Qt::Key_F2);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+    ui.type(QStringLiteral("Bharat"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(QStringLiteral(
+        "“Bharat” is not chosen — pick the party from the list or clear the field.")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+
+    // Esc and Tab: the field shows the party that will be billed.
+    auto *picker = ui.find<SearchableSelectField>(QStringLiteral("partyPicker"));
+    ASSERT_TRUE(picker->isOpen());
+    QTest::keyClick(ui.focused(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isOpen());
+    ui.key(Qt::Key_Tab);
+    auto *field = ui.find<QLineEdit>(QStringLiteral("partyPickerText"));
+    EXPECT_EQ(field->text(), QStringLiteral("Asha Stores"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT party_id FROM invoices")), asha);
 }
 
 TEST(EditorKeyboard, F2F4AndInsertMoveTheFocus)

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -244,6 +245,7 @@ QWidget *InvoiceEditorScreen::buildPartySection()
                              : QStringLiteral("Select customer (F2) — type to search"));
     connect(m_party->lineEdit(), &QLineEdit::textEdited, m_state,
             &InvoiceEditorState::setPartyText);
+    m_party->lineEdit()->installEventFilter(this);
     row->addWidget(m_party);
     if (!m_state->isPurchaseSide()) {
         auto *walkIn = makeButton(QStringLiteral("Walk-in (F4)"), ButtonVariant::Outlined, section,
@@ -443,6 +445,17 @@ void InvoiceEditorScreen::sync()
     for (QPushButton *button : {m_cancel, m_savePrint, m_saveNew, m_saveClose})
         button->setEnabled(!s.isSaving());
     m_savingIndicator->setVisible(s.isSaving());
+}
+
+bool InvoiceEditorScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_party->lineEdit() && event->type() == QEvent::FocusOut) {
+        // Switching to another window is no decision about the party; moving on is.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_state->leavePartyField();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InvoiceEditorScreen::focusTarget(int target, int row)
