@@ -15,13 +15,18 @@ std::optional<EditorLineError> validateEditorLines(const std::vector<EditorLineR
         const EditorLineRow &row = rows[i];
         if (!lineHasContent(row))
             continue;
-        const QString number = QString::number(i + 1);
+        const QString line = QStringLiteral("Line ") + QString::number(i + 1);
+        const auto refuse = [&](const QString &what, EditorLineField field) {
+            return EditorLineError{int(i), line + what, field};
+        };
         if (lineQuantityMilli(row) < 1)
-            return EditorLineError{int(i), QStringLiteral("Line ") + number +
-                                               QStringLiteral(" has no quantity")};
+            return refuse(QStringLiteral(" has no quantity"), EditorLineField::Quantity);
         if (lineRatePaise(row) < 0)
-            return EditorLineError{int(i), QStringLiteral("Line ") + number +
-                                               QStringLiteral("'s rate can't be negative")};
+            return refuse(QStringLiteral("'s rate can't be negative"), EditorLineField::Quantity);
+        if (!row.item && row.rateText.trimmed().isEmpty())
+            return refuse(
+                QStringLiteral(" has no rate — pick an item from the list or type a rate"),
+                EditorLineField::Item);
     }
     return std::nullopt;
 }

@@ -12,16 +12,24 @@
 
 namespace tarsin {
 
-// The first row the save refuses, with the message the user sees.
+// The field of a line that a refusal points at.
+enum class EditorLineField {
+    Item,
+    Quantity,
+};
+
+// The first row the save refuses, with the message the user sees and the field to correct.
 struct EditorLineError
 {
     int row = 0;
     QString message;
+    EditorLineField field = EditorLineField::Quantity;
 
     bool operator==(const EditorLineError &) const = default;
 };
 
-// Rows without content are skipped; quantity is checked before rate.
+// Rows without content are skipped; quantity is checked before rate. A line without an item
+// needs a typed rate: an item search left half-typed is not a line at ₹0.
 std::optional<EditorLineError> validateEditorLines(const std::vector<EditorLineRow> &rows);
 
 // Split on every run of newlines and commas, pieces trimmed, empty pieces dropped.

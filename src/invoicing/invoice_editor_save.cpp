@@ -78,12 +78,23 @@ bool partyFieldAgrees(const QPointer<InvoiceEditorState> &state, EditorSaveFeedb
     return false;
 }
 
+EditorFocusTarget focusTargetOf(EditorLineField field)
+{
+    switch (field) {
+    case EditorLineField::Item:
+        return EditorFocusTarget::LineItem;
+    case EditorLineField::Quantity:
+        return EditorFocusTarget::LineQuantity;
+    }
+    return EditorFocusTarget::LineQuantity;
+}
+
 // Line checks shared by both saves; nothing when the save must stop.
 std::optional<std::vector<InvoiceLineDraft>>
 checkedDrafts(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &feedback)
 {
     if (const auto error = validateEditorLines(state->lineRows())) {
-        Q_EMIT state->focusRequested(EditorFocusTarget::LineQuantity, error->row);
+        Q_EMIT state->focusRequested(focusTargetOf(error->field), error->row);
         showEditorError(state, feedback, error->message);
         return std::nullopt;
     }

@@ -19,6 +19,12 @@ EditorLineRow rowOf(const char *text, const char *quantity, const char *rate)
     return row;
 }
 
+EditorLineRow withItem(EditorLineRow row)
+{
+    row.item = itemOf(1, row.itemText, 0);
+    return row;
+}
+
 TEST(EditorValidation, FirstBadRowInDisplayOrderWins)
 {
     struct Case
@@ -34,6 +40,13 @@ TEST(EditorValidation, FirstBadRowInDisplayOrderWins)
          EditorLineError{0, QStringLiteral("Line 1's rate can't be negative")}},
         {{rowOf("Tea", "0", "-5")}, EditorLineError{0, QStringLiteral("Line 1 has no quantity")}},
         {{rowOf("", "1", "5"), rowOf("Tea", "0.001", "0")}, std::nullopt},
+        // A search left half-typed is no line at ₹0; a chosen item may go without a rate.
+        {{rowOf("Tea", "1", "5"), rowOf("So", "1", " ")},
+         EditorLineError{1,
+                         QStringLiteral("Line 2 has no rate — pick an item from the list or type "
+                                        "a rate"),
+                         EditorLineField::Item}},
+        {{withItem(rowOf("Soap", "1", ""))}, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rows.size());

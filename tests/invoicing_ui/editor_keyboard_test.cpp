@@ -215,6 +215,24 @@ TEST(EditorKeyboard, BadLineIsReportedAndFocused)
     EXPECT_TRUE(ui.find<QPushButton>(QStringLiteral("editorSave"))->isEnabled());
 }
 
+TEST(EditorKeyboard, AHalfTypedItemSearchIsNotSavedAsAFreeLine)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Soap"), 4000);
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("So"));
+    ASSERT_TRUE(ui.find<SearchableSelectField>(QStringLiteral("line-0-item"))->isOpen());
+    ui.key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(
+        QStringLiteral("Line 1 has no rate — pick an item from the list or type a rate")));
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+    EXPECT_EQ(ui.editor->state().lineRows()[0].itemText, QStringLiteral("So"));
+}
+
 TEST(EditorKeyboard, ScannerCodesOfAnyLengthAddLines)
 {
     EditorUi ui;
