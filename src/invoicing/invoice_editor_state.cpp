@@ -634,8 +634,9 @@ void InvoiceEditorState::handleBarcodeScan(const QString &scanned)
         break;
     }
     case ScanOutcome::AddLine: {
+        // Only an empty row takes the item: a typed free-text line is kept as it is.
         auto free = std::find_if(m_rows.begin(), m_rows.end(),
-                                 [](const EditorLineRow &row) { return !row.item; });
+                                 [](const EditorLineRow &row) { return !lineHasContent(row); });
         if (free == m_rows.end()) {
             m_rows.push_back(newRow());
             free = m_rows.end() - 1;

@@ -180,7 +180,8 @@ public:
     std::vector<InvoiceLineDraft> collectLineDrafts() const;
     std::vector<InvoiceChargeDraft> collectChargeDrafts() const;
 
-    // Barcode scans; ignored while saving.
+    // Barcode scans; ignored while saving. A new item goes to the first row without content, or
+    // to a new row.
     void handleBarcodeScan(const QString &scanned);
 
     // After Save & New: a fresh document of the same kind.

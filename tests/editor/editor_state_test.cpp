@@ -322,15 +322,22 @@ TEST(EditorBarcode, ScansAddRaiseAndReportUnknownCodes)
     state.setActiveItems({soap, oil});
     QSignalSpy snacks(&state, &InvoiceEditorState::snackRequested);
 
-    state.setLineItemText(0, QStringLiteral("typed"));
+    // A typed free-text line keeps its text, rate and quantity: the scan goes to a new row.
+    typeLine(state, 0, QStringLiteral("Delivery charge"), QStringLiteral("3"),
+             QStringLiteral("50"));
     state.handleBarcodeScan(QStringLiteral("8901234567890"));
     state.handleBarcodeScan(QStringLiteral("8901234567890\r\n"));
-    ASSERT_TRUE(state.lineRows()[0].item.has_value());
-    EXPECT_EQ(state.lineRows()[0].item->id, 1);
-    EXPECT_EQ(state.lineRows()[0].quantityText, QStringLiteral("2"));
+    EXPECT_FALSE(state.lineRows()[0].item.has_value());
+    EXPECT_EQ(lineDescription(state.lineRows()[0]), QStringLiteral("Delivery charge"));
+    EXPECT_EQ(lineAmountPaise(state.lineRows()[0]), 15000);
+    ASSERT_TRUE(state.lineRows()[1].item.has_value());
+    EXPECT_EQ(state.lineRows()[1].item->id, 1);
+    EXPECT_EQ(state.lineRows()[1].quantityText, QStringLiteral("2"));
+    // The empty row left after the item takes the next one.
+    ASSERT_EQ(state.lineRows().size(), 3u);
     state.handleBarcodeScan(QStringLiteral("  ABC-1 "));
-    EXPECT_EQ(state.lineRows()[1].item->id, 2);
-    EXPECT_EQ(state.lineRows().size(), 3u);
+    EXPECT_EQ(state.lineRows()[2].item->id, 2);
+    EXPECT_EQ(state.lineRows().size(), 4u);
     EXPECT_TRUE(snacks.isEmpty());
 
     state.handleBarcodeScan(QStringLiteral("999"));
@@ -339,7 +346,7 @@ TEST(EditorBarcode, ScansAddRaiseAndReportUnknownCodes)
 
     state.setEditorSaving();
     state.handleBarcodeScan(QStringLiteral("ABC-1"));
-    EXPECT_EQ(state.lineRows()[1].quantityText, QStringLiteral("1"));
+    EXPECT_EQ(state.lineRows()[2].quantityText, QStringLiteral("1"));
 }
 
 TEST(EditorBarcode, ResolveMatchesExactNormalisedCodes)
