@@ -85,6 +85,10 @@ EditorFocusTarget focusTargetOf(EditorLineField field)
         return EditorFocusTarget::LineItem;
     case EditorLineField::Quantity:
         return EditorFocusTarget::LineQuantity;
+    case EditorLineField::Rate:
+        return EditorFocusTarget::LineRate;
+    case EditorLineField::Discount:
+        return EditorFocusTarget::LineDiscount;
     }
     return EditorFocusTarget::LineQuantity;
 }
@@ -97,6 +101,18 @@ checkedDrafts(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &fee
         Q_EMIT state->focusRequested(focusTargetOf(error->field), error->row);
         showEditorError(state, feedback, error->message);
         return std::nullopt;
+    }
+    if (const auto error = validateEditorCharges(state->chargeRows())) {
+        Q_EMIT state->focusRequested(EditorFocusTarget::ChargeAmount, error->index);
+        showEditorError(state, feedback, error->message);
+        return std::nullopt;
+    }
+    if (state->traits().header == EditorHeaderFields::DeliveryByAndAdvance) {
+        if (const auto problem = advanceProblem(state->advanceText())) {
+            Q_EMIT state->focusRequested(EditorFocusTarget::Advance, -1);
+            showEditorError(state, feedback, *problem);
+            return std::nullopt;
+        }
     }
     std::vector<InvoiceLineDraft> drafts = state->collectLineDrafts();
     if (drafts.empty()) {

@@ -519,6 +519,7 @@ void InvoiceEditorState::setTransportNoteText(const QString &text)
 void InvoiceEditorState::setAdvanceText(const QString &text)
 {
     m_advance = text;
+    Q_EMIT changed(); // the field shows at once whether the advance can be read
 }
 
 void InvoiceEditorState::setSaving(bool saving)

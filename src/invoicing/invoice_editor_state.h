@@ -35,6 +35,10 @@ enum class EditorFocusTarget {
     Scan,
     LineItem,
     LineQuantity,
+    LineRate,
+    LineDiscount,
+    ChargeAmount,
+    Advance,
 };
 
 enum class ScanOutcome {

@@ -1,5 +1,6 @@
 #include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
+#include "shared/money_format.h"
 
 #include <QSignalSpy>
 
@@ -292,6 +293,58 @@ TEST(EditorRowValues, DiscountAndQuantityTexts)
     huge.quantityText = QStringLiteral("9000000000000");
     huge.rateText = QStringLiteral("9000000000000");
     EXPECT_GT(lineAmountPaise(huge), 0);
+}
+
+TEST(EditorRowValues, FiguresTypedTheIndianWayAndWrongFigures)
+{
+    struct Case
+    {
+        const char *quantity, *rate, *discount;
+        std::int64_t amount;
+        bool quantityWrong, rateWrong, discountWrong;
+    };
+    const Case cases[] = {
+        {"1", "1,200", "", 120000, false, false, false},
+        {"1", "1,200.50", "", 120050, false, false, false},
+        {"2", " 1,25,000 ", "", 25000000, false, false, false},
+        {"1,000", "1", "", 100000, false, false, false},
+        {"1", "12abc", "", 0, false, true, false},
+        {"abc", "10", "", 0, true, false, false},
+        {"-2", "10", "", 0, true, false, false},
+        {"1", "-5", "", 0, false, true, false},
+        {"1", "100", "-5", 0, false, false, true},
+        {"1", "100", "150", 0, false, false, true},
+        {"1", "100", "1O", 0, false, false, true},
+        {"1", "100", "100", 10000, false, false, false},
+        {"1", "", "", 0, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.quantity) + " / " + c.rate + " / " + c.discount);
+        EditorLineRow row;
+        row.itemText = QStringLiteral("Line");
+        row.quantityText = QString::fromUtf8(c.quantity);
+        row.rateText = QString::fromUtf8(c.rate);
+        row.discountText = QString::fromUtf8(c.discount);
+        EXPECT_EQ(lineQuantityIsWrong(row), c.quantityWrong);
+        EXPECT_EQ(lineRateIsWrong(row), c.rateWrong);
+        EXPECT_EQ(lineDiscountIsWrong(row), c.discountWrong);
+        // A wrong figure is never priced as if it were 0.
+        if (c.quantityWrong || c.rateWrong || c.discountWrong) {
+            EXPECT_FALSE(lineIsPriceable(row));
+        } else {
+            EXPECT_EQ(lineAmountPaise(row), c.amount);
+        }
+    }
+    // The shared reading itself keeps its rule: a bare "1,000" is no number there.
+    EXPECT_EQ(parseAmountToPaise(QStringLiteral("1,000")), 0);
+    EditorChargeRow freight;
+    freight.nameText = QStringLiteral("Freight");
+    freight.amountText = QStringLiteral("1,200");
+    EXPECT_EQ(chargeAmountPaise(freight), 120000);
+    EXPECT_FALSE(chargeAmountIsWrong(freight));
+    freight.amountText = QStringLiteral("12 00");
+    EXPECT_TRUE(chargeAmountIsWrong(freight));
+    EXPECT_FALSE(chargeCounts(freight));
 }
 
 TEST(EditorRowValues, StoredDiscountsReadBackAsPercentTexts)

@@ -233,6 +233,32 @@ TEST(EditorKeyboard, AHalfTypedItemSearchIsNotSavedAsAFreeLine)
     EXPECT_EQ(ui.editor->state().lineRows()[0].itemText, QStringLiteral("So"));
 }
 
+TEST(EditorKeyboard, FiguresThatCannotBeReadAreMarkedWhereTyped)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Television"));
+    QTest::keyClick(ui.focused(), Qt::Key_Escape);
+    ui.find<QLineEdit>(QStringLiteral("line-0-rate"))->setFocus();
+    ui.type(QStringLiteral("1,200"));
+    auto *rate = ui.find<QLineEdit>(QStringLiteral("line-0-rate"));
+    EXPECT_FALSE(rate->property("error").toBool());
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("totalGrand"))->text(), QStringLiteral("₹1,200.00"));
+    ui.type(QStringLiteral("abc"));
+    EXPECT_TRUE(rate->property("error").toBool());
+    EXPECT_TRUE(ui.find<QLabel>(QStringLiteral("totalsEmpty"))->isVisible());
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(QStringLiteral("Line 1's rate isn't a number")));
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-0-rate")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+
+    ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->setFocus();
+    ui.type(QStringLiteral("150"));
+    EXPECT_TRUE(ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->property("error").toBool());
+}
+
 TEST(EditorKeyboard, ScannerCodesOfAnyLengthAddLines)
 {
     EditorUi ui;

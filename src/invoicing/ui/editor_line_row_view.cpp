@@ -45,6 +45,15 @@ void setTextKeepingCursor(QLineEdit *field, const QString &text)
         field->setText(text);
 }
 
+// Text that cannot be used is marked where it was typed.
+void markWrong(QLineEdit *field, bool wrong)
+{
+    if (field->property("error").toBool() == wrong)
+        return;
+    field->setProperty("error", wrong);
+    repolish(field);
+}
+
 QString itemSubtitle(const Item &item)
 {
     QStringList pieces;
@@ -194,6 +203,9 @@ void EditorLineRowView::sync()
     setTextKeepingCursor(m_quantity, line.quantityText);
     setTextKeepingCursor(m_rate, line.rateText);
     setTextKeepingCursor(m_discount, line.discountText);
+    markWrong(m_quantity, lineQuantityIsWrong(line));
+    markWrong(m_rate, lineRateIsWrong(line));
+    markWrong(m_discount, lineDiscountIsWrong(line));
     syncUnits(line);
     syncGst(line);
     m_wholesale->setVisible(m_state.isWholesaleBadgeShown(m_row));

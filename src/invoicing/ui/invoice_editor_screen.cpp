@@ -3,6 +3,7 @@
 #include "company/company_providers.h"
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
+#include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/barcode_scan_field.h"
@@ -394,6 +395,13 @@ void InvoiceEditorScreen::sync()
     setText(m_vehicle, s.vehicleNumberText());
     setText(m_transport, s.transportNoteText());
     setText(m_advance, s.advanceText());
+    if (m_advance) {
+        const bool wrong = advanceProblem(s.advanceText()).has_value();
+        if (m_advance->property("error").toBool() != wrong) {
+            m_advance->setProperty("error", wrong);
+            repolish(m_advance);
+        }
+    }
     setText(m_party->lineEdit(), s.partyText());
     m_documentDate->setText(formatIstDate(s.documentDate()));
     if (m_extraDate) {
@@ -473,6 +481,19 @@ void InvoiceEditorScreen::focusTarget(int target, int row)
         break;
     case EditorFocusTarget::LineQuantity:
         m_lines->focusRow(row, EditorLineRowView::Field::Quantity);
+        break;
+    case EditorFocusTarget::LineRate:
+        m_lines->focusRow(row, EditorLineRowView::Field::Rate);
+        break;
+    case EditorFocusTarget::LineDiscount:
+        m_lines->focusRow(row, EditorLineRowView::Field::Discount);
+        break;
+    case EditorFocusTarget::ChargeAmount:
+        m_charges->focusAmount(row);
+        break;
+    case EditorFocusTarget::Advance:
+        if (m_advance)
+            m_advance->setFocus(Qt::OtherFocusReason);
         break;
     }
 }
@@ -727,7 +748,10 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
         auto *saveButton = dialog->addAction(QStringLiteral("Save"), ButtonVariant::Filled,
                                              QStringLiteral("quickAddItemSave"));
         const auto accept = [dialog, name, price] {
-            if (!name->text().trimmed().isEmpty())
+            const std::optional<std::int64_t> paise = editorAmountPaise(price->text());
+            price->setProperty("error", !paise || *paise < 0);
+            repolish(price);
+            if (!name->text().trimmed().isEmpty() && paise && *paise >= 0)
                 dialog->finishWith(QStringList{name->text().trimmed(), price->text()});
         };
         QObject::connect(saveButton, &QPushButton::clicked, dialog, accept);
@@ -739,7 +763,7 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
         co_return;
     ItemFields fields;
     fields.name = value->toStringList().value(0);
-    fields.salePricePaise = parseAmountToPaise(value->toStringList().value(1));
+    fields.salePricePaise = editorAmountPaise(value->toStringList().value(1)).value_or(0);
     fields.taxRateBps = 1800;
     try {
         QFuture<Item> create = m_container.read(itemRepositoryProvider).createItem(fields);
