@@ -83,6 +83,11 @@ void InvoiceEditorState::setCompanyProfile(std::optional<CompanyProfileData> pro
     rebuild();
 }
 
+void InvoiceEditorState::setActiveItems(std::vector<Item> items)
+{
+    m_items = std::make_shared<const std::vector<Item>>(std::move(items));
+}
+
 QString InvoiceEditorState::companyStateCode() const
 {
     return m_profile ? m_profile->stateCode : QString();
@@ -624,7 +629,7 @@ void InvoiceEditorState::handleBarcodeScan(const QString &scanned)
 {
     if (m_saving)
         return;
-    const ScanResult result = resolveBarcodeScan(m_items, m_rows, scanned);
+    const ScanResult result = resolveBarcodeScan(*m_items, m_rows, scanned);
     m_scanText.clear();
     switch (result.outcome) {
     case ScanOutcome::IncrementLine: {
@@ -711,10 +716,10 @@ void InvoiceEditorState::applyLoadedRecord(const LoadedRecord &record)
         if (stored.item) {
             row.item = stored.item;
         } else if (stored.itemId) {
-            const auto found = std::find_if(m_items.begin(), m_items.end(), [&](const Item &item) {
-                return item.id == *stored.itemId;
-            });
-            if (found != m_items.end())
+            const auto found =
+                std::find_if(m_items->begin(), m_items->end(),
+                             [&](const Item &item) { return item.id == *stored.itemId; });
+            if (found != m_items->end())
                 row.item = *found;
         }
         row.itemText = stored.description;

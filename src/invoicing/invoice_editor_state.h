@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,8 +86,10 @@ public:
     void setCompanyProfile(std::optional<CompanyProfileData> profile);
     const std::optional<CompanyProfileData> &companyProfile() const { return m_profile; }
     QString companyStateCode() const;
-    void setActiveItems(std::vector<Item> items) { m_items = std::move(items); }
-    const std::vector<Item> &activeItems() const { return m_items; }
+    void setActiveItems(std::vector<Item> items);
+    const std::vector<Item> &activeItems() const { return *m_items; }
+    // The same list, for views that keep it: one copy serves every line.
+    std::shared_ptr<const std::vector<Item>> sharedActiveItems() const { return m_items; }
 
     // Lines.
     const std::vector<EditorLineRow> &lineRows() const { return m_rows; }
@@ -252,7 +255,7 @@ private:
     std::optional<std::int64_t> m_purchaseId;
     std::optional<std::int64_t> m_documentId;
     std::optional<CompanyProfileData> m_profile;
-    std::vector<Item> m_items;
+    std::shared_ptr<const std::vector<Item>> m_items = std::make_shared<std::vector<Item>>();
     std::uint64_t m_nextKey = 1;
 
     std::vector<EditorLineRow> m_rows;

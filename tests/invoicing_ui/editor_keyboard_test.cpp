@@ -1,10 +1,12 @@
 #include "invoicing/invoice_repository.h"
 #include "invoicing/ui/barcode_scan_field.h"
+#include "invoicing/ui/editor_line_table.h"
 #include "shared/ist_date.h"
 #include "shared/ui/searchable_select_field.h"
 
 #include <QLabel>
 
+#include "editor/editor_fixture.h"
 #include "editor_ui_fixture.h"
 
 using namespace tarsin;
@@ -46,7 +48,9 @@ TEST(EditorKeyboard, AFullSaleTypedAndSavedFromTheKeyboard)
     ui.type(QStringLiteral("10"));
     ui.key(Qt::Key_Return); // the next row's item picker
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
-    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("line-0-amount"))->text(), QStringLiteral("₹216.00"));
+    EXPECT_EQ(ui.find<EditorLineTable>(QStringLiteral("editorLineTable"))
+                  ->shownText(0, EditorLineColumn::Amount),
+              QStringLiteral("₹216.00"));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("totalGrand"))->text(), QStringLiteral("₹216.00"));
 
     ui.key(Qt::Key_S, Qt::ControlModifier);
@@ -122,6 +126,49 @@ TEST(EditorKeyboard, F2F4AndInsertMoveTheFocus)
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
     ui.key(Qt::Key_F2);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+}
+
+TEST(EditorKeyboard, TheFieldsFollowTheKeyboardAndTheMouseFromLineToLine)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    InvoiceEditorState &state = ui.editor->state();
+    for (int i = 0; i < 3; ++i)
+        typeLine(state, i, QStringLiteral("Line ") + QString::number(i + 1), QStringLiteral("2"),
+                 QString::number(10 * (i + 1)));
+    ui.settle();
+    auto *table = ui.find<EditorLineTable>(QStringLiteral("editorLineTable"));
+    EXPECT_EQ(table->shownText(2, EditorLineColumn::Amount), QStringLiteral("₹60.00"));
+
+    // Tab past the last field of a line goes on to the next line's item; Shift+Tab comes back.
+    ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->setFocus();
+    ui.key(Qt::Key_Tab); // the GST choice
+    ui.key(Qt::Key_Tab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-1-item-text"))->text(),
+              QStringLiteral("Line 2"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-0-disc")), nullptr); // drawn now
+    ui.key(Qt::Key_Backtab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-disc")));
+
+    // A click into a drawn line's rate puts the cursor there; its cross removes the line.
+    QWidget *third = ui.find<QWidget>(QStringLiteral("line-2-slot"));
+    ASSERT_NE(third, nullptr);
+    const auto cells = editorLineCells(EditorLineColumns{}, third->width(), 20);
+    QTest::mouseClick(third, Qt::LeftButton, {},
+                      cells[std::size_t(EditorLineColumn::Rate)].center());
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-2-rate")));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-2-rate"))->text(), QStringLiteral("30"));
+    QWidget *first = ui.find<QWidget>(QStringLiteral("line-0-slot"));
+    QTest::mouseClick(first, Qt::LeftButton, {},
+                      cells[std::size_t(EditorLineColumn::Remove)].center());
+    ui.settle();
+    ASSERT_EQ(state.lineRows().size(), 2u);
+    EXPECT_EQ(state.lineRows()[0].itemText, QStringLiteral("Line 2"));
+    // The line being edited moved up with its place in the bill.
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-1-rate")));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-1-rate"))->text(), QStringLiteral("30"));
 }
 
 TEST(EditorKeyboard, ModesShowTheirOwnPartyControls)
