@@ -86,6 +86,11 @@ void InvoiceEditorState::setCompanyProfile(std::optional<CompanyProfileData> pro
 void InvoiceEditorState::setActiveItems(std::vector<Item> items)
 {
     m_items = std::make_shared<const std::vector<Item>>(std::move(items));
+    m_itemIndex.clear();
+    m_itemIndex.reserve(qsizetype(m_items->size()));
+    for (std::size_t i = 0; i < m_items->size(); ++i)
+        m_itemIndex.insert((*m_items)[i].id, i);
+    rebuild(); // the stock the rows are checked against
 }
 
 QString InvoiceEditorState::companyStateCode() const
@@ -110,7 +115,45 @@ EditorChargeRow InvoiceEditorState::newCharge()
 void InvoiceEditorState::rebuild()
 {
     m_totals = computeEditorTotals();
+    m_stockWarnings = computeStockWarnings();
     Q_EMIT changed();
+}
+
+QString InvoiceEditorState::lineStockWarning(int row) const
+{
+    return std::size_t(row) < m_stockWarnings.size() ? m_stockWarnings[std::size_t(row)]
+                                                     : QString();
+}
+
+std::vector<QString> InvoiceEditorState::computeStockWarnings() const
+{
+    std::vector<QString> warnings(m_rows.size());
+    // Only a sale and a return to the vendor take goods out of stock.
+    const EditorSaveKind kind = traits().saveKind;
+    if (kind != EditorSaveKind::Sale && kind != EditorSaveKind::PurchaseReturn)
+        return warnings;
+    QHash<std::int64_t, std::int64_t> taken; // item id -> base quantity on the whole bill
+    for (const EditorLineRow &row : m_rows) {
+        if (row.item && !row.item->isService && lineIsPriceable(row))
+            taken[row.item->id] += lineBaseQuantityMilli(row);
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const EditorLineRow &row = m_rows[i];
+        if (!row.item || row.item->isService || !lineIsPriceable(row))
+            continue;
+        // The live list knows the stock as it is now; the row's copy is from when it was picked.
+        const auto found = m_itemIndex.constFind(row.item->id);
+        const Item &item = found != m_itemIndex.constEnd() ? (*m_items)[*found] : *row.item;
+        if (taken.value(item.id) <= item.currentStockMilli)
+            continue;
+        const QString stock = formatQuantity(item.currentStockMilli) + QLatin1Char(' ') + item.unit;
+        const QString shortfall =
+            item.currentStockMilli > 0
+                ? QString(QStringLiteral("Only ") + stock + QStringLiteral(" in stock"))
+                : QString(QStringLiteral("Out of stock (") + stock + QLatin1Char(')'));
+        warnings[i] = shortfall + QStringLiteral(" — saving takes it below zero");
+    }
+    return warnings;
 }
 
 void InvoiceEditorState::addLineRow(bool focus)

@@ -8,6 +8,7 @@
 #include "invoicing/invoice_drafts.h"
 #include "invoicing/invoice_editor_mode.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -181,6 +182,9 @@ public:
 
     // The figures of the current rows, kept up to date by every change.
     const EditorTotals &totals() const { return m_totals; }
+    // When the bill sells more of the row's item than is in stock: what the row warns. The
+    // save goes ahead all the same, since stock may go below zero.
+    QString lineStockWarning(int row) const;
     // Priced like the save prices them: while GST is switched off every rate counts as 0.
     EditorTotals computeEditorTotals() const;
 
@@ -250,12 +254,14 @@ private:
     void setSaving(bool saving);
     void rebuild();
     void recalculateRows();
+    std::vector<QString> computeStockWarnings() const;
 
     InvoiceEditorMode m_mode;
     std::optional<std::int64_t> m_purchaseId;
     std::optional<std::int64_t> m_documentId;
     std::optional<CompanyProfileData> m_profile;
     std::shared_ptr<const std::vector<Item>> m_items = std::make_shared<std::vector<Item>>();
+    QHash<std::int64_t, std::size_t> m_itemIndex; // item id -> place in m_items
     std::uint64_t m_nextKey = 1;
 
     std::vector<EditorLineRow> m_rows;
@@ -278,6 +284,7 @@ private:
     std::optional<bool> m_cashPaidOverride;
     bool m_pricesIncludeGst = true;
     EditorTotals m_totals;
+    std::vector<QString> m_stockWarnings;
 };
 
 } // namespace tarsin

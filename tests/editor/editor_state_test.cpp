@@ -217,6 +217,57 @@ TEST(EditorParty, SupplyBadgeFollowsPartyStateAndGstRegistration)
     }
 }
 
+TEST(EditorStock, LinesSellingMoreThanIsInStockWarnWithoutStoppingTheBill)
+{
+    Item tv = itemOf(1, QStringLiteral("TV"), 3000000);
+    tv.currentStockMilli = 2000;
+    Item none = itemOf(2, QStringLiteral("Radio"), 150000);
+    Item service = itemOf(3, QStringLiteral("Installation"), 50000);
+    service.isService = true;
+    Item boxed = itemOf(4, QStringLiteral("Pens"), 1000);
+    boxed.currentStockMilli = 20000;
+    boxed.secondaryUnit = QStringLiteral("box");
+    boxed.conversionFactorMilli = 12000;
+
+    InvoiceEditorState sale(M::Sale);
+    sale.setActiveItems({tv, none, service, boxed});
+    sale.selectItemForLine(0, tv);
+    sale.selectItemForLine(1, none);
+    sale.selectItemForLine(2, service);
+    sale.selectItemForLine(3, boxed);
+    EXPECT_TRUE(sale.lineStockWarning(0).isEmpty()); // 1 of 2
+    EXPECT_EQ(sale.lineStockWarning(1),
+              QStringLiteral("Out of stock (0 pcs) — saving takes it below zero"));
+    EXPECT_TRUE(sale.lineStockWarning(2).isEmpty()); // services hold no stock
+    EXPECT_TRUE(sale.lineStockWarning(3).isEmpty());
+
+    // The whole bill counts: a second line of the TV takes it to 3 of 2, on both lines.
+    sale.selectItemForLine(4, tv);
+    sale.setLineQuantityText(4, QStringLiteral("2"));
+    EXPECT_EQ(sale.lineStockWarning(0),
+              QStringLiteral("Only 2 pcs in stock — saving takes it below zero"));
+    EXPECT_EQ(sale.lineStockWarning(4), sale.lineStockWarning(0));
+    // Two boxes are 24 pens of the 20 in stock.
+    sale.switchLineUnit(3, QStringLiteral("box"));
+    sale.setLineQuantityText(3, QStringLiteral("2"));
+    EXPECT_FALSE(sale.lineStockWarning(3).isEmpty());
+    // The live list's stock counts, not the copy taken when the item was picked.
+    tv.currentStockMilli = 5000;
+    sale.setActiveItems({tv, none, service, boxed});
+    EXPECT_TRUE(sale.lineStockWarning(0).isEmpty());
+
+    // Only a sale and a debit note take stock out.
+    for (const M mode : {M::Purchase, M::CreditNote, M::Estimate}) {
+        SCOPED_TRACE(editorModeText(mode).toStdString());
+        InvoiceEditorState other(mode);
+        other.selectItemForLine(0, none);
+        EXPECT_TRUE(other.lineStockWarning(0).isEmpty());
+    }
+    InvoiceEditorState debit(M::DebitNote);
+    debit.selectItemForLine(0, none);
+    EXPECT_FALSE(debit.lineStockWarning(0).isEmpty());
+}
+
 TEST(EditorTotals, PanelFiguresForInclusiveExclusiveDiscountAndCharges)
 {
     InvoiceEditorState state(M::Sale);

@@ -171,6 +171,36 @@ TEST(EditorKeyboard, TheFieldsFollowTheKeyboardAndTheMouseFromLineToLine)
     EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-1-rate"))->text(), QStringLiteral("30"));
 }
 
+TEST(EditorKeyboard, SellingMoreThanIsInStockWarnsOnTheLineAndStillSaves)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const Item tv = ui.run([](Connection &c) {
+        ItemFields fields;
+        fields.name = QStringLiteral("Television");
+        fields.taxRateBps = 1800;
+        fields.salePricePaise = 3000000;
+        return ItemRepository::createItem(c, fields);
+    });
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Telev"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    ui.key(Qt::Key_Backspace);
+    ui.type(QStringLiteral("3"));
+    auto *warning = ui.find<QLabel>(QStringLiteral("line-0-stock"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("⚠ Out of stock (0 pcs) — saving takes it below zero"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT current_stock_milli FROM items WHERE id = ") +
+                       QString::number(tv.id)),
+              -3000);
+}
+
 TEST(EditorKeyboard, ModesShowTheirOwnPartyControls)
 {
     EditorUi ui;

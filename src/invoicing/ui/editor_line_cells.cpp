@@ -89,6 +89,7 @@ EditorLineShown editorLineShown(const InvoiceEditorState &state, int row)
     shown.serialNumbersText = line.serialNumbersText;
     shown.pickedSerials = line.pickedSerials;
     shown.serialUnits = lineSerialUnits(line);
+    shown.stockWarning = state.lineStockWarning(row);
     return shown;
 }
 

@@ -78,6 +78,7 @@ struct EditorLineShown
     QString serialNumbersText;
     QStringList pickedSerials;
     std::int64_t serialUnits = 0;
+    QString stockWarning;
 
     bool operator==(const EditorLineShown &) const = default;
 };

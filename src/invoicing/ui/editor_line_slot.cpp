@@ -4,8 +4,10 @@
 #include "invoicing/ui/line_batch_picker.h"
 #include "invoicing/ui/line_serial_picker.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/ui_helpers.h"
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -49,7 +51,10 @@ void EditorLineSlot::relayout()
 void EditorLineSlot::setRow(int row)
 {
     m_row = row;
-    setObjectName(QStringLiteral("line-") + QString::number(row) + QStringLiteral("-slot"));
+    const QString prefix = QStringLiteral("line-") + QString::number(row);
+    setObjectName(prefix + QStringLiteral("-slot"));
+    if (m_stock)
+        m_stock->setObjectName(prefix + QStringLiteral("-stock"));
     // The pickers name their fields after the line: they are made again for the new place.
     delete m_batchPicker;
     delete m_serialPicker;
@@ -74,6 +79,7 @@ void EditorLineSlot::sync()
     EditorLineShown now = editorLineShown(m_state, m_row);
     if (m_shown && *m_shown == now)
         return;
+    syncStockWarning(now);
     syncPickers(now);
     m_shown = std::move(now);
     update();
@@ -100,6 +106,29 @@ void EditorLineSlot::syncPickers(const EditorLineShown &shown)
         m_batchPicker->sync();
     if (m_serialPicker)
         m_serialPicker->sync();
+}
+
+void EditorLineSlot::syncStockWarning(const EditorLineShown &shown)
+{
+    if (shown.stockWarning.isEmpty()) {
+        if (m_stock) {
+            delete m_stock;
+            m_stock = nullptr;
+            relayout();
+        }
+        return;
+    }
+    if (!m_stock) {
+        m_stock =
+            makeLabel(QString(), TextSlot::BodySmall, this,
+                      QStringLiteral("line-") + QString::number(m_row) + QStringLiteral("-stock"));
+        QPalette colours = m_stock->palette();
+        colours.setColor(QPalette::WindowText, appStatusColorsOf(palette()).warning);
+        m_stock->setPalette(colours);
+        m_layout->insertWidget(0, m_stock);
+        relayout();
+    }
+    m_stock->setText(QStringLiteral("⚠ ") + shown.stockWarning);
 }
 
 std::optional<EditorLineColumn> EditorLineSlot::columnAt(const QPoint &point) const

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace tarsin {
@@ -24,8 +25,8 @@ struct EditorLineLook
 
 // One line of the table as drawn: its cells painted from the state, so that a long bill costs
 // one light widget per line. The line being edited lies under the table's one set of fields
-// (`EditorLineRowView`) and draws no cells. Under the cells sit the batch and serial pickers
-// of an item that tracks them.
+// (`EditorLineRowView`) and draws no cells. Under the cells sit a warning when the bill sells
+// more than is in stock, and the batch and serial pickers of an item that tracks them.
 class EditorLineSlot final : public QWidget
 {
     Q_OBJECT
@@ -56,6 +57,7 @@ protected:
 
 private:
     void syncPickers(const EditorLineShown &shown);
+    void syncStockWarning(const EditorLineShown &shown);
     std::optional<EditorLineColumn> columnAt(const QPoint &point) const;
 
     InvoiceEditorState &m_state;
@@ -65,6 +67,7 @@ private:
     bool m_covered = false;
     std::optional<EditorLineShown> m_shown;
     QVBoxLayout *m_layout;
+    QLabel *m_stock = nullptr;
     LineBatchPicker *m_batchPicker = nullptr;
     LineSerialPicker *m_serialPicker = nullptr;
 };
