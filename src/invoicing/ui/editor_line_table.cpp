@@ -48,14 +48,17 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setFixedHeight(38);
-    auto *headerRow = new QHBoxLayout(header);
+    // The heading scrolls sideways with the lines; it lies in a strip of its own so that it
+    // stays in view while the lines scroll up and down.
+    auto *strip = new QWidget(this);
+    strip->setFixedHeight(38);
+    m_header = new QWidget(strip);
+    auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kEditorLineMargin, 0, kEditorLineMargin, 0);
     headerRow->setSpacing(0);
     for (const Heading &heading : kHeadings) {
         auto *label =
-            makeMutedLabel(QString::fromUtf8(heading.text), TextSlot::LabelMedium, header);
+            makeMutedLabel(QString::fromUtf8(heading.text), TextSlot::LabelMedium, m_header);
         label->setAlignment((heading.end ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         const int width = m_look.columns.width(heading.column);
         if (width > 0)
@@ -64,7 +67,7 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
             label->setMinimumWidth(kEditorItemMinWidth);
         headerRow->addWidget(label, width > 0 ? 0 : 1);
     }
-    outer->addWidget(header);
+    outer->addWidget(strip);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -97,6 +100,9 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
 
     m_scroll->setWidget(m_body);
     outer->addWidget(m_scroll, 1);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &EditorLineTable::placeHeader);
+    m_body->installEventFilter(this);
     itemsChanged();
     sync();
 }
@@ -182,10 +188,18 @@ void EditorLineTable::placeEditor()
     m_editor->show();
 }
 
+void EditorLineTable::placeHeader()
+{
+    m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, m_body->width(), 38);
+}
+
 bool EditorLineTable::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_covered && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (watched == m_covered && moved)
         placeEditor();
+    if (watched == m_body && event->type() == QEvent::Resize)
+        placeHeader();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -209,7 +223,8 @@ void EditorLineTable::focusRow(int row, EditorLineRowView::Field field)
         return;
     moveEditor(row);
     m_editor->focusField(field);
-    m_scroll->ensureWidgetVisible(m_editor, 0, 0);
+    if (QWidget *focused = m_editor->focusWidget())
+        m_scroll->ensureWidgetVisible(focused, kEditorLineMargin, 8);
 }
 
 void EditorLineTable::activate(int row, EditorLineColumn column)

@@ -18,7 +18,8 @@ namespace tarsin {
 class InvoiceEditorState;
 class ProviderContainer;
 
-// The editor's lines: a heading, one drawn line per line of the bill, and "Add item  (Insert)".
+// The editor's lines: a heading, one drawn line per line of the bill, and "Add item  (Insert)";
+// in a narrow window they scroll sideways under the heading.
 // One set of fields lies over the line that has the keyboard and moves with it (Enter, Tab,
 // Insert, a click into another line), so a long bill stays light; a line that comes or goes
 // makes or drops only its own drawn line, and the item picker's options are made once for all.
@@ -46,6 +47,7 @@ private:
     void syncRows();
     void moveEditor(int row);
     void placeEditor();
+    void placeHeader();
     void activate(int row, EditorLineColumn column);
 
     InvoiceEditorState &m_state;
@@ -53,6 +55,7 @@ private:
     EditorLineRowView::QuickAdd m_quickAdd;
     EditorLineRowView::ItemOptions m_itemOptions;
     EditorLineLook m_look;
+    QWidget *m_header;
     QScrollArea *m_scroll;
     QWidget *m_body;
     QVBoxLayout *m_rowsLayout;

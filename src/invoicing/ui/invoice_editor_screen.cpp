@@ -10,6 +10,8 @@
 #include "invoicing/ui/editor_charges_section.h"
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/editor_totals_panel.h"
+#include "invoicing/ui/wrapping_row.h"
+#include "invoicing/ui/yielding_label.h"
 #include "items/item_providers.h"
 #include "items/item_repository.h"
 #include "parties/party_providers.h"
@@ -41,21 +43,42 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
 
 enum DateField { DocumentDate, ExtraDate };
 
+// A header field as wide as the design asks, narrower only when the bar runs out of room.
+class HeaderField final : public QLineEdit
+{
+public:
+    HeaderField(int width, QWidget *parent)
+        : QLineEdit(parent)
+        , m_width(width)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {m_width, QLineEdit::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(m_width, 120), QLineEdit::minimumSizeHint().height()};
+    }
+
+private:
+    int m_width;
+};
+
 QLineEdit *headerField(QWidget *parent, const QString &name, const QString &label,
                        const QString &hint, int width)
 {
-    auto *field = new QLineEdit(parent);
+    auto *field = new HeaderField(width, parent);
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setToolTip(label);
     field->setAccessibleName(label);
-    field->setFixedWidth(width);
     return field;
 }
 
@@ -161,8 +184,11 @@ QWidget *InvoiceEditorScreen::buildHeader()
     m_title = makeLabel(m_state->title(), TextSlot::TitleLarge, bar, QStringLiteral("editorTitle"));
     row->addWidget(m_title);
     row->addSpacing(4);
-    row->addWidget(
-        makeMutedLabel(QStringLiteral("No. auto-assigned on save"), TextSlot::BodySmall, bar));
+    // The note gives way first in a narrow window.
+    auto *note = new YieldingLabel(QStringLiteral("No. auto-assigned on save"), bar);
+    note->setFont(appFont(TextSlot::BodySmall));
+    note->setProperty("role", QStringLiteral("muted"));
+    row->addWidget(note, 0);
     const auto dateChip = [&](const QString &name) {
         auto *chip = makeButton(QString(), ButtonVariant::Outlined, bar, name);
         connect(chip, &QPushButton::clicked, this, [this, name] {
@@ -232,10 +258,10 @@ QWidget *InvoiceEditorScreen::buildHeader()
 
 QWidget *InvoiceEditorScreen::buildPartySection()
 {
+    // The picker, and after it the rest of the row, which goes under it in a narrow window.
     auto *section = new QWidget(this);
-    section->setObjectName(QStringLiteral("editorPartySection"));
     auto *row = new QHBoxLayout(section);
-    row->setContentsMargins(24, 10, 24, 10);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_party = new SearchableSelectField(section);
     m_party->setObjectName(QStringLiteral("partyPicker"));
@@ -247,7 +273,6 @@ QWidget *InvoiceEditorScreen::buildPartySection()
     connect(m_party->lineEdit(), &QLineEdit::textEdited, m_state,
             &InvoiceEditorState::setPartyText);
     m_party->lineEdit()->installEventFilter(this);
-    row->addWidget(m_party);
     if (!m_state->isPurchaseSide()) {
         auto *walkIn = makeButton(QStringLiteral("Walk-in (F4)"), ButtonVariant::Outlined, section,
                                   QStringLiteral("walkInButton"));
@@ -280,13 +305,18 @@ QWidget *InvoiceEditorScreen::buildPartySection()
     summary->setSpacing(4);
     m_partySummary =
         makeMutedLabel(QString(), TextSlot::BodySmall, section, QStringLiteral("partySummary"));
+    m_partySummary->setWordWrap(true);
     m_supplyBadge =
         makeLabel(QString(), TextSlot::LabelSmall, section, QStringLiteral("supplyTypeBadge"));
     summary->addWidget(m_partySummary);
     summary->addWidget(m_supplyBadge);
     row->addLayout(summary);
     row->addStretch(1);
-    return section;
+    auto *wrapping = new WrappingRow(m_party, section, this);
+    wrapping->setObjectName(QStringLiteral("editorPartySection"));
+    wrapping->setContentsMargins(24, 10, 24, 10);
+    wrapping->setSpacing(12);
+    return wrapping;
 }
 
 QWidget *InvoiceEditorScreen::buildActionBar()
