@@ -15,13 +15,44 @@ std::optional<EditorLineError> validateEditorLines(const std::vector<EditorLineR
         const EditorLineRow &row = rows[i];
         if (!lineHasContent(row))
             continue;
-        const QString number = QString::number(i + 1);
+        const QString line = QStringLiteral("Line ") + QString::number(i + 1);
+        const auto refuse = [&](const QString &what, EditorLineField field) {
+            return EditorLineError{int(i), line + what, field};
+        };
         if (lineQuantityMilli(row) < 1)
-            return EditorLineError{int(i), QStringLiteral("Line ") + number +
-                                               QStringLiteral(" has no quantity")};
+            return refuse(QStringLiteral(" has no quantity"), EditorLineField::Quantity);
+        if (!editorAmountPaise(row.rateText))
+            return refuse(QStringLiteral("'s rate isn't a number"), EditorLineField::Rate);
         if (lineRatePaise(row) < 0)
-            return EditorLineError{int(i), QStringLiteral("Line ") + number +
-                                               QStringLiteral("'s rate can't be negative")};
+            return refuse(QStringLiteral("'s rate can't be negative"), EditorLineField::Quantity);
+        if (!row.item && row.rateText.trimmed().isEmpty())
+            return refuse(
+                QStringLiteral(" has no rate — pick an item from the list or type a rate"),
+                EditorLineField::Item);
+        const std::optional<std::int64_t> discount = editorAmountPaise(row.discountText);
+        if (!discount)
+            return refuse(QStringLiteral("'s discount isn't a number"), EditorLineField::Discount);
+        if (*discount < 0)
+            return refuse(QStringLiteral("'s discount can't be negative"),
+                          EditorLineField::Discount);
+        if (*discount > 10000)
+            return refuse(QStringLiteral("'s discount can't be more than 100%"),
+                          EditorLineField::Discount);
+    }
+    return std::nullopt;
+}
+
+std::optional<EditorChargeError> validateEditorCharges(const std::vector<EditorChargeRow> &charges)
+{
+    for (std::size_t i = 0; i < charges.size(); ++i) {
+        const EditorChargeRow &charge = charges[i];
+        // A charge without a name is never saved, whatever its amount.
+        if (charge.nameText.trimmed().isEmpty() || !chargeAmountIsWrong(charge))
+            continue;
+        const QString lead = QStringLiteral("Charge ") + QString::number(i + 1);
+        return EditorChargeError{int(i), editorAmountPaise(charge.amountText)
+                                             ? lead + QStringLiteral("'s amount can't be negative")
+                                             : lead + QStringLiteral("'s amount isn't a number")};
     }
     return std::nullopt;
 }
@@ -122,10 +153,20 @@ std::vector<InvoiceChargeDraft> collectChargeDrafts(const std::vector<EditorChar
 
 std::optional<std::int64_t> parseAdvancePaise(const QString &text)
 {
-    const std::int64_t paise = parseAmountToPaise(text.trimmed());
-    if (paise <= 0)
+    const std::optional<std::int64_t> paise = editorAmountPaise(text);
+    if (!paise || *paise <= 0)
         return std::nullopt;
     return paise;
+}
+
+std::optional<QString> advanceProblem(const QString &text)
+{
+    const std::optional<std::int64_t> paise = editorAmountPaise(text);
+    if (!paise)
+        return QStringLiteral("The advance isn't a number");
+    if (*paise < 0)
+        return QStringLiteral("The advance can't be negative");
+    return std::nullopt;
 }
 
 namespace {

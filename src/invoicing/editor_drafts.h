@@ -12,17 +12,37 @@
 
 namespace tarsin {
 
-// The first row the save refuses, with the message the user sees.
+// The field of a line that a refusal points at.
+enum class EditorLineField {
+    Item,
+    Quantity,
+    Rate,
+    Discount,
+};
+
+// The first row the save refuses, with the message the user sees and the field to correct.
 struct EditorLineError
 {
     int row = 0;
     QString message;
+    EditorLineField field = EditorLineField::Quantity;
 
     bool operator==(const EditorLineError &) const = default;
 };
 
-// Rows without content are skipped; quantity is checked before rate.
+// Rows without content are skipped; quantity is checked before rate. A line without an item
+// needs a typed rate: an item search left half-typed is not a line at ₹0.
 std::optional<EditorLineError> validateEditorLines(const std::vector<EditorLineRow> &rows);
+
+// The first named charge whose amount cannot be read or is negative.
+struct EditorChargeError
+{
+    int index = 0;
+    QString message;
+
+    bool operator==(const EditorChargeError &) const = default;
+};
+std::optional<EditorChargeError> validateEditorCharges(const std::vector<EditorChargeRow> &charges);
 
 // Split on every run of newlines and commas, pieces trimmed, empty pieces dropped.
 QStringList parseSerialNumbers(const QString &text);
@@ -39,8 +59,11 @@ std::vector<InvoiceLineDraft> collectLineDrafts(const std::vector<EditorLineRow>
 std::vector<InvoiceChargeDraft> collectChargeDrafts(const std::vector<EditorChargeRow> &charges,
                                                     bool pricesIncludeGst);
 
-// None when the trimmed text is empty or not a positive number; else rupees × 100, rounded.
+// None when the text is empty or not a positive number; else rupees × 100, rounded. Grouping
+// commas are allowed.
 std::optional<std::int64_t> parseAdvancePaise(const QString &text);
+// Why an advance typed cannot be noted, when it cannot.
+std::optional<QString> advanceProblem(const QString &text);
 // "Against invoice " / "Against purchase " + the trimmed number; none when it is blank.
 std::optional<QString> againstInvoiceNote(const QString &text);
 std::optional<QString> againstPurchaseNote(const QString &text);

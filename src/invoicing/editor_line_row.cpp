@@ -63,19 +63,72 @@ QString bpsPercentText(std::int64_t bps)
     return text + QLatin1Char('%');
 }
 
+namespace {
+
+QString withoutGrouping(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    return plain;
+}
+
+bool isNegativeOrUnreadable(const std::optional<std::int64_t> &value)
+{
+    return !value || *value < 0;
+}
+
+} // namespace
+
+std::optional<std::int64_t> editorAmountPaise(const QString &text)
+{
+    const QString plain = withoutGrouping(text);
+    if (plain.isEmpty())
+        return 0;
+    return readAmountToPaise(plain);
+}
+
+std::optional<std::int64_t> editorQuantityMilli(const QString &text)
+{
+    const QString plain = withoutGrouping(text);
+    if (plain.isEmpty())
+        return 0;
+    return readQuantityToMilli(plain);
+}
+
+bool lineQuantityIsWrong(const EditorLineRow &row)
+{
+    return isNegativeOrUnreadable(editorQuantityMilli(row.quantityText));
+}
+
+bool lineRateIsWrong(const EditorLineRow &row)
+{
+    return isNegativeOrUnreadable(editorAmountPaise(row.rateText));
+}
+
+bool lineDiscountIsWrong(const EditorLineRow &row)
+{
+    const std::optional<std::int64_t> bps = editorAmountPaise(row.discountText);
+    return isNegativeOrUnreadable(bps) || *bps > 10000;
+}
+
+bool chargeAmountIsWrong(const EditorChargeRow &row)
+{
+    return isNegativeOrUnreadable(editorAmountPaise(row.amountText));
+}
+
 std::int64_t lineQuantityMilli(const EditorLineRow &row)
 {
-    return parseQuantityToMilli(row.quantityText);
+    return editorQuantityMilli(row.quantityText).value_or(0);
 }
 
 std::int64_t lineRatePaise(const EditorLineRow &row)
 {
-    return parseAmountToPaise(row.rateText);
+    return editorAmountPaise(row.rateText).value_or(0);
 }
 
 std::int64_t lineDiscountBps(const EditorLineRow &row)
 {
-    return parseAmountToPaise(row.discountText);
+    return editorAmountPaise(row.discountText).value_or(0);
 }
 
 std::int64_t lineAmountPaise(const EditorLineRow &row)
@@ -121,7 +174,8 @@ std::int64_t lineBaseQuantityMilli(const EditorLineRow &row)
 
 bool lineIsPriceable(const EditorLineRow &row)
 {
-    return lineHasContent(row) && lineQuantityMilli(row) > 0 && lineRatePaise(row) >= 0;
+    return lineHasContent(row) && lineQuantityMilli(row) > 0 && lineRatePaise(row) >= 0 &&
+           !lineQuantityIsWrong(row) && !lineRateIsWrong(row) && !lineDiscountIsWrong(row);
 }
 
 std::int64_t lineSerialUnits(const EditorLineRow &row)
@@ -131,7 +185,7 @@ std::int64_t lineSerialUnits(const EditorLineRow &row)
 
 std::int64_t chargeAmountPaise(const EditorChargeRow &row)
 {
-    return parseAmountToPaise(row.amountText);
+    return editorAmountPaise(row.amountText).value_or(0);
 }
 
 bool chargeRowHasContent(const EditorChargeRow &row)

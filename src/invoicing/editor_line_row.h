@@ -45,6 +45,19 @@ struct EditorChargeRow
     std::int64_t gstRateBps = 1800;
 };
 
+// A figure typed in the editor: blanks around it and grouping commas do not count
+// ("1,25,000.50"), empty text is 0, and text that still is no number gives nothing.
+std::optional<std::int64_t> editorAmountPaise(const QString &text);
+std::optional<std::int64_t> editorQuantityMilli(const QString &text);
+
+// Typed figures the line cannot use as they stand: unreadable, negative, or a discount above
+// 100 %. The view marks the field and the save refuses the line; the figures below count them
+// as 0.
+bool lineQuantityIsWrong(const EditorLineRow &row);
+bool lineRateIsWrong(const EditorLineRow &row);
+bool lineDiscountIsWrong(const EditorLineRow &row);
+bool chargeAmountIsWrong(const EditorChargeRow &row);
+
 std::int64_t lineQuantityMilli(const EditorLineRow &row);
 std::int64_t lineRatePaise(const EditorLineRow &row);
 std::int64_t lineDiscountBps(const EditorLineRow &row);
@@ -56,7 +69,8 @@ QString lineDescription(const EditorLineRow &row);
 bool lineHasContent(const EditorLineRow &row);
 bool lineUsesSecondaryUnit(const EditorLineRow &row);
 std::int64_t lineBaseQuantityMilli(const EditorLineRow &row);
-// Content, a quantity above 0 and a rate of at least 0: the row counts for totals and drafts.
+// Content, a quantity above 0, a rate of at least 0 and no wrong figure: the row counts for
+// totals and drafts.
 bool lineIsPriceable(const EditorLineRow &row);
 // Whole units for serials: the base quantity with its fraction dropped.
 std::int64_t lineSerialUnits(const EditorLineRow &row);

@@ -64,14 +64,55 @@ void reportFailure(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback
     }
 }
 
+// The party field must name what is billed: a half-typed name would bill the party chosen
+// before it, or nobody.
+bool partyFieldAgrees(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &feedback)
+{
+    if (state->partyTextMatchesChoice())
+        return true;
+    state->focusPartyField();
+    showEditorError(state, feedback,
+                    QStringLiteral("“") + state->partyText().trimmed() +
+                        QStringLiteral("” is not chosen — pick the party from the list or clear "
+                                       "the field."));
+    return false;
+}
+
+EditorFocusTarget focusTargetOf(EditorLineField field)
+{
+    switch (field) {
+    case EditorLineField::Item:
+        return EditorFocusTarget::LineItem;
+    case EditorLineField::Quantity:
+        return EditorFocusTarget::LineQuantity;
+    case EditorLineField::Rate:
+        return EditorFocusTarget::LineRate;
+    case EditorLineField::Discount:
+        return EditorFocusTarget::LineDiscount;
+    }
+    return EditorFocusTarget::LineQuantity;
+}
+
 // Line checks shared by both saves; nothing when the save must stop.
 std::optional<std::vector<InvoiceLineDraft>>
 checkedDrafts(const QPointer<InvoiceEditorState> &state, EditorSaveFeedback &feedback)
 {
     if (const auto error = validateEditorLines(state->lineRows())) {
-        Q_EMIT state->focusRequested(EditorFocusTarget::LineQuantity, error->row);
+        Q_EMIT state->focusRequested(focusTargetOf(error->field), error->row);
         showEditorError(state, feedback, error->message);
         return std::nullopt;
+    }
+    if (const auto error = validateEditorCharges(state->chargeRows())) {
+        Q_EMIT state->focusRequested(EditorFocusTarget::ChargeAmount, error->index);
+        showEditorError(state, feedback, error->message);
+        return std::nullopt;
+    }
+    if (state->traits().header == EditorHeaderFields::DeliveryByAndAdvance) {
+        if (const auto problem = advanceProblem(state->advanceText())) {
+            Q_EMIT state->focusRequested(EditorFocusTarget::Advance, -1);
+            showEditorError(state, feedback, *problem);
+            return std::nullopt;
+        }
     }
     std::vector<InvoiceLineDraft> drafts = state->collectLineDrafts();
     if (drafts.empty()) {
@@ -202,7 +243,7 @@ QCoro::Task<std::optional<EditorSaved>> saveInvoiceFromEditor(QPointer<InvoiceEd
                                                               EditorSaveServices services,
                                                               EditorSaveFeedback &feedback)
 {
-    if (!state || state->isSaving())
+    if (!state || state->isSaving() || !partyFieldAgrees(state, feedback))
         co_return std::nullopt;
     std::optional<std::vector<InvoiceLineDraft>> drafts = checkedDrafts(state, feedback);
     if (!drafts)
@@ -284,7 +325,8 @@ QCoro::Task<std::optional<EditorSaved>> savePreSaleFromEditor(QPointer<InvoiceEd
                                                               EditorSaveServices services,
                                                               EditorSaveFeedback &feedback)
 {
-    if (!state || state->isSaving() || !state->traits().preSaleType)
+    if (!state || state->isSaving() || !state->traits().preSaleType ||
+        !partyFieldAgrees(state, feedback))
         co_return std::nullopt;
     const EditorModeTraits &traits = state->traits();
     if (state->mode() == InvoiceEditorMode::PurchaseOrder &&

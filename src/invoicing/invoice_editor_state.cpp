@@ -15,6 +15,8 @@ namespace tarsin {
 
 namespace {
 
+const QString kWalkInText = QStringLiteral("Cash / Walk-in");
+
 std::int64_t todayMidnight()
 {
     const IstDateTime now = istDateTimeFromMillis(nowUtcMillis());
@@ -81,6 +83,16 @@ void InvoiceEditorState::setCompanyProfile(std::optional<CompanyProfileData> pro
     rebuild();
 }
 
+void InvoiceEditorState::setActiveItems(std::vector<Item> items)
+{
+    m_items = std::make_shared<const std::vector<Item>>(std::move(items));
+    m_itemIndex.clear();
+    m_itemIndex.reserve(qsizetype(m_items->size()));
+    for (std::size_t i = 0; i < m_items->size(); ++i)
+        m_itemIndex.insert((*m_items)[i].id, i);
+    rebuild(); // the stock the rows are checked against
+}
+
 QString InvoiceEditorState::companyStateCode() const
 {
     return m_profile ? m_profile->stateCode : QString();
@@ -103,7 +115,45 @@ EditorChargeRow InvoiceEditorState::newCharge()
 void InvoiceEditorState::rebuild()
 {
     m_totals = computeEditorTotals();
+    m_stockWarnings = computeStockWarnings();
     Q_EMIT changed();
+}
+
+QString InvoiceEditorState::lineStockWarning(int row) const
+{
+    return std::size_t(row) < m_stockWarnings.size() ? m_stockWarnings[std::size_t(row)]
+                                                     : QString();
+}
+
+std::vector<QString> InvoiceEditorState::computeStockWarnings() const
+{
+    std::vector<QString> warnings(m_rows.size());
+    // Only a sale and a return to the vendor take goods out of stock.
+    const EditorSaveKind kind = traits().saveKind;
+    if (kind != EditorSaveKind::Sale && kind != EditorSaveKind::PurchaseReturn)
+        return warnings;
+    QHash<std::int64_t, std::int64_t> taken; // item id -> base quantity on the whole bill
+    for (const EditorLineRow &row : m_rows) {
+        if (row.item && !row.item->isService && lineIsPriceable(row))
+            taken[row.item->id] += lineBaseQuantityMilli(row);
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const EditorLineRow &row = m_rows[i];
+        if (!row.item || row.item->isService || !lineIsPriceable(row))
+            continue;
+        // The live list knows the stock as it is now; the row's copy is from when it was picked.
+        const auto found = m_itemIndex.constFind(row.item->id);
+        const Item &item = found != m_itemIndex.constEnd() ? (*m_items)[*found] : *row.item;
+        if (taken.value(item.id) <= item.currentStockMilli)
+            continue;
+        const QString stock = formatQuantity(item.currentStockMilli) + QLatin1Char(' ') + item.unit;
+        const QString shortfall =
+            item.currentStockMilli > 0
+                ? QString(QStringLiteral("Only ") + stock + QStringLiteral(" in stock"))
+                : QString(QStringLiteral("Out of stock (") + stock + QLatin1Char(')'));
+        warnings[i] = shortfall + QStringLiteral(" — saving takes it below zero");
+    }
+    return warnings;
 }
 
 void InvoiceEditorState::addLineRow(bool focus)
@@ -396,6 +446,32 @@ void InvoiceEditorState::setChargeGstRate(int index, std::int64_t bps)
 void InvoiceEditorState::setPartyText(const QString &text)
 {
     m_partyText = text;
+    if (text.trimmed().isEmpty() && (m_party || m_walkIn)) {
+        m_party.reset();
+        m_walkIn = false;
+        m_cashPaidOverride.reset();
+        rebuild();
+    }
+}
+
+QString InvoiceEditorState::chosenPartyText() const
+{
+    if (m_party)
+        return m_party->name;
+    return m_walkIn ? kWalkInText : QString();
+}
+
+bool InvoiceEditorState::partyTextMatchesChoice() const
+{
+    return m_partyText.trimmed() == chosenPartyText().trimmed();
+}
+
+void InvoiceEditorState::leavePartyField()
+{
+    if (partyTextMatchesChoice())
+        return;
+    m_partyText = chosenPartyText();
+    Q_EMIT changed();
 }
 
 void InvoiceEditorState::selectParty(const Party &party)
@@ -412,7 +488,7 @@ void InvoiceEditorState::setWalkIn()
     m_walkIn = true;
     m_party.reset();
     m_cashPaidOverride.reset();
-    m_partyText = QStringLiteral("Cash / Walk-in");
+    m_partyText = kWalkInText;
     rebuild();
     Q_EMIT focusRequested(EditorFocusTarget::LineItem, 0);
 }
@@ -491,6 +567,7 @@ void InvoiceEditorState::setTransportNoteText(const QString &text)
 void InvoiceEditorState::setAdvanceText(const QString &text)
 {
     m_advance = text;
+    Q_EMIT changed(); // the field shows at once whether the advance can be read
 }
 
 void InvoiceEditorState::setSaving(bool saving)
@@ -595,7 +672,7 @@ void InvoiceEditorState::handleBarcodeScan(const QString &scanned)
 {
     if (m_saving)
         return;
-    const ScanResult result = resolveBarcodeScan(m_items, m_rows, scanned);
+    const ScanResult result = resolveBarcodeScan(*m_items, m_rows, scanned);
     m_scanText.clear();
     switch (result.outcome) {
     case ScanOutcome::IncrementLine: {
@@ -606,8 +683,9 @@ void InvoiceEditorState::handleBarcodeScan(const QString &scanned)
         break;
     }
     case ScanOutcome::AddLine: {
+        // Only an empty row takes the item: a typed free-text line is kept as it is.
         auto free = std::find_if(m_rows.begin(), m_rows.end(),
-                                 [](const EditorLineRow &row) { return !row.item; });
+                                 [](const EditorLineRow &row) { return !lineHasContent(row); });
         if (free == m_rows.end()) {
             m_rows.push_back(newRow());
             free = m_rows.end() - 1;
@@ -681,10 +759,10 @@ void InvoiceEditorState::applyLoadedRecord(const LoadedRecord &record)
         if (stored.item) {
             row.item = stored.item;
         } else if (stored.itemId) {
-            const auto found = std::find_if(m_items.begin(), m_items.end(), [&](const Item &item) {
-                return item.id == *stored.itemId;
-            });
-            if (found != m_items.end())
+            const auto found =
+                std::find_if(m_items->begin(), m_items->end(),
+                             [&](const Item &item) { return item.id == *stored.itemId; });
+            if (found != m_items->end())
                 row.item = *found;
         }
         row.itemText = stored.description;

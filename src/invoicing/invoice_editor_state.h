@@ -8,10 +8,12 @@
 #include "invoicing/invoice_drafts.h"
 #include "invoicing/invoice_editor_mode.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +37,10 @@ enum class EditorFocusTarget {
     Scan,
     LineItem,
     LineQuantity,
+    LineRate,
+    LineDiscount,
+    ChargeAmount,
+    Advance,
 };
 
 enum class ScanOutcome {
@@ -81,8 +87,10 @@ public:
     void setCompanyProfile(std::optional<CompanyProfileData> profile);
     const std::optional<CompanyProfileData> &companyProfile() const { return m_profile; }
     QString companyStateCode() const;
-    void setActiveItems(std::vector<Item> items) { m_items = std::move(items); }
-    const std::vector<Item> &activeItems() const { return m_items; }
+    void setActiveItems(std::vector<Item> items);
+    const std::vector<Item> &activeItems() const { return *m_items; }
+    // The same list, for views that keep it: one copy serves every line.
+    std::shared_ptr<const std::vector<Item>> sharedActiveItems() const { return m_items; }
 
     // Lines.
     const std::vector<EditorLineRow> &lineRows() const { return m_rows; }
@@ -120,7 +128,15 @@ public:
     const std::optional<Party> &party() const { return m_party; }
     bool isWalkIn() const { return m_walkIn; }
     const QString &partyText() const { return m_partyText; }
+    // Typed into the party field. Emptying it lets go of the chosen party.
     void setPartyText(const QString &text);
+    // What the party field shows for the current choice: the party's name, the walk-in text, or
+    // nothing.
+    QString chosenPartyText() const;
+    // The field names what will be billed; otherwise the save refuses.
+    bool partyTextMatchesChoice() const;
+    // Focus left the party field without a choice: it shows the chosen party again.
+    void leavePartyField();
     void selectParty(const Party &party);
     void setWalkIn();
     void focusPartyField();
@@ -166,13 +182,17 @@ public:
 
     // The figures of the current rows, kept up to date by every change.
     const EditorTotals &totals() const { return m_totals; }
+    // When the bill sells more of the row's item than is in stock: what the row warns. The
+    // save goes ahead all the same, since stock may go below zero.
+    QString lineStockWarning(int row) const;
     // Priced like the save prices them: while GST is switched off every rate counts as 0.
     EditorTotals computeEditorTotals() const;
 
     std::vector<InvoiceLineDraft> collectLineDrafts() const;
     std::vector<InvoiceChargeDraft> collectChargeDrafts() const;
 
-    // Barcode scans; ignored while saving.
+    // Barcode scans; ignored while saving. A new item goes to the first row without content, or
+    // to a new row.
     void handleBarcodeScan(const QString &scanned);
 
     // After Save & New: a fresh document of the same kind.
@@ -234,12 +254,14 @@ private:
     void setSaving(bool saving);
     void rebuild();
     void recalculateRows();
+    std::vector<QString> computeStockWarnings() const;
 
     InvoiceEditorMode m_mode;
     std::optional<std::int64_t> m_purchaseId;
     std::optional<std::int64_t> m_documentId;
     std::optional<CompanyProfileData> m_profile;
-    std::vector<Item> m_items;
+    std::shared_ptr<const std::vector<Item>> m_items = std::make_shared<std::vector<Item>>();
+    QHash<std::int64_t, std::size_t> m_itemIndex; // item id -> place in m_items
     std::uint64_t m_nextKey = 1;
 
     std::vector<EditorLineRow> m_rows;
@@ -262,6 +284,7 @@ private:
     std::optional<bool> m_cashPaidOverride;
     bool m_pricesIncludeGst = true;
     EditorTotals m_totals;
+    std::vector<QString> m_stockWarnings;
 };
 
 } // namespace tarsin

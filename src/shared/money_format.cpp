@@ -76,11 +76,11 @@ std::optional<double> parseDecimal(const QString &text)
     return *begin == '-' ? -value : value;
 }
 
-std::int64_t scaleRounded(const QString &text, double factor)
+std::optional<std::int64_t> scaleRounded(const QString &text, double factor)
 {
     const auto value = parseDecimal(text);
     if (!value)
-        return 0;
+        return std::nullopt;
     // Binary multiplication on purpose: "1.005" lands just below the half and gives 100.
     const double scaled = std::round(*value * factor);
     constexpr double limit = 9223372036854775808.0; // 2^63
@@ -152,10 +152,20 @@ QString formatQuantity(std::int64_t milli)
 
 std::int64_t parseAmountToPaise(const QString &text)
 {
-    return scaleRounded(text, 100.0);
+    return scaleRounded(text, 100.0).value_or(0);
 }
 
 std::int64_t parseQuantityToMilli(const QString &text)
+{
+    return scaleRounded(text, 1000.0).value_or(0);
+}
+
+std::optional<std::int64_t> readAmountToPaise(const QString &text)
+{
+    return scaleRounded(text, 100.0);
+}
+
+std::optional<std::int64_t> readQuantityToMilli(const QString &text)
 {
     return scaleRounded(text, 1000.0);
 }

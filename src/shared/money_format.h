@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace tarsin {
 
@@ -17,5 +18,10 @@ std::int64_t parseAmountToPaise(const QString &text);
 
 // Typed quantity text to thousandths; text that is not a plain decimal number counts as 0.
 std::int64_t parseQuantityToMilli(const QString &text);
+
+// The same readings, with nothing for text that is not a plain decimal number, so a caller can
+// tell "0" from unreadable text.
+std::optional<std::int64_t> readAmountToPaise(const QString &text);
+std::optional<std::int64_t> readQuantityToMilli(const QString &text);
 
 } // namespace tarsin

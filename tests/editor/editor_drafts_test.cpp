@@ -19,6 +19,18 @@ EditorLineRow rowOf(const char *text, const char *quantity, const char *rate)
     return row;
 }
 
+EditorLineRow withItem(EditorLineRow row)
+{
+    row.item = itemOf(1, row.itemText, 0);
+    return row;
+}
+
+EditorLineRow withDiscount(EditorLineRow row, const char *discount)
+{
+    row.discountText = QString::fromUtf8(discount);
+    return row;
+}
+
 TEST(EditorValidation, FirstBadRowInDisplayOrderWins)
 {
     struct Case
@@ -34,11 +46,54 @@ TEST(EditorValidation, FirstBadRowInDisplayOrderWins)
          EditorLineError{0, QStringLiteral("Line 1's rate can't be negative")}},
         {{rowOf("Tea", "0", "-5")}, EditorLineError{0, QStringLiteral("Line 1 has no quantity")}},
         {{rowOf("", "1", "5"), rowOf("Tea", "0.001", "0")}, std::nullopt},
+        // A search left half-typed is no line at ₹0; a chosen item may go without a rate.
+        {{rowOf("Tea", "1", "5"), rowOf("So", "1", " ")},
+         EditorLineError{1,
+                         QStringLiteral("Line 2 has no rate — pick an item from the list or type "
+                                        "a rate"),
+                         EditorLineField::Item}},
+        {{withItem(rowOf("Soap", "1", ""))}, std::nullopt},
+        // Typed figures that cannot be read are named, never taken as 0.
+        {{rowOf("Tea", "-2", "5")}, EditorLineError{0, QStringLiteral("Line 1 has no quantity")}},
+        {{rowOf("Tea", "1", "1,200"), rowOf("TV", "1", "12abc")},
+         EditorLineError{1, QStringLiteral("Line 2's rate isn't a number"), EditorLineField::Rate}},
+        {{withDiscount(rowOf("Tea", "1", "5"), "-5")},
+         EditorLineError{0, QStringLiteral("Line 1's discount can't be negative"),
+                         EditorLineField::Discount}},
+        {{withDiscount(rowOf("Tea", "1", "5"), "150")},
+         EditorLineError{0, QStringLiteral("Line 1's discount can't be more than 100%"),
+                         EditorLineField::Discount}},
+        {{withDiscount(rowOf("Tea", "1", "5"), "5%")},
+         EditorLineError{0, QStringLiteral("Line 1's discount isn't a number"),
+                         EditorLineField::Discount}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rows.size());
         EXPECT_EQ(validateEditorLines(c.rows), c.error);
     }
+}
+
+TEST(EditorValidation, NamedChargesAndTheAdvanceMustBeReadable)
+{
+    const auto charge = [](const char *name, const char *amount) {
+        EditorChargeRow row;
+        row.nameText = QString::fromUtf8(name);
+        row.amountText = QString::fromUtf8(amount);
+        return row;
+    };
+    EXPECT_EQ(validateEditorCharges({charge("Freight", "1,200.50"), charge("", "abc")}),
+              std::nullopt);
+    EXPECT_EQ(validateEditorCharges({charge("Freight", "50"), charge("Packing", "1O")}),
+              (EditorChargeError{1, QStringLiteral("Charge 2's amount isn't a number")}));
+    EXPECT_EQ(validateEditorCharges({charge("Discount", "-20")}),
+              (EditorChargeError{0, QStringLiteral("Charge 1's amount can't be negative")}));
+
+    EXPECT_EQ(parseAdvancePaise(QStringLiteral("1,500")), 150000);
+    EXPECT_EQ(advanceProblem(QStringLiteral("")), std::nullopt);
+    EXPECT_EQ(advanceProblem(QStringLiteral("1,500.50")), std::nullopt);
+    EXPECT_EQ(advanceProblem(QStringLiteral("₹500")), QStringLiteral("The advance isn't a number"));
+    EXPECT_EQ(advanceProblem(QStringLiteral("-5")),
+              QStringLiteral("The advance can't be negative"));
 }
 
 TEST(EditorDrafts, OnlyRowsAndChargesThatCountBecomeDrafts)

@@ -279,6 +279,80 @@ TEST_F(EditorSave, BadRowsAndEmptyBillsAreRefusedBeforeAnyWrite)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
 }
 
+TEST_F(EditorSave, AHalfTypedPartyNameIsNeverBilledToThePartyBeforeIt)
+{
+    addProfile();
+    const Party asha = addParty(QStringLiteral("Asha Stores"), QStringLiteral("29"));
+    for (const M mode : {M::Sale, M::Estimate}) {
+        SCOPED_TRACE(editorModeText(mode).toStdString());
+        feedback.reset();
+        auto state = editor(mode);
+        state->selectParty(asha);
+        typeLine(*state, 0, QStringLiteral("Tea"), QStringLiteral("1"), QStringLiteral("10"));
+        state->setPartyText(QStringLiteral("Bharat"));
+        QSignalSpy focus(state.get(), &InvoiceEditorState::focusRequested);
+        EXPECT_FALSE(save(*state).has_value());
+        EXPECT_EQ(feedback.messages,
+                  QStringList{QStringLiteral("“Bharat” is not chosen — pick the party from the "
+                                             "list or clear the field.")});
+        ASSERT_FALSE(focus.isEmpty());
+        EXPECT_EQ(focus.last().at(0).value<EditorFocusTarget>(), EditorFocusTarget::Party);
+        EXPECT_FALSE(state->isSaving());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+
+    // Once the field shows the party again, the bill is the party's.
+    auto state = editor(M::Sale);
+    state->selectParty(asha);
+    typeLine(*state, 0, QStringLiteral("Tea"), QStringLiteral("1"), QStringLiteral("10"));
+    state->setPartyText(QStringLiteral("Bharat"));
+    state->leavePartyField();
+    const auto saved = save(*state);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(await(invoices.getInvoiceWithLines(saved->id))->invoice.partyId, asha.id);
+}
+
+TEST_F(EditorSave, RatesTypedWithGroupingCommasAreSavedAndUnreadableOnesRefused)
+{
+    addProfile();
+    const Party asha = addParty(QStringLiteral("Asha Stores"), QStringLiteral("29"));
+    auto state = editor(M::Sale);
+    state->selectParty(asha);
+    state->setCashPaidOverride(true);
+    typeLine(*state, 0, QStringLiteral("Television"), QStringLiteral("1"), QStringLiteral("12abc"));
+    QSignalSpy focus(state.get(), &InvoiceEditorState::focusRequested);
+    EXPECT_FALSE(save(*state).has_value());
+    EXPECT_EQ(feedback.messages, QStringList{QStringLiteral("Line 1's rate isn't a number")});
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_EQ(focus.last().at(0).value<EditorFocusTarget>(), EditorFocusTarget::LineRate);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+
+    // A named charge that cannot be read stops the save too.
+    feedback.reset();
+    state->setLineRateText(0, QStringLiteral("1,200.50"));
+    state->addChargeRow();
+    state->setChargeName(0, QStringLiteral("Delivery"));
+    state->setChargeAmount(0, QStringLiteral("fifty"));
+    EXPECT_FALSE(save(*state).has_value());
+    EXPECT_EQ(feedback.messages, QStringList{QStringLiteral("Charge 1's amount isn't a number")});
+
+    feedback.reset();
+    state->setChargeAmount(0, QStringLiteral("1,000"));
+    const std::int64_t shown = state->totals().bill->grandTotalPaise;
+    EXPECT_GE(shown, 220000);
+    const auto saved = save(*state);
+    ASSERT_TRUE(saved.has_value()) << feedback.messages.join(u'|').toStdString();
+    const auto stored = await(invoices.getInvoiceWithLines(saved->id));
+    ASSERT_EQ(stored->lines.size(), 1u);
+    EXPECT_EQ(stored->lines[0].ratePaise, 120050);
+    ASSERT_EQ(stored->charges.size(), 1u);
+    EXPECT_EQ(stored->charges[0].amountPaise, 100000);
+    EXPECT_EQ(stored->invoice.totalPaise, shown);
+    EXPECT_EQ(stored->invoice.status, QStringLiteral("paid"));
+    EXPECT_EQ(stored->invoice.paidPaise, shown);
+}
+
 TEST_F(EditorSave, EditingAPurchaseBillThatIsGoneSaysSoAndFreesTheButtons)
 {
     addProfile();

@@ -1,5 +1,6 @@
 #include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
+#include "shared/money_format.h"
 
 #include <QSignalSpy>
 
@@ -145,6 +146,37 @@ TEST(EditorParty, CashPaidFollowsThePartyUnlessToggled)
     EXPECT_FALSE(estimate.isCashPaidSale());
 }
 
+TEST(EditorParty, TheFieldShowsWhoIsBilledOnceTheUserMovesOn)
+{
+    InvoiceEditorState state(M::Sale);
+    state.selectParty(partyOf(1, QStringLiteral("Asha Stores"), QStringLiteral("29")));
+    state.setPartyText(QStringLiteral("Bharat"));
+    EXPECT_FALSE(state.partyTextMatchesChoice());
+    ASSERT_TRUE(state.party().has_value());
+    state.leavePartyField();
+    EXPECT_EQ(state.partyText(), QStringLiteral("Asha Stores"));
+    EXPECT_TRUE(state.partyTextMatchesChoice());
+    EXPECT_FALSE(state.isCashPaidSale()); // still the party's credit sale
+
+    // Emptying the field lets go of the party.
+    state.setPartyText(QStringLiteral(" "));
+    EXPECT_FALSE(state.party().has_value());
+    EXPECT_TRUE(state.partyTextMatchesChoice());
+
+    state.setWalkIn();
+    state.setPartyText(QStringLiteral("Cash / Wal"));
+    state.leavePartyField();
+    EXPECT_EQ(state.partyText(), QStringLiteral("Cash / Walk-in"));
+    EXPECT_TRUE(state.isWalkIn());
+
+    // With nothing chosen a half-typed search does not stay behind as if it were a party.
+    InvoiceEditorState fresh(M::Purchase);
+    fresh.setPartyText(QStringLiteral("Mil"));
+    EXPECT_FALSE(fresh.partyTextMatchesChoice());
+    fresh.leavePartyField();
+    EXPECT_TRUE(fresh.partyText().isEmpty());
+}
+
 TEST(EditorParty, SupplyBadgeFollowsPartyStateAndGstRegistration)
 {
     struct Case
@@ -183,6 +215,57 @@ TEST(EditorParty, SupplyBadgeFollowsPartyStateAndGstRegistration)
             state.setWalkIn();
         EXPECT_EQ(state.editorInterState(), c.interState);
     }
+}
+
+TEST(EditorStock, LinesSellingMoreThanIsInStockWarnWithoutStoppingTheBill)
+{
+    Item tv = itemOf(1, QStringLiteral("TV"), 3000000);
+    tv.currentStockMilli = 2000;
+    Item none = itemOf(2, QStringLiteral("Radio"), 150000);
+    Item service = itemOf(3, QStringLiteral("Installation"), 50000);
+    service.isService = true;
+    Item boxed = itemOf(4, QStringLiteral("Pens"), 1000);
+    boxed.currentStockMilli = 20000;
+    boxed.secondaryUnit = QStringLiteral("box");
+    boxed.conversionFactorMilli = 12000;
+
+    InvoiceEditorState sale(M::Sale);
+    sale.setActiveItems({tv, none, service, boxed});
+    sale.selectItemForLine(0, tv);
+    sale.selectItemForLine(1, none);
+    sale.selectItemForLine(2, service);
+    sale.selectItemForLine(3, boxed);
+    EXPECT_TRUE(sale.lineStockWarning(0).isEmpty()); // 1 of 2
+    EXPECT_EQ(sale.lineStockWarning(1),
+              QStringLiteral("Out of stock (0 pcs) — saving takes it below zero"));
+    EXPECT_TRUE(sale.lineStockWarning(2).isEmpty()); // services hold no stock
+    EXPECT_TRUE(sale.lineStockWarning(3).isEmpty());
+
+    // The whole bill counts: a second line of the TV takes it to 3 of 2, on both lines.
+    sale.selectItemForLine(4, tv);
+    sale.setLineQuantityText(4, QStringLiteral("2"));
+    EXPECT_EQ(sale.lineStockWarning(0),
+              QStringLiteral("Only 2 pcs in stock — saving takes it below zero"));
+    EXPECT_EQ(sale.lineStockWarning(4), sale.lineStockWarning(0));
+    // Two boxes are 24 pens of the 20 in stock.
+    sale.switchLineUnit(3, QStringLiteral("box"));
+    sale.setLineQuantityText(3, QStringLiteral("2"));
+    EXPECT_FALSE(sale.lineStockWarning(3).isEmpty());
+    // The live list's stock counts, not the copy taken when the item was picked.
+    tv.currentStockMilli = 5000;
+    sale.setActiveItems({tv, none, service, boxed});
+    EXPECT_TRUE(sale.lineStockWarning(0).isEmpty());
+
+    // Only a sale and a debit note take stock out.
+    for (const M mode : {M::Purchase, M::CreditNote, M::Estimate}) {
+        SCOPED_TRACE(editorModeText(mode).toStdString());
+        InvoiceEditorState other(mode);
+        other.selectItemForLine(0, none);
+        EXPECT_TRUE(other.lineStockWarning(0).isEmpty());
+    }
+    InvoiceEditorState debit(M::DebitNote);
+    debit.selectItemForLine(0, none);
+    EXPECT_FALSE(debit.lineStockWarning(0).isEmpty());
 }
 
 TEST(EditorTotals, PanelFiguresForInclusiveExclusiveDiscountAndCharges)
@@ -263,6 +346,58 @@ TEST(EditorRowValues, DiscountAndQuantityTexts)
     EXPECT_GT(lineAmountPaise(huge), 0);
 }
 
+TEST(EditorRowValues, FiguresTypedTheIndianWayAndWrongFigures)
+{
+    struct Case
+    {
+        const char *quantity, *rate, *discount;
+        std::int64_t amount;
+        bool quantityWrong, rateWrong, discountWrong;
+    };
+    const Case cases[] = {
+        {"1", "1,200", "", 120000, false, false, false},
+        {"1", "1,200.50", "", 120050, false, false, false},
+        {"2", " 1,25,000 ", "", 25000000, false, false, false},
+        {"1,000", "1", "", 100000, false, false, false},
+        {"1", "12abc", "", 0, false, true, false},
+        {"abc", "10", "", 0, true, false, false},
+        {"-2", "10", "", 0, true, false, false},
+        {"1", "-5", "", 0, false, true, false},
+        {"1", "100", "-5", 0, false, false, true},
+        {"1", "100", "150", 0, false, false, true},
+        {"1", "100", "1O", 0, false, false, true},
+        {"1", "100", "100", 10000, false, false, false},
+        {"1", "", "", 0, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.quantity) + " / " + c.rate + " / " + c.discount);
+        EditorLineRow row;
+        row.itemText = QStringLiteral("Line");
+        row.quantityText = QString::fromUtf8(c.quantity);
+        row.rateText = QString::fromUtf8(c.rate);
+        row.discountText = QString::fromUtf8(c.discount);
+        EXPECT_EQ(lineQuantityIsWrong(row), c.quantityWrong);
+        EXPECT_EQ(lineRateIsWrong(row), c.rateWrong);
+        EXPECT_EQ(lineDiscountIsWrong(row), c.discountWrong);
+        // A wrong figure is never priced as if it were 0.
+        if (c.quantityWrong || c.rateWrong || c.discountWrong) {
+            EXPECT_FALSE(lineIsPriceable(row));
+        } else {
+            EXPECT_EQ(lineAmountPaise(row), c.amount);
+        }
+    }
+    // The shared reading itself keeps its rule: a bare "1,000" is no number there.
+    EXPECT_EQ(parseAmountToPaise(QStringLiteral("1,000")), 0);
+    EditorChargeRow freight;
+    freight.nameText = QStringLiteral("Freight");
+    freight.amountText = QStringLiteral("1,200");
+    EXPECT_EQ(chargeAmountPaise(freight), 120000);
+    EXPECT_FALSE(chargeAmountIsWrong(freight));
+    freight.amountText = QStringLiteral("12 00");
+    EXPECT_TRUE(chargeAmountIsWrong(freight));
+    EXPECT_FALSE(chargeCounts(freight));
+}
+
 TEST(EditorRowValues, StoredDiscountsReadBackAsPercentTexts)
 {
     struct Case
@@ -291,15 +426,22 @@ TEST(EditorBarcode, ScansAddRaiseAndReportUnknownCodes)
     state.setActiveItems({soap, oil});
     QSignalSpy snacks(&state, &InvoiceEditorState::snackRequested);
 
-    state.setLineItemText(0, QStringLiteral("typed"));
+    // A typed free-text line keeps its text, rate and quantity: the scan goes to a new row.
+    typeLine(state, 0, QStringLiteral("Delivery charge"), QStringLiteral("3"),
+             QStringLiteral("50"));
     state.handleBarcodeScan(QStringLiteral("8901234567890"));
     state.handleBarcodeScan(QStringLiteral("8901234567890\r\n"));
-    ASSERT_TRUE(state.lineRows()[0].item.has_value());
-    EXPECT_EQ(state.lineRows()[0].item->id, 1);
-    EXPECT_EQ(state.lineRows()[0].quantityText, QStringLiteral("2"));
+    EXPECT_FALSE(state.lineRows()[0].item.has_value());
+    EXPECT_EQ(lineDescription(state.lineRows()[0]), QStringLiteral("Delivery charge"));
+    EXPECT_EQ(lineAmountPaise(state.lineRows()[0]), 15000);
+    ASSERT_TRUE(state.lineRows()[1].item.has_value());
+    EXPECT_EQ(state.lineRows()[1].item->id, 1);
+    EXPECT_EQ(state.lineRows()[1].quantityText, QStringLiteral("2"));
+    // The empty row left after the item takes the next one.
+    ASSERT_EQ(state.lineRows().size(), 3u);
     state.handleBarcodeScan(QStringLiteral("  ABC-1 "));
-    EXPECT_EQ(state.lineRows()[1].item->id, 2);
-    EXPECT_EQ(state.lineRows().size(), 3u);
+    EXPECT_EQ(state.lineRows()[2].item->id, 2);
+    EXPECT_EQ(state.lineRows().size(), 4u);
     EXPECT_TRUE(snacks.isEmpty());
 
     state.handleBarcodeScan(QStringLiteral("999"));
@@ -308,7 +450,7 @@ TEST(EditorBarcode, ScansAddRaiseAndReportUnknownCodes)
 
     state.setEditorSaving();
     state.handleBarcodeScan(QStringLiteral("ABC-1"));
-    EXPECT_EQ(state.lineRows()[1].quantityText, QStringLiteral("1"));
+    EXPECT_EQ(state.lineRows()[2].quantityText, QStringLiteral("1"));
 }
 
 TEST(EditorBarcode, ResolveMatchesExactNormalisedCodes)

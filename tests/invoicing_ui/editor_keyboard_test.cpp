@@ -1,9 +1,12 @@
 #include "invoicing/invoice_repository.h"
 #include "invoicing/ui/barcode_scan_field.h"
+#include "invoicing/ui/editor_line_table.h"
 #include "shared/ist_date.h"
+#include "shared/ui/searchable_select_field.h"
 
 #include <QLabel>
 
+#include "editor/editor_fixture.h"
 #include "editor_ui_fixture.h"
 
 using namespace tarsin;
@@ -45,7 +48,9 @@ TEST(EditorKeyboard, AFullSaleTypedAndSavedFromTheKeyboard)
     ui.type(QStringLiteral("10"));
     ui.key(Qt::Key_Return); // the next row's item picker
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
-    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("line-0-amount"))->text(), QStringLiteral("₹216.00"));
+    EXPECT_EQ(ui.find<EditorLineTable>(QStringLiteral("editorLineTable"))
+                  ->shownText(0, EditorLineColumn::Amount),
+              QStringLiteral("₹216.00"));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("totalGrand"))->text(), QStringLiteral("₹216.00"));
 
     ui.key(Qt::Key_S, Qt::ControlModifier);
@@ -68,6 +73,41 @@ TEST(EditorKeyboard, AFullSaleTypedAndSavedFromTheKeyboard)
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoice_lines")), 1);
 }
 
+TEST(EditorKeyboard, ARetypedPartyNameGoesBackToTheChosenPartyOnLeaving)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const std::int64_t asha = ui.addParty(QStringLiteral("Asha Stores"));
+    ui.addParty(QStringLiteral("Bharat Traders"));
+    ui.open(M::Sale);
+    pickPartyAndGoToLines(ui, QStringLiteral("Asha"));
+    ui.type(QStringLiteral("Tea"));
+    QTest::keyClick(ui.focused(), Qt::Key_Escape); // a free-text line
+    ui.editor->state().setLineRateText(0, QStringLiteral("10"));
+    ui.settle();
+
+    // Typed over without choosing, and Ctrl+S while still in the field: refused.
+    ui.key(Qt::Key_F2);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+    ui.type(QStringLiteral("Bharat"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(QStringLiteral(
+        "“Bharat” is not chosen — pick the party from the list or clear the field.")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+
+    // Esc and Tab: the field shows the party that will be billed.
+    auto *picker = ui.find<SearchableSelectField>(QStringLiteral("partyPicker"));
+    ASSERT_TRUE(picker->isOpen());
+    QTest::keyClick(ui.focused(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isOpen());
+    ui.key(Qt::Key_Tab);
+    auto *field = ui.find<QLineEdit>(QStringLiteral("partyPickerText"));
+    EXPECT_EQ(field->text(), QStringLiteral("Asha Stores"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT party_id FROM invoices")), asha);
+}
+
 TEST(EditorKeyboard, F2F4AndInsertMoveTheFocus)
 {
     EditorUi ui;
@@ -86,6 +126,79 @@ TEST(EditorKeyboard, F2F4AndInsertMoveTheFocus)
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
     ui.key(Qt::Key_F2);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+}
+
+TEST(EditorKeyboard, TheFieldsFollowTheKeyboardAndTheMouseFromLineToLine)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    InvoiceEditorState &state = ui.editor->state();
+    for (int i = 0; i < 3; ++i)
+        typeLine(state, i, QStringLiteral("Line ") + QString::number(i + 1), QStringLiteral("2"),
+                 QString::number(10 * (i + 1)));
+    ui.settle();
+    auto *table = ui.find<EditorLineTable>(QStringLiteral("editorLineTable"));
+    EXPECT_EQ(table->shownText(2, EditorLineColumn::Amount), QStringLiteral("₹60.00"));
+
+    // Tab past the last field of a line goes on to the next line's item; Shift+Tab comes back.
+    ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->setFocus();
+    ui.key(Qt::Key_Tab); // the GST choice
+    ui.key(Qt::Key_Tab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-1-item-text"))->text(),
+              QStringLiteral("Line 2"));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-0-disc")), nullptr); // drawn now
+    ui.key(Qt::Key_Backtab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-disc")));
+
+    // A click into a drawn line's rate puts the cursor there; its cross removes the line.
+    QWidget *third = ui.find<QWidget>(QStringLiteral("line-2-slot"));
+    ASSERT_NE(third, nullptr);
+    const auto cells = editorLineCells(EditorLineColumns{}, third->width(), 20);
+    QTest::mouseClick(third, Qt::LeftButton, {},
+                      cells[std::size_t(EditorLineColumn::Rate)].center());
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-2-rate")));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-2-rate"))->text(), QStringLiteral("30"));
+    QWidget *first = ui.find<QWidget>(QStringLiteral("line-0-slot"));
+    QTest::mouseClick(first, Qt::LeftButton, {},
+                      cells[std::size_t(EditorLineColumn::Remove)].center());
+    ui.settle();
+    ASSERT_EQ(state.lineRows().size(), 2u);
+    EXPECT_EQ(state.lineRows()[0].itemText, QStringLiteral("Line 2"));
+    // The line being edited moved up with its place in the bill.
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-1-rate")));
+    EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("line-1-rate"))->text(), QStringLiteral("30"));
+}
+
+TEST(EditorKeyboard, SellingMoreThanIsInStockWarnsOnTheLineAndStillSaves)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const Item tv = ui.run([](Connection &c) {
+        ItemFields fields;
+        fields.name = QStringLiteral("Television");
+        fields.taxRateBps = 1800;
+        fields.salePricePaise = 3000000;
+        return ItemRepository::createItem(c, fields);
+    });
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Telev"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    ui.key(Qt::Key_Backspace);
+    ui.type(QStringLiteral("3"));
+    auto *warning = ui.find<QLabel>(QStringLiteral("line-0-stock"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("⚠ Out of stock (0 pcs) — saving takes it below zero"));
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT current_stock_milli FROM items WHERE id = ") +
+                       QString::number(tv.id)),
+              -3000);
 }
 
 TEST(EditorKeyboard, ModesShowTheirOwnPartyControls)
@@ -177,6 +290,50 @@ TEST(EditorKeyboard, BadLineIsReportedAndFocused)
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
     EXPECT_TRUE(ui.find<QPushButton>(QStringLiteral("editorSave"))->isEnabled());
+}
+
+TEST(EditorKeyboard, AHalfTypedItemSearchIsNotSavedAsAFreeLine)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Soap"), 4000);
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("So"));
+    ASSERT_TRUE(ui.find<SearchableSelectField>(QStringLiteral("line-0-item"))->isOpen());
+    ui.key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(
+        QStringLiteral("Line 1 has no rate — pick an item from the list or type a rate")));
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+    EXPECT_EQ(ui.editor->state().lineRows()[0].itemText, QStringLiteral("So"));
+}
+
+TEST(EditorKeyboard, FiguresThatCannotBeReadAreMarkedWhereTyped)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Television"));
+    QTest::keyClick(ui.focused(), Qt::Key_Escape);
+    ui.find<QLineEdit>(QStringLiteral("line-0-rate"))->setFocus();
+    ui.type(QStringLiteral("1,200"));
+    auto *rate = ui.find<QLineEdit>(QStringLiteral("line-0-rate"));
+    EXPECT_FALSE(rate->property("error").toBool());
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("totalGrand"))->text(), QStringLiteral("₹1,200.00"));
+    ui.type(QStringLiteral("abc"));
+    EXPECT_TRUE(rate->property("error").toBool());
+    EXPECT_TRUE(ui.find<QLabel>(QStringLiteral("totalsEmpty"))->isVisible());
+    ui.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui.snackShows(QStringLiteral("Line 1's rate isn't a number")));
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-0-rate")));
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+
+    ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->setFocus();
+    ui.type(QStringLiteral("150"));
+    EXPECT_TRUE(ui.find<QLineEdit>(QStringLiteral("line-0-disc"))->property("error").toBool());
 }
 
 TEST(EditorKeyboard, ScannerCodesOfAnyLengthAddLines)

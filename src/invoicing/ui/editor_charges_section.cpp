@@ -124,10 +124,26 @@ void EditorChargesSection::sync()
         };
         set(QStringLiteral("-name"), charge.nameText);
         set(QStringLiteral("-amount"), charge.amountText);
+        auto *amount = m_views[i]->findChild<QLineEdit *>(prefix + QStringLiteral("-amount"));
+        const bool wrong = chargeAmountIsWrong(charge);
+        if (amount->property("error").toBool() != wrong) {
+            amount->setProperty("error", wrong);
+            repolish(amount);
+        }
         set(QStringLiteral("-sac"), charge.sacText);
         auto *gst = m_views[i]->findChild<QComboBox *>(prefix + QStringLiteral("-gst"));
         syncGstRateCombo(gst, charge.gstRateBps);
     }
+}
+
+void EditorChargesSection::focusAmount(int index)
+{
+    if (index < 0 || index >= int(m_views.size()))
+        return;
+    auto *amount = m_views[std::size_t(index)]->findChild<QLineEdit *>(
+        QStringLiteral("charge-") + QString::number(index) + QStringLiteral("-amount"));
+    amount->setFocus(Qt::OtherFocusReason);
+    amount->selectAll();
 }
 
 } // namespace tarsin

@@ -23,6 +23,7 @@ public:
     explicit EditorChargesSection(InvoiceEditorState &state, QWidget *parent = nullptr);
 
     void sync();
+    void focusAmount(int index);
 
 private:
     void rebuildRows();

@@ -2,10 +2,7 @@
 
 #include "invoicing/editor_line_row.h"
 #include "invoicing/invoice_editor_state.h"
-#include "invoicing/ui/line_batch_picker.h"
-#include "invoicing/ui/line_serial_picker.h"
 #include "shared/money_format.h"
-#include "shared/ui/app_icons.h"
 #include "shared/ui/searchable_select_field.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -14,28 +11,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tarsin {
 
 namespace {
 
-QLineEdit *numberField(QWidget *parent, const QString &name, int width)
+QLineEdit *numberField(QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
-    field->setObjectName(name);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setFixedWidth(width);
     return field;
 }
 
-QLabel *figure(QWidget *parent, const QString &name, int width)
+QLabel *figure(QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("—"), parent);
-    label->setObjectName(name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedWidth(width);
     return label;
 }
 
@@ -43,6 +35,15 @@ void setTextKeepingCursor(QLineEdit *field, const QString &text)
 {
     if (field->text() != text)
         field->setText(text);
+}
+
+// Text that cannot be used is marked where it was typed.
+void markWrong(QLineEdit *field, bool wrong)
+{
+    if (field->property("error").toBool() == wrong)
+        return;
+    field->setProperty("error", wrong);
+    repolish(field);
 }
 
 QString itemSubtitle(const Item &item)
@@ -58,74 +59,65 @@ QString itemSubtitle(const Item &item)
 
 } // namespace
 
-EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, ProviderContainer &container,
-                                     int row, QuickAdd quickAdd, QWidget *parent)
+EditorLineRowView::ItemOptions editorItemOptions(std::shared_ptr<const std::vector<Item>> items)
+{
+    return makeSelectFieldOptions<Item>(
+        std::move(items), [](const Item &item) { return item.name; }, itemSubtitle,
+        [](const Item &item) -> QString {
+            return item.name + QLatin1Char(' ') + item.hsnCode.value_or(QString());
+        });
+}
+
+EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAdd, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_container(container)
-    , m_row(row)
     , m_quickAdd(std::move(quickAdd))
 {
-    const QString prefix = QStringLiteral("line-") + QString::number(row);
-    setObjectName(prefix);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 4);
-    column->setSpacing(4);
-    auto *cells = new QHBoxLayout;
+    auto *cells = new QHBoxLayout(this);
+    cells->setContentsMargins(kEditorLineMargin, 4, kEditorLineMargin, 4);
     cells->setSpacing(0);
-    column->addLayout(cells);
 
-    auto *number = makeMutedLabel(QString::number(row + 1), TextSlot::BodyMedium, this);
-    number->setFixedWidth(30);
-    cells->addWidget(number);
+    m_number = makeMutedLabel(QString(), TextSlot::BodyMedium, this);
+    cells->addWidget(m_number);
 
     m_item = new SearchableSelectField(this);
-    m_item->setObjectName(prefix + QStringLiteral("-item"));
-    m_item->lineEdit()->setObjectName(prefix + QStringLiteral("-item-text"));
     m_item->setHintText(QStringLiteral("Type to search or create an item…"));
-    m_item->setMinimumWidth(220);
+    m_item->setMinimumWidth(kEditorItemMinWidth);
     cells->addWidget(m_item, 1);
     connect(m_item->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineItemText(m_row, text); });
 
-    m_quantity = numberField(this, prefix + QStringLiteral("-qty"), 66);
+    m_quantity = numberField(this);
     cells->addWidget(m_quantity);
     connect(m_quantity, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineQuantityText(m_row, text); });
     connect(m_quantity, &QLineEdit::returnPressed, this, [this] { focusField(Field::Rate); });
 
     m_unit = new QComboBox(this);
-    m_unit->setObjectName(prefix + QStringLiteral("-unit"));
-    m_unit->setFixedWidth(72);
     m_unitText = new QLabel(this);
-    m_unitText->setObjectName(prefix + QStringLiteral("-unit-text"));
-    m_unitText->setFixedWidth(72);
     cells->addWidget(m_unit);
     cells->addWidget(m_unitText);
     connect(m_unit, &QComboBox::activated, this,
             [this](int index) { m_state.switchLineUnit(m_row, m_unit->itemText(index)); });
 
-    m_rate = numberField(this, prefix + QStringLiteral("-rate"), 90);
+    m_rate = numberField(this);
     cells->addWidget(m_rate);
     connect(m_rate, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineRateText(m_row, text); });
     connect(m_rate, &QLineEdit::returnPressed, this, [this] { focusField(Field::Discount); });
 
     m_wholesale = new QLabel(QStringLiteral("WS"), this);
-    m_wholesale->setObjectName(prefix + QStringLiteral("-ws"));
     m_wholesale->setToolTip(QStringLiteral("Wholesale rate applied"));
-    m_wholesale->setFixedWidth(28);
     m_wholesale->setAlignment(Qt::AlignCenter);
     m_wholesale->setStyleSheet(QStringLiteral("font-size: 9px; border-radius: 6px; "
                                               "background: palette(alternate-base);"));
-    auto *wholesaleSlot = new QWidget(this);
-    wholesaleSlot->setFixedWidth(28);
-    auto *slotLayout = new QHBoxLayout(wholesaleSlot);
+    m_wholesaleSlot = new QWidget(this);
+    auto *slotLayout = new QHBoxLayout(m_wholesaleSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     slotLayout->addWidget(m_wholesale);
-    cells->addWidget(wholesaleSlot);
+    cells->addWidget(m_wholesaleSlot);
 
-    m_discount = numberField(this, prefix + QStringLiteral("-disc"), 56);
+    m_discount = numberField(this);
     cells->addWidget(m_discount);
     connect(m_discount, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineDiscountText(m_row, text); });
@@ -133,15 +125,13 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, ProviderContaine
             [this] { m_state.focusNextLineOrAdd(m_row); });
 
     m_gst = new QComboBox(this);
-    m_gst->setObjectName(prefix + QStringLiteral("-gst"));
-    m_gst->setFixedWidth(92);
     cells->addWidget(m_gst);
     connect(m_gst, &QComboBox::activated, this, [this](int index) {
         m_state.setLineGstRate(m_row, m_gst->itemData(index).toLongLong());
     });
 
-    m_taxable = figure(this, prefix + QStringLiteral("-taxable"), 98);
-    m_amount = figure(this, prefix + QStringLiteral("-amount"), 108);
+    m_taxable = figure(this);
+    m_amount = figure(this);
     QFont bold = m_amount->font();
     bold.setWeight(QFont::DemiBold);
     m_amount->setFont(bold);
@@ -149,77 +139,113 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, ProviderContaine
     cells->addWidget(m_amount);
 
     m_remove = new QToolButton(this);
-    m_remove->setObjectName(prefix + QStringLiteral("-remove"));
     m_remove->setText(QStringLiteral("✕"));
     m_remove->setToolTip(QStringLiteral("Remove line"));
     m_remove->setFocusPolicy(Qt::NoFocus);
-    m_remove->setFixedWidth(40);
     cells->addWidget(m_remove);
     connect(m_remove, &QToolButton::clicked, this, [this] { m_state.removeLineRow(m_row); });
 
-    m_pickers = new QVBoxLayout;
-    m_pickers->setContentsMargins(34, 0, 0, 0);
-    column->addLayout(m_pickers);
+    applyColumns(EditorLineColumns{});
+    nameFields();
+}
 
-    configureItems();
+void EditorLineRowView::applyColumns(const EditorLineColumns &columns)
+{
+    m_number->setFixedWidth(columns.width(EditorLineColumn::Number));
+    m_quantity->setFixedWidth(columns.width(EditorLineColumn::Quantity));
+    m_unit->setFixedWidth(columns.width(EditorLineColumn::Unit));
+    m_unitText->setFixedWidth(columns.width(EditorLineColumn::Unit));
+    m_rate->setFixedWidth(columns.width(EditorLineColumn::Rate));
+    m_wholesaleSlot->setFixedWidth(columns.width(EditorLineColumn::Wholesale));
+    m_discount->setFixedWidth(columns.width(EditorLineColumn::Discount));
+    m_gst->setFixedWidth(columns.width(EditorLineColumn::Gst));
+    m_taxable->setFixedWidth(columns.width(EditorLineColumn::Taxable));
+    m_amount->setFixedWidth(columns.width(EditorLineColumn::Amount));
+    m_remove->setFixedWidth(columns.width(EditorLineColumn::Remove));
+}
+
+void EditorLineRowView::nameFields()
+{
+    const QString prefix = QStringLiteral("line-") + QString::number(m_row);
+    setObjectName(prefix);
+    m_number->setText(QString::number(m_row + 1));
+    m_item->setObjectName(prefix + QStringLiteral("-item"));
+    m_item->lineEdit()->setObjectName(prefix + QStringLiteral("-item-text"));
+    m_quantity->setObjectName(prefix + QStringLiteral("-qty"));
+    m_unit->setObjectName(prefix + QStringLiteral("-unit"));
+    m_unitText->setObjectName(prefix + QStringLiteral("-unit-text"));
+    m_rate->setObjectName(prefix + QStringLiteral("-rate"));
+    m_wholesale->setObjectName(prefix + QStringLiteral("-ws"));
+    m_discount->setObjectName(prefix + QStringLiteral("-disc"));
+    m_gst->setObjectName(prefix + QStringLiteral("-gst"));
+    m_taxable->setObjectName(prefix + QStringLiteral("-taxable"));
+    m_amount->setObjectName(prefix + QStringLiteral("-amount"));
+    m_remove->setObjectName(prefix + QStringLiteral("-remove"));
+}
+
+void EditorLineRowView::setRow(int row)
+{
+    if (row == m_row)
+        return;
+    m_item->close();
+    m_row = row;
+    nameFields();
+    m_shown.reset();
     sync();
 }
 
-void EditorLineRowView::configureItems()
+void EditorLineRowView::setItemOptions(const ItemOptions &items)
 {
-    SelectFieldConfig<Item> config;
-    config.items = m_state.activeItems();
-    config.itemLabel = [](const Item &item) { return item.name; };
-    config.itemSubtitle = itemSubtitle;
-    config.itemSearchText = [](const Item &item) -> QString {
-        return item.name + QLatin1Char(' ') + item.hsnCode.value_or(QString());
-    };
-    config.onSelected = [this](const Item &item) { m_state.selectItemForLine(m_row, item); };
-    config.onCreate = [this](const QString &typed) {
+    SelectFieldActions<Item> actions;
+    actions.onSelected = [this](const Item &item) { m_state.selectItemForLine(m_row, item); };
+    actions.onCreate = [this](const QString &typed) {
         if (m_quickAdd)
             m_quickAdd(m_row, typed);
     };
-    config.createLabel = [](const QString &typed) -> QString {
+    actions.createLabel = [](const QString &typed) -> QString {
         return QStringLiteral("Create item “") + typed.trimmed() + QStringLiteral("”");
     };
-    m_item->configure(std::move(config));
+    m_item->configure(items, std::move(actions));
 }
 
 void EditorLineRowView::sync()
 {
     if (m_row >= int(m_state.lineRows().size()))
         return;
-    const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
-    setTextKeepingCursor(m_item->lineEdit(), line.itemText);
-    setTextKeepingCursor(m_quantity, line.quantityText);
-    setTextKeepingCursor(m_rate, line.rateText);
-    setTextKeepingCursor(m_discount, line.discountText);
-    syncUnits(line);
-    syncGst(line);
-    m_wholesale->setVisible(m_state.isWholesaleBadgeShown(m_row));
-    const auto &results = m_state.totals().rows;
-    const std::optional<GstLineResult> result =
-        std::size_t(m_row) < results.size() ? results[std::size_t(m_row)] : std::nullopt;
-    m_taxable->setText(result ? formatMoney(result->taxablePaise) : QStringLiteral("—"));
-    m_amount->setText(result ? formatMoney(result->lineTotalPaise) : QStringLiteral("—"));
-    syncPickers(line);
+    EditorLineShown now = editorLineShown(m_state, m_row);
+    if (m_shown && *m_shown == now)
+        return;
+    display(now);
+    m_shown = std::move(now);
 }
 
-void EditorLineRowView::syncUnits(const EditorLineRow &line)
+void EditorLineRowView::display(const EditorLineShown &shown)
 {
-    const QStringList units = m_state.lineUnitChoices(m_row);
-    const bool choice = units.size() >= 2;
+    setTextKeepingCursor(m_item->lineEdit(), shown.itemText);
+    setTextKeepingCursor(m_quantity, shown.quantityText);
+    setTextKeepingCursor(m_rate, shown.rateText);
+    setTextKeepingCursor(m_discount, shown.discountText);
+    markWrong(m_quantity, shown.quantityWrong);
+    markWrong(m_rate, shown.rateWrong);
+    markWrong(m_discount, shown.discountWrong);
+    syncUnits(shown);
+    syncGstRateCombo(m_gst, shown.gstRateBps);
+    m_wholesale->setVisible(shown.wholesale);
+    m_taxable->setText(editorLineCellText(shown, EditorLineColumn::Taxable));
+    m_amount->setText(editorLineCellText(shown, EditorLineColumn::Amount));
+}
+
+void EditorLineRowView::syncUnits(const EditorLineShown &shown)
+{
+    const bool choice = shown.units.size() >= 2;
     m_unit->setVisible(choice);
     m_unitText->setVisible(!choice);
-    m_unitText->setText(line.unit);
-    QStringList shown;
-    for (int i = 0; i < m_unit->count(); ++i)
-        shown << m_unit->itemText(i);
-    if (shown != units) {
+    m_unitText->setText(shown.unit);
+    if (!m_shown || m_shown->units != shown.units) {
         m_unit->clear();
-        m_unit->addItems(units);
+        m_unit->addItems(shown.units);
     }
-    m_unit->setCurrentIndex(int(units.indexOf(line.unit)));
+    m_unit->setCurrentIndex(int(shown.units.indexOf(shown.unit)));
 }
 
 void syncGstRateCombo(QComboBox *combo, std::int64_t bps)
@@ -234,36 +260,6 @@ void syncGstRateCombo(QComboBox *combo, std::int64_t bps)
             combo->addItem(choice.label, QVariant::fromValue<qlonglong>(choice.bps));
     }
     combo->setCurrentIndex(combo->findData(QVariant::fromValue<qlonglong>(bps)));
-}
-
-void EditorLineRowView::syncGst(const EditorLineRow &line)
-{
-    syncGstRateCombo(m_gst, line.gstRateBps);
-}
-
-void EditorLineRowView::syncPickers(const EditorLineRow &line)
-{
-    const std::optional<std::int64_t> itemId =
-        line.item ? std::optional<std::int64_t>(line.item->id) : std::nullopt;
-    if (itemId != m_pickerItemId) {
-        delete m_batchPicker;
-        delete m_serialPicker;
-        m_batchPicker = nullptr;
-        m_serialPicker = nullptr;
-        m_pickerItemId = itemId;
-        if (line.item && line.item->trackBatches) {
-            m_batchPicker = new LineBatchPicker(m_state, m_container, m_row, this);
-            m_pickers->addWidget(m_batchPicker);
-        }
-        if (line.item && line.item->trackSerials) {
-            m_serialPicker = new LineSerialPicker(m_state, m_container, m_row, this);
-            m_pickers->addWidget(m_serialPicker);
-        }
-    }
-    if (m_batchPicker)
-        m_batchPicker->sync();
-    if (m_serialPicker)
-        m_serialPicker->sync();
 }
 
 void EditorLineRowView::focusField(Field field)
@@ -285,6 +281,22 @@ void EditorLineRowView::focusField(Field field)
     }
     target->setFocus(Qt::OtherFocusReason);
     target->selectAll();
+}
+
+bool EditorLineRowView::focusNextPrevChild(bool next)
+{
+    // The other lines are drawn, not made of fields: Tab goes on to the neighbouring line.
+    const QWidget *focused = focusWidget();
+    const QWidget *last = m_gst->isVisible() ? static_cast<QWidget *>(m_gst) : m_discount;
+    if (next && focused == last && m_row + 1 < int(m_state.lineRows().size())) {
+        Q_EMIT moveRequested(m_row + 1, Field::Item);
+        return true;
+    }
+    if (!next && focused == m_item->lineEdit() && m_row > 0) {
+        Q_EMIT moveRequested(m_row - 1, Field::Discount);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace tarsin

@@ -1,34 +1,32 @@
 #pragma once
 
-#include "invoicing/gst_calculator.h"
+#include "database/tables/item_tables.h"
+#include "invoicing/ui/editor_line_cells.h"
+#include "shared/ui/searchable_select_field.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class QVBoxLayout;
 
 namespace tarsin {
 
 class InvoiceEditorState;
-class ProviderContainer;
 
 // Shows the GST rate choices with this rate among them (an unusual one added at the end) and
 // selects it; the list is refilled only when the choices differ from those shown.
 void syncGstRateCombo(QComboBox *combo, std::int64_t bps);
-class LineBatchPicker;
-class LineSerialPicker;
-class SearchableSelectField;
-struct EditorLineRow;
 
-// One line of the editor's table: item picker, quantity, unit, rate, wholesale badge,
-// discount, GST, and the computed taxable value and amount; batch and serial pickers below
-// for items that track them. Every edit goes straight to the state.
+// The fields of the line being edited: item picker, quantity, unit, rate, wholesale badge,
+// discount, GST, and the computed taxable value and amount. There is one for the whole
+// table; it lies over the line that has the keyboard, and every edit goes straight to the
+// state.
 class EditorLineRowView final : public QWidget
 {
     Q_OBJECT
@@ -37,41 +35,52 @@ class EditorLineRowView final : public QWidget
 public:
     enum class Field { Item, Quantity, Rate, Discount };
     using QuickAdd = std::function<void(int row, const QString &typed)>;
+    using ItemOptions = std::shared_ptr<const SelectFieldOptions<Item>>;
 
-    EditorLineRowView(InvoiceEditorState &state, ProviderContainer &container, int row,
-                      QuickAdd quickAdd, QWidget *parent = nullptr);
+    EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAdd, QWidget *parent = nullptr);
 
     int row() const { return m_row; }
-    // Shows the row's current texts and figures; fields being typed in keep their cursor.
+    // Takes over another line: the fields are named after it and show its texts.
+    void setRow(int row);
+    // Shows the line's current texts and figures; fields being typed in keep their cursor.
+    // Touches no widget when nothing it shows has changed.
     void sync();
-    // After the active items changed.
-    void configureItems();
+    void setItemOptions(const ItemOptions &items);
+    void applyColumns(const EditorLineColumns &columns);
     void focusField(Field field);
 
+Q_SIGNALS:
+    // Tab past the last field, or Shift+Tab before the first: the neighbouring line's field.
+    void moveRequested(int row, tarsin::EditorLineRowView::Field field);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
-    void syncUnits(const EditorLineRow &line);
-    void syncGst(const EditorLineRow &line);
-    void syncPickers(const EditorLineRow &line);
+    void display(const EditorLineShown &shown);
+    void syncUnits(const EditorLineShown &shown);
+    void nameFields();
 
     InvoiceEditorState &m_state;
-    ProviderContainer &m_container;
-    int m_row;
+    int m_row = 0;
     QuickAdd m_quickAdd;
+    std::optional<EditorLineShown> m_shown;
+    QLabel *m_number;
     SearchableSelectField *m_item;
     QLineEdit *m_quantity;
     QComboBox *m_unit;
     QLabel *m_unitText;
     QLineEdit *m_rate;
+    QWidget *m_wholesaleSlot;
     QLabel *m_wholesale;
     QLineEdit *m_discount;
     QComboBox *m_gst;
     QLabel *m_taxable;
     QLabel *m_amount;
     QToolButton *m_remove;
-    QVBoxLayout *m_pickers;
-    LineBatchPicker *m_batchPicker = nullptr;
-    LineSerialPicker *m_serialPicker = nullptr;
-    std::optional<std::int64_t> m_pickerItemId;
 };
+
+// The item picker's options over the active items, made once for the whole table.
+EditorLineRowView::ItemOptions editorItemOptions(std::shared_ptr<const std::vector<Item>> items);
 
 } // namespace tarsin

@@ -3,6 +3,7 @@
 #include "invoicing/invoice_editor_state.h"
 #include "shared/ui/ui_helpers.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,21 +11,27 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace tarsin {
 
 namespace {
 
-struct Column
+struct Heading
 {
-    const char *header;
-    int width; // 0: the item column, which takes the free width
+    EditorLineColumn column;
+    const char *text;
     bool end;
 };
 
-constexpr Column kColumns[] = {
-    {"#", 30, false},      {"Item", 0, false},    {"Qty", 66, true},   {"Unit", 72, false},
-    {"Rate", 90, true},    {"", 28, false},       {"Disc%", 56, true}, {"GST", 92, true},
-    {"Taxable", 98, true}, {"Amount", 108, true}, {"", 40, false},
+constexpr Heading kHeadings[] = {
+    {EditorLineColumn::Number, "#", false},       {EditorLineColumn::Item, "Item", false},
+    {EditorLineColumn::Quantity, "Qty", true},    {EditorLineColumn::Unit, "Unit", false},
+    {EditorLineColumn::Rate, "Rate", true},       {EditorLineColumn::Wholesale, "", false},
+    {EditorLineColumn::Discount, "Disc%", true},  {EditorLineColumn::Gst, "GST", true},
+    {EditorLineColumn::Taxable, "Taxable", true}, {EditorLineColumn::Amount, "Amount", true},
+    {EditorLineColumn::Remove, "", false},
 };
 
 } // namespace
@@ -41,101 +48,208 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setFixedHeight(38);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 0, 24, 0);
+    // The heading scrolls sideways with the lines; it lies in a strip of its own so that it
+    // stays in view while the lines scroll up and down.
+    auto *strip = new QWidget(this);
+    strip->setFixedHeight(38);
+    m_header = new QWidget(strip);
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(kEditorLineMargin, 0, kEditorLineMargin, 0);
     headerRow->setSpacing(0);
-    for (const Column &column : kColumns) {
+    for (const Heading &heading : kHeadings) {
         auto *label =
-            makeMutedLabel(QString::fromUtf8(column.header), TextSlot::LabelMedium, header);
-        label->setAlignment((column.end ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        if (column.width > 0)
-            label->setFixedWidth(column.width);
+            makeMutedLabel(QString::fromUtf8(heading.text), TextSlot::LabelMedium, m_header);
+        label->setAlignment((heading.end ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        const int width = m_look.columns.width(heading.column);
+        if (width > 0)
+            label->setFixedWidth(width);
         else
-            label->setMinimumWidth(220);
-        headerRow->addWidget(label, column.width > 0 ? 0 : 1);
+            label->setMinimumWidth(kEditorItemMinWidth);
+        headerRow->addWidget(label, width > 0 ? 0 : 1);
     }
-    outer->addWidget(header);
+    outer->addWidget(strip);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     // Tab goes from the scan field straight into the first line, not to the scroll area.
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    auto *body = new QWidget(m_scroll);
-    auto *bodyLayout = new QVBoxLayout(body);
+    m_body = new QWidget(m_scroll);
+    auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(0);
     bodyLayout->addLayout(m_rowsLayout);
-    auto *add = makeButton(QStringLiteral("Add item  (Insert)"), ButtonVariant::Plain, body,
+    auto *add = makeButton(QStringLiteral("Add item  (Insert)"), ButtonVariant::Plain, m_body,
                            QStringLiteral("addLineButton"));
     add->setFocusPolicy(Qt::NoFocus);
     connect(add, &QPushButton::clicked, this, [this] { m_state.addLineRow(true); });
     auto *addRow = new QHBoxLayout;
-    addRow->setContentsMargins(24, 4, 24, 4);
+    addRow->setContentsMargins(kEditorLineMargin, 4, kEditorLineMargin, 4);
     addRow->addWidget(add);
     addRow->addStretch(1);
     bodyLayout->addLayout(addRow);
     bodyLayout->addStretch(1);
-    m_scroll->setWidget(body);
+
+    // Made before any drawn line, so that in the focus chain it follows the scan field.
+    m_editor = new EditorLineRowView(m_state, m_quickAdd, m_body);
+    m_editor->ensurePolished();
+    m_look.cellsHeight = m_editor->sizeHint().height();
+    connect(m_editor, &EditorLineRowView::moveRequested, this, &EditorLineTable::focusRow);
+
+    m_scroll->setWidget(m_body);
     outer->addWidget(m_scroll, 1);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &EditorLineTable::placeHeader);
+    m_body->installEventFilter(this);
+    itemsChanged();
     sync();
 }
 
-void EditorLineTable::rebuildRows()
+void EditorLineTable::syncRows()
 {
-    for (EditorLineRowView *view : m_views) {
-        // Deleted later: the change may come from one of the view's own signals.
-        m_rowsLayout->removeWidget(view);
-        view->hide();
-        view->setObjectName(QString());
-        view->setParent(nullptr);
-        view->deleteLater();
+    const std::vector<EditorLineRow> &rows = m_state.lineRows();
+    std::vector<std::uint64_t> keys;
+    keys.reserve(rows.size());
+    for (const EditorLineRow &row : rows)
+        keys.push_back(row.key);
+    if (keys == m_keys)
+        return;
+    // Lines keep their order: a drawn line whose key is gone goes, the others move up, new
+    // keys get new drawn lines in their place.
+    const std::unordered_set<std::uint64_t> live(keys.begin(), keys.end());
+    const auto drop = [this](EditorLineSlot *gone) {
+        // Deleted later: the change may come from one of its own signals.
+        m_rowsLayout->removeWidget(gone);
+        gone->hide();
+        gone->setObjectName(QString());
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    };
+    std::vector<EditorLineSlot *> placed;
+    placed.reserve(keys.size());
+    std::size_t old = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        while (old < m_keys.size() && !live.contains(m_keys[old]))
+            drop(m_slots[old++]);
+        if (old < m_keys.size() && m_keys[old] == keys[i]) {
+            EditorLineSlot *kept = m_slots[old++];
+            if (kept->row() != int(i))
+                kept->setRow(int(i));
+            placed.push_back(kept);
+            continue;
+        }
+        auto *slot = new EditorLineSlot(m_state, m_container, m_look, int(i), m_body);
+        connect(slot, &EditorLineSlot::activated, this, &EditorLineTable::activate);
+        connect(slot, &EditorLineSlot::removeRequested, this,
+                [this](int row) { m_state.removeLineRow(row); });
+        m_rowsLayout->insertWidget(int(i), slot);
+        placed.push_back(slot);
     }
-    m_views.clear();
-    m_keys.clear();
-    for (int i = 0; i < int(m_state.lineRows().size()); ++i) {
-        auto *view = new EditorLineRowView(m_state, m_container, i, m_quickAdd, this);
-        m_rowsLayout->addWidget(view);
-        m_views.push_back(view);
-        m_keys.push_back(m_state.lineRows()[std::size_t(i)].key);
+    for (; old < m_keys.size(); ++old)
+        drop(m_slots[old]);
+    m_slots = std::move(placed);
+    m_keys = std::move(keys);
+    // The fields stay on their line, or on the line now in its place when it went.
+    int current = m_editor->row();
+    if (m_covered) {
+        const auto found = std::find(m_slots.begin(), m_slots.end(), m_covered.data());
+        if (found != m_slots.end())
+            current = int(found - m_slots.begin());
     }
+    moveEditor(std::clamp(current, 0, int(m_slots.size()) - 1));
+}
+
+void EditorLineTable::moveEditor(int row)
+{
+    if (row < 0 || row >= int(m_slots.size()))
+        return;
+    EditorLineSlot *slot = m_slots[std::size_t(row)];
+    if (m_covered != slot) {
+        if (m_covered) {
+            m_covered->removeEventFilter(this);
+            m_covered->setCovered(false);
+        }
+        m_covered = slot;
+        slot->setCovered(true);
+        slot->installEventFilter(this);
+    }
+    m_editor->setRow(row);
+    placeEditor();
+}
+
+void EditorLineTable::placeEditor()
+{
+    if (!m_covered)
+        return;
+    m_editor->setGeometry(m_covered->x(), m_covered->y(), m_covered->width(), m_look.cellsHeight);
+    m_editor->raise();
+    m_editor->show();
+}
+
+void EditorLineTable::placeHeader()
+{
+    m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, m_body->width(), 38);
+}
+
+bool EditorLineTable::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (watched == m_covered && moved)
+        placeEditor();
+    if (watched == m_body && event->type() == QEvent::Resize)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditorLineTable::sync()
 {
-    std::vector<std::uint64_t> keys;
-    keys.reserve(m_state.lineRows().size());
-    for (const EditorLineRow &row : m_state.lineRows())
-        keys.push_back(row.key);
-    if (keys != m_keys) {
-        rebuildRows();
-        return;
-    }
-    for (EditorLineRowView *view : m_views)
-        view->sync();
+    syncRows();
+    for (EditorLineSlot *slot : m_slots)
+        slot->sync();
+    m_editor->sync();
 }
 
 void EditorLineTable::itemsChanged()
 {
-    for (EditorLineRowView *view : m_views)
-        view->configureItems();
-}
-
-EditorLineRowView *EditorLineTable::rowView(int row) const
-{
-    return row >= 0 && row < int(m_views.size()) ? m_views[std::size_t(row)] : nullptr;
+    m_itemOptions = editorItemOptions(m_state.sharedActiveItems());
+    m_editor->setItemOptions(m_itemOptions);
 }
 
 void EditorLineTable::focusRow(int row, EditorLineRowView::Field field)
 {
-    if (EditorLineRowView *view = rowView(row)) {
-        view->focusField(field);
-        m_scroll->ensureWidgetVisible(view);
+    if (row < 0 || row >= int(m_slots.size()))
+        return;
+    moveEditor(row);
+    m_editor->focusField(field);
+    if (QWidget *focused = m_editor->focusWidget())
+        m_scroll->ensureWidgetVisible(focused, kEditorLineMargin, 8);
+}
+
+void EditorLineTable::activate(int row, EditorLineColumn column)
+{
+    switch (column) {
+    case EditorLineColumn::Quantity:
+        focusRow(row, EditorLineRowView::Field::Quantity);
+        break;
+    case EditorLineColumn::Rate:
+        focusRow(row, EditorLineRowView::Field::Rate);
+        break;
+    case EditorLineColumn::Discount:
+        focusRow(row, EditorLineRowView::Field::Discount);
+        break;
+    default:
+        focusRow(row, EditorLineRowView::Field::Item);
+        break;
     }
+}
+
+QString EditorLineTable::shownText(int row, EditorLineColumn column) const
+{
+    if (row < 0 || row >= int(m_state.lineRows().size()))
+        return {};
+    return editorLineCellText(editorLineShown(m_state, row), column);
 }
 
 } // namespace tarsin

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "invoicing/ui/editor_line_row_view.h"
+#include "invoicing/ui/editor_line_slot.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <vector>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -15,9 +18,11 @@ namespace tarsin {
 class InvoiceEditorState;
 class ProviderContainer;
 
-// The editor's lines: a heading, one row view per line, and "Add item  (Insert)". Row views
-// are rebuilt only when rows come or go; otherwise they are brought up to date in place so
-// the field being typed in keeps its cursor.
+// The editor's lines: a heading, one drawn line per line of the bill, and "Add item  (Insert)";
+// in a narrow window they scroll sideways under the heading.
+// One set of fields lies over the line that has the keyboard and moves with it (Enter, Tab,
+// Insert, a click into another line), so a long bill stays light; a line that comes or goes
+// makes or drops only its own drawn line, and the item picker's options are made once for all.
 class EditorLineTable final : public QWidget
 {
     Q_OBJECT
@@ -29,18 +34,34 @@ public:
 
     void sync();
     void itemsChanged();
+    // The fields move to the line and the field takes the keyboard.
     void focusRow(int row, EditorLineRowView::Field field);
-    EditorLineRowView *rowView(int row) const;
+    // What a line shows in a column, whether drawn or in the fields.
+    QString shownText(int row, EditorLineColumn column) const;
+    EditorLineRowView *editor() const { return m_editor; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuildRows();
+    void syncRows();
+    void moveEditor(int row);
+    void placeEditor();
+    void placeHeader();
+    void activate(int row, EditorLineColumn column);
 
     InvoiceEditorState &m_state;
     ProviderContainer &m_container;
     EditorLineRowView::QuickAdd m_quickAdd;
+    EditorLineRowView::ItemOptions m_itemOptions;
+    EditorLineLook m_look;
+    QWidget *m_header;
     QScrollArea *m_scroll;
+    QWidget *m_body;
     QVBoxLayout *m_rowsLayout;
-    std::vector<EditorLineRowView *> m_views;
+    EditorLineRowView *m_editor;
+    QPointer<EditorLineSlot> m_covered; // the line the fields lie over
+    std::vector<EditorLineSlot *> m_slots;
     std::vector<std::uint64_t> m_keys;
 };
 

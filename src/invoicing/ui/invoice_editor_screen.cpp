@@ -3,12 +3,15 @@
 #include "company/company_providers.h"
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
+#include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/barcode_scan_field.h"
 #include "invoicing/ui/editor_charges_section.h"
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/editor_totals_panel.h"
+#include "invoicing/ui/wrapping_row.h"
+#include "invoicing/ui/yielding_label.h"
 #include "items/item_providers.h"
 #include "items/item_repository.h"
 #include "parties/party_providers.h"
@@ -29,6 +32,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,21 +44,42 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
 
 enum DateField { DocumentDate, ExtraDate };
 
+// A header field as wide as the design asks, narrower only when the bar runs out of room.
+class HeaderField final : public QLineEdit
+{
+public:
+    HeaderField(int width, QWidget *parent)
+        : QLineEdit(parent)
+        , m_width(width)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {m_width, QLineEdit::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(m_width, 120), QLineEdit::minimumSizeHint().height()};
+    }
+
+private:
+    int m_width;
+};
+
 QLineEdit *headerField(QWidget *parent, const QString &name, const QString &label,
                        const QString &hint, int width)
 {
-    auto *field = new QLineEdit(parent);
+    auto *field = new HeaderField(width, parent);
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setToolTip(label);
     field->setAccessibleName(label);
-    field->setFixedWidth(width);
     return field;
 }
 
@@ -160,8 +185,11 @@ QWidget *InvoiceEditorScreen::buildHeader()
     m_title = makeLabel(m_state->title(), TextSlot::TitleLarge, bar, QStringLiteral("editorTitle"));
     row->addWidget(m_title);
     row->addSpacing(4);
-    row->addWidget(
-        makeMutedLabel(QStringLiteral("No. auto-assigned on save"), TextSlot::BodySmall, bar));
+    // The note gives way first in a narrow window.
+    auto *note = new YieldingLabel(QStringLiteral("No. auto-assigned on save"), bar);
+    note->setFont(appFont(TextSlot::BodySmall));
+    note->setProperty("role", QStringLiteral("muted"));
+    row->addWidget(note, 0);
     const auto dateChip = [&](const QString &name) {
         auto *chip = makeButton(QString(), ButtonVariant::Outlined, bar, name);
         connect(chip, &QPushButton::clicked, this, [this, name] {
@@ -231,10 +259,10 @@ QWidget *InvoiceEditorScreen::buildHeader()
 
 QWidget *InvoiceEditorScreen::buildPartySection()
 {
+    // The picker, and after it the rest of the row, which goes under it in a narrow window.
     auto *section = new QWidget(this);
-    section->setObjectName(QStringLiteral("editorPartySection"));
     auto *row = new QHBoxLayout(section);
-    row->setContentsMargins(24, 10, 24, 10);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_party = new SearchableSelectField(section);
     m_party->setObjectName(QStringLiteral("partyPicker"));
@@ -245,7 +273,7 @@ QWidget *InvoiceEditorScreen::buildPartySection()
                              : QStringLiteral("Select customer (F2) — type to search"));
     connect(m_party->lineEdit(), &QLineEdit::textEdited, m_state,
             &InvoiceEditorState::setPartyText);
-    row->addWidget(m_party);
+    m_party->lineEdit()->installEventFilter(this);
     if (!m_state->isPurchaseSide()) {
         auto *walkIn = makeButton(QStringLiteral("Walk-in (F4)"), ButtonVariant::Outlined, section,
                                   QStringLiteral("walkInButton"));
@@ -269,13 +297,18 @@ QWidget *InvoiceEditorScreen::buildPartySection()
     summary->setSpacing(4);
     m_partySummary =
         makeMutedLabel(QString(), TextSlot::BodySmall, section, QStringLiteral("partySummary"));
+    m_partySummary->setWordWrap(true);
     m_supplyBadge =
         makeLabel(QString(), TextSlot::LabelSmall, section, QStringLiteral("supplyTypeBadge"));
     summary->addWidget(m_partySummary);
     summary->addWidget(m_supplyBadge);
     row->addLayout(summary);
     row->addStretch(1);
-    return section;
+    auto *wrapping = new WrappingRow(m_party, section, this);
+    wrapping->setObjectName(QStringLiteral("editorPartySection"));
+    wrapping->setContentsMargins(24, 10, 24, 10);
+    wrapping->setSpacing(12);
+    return wrapping;
 }
 
 QWidget *InvoiceEditorScreen::buildActionBar()
@@ -384,6 +417,13 @@ void InvoiceEditorScreen::sync()
     setText(m_vehicle, s.vehicleNumberText());
     setText(m_transport, s.transportNoteText());
     setText(m_advance, s.advanceText());
+    if (m_advance) {
+        const bool wrong = advanceProblem(s.advanceText()).has_value();
+        if (m_advance->property("error").toBool() != wrong) {
+            m_advance->setProperty("error", wrong);
+            repolish(m_advance);
+        }
+    }
     setText(m_party->lineEdit(), s.partyText());
     m_documentDate->setText(formatIstDate(s.documentDate()));
     if (m_extraDate) {
@@ -437,6 +477,17 @@ void InvoiceEditorScreen::sync()
     m_savingIndicator->setVisible(s.isSaving());
 }
 
+bool InvoiceEditorScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_party->lineEdit() && event->type() == QEvent::FocusOut) {
+        // Switching to another window is no decision about the party; moving on is.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_state->leavePartyField();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void InvoiceEditorScreen::focusTarget(int target, int row)
 {
     switch (EditorFocusTarget(target)) {
@@ -452,6 +503,19 @@ void InvoiceEditorScreen::focusTarget(int target, int row)
         break;
     case EditorFocusTarget::LineQuantity:
         m_lines->focusRow(row, EditorLineRowView::Field::Quantity);
+        break;
+    case EditorFocusTarget::LineRate:
+        m_lines->focusRow(row, EditorLineRowView::Field::Rate);
+        break;
+    case EditorFocusTarget::LineDiscount:
+        m_lines->focusRow(row, EditorLineRowView::Field::Discount);
+        break;
+    case EditorFocusTarget::ChargeAmount:
+        m_charges->focusAmount(row);
+        break;
+    case EditorFocusTarget::Advance:
+        if (m_advance)
+            m_advance->setFocus(Qt::OtherFocusReason);
         break;
     }
 }
@@ -706,7 +770,10 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
         auto *saveButton = dialog->addAction(QStringLiteral("Save"), ButtonVariant::Filled,
                                              QStringLiteral("quickAddItemSave"));
         const auto accept = [dialog, name, price] {
-            if (!name->text().trimmed().isEmpty())
+            const std::optional<std::int64_t> paise = editorAmountPaise(price->text());
+            price->setProperty("error", !paise || *paise < 0);
+            repolish(price);
+            if (!name->text().trimmed().isEmpty() && paise && *paise >= 0)
                 dialog->finishWith(QStringList{name->text().trimmed(), price->text()});
         };
         QObject::connect(saveButton, &QPushButton::clicked, dialog, accept);
@@ -718,7 +785,7 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
         co_return;
     ItemFields fields;
     fields.name = value->toStringList().value(0);
-    fields.salePricePaise = parseAmountToPaise(value->toStringList().value(1));
+    fields.salePricePaise = editorAmountPaise(value->toStringList().value(1)).value_or(0);
     fields.taxRateBps = 1800;
     try {
         QFuture<Item> create = m_container.read(itemRepositoryProvider).createItem(fields);

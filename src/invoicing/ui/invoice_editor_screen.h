@@ -58,6 +58,9 @@ public:
     QCoro::Task<void> save(SaveAction action);
     QCoro::Task<void> closeEditor();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showMessage(const QString &message) override;
     void showFyClosed(const QString &message) override;

@@ -67,7 +67,8 @@ public:
                 const QString typed = m_field->m_edit->text().trimmed();
                 return m_field->m_createLabel ? m_field->m_createLabel(typed) : typed;
             }
-            return m_field->m_labels[std::size_t(m_field->m_matches[std::size_t(row)].item)];
+            return (
+                *m_field->m_texts.labels)[std::size_t(m_field->m_matches[std::size_t(row)].item)];
         }
         return {};
     }
@@ -120,7 +121,7 @@ public:
                                                             label.width()));
         } else {
             const SelectMatch &match = m_field->m_matches[std::size_t(index.row())];
-            const QString &subtitle = m_field->m_subtitles[std::size_t(match.item)];
+            const QString &subtitle = (*m_field->m_texts.subtitles)[std::size_t(match.item)];
             const bool twoLines = !subtitle.isEmpty();
             const QRect top = twoLines ? QRect(text.left(), text.top(), text.width(), 20) : text;
             drawEmphasised(painter, top, index.data().toString(), match.labelRange,
@@ -168,10 +169,9 @@ private:
 SearchableSelectField::SearchableSelectField(QWidget *parent)
     : QWidget(parent)
     , m_edit(new QLineEdit(this))
-    , m_popup(nullptr)
-    , m_list(nullptr)
-    , m_model(nullptr)
 {
+    static const std::vector<QString> none;
+    m_texts = {&none, &none, &none};
     setObjectName(QStringLiteral("searchableSelectField"));
     m_edit->setObjectName(QStringLiteral("selectFieldEdit"));
     auto *layout = new QVBoxLayout(this);
@@ -180,6 +180,22 @@ SearchableSelectField::SearchableSelectField(QWidget *parent)
     setFocusProxy(m_edit);
     m_edit->installEventFilter(this);
 
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        recompute();
+        m_highlight = 0;
+        open();
+    });
+}
+
+SearchableSelectField::~SearchableSelectField()
+{
+    delete m_popup.data();
+}
+
+void SearchableSelectField::ensurePopup()
+{
+    if (m_model)
+        return;
     m_popup = new QFrame(this);
     m_popup->setObjectName(QStringLiteral("selectFieldList"));
     m_popup->setProperty("card", true);
@@ -199,11 +215,6 @@ SearchableSelectField::SearchableSelectField(QWidget *parent)
     popupLayout->addWidget(m_list);
     m_popup->hide();
 
-    connect(m_edit, &QLineEdit::textEdited, this, [this] {
-        recompute();
-        m_highlight = 0;
-        open();
-    });
     connect(m_list, &QListView::entered, this, [this](const QModelIndex &index) {
         const int option = index.data(OptionRole).toInt();
         if (option >= 0 && option != m_highlight) {
@@ -218,11 +229,6 @@ SearchableSelectField::SearchableSelectField(QWidget *parent)
     });
 }
 
-SearchableSelectField::~SearchableSelectField()
-{
-    delete m_popup.data();
-}
-
 void SearchableSelectField::setHintText(const QString &hint)
 {
     m_edit->setPlaceholderText(hint);
@@ -233,18 +239,17 @@ void SearchableSelectField::setLeadingIcon(const QIcon &icon)
     m_edit->addAction(icon, QLineEdit::LeadingPosition);
 }
 
-void SearchableSelectField::setTexts(std::vector<QString> labels, std::vector<QString> subtitles,
-                                     std::vector<QString> search)
+void SearchableSelectField::setTexts(Texts texts, std::shared_ptr<const void> owner)
 {
-    m_labels = std::move(labels);
-    m_subtitles = std::move(subtitles);
-    m_search = std::move(search);
+    m_texts = texts;
+    m_options = std::move(owner);
     if (isOpen()) {
         recompute();
         syncList();
     } else {
         m_matches.clear();
-        m_model->reset();
+        if (m_model)
+            m_model->reset();
     }
 }
 
@@ -265,23 +270,26 @@ bool SearchableSelectField::isOpen() const
 
 void SearchableSelectField::recompute()
 {
-    m_matches = matchSelectItems(query(), m_search, m_labels, m_subtitles, kMaxResults);
+    m_matches = matchSelectItems(query(), *m_texts.search, *m_texts.labels, *m_texts.subtitles,
+                                 kMaxResults);
     const int options = optionCount();
     if (m_highlight >= options)
         m_highlight = options > 0 ? options - 1 : 0;
-    m_model->reset();
+    if (m_model)
+        m_model->reset();
 }
 
 QStringList SearchableSelectField::shownEntries() const
 {
     QStringList entries;
-    for (int row = 0; row < m_model->rowCount(); ++row)
+    for (int row = 0; m_model && row < m_model->rowCount(); ++row)
         entries << m_model->index(row).data().toString();
     return entries;
 }
 
 void SearchableSelectField::open()
 {
+    ensurePopup();
     if (!m_popup)
         return;
     QWidget *window = this->window();
@@ -302,6 +310,8 @@ void SearchableSelectField::close()
 
 void SearchableSelectField::syncList()
 {
+    if (!m_model)
+        return;
     m_model->reset();
     if (!m_popup)
         return; // the list went with it
@@ -345,7 +355,7 @@ void SearchableSelectField::choose(int option)
     const int matches = int(m_matches.size());
     if (option < matches) {
         const int item = m_matches[std::size_t(option)].item;
-        m_edit->setText(m_labels[std::size_t(item)]);
+        m_edit->setText((*m_texts.labels)[std::size_t(item)]);
         close();
         if (m_select)
             m_select(item);

@@ -28,6 +28,44 @@ template <class Item> struct SelectFieldConfig
     std::function<QString(const QString &)> createLabel;
 };
 
+// The options of a field with their texts worked out once. Many fields may share one: every
+// line of a bill offers the same items without a copy of its own.
+template <class Item> struct SelectFieldOptions
+{
+    std::shared_ptr<const std::vector<Item>> items;
+    std::vector<QString> labels;
+    std::vector<QString> subtitles;
+    std::vector<QString> search;
+};
+
+template <class Item>
+std::shared_ptr<const SelectFieldOptions<Item>>
+makeSelectFieldOptions(std::shared_ptr<const std::vector<Item>> items,
+                       const std::function<QString(const Item &)> &itemLabel,
+                       const std::function<QString(const Item &)> &itemSubtitle,
+                       const std::function<QString(const Item &)> &itemSearchText)
+{
+    auto options = std::make_shared<SelectFieldOptions<Item>>();
+    options->labels.reserve(items->size());
+    options->subtitles.reserve(items->size());
+    options->search.reserve(items->size());
+    for (const Item &item : *items) {
+        options->labels.push_back(itemLabel ? itemLabel(item) : QString());
+        options->subtitles.push_back(itemSubtitle ? itemSubtitle(item) : QString());
+        options->search.push_back(itemSearchText ? itemSearchText(item) : options->labels.back());
+    }
+    options->items = std::move(items);
+    return options;
+}
+
+// What a field does with a choice; the options come separately.
+template <class Item> struct SelectFieldActions
+{
+    std::function<void(const Item &)> onSelected;
+    std::function<void(const QString &)> onCreate;
+    std::function<QString(const QString &)> createLabel;
+};
+
 class SelectListModel;
 
 // A text field with a list of matches under it, worked from the keyboard: type to filter,
@@ -50,23 +88,24 @@ public:
     // Items may be given again at any time; an open list is matched again at once.
     template <class Item> void configure(SelectFieldConfig<Item> config)
     {
-        auto holder = std::make_shared<Holder<Item>>();
-        holder->config = std::move(config);
-        const auto &c = holder->config;
-        std::vector<QString> labels, subtitles, search;
-        for (const Item &item : c.items) {
-            labels.push_back(c.itemLabel ? c.itemLabel(item) : QString());
-            subtitles.push_back(c.itemSubtitle ? c.itemSubtitle(item) : QString());
-            search.push_back(c.itemSearchText ? c.itemSearchText(item) : labels.back());
-        }
-        m_select = [holder](int i) {
-            if (holder->config.onSelected)
-                holder->config.onSelected(holder->config.items[std::size_t(i)]);
+        auto items = std::make_shared<const std::vector<Item>>(std::move(config.items));
+        configure(makeSelectFieldOptions(std::move(items), config.itemLabel, config.itemSubtitle,
+                                         config.itemSearchText),
+                  SelectFieldActions<Item>{std::move(config.onSelected), std::move(config.onCreate),
+                                           std::move(config.createLabel)});
+    }
+    // Options shared with other fields; only a reference is kept.
+    template <class Item>
+    void configure(std::shared_ptr<const SelectFieldOptions<Item>> options,
+                   SelectFieldActions<Item> actions)
+    {
+        m_select = [options, onSelected = std::move(actions.onSelected)](int i) {
+            if (onSelected)
+                onSelected((*options->items)[std::size_t(i)]);
         };
-        m_create = c.onCreate;
-        m_createLabel = c.createLabel;
-        m_holder = holder;
-        setTexts(std::move(labels), std::move(subtitles), std::move(search));
+        m_create = std::move(actions.onCreate);
+        m_createLabel = std::move(actions.createLabel);
+        setTexts(Texts{&options->labels, &options->subtitles, &options->search}, options);
     }
 
     QLineEdit *lineEdit() const { return m_edit; }
@@ -88,19 +127,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct HolderBase
+    // The option texts in use, owned by the options that `m_options` keeps alive.
+    struct Texts
     {
-        virtual ~HolderBase() = default;
-    };
-    template <class Item> struct Holder final : HolderBase
-    {
-        SelectFieldConfig<Item> config;
+        const std::vector<QString> *labels = nullptr;
+        const std::vector<QString> *subtitles = nullptr;
+        const std::vector<QString> *search = nullptr;
     };
     friend class SelectListModel;
     friend class SelectListDelegate;
 
-    void setTexts(std::vector<QString> labels, std::vector<QString> subtitles,
-                  std::vector<QString> search);
+    void setTexts(Texts texts, std::shared_ptr<const void> owner);
+    void ensurePopup();
     QString query() const;
     void recompute();
     void moveHighlight(int step);
@@ -109,15 +147,16 @@ private:
     void syncList();
 
     QLineEdit *m_edit;
-    // Lives in the window (so it can overlap what lies below the field); the field deletes it.
+    // Made when the list first opens, so a screen of many fields stays light. Lives in the
+    // window (so it can overlap what lies below the field); the field deletes it.
     QPointer<QFrame> m_popup;
-    QListView *m_list;
-    SelectListModel *m_model;
-    std::shared_ptr<HolderBase> m_holder;
+    QListView *m_list = nullptr;
+    SelectListModel *m_model = nullptr;
+    std::shared_ptr<const void> m_options;
     std::function<void(int)> m_select;
     std::function<void(const QString &)> m_create;
     std::function<QString(const QString &)> m_createLabel;
-    std::vector<QString> m_labels, m_subtitles, m_search;
+    Texts m_texts;
     std::vector<SelectMatch> m_matches;
     int m_highlight = 0;
 };

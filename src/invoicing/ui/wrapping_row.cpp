@@ -1,0 +1,64 @@
+#include "invoicing/ui/wrapping_row.h"
+
+#include <QBoxLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace tarsin {
+
+WrappingRow::WrappingRow(QWidget *first, QWidget *second, QWidget *parent)
+    : QWidget(parent)
+    , m_first(first)
+    , m_second(second)
+    , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+{
+    // The row's width decides the arrangement; the layout must not pin a minimum of its own.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_layout->addWidget(first, 0, Qt::AlignLeft);
+    m_layout->addWidget(second, 1);
+}
+
+void WrappingRow::setContentsMargins(int left, int top, int right, int bottom)
+{
+    m_layout->setContentsMargins(left, top, right, bottom);
+}
+
+void WrappingRow::setSpacing(int spacing)
+{
+    m_layout->setSpacing(spacing);
+}
+
+bool WrappingRow::isWrapped() const
+{
+    return m_layout->direction() == QBoxLayout::TopToBottom;
+}
+
+QSize WrappingRow::minimumSizeHint() const
+{
+    const QMargins margins = m_layout->contentsMargins();
+    const int width =
+        std::max(m_first->minimumSizeHint().width(), m_second->minimumSizeHint().width()) +
+        margins.left() + margins.right();
+    return {width, m_layout->minimumSize().height()};
+}
+
+void WrappingRow::resizeEvent(QResizeEvent *event)
+{
+    arrange(event->size().width());
+    QWidget::resizeEvent(event);
+}
+
+void WrappingRow::arrange(int width)
+{
+    const QMargins margins = m_layout->contentsMargins();
+    const int sideBySide = m_first->sizeHint().width() + m_layout->spacing() +
+                           m_second->sizeHint().width() + margins.left() + margins.right();
+    const auto direction = width >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (direction != m_layout->direction()) {
+        m_layout->setDirection(direction);
+        updateGeometry();
+    }
+}
+
+} // namespace tarsin
