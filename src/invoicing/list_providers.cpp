@@ -2,6 +2,7 @@
 
 #include "database/app_database_provider.h"
 #include "database/live_list_provider.h"
+#include "invoicing/invoice_templates_dao.h"
 
 namespace tarsin {
 
@@ -44,6 +45,11 @@ const FamilyProvider<LiveValue<ListRows<DocumentListRow>>, PreSaleDocType>
     liveDocumentRowsProvider = liveListFamilyProvider<DocumentListRow, PreSaleDocType>(
         QStringLiteral("liveDocumentRowsProvider"),
         [](Connection &c, PreSaleDocType type) { return readDocumentList(c, type); });
+
+const Provider<LiveValue<ListRows<InvoiceTemplate>>> liveTemplateRowsProvider =
+    liveListProvider<InvoiceTemplate>(
+        QStringLiteral("liveTemplateRowsProvider"),
+        [](Connection &c) { return InvoiceTemplatesDao(c).liveTemplates(); });
 
 const FamilyProvider<LiveValue<std::optional<BillDetail>>, qint64> invoiceDetailProvider =
     billDetailProvider(QStringLiteral("invoiceDetailProvider"), BillSide::Sales);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/tables/invoice_tables.h"
 #include "invoicing/bill_detail.h"
 #include "invoicing/bill_list.h"
 #include "invoicing/document_list.h"
@@ -27,6 +28,9 @@ extern const FamilyProvider<LiveValue<ListRows<DocumentListRow>>, PreSaleDocType
 // The newest `count` bills of one side, read once: what a list shows before its whole rows.
 QFuture<ListRows<BillListRow>> readFirstBills(ProviderContainer &container, BillSide side,
                                               int count);
+
+// Live recurring templates, newest first, for the templates list.
+extern const Provider<LiveValue<ListRows<InvoiceTemplate>>> liveTemplateRowsProvider;
 
 // One read of a sales invoice or credit note page; the page invalidates it after a change.
 extern const FamilyProvider<LiveValue<std::optional<BillDetail>>, qint64> invoiceDetailProvider;

@@ -5,6 +5,9 @@
 #include "invoicing/ui/bill_list_screen.h"
 #include "invoicing/ui/document_detail_screen.h"
 #include "invoicing/ui/documents_screen.h"
+#include "invoicing/ui/recurring_queue_screen.h"
+#include "invoicing/ui/recurring_template_editor_screen.h"
+#include "invoicing/ui/recurring_templates_screen.h"
 
 namespace tarsin {
 
@@ -27,6 +30,14 @@ QWidget *buildInvoicingPage(const RouteMatch &match, ProviderContainer &containe
     }
     if (pattern == QLatin1String("/documents/:docType/:id") && match.id())
         return new DocumentDetailScreen(container, *match.id(), parent);
+    if (pattern == QLatin1String("/recurring"))
+        return new RecurringTemplatesScreen(container, parent);
+    if (pattern == QLatin1String("/recurring/queue"))
+        return new RecurringQueueScreen(container, parent);
+    if (pattern == QLatin1String("/recurring/new"))
+        return new RecurringTemplateEditorScreen(container, std::nullopt, parent);
+    if (pattern == QLatin1String("/recurring/:id/edit") && match.id())
+        return new RecurringTemplateEditorScreen(container, match.id(), parent);
     return nullptr;
 }
 
