@@ -33,6 +33,9 @@ public:
     BigBook &operator=(const BigBook &) = delete;
 
     AppDatabase &db() { return *m_db; }
+    // The application folder of the copy, holding "tarsin.sqlite", for a second opener.
+    QString folder() const { return m_dir.path(); }
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("tarsin.sqlite")); }
     int invoices() const { return m_invoices; }
 
     // The party with the most bills, and the one in the middle of the list by bill count.

@@ -29,6 +29,14 @@ void checkDayOfMonth(const std::optional<std::int64_t> &dayOfMonth)
     }
 }
 
+void checkLines(const std::vector<InvoiceTemplateLinesCompanion> &lines)
+{
+    if (lines.empty()) {
+        throw InvalidArgumentError(QStringLiteral("lines"), QStringLiteral("[]"),
+                                   QStringLiteral("A recurring template needs at least one line"));
+    }
+}
+
 QString checkedName(const QString &name)
 {
     const QString trimmed = name.trimmed();
@@ -86,6 +94,7 @@ QFuture<InvoiceTemplate> RecurringRepository::createTemplate(
 {
     checkInterval(intervalDays);
     checkDayOfMonth(dayOfMonth);
+    checkLines(lines);
     InvoiceTemplatesCompanion templ;
     templ.name = checkedName(name);
     templ.partyId = partyId;
@@ -121,6 +130,28 @@ RecurringRepository::replaceTemplateLines(std::int64_t id,
 {
     return m_db.run([id, lines = std::move(lines)](Connection &c) {
         InvoiceTemplatesDao(c).replaceTemplateLines(id, lines);
+    });
+}
+
+QFuture<void>
+RecurringRepository::saveTemplateChanges(std::int64_t id, InvoiceTemplatesCompanion changes,
+                                         std::vector<InvoiceTemplateLinesCompanion> lines)
+{
+    if (changes.intervalDays.isPresent())
+        checkInterval(changes.intervalDays.value());
+    if (changes.dayOfMonth.isPresent())
+        checkDayOfMonth(changes.dayOfMonth.value());
+    if (changes.name.isPresent())
+        changes.name = checkedName(changes.name.value());
+    checkLines(lines);
+    return m_db.run([id, changes = std::move(changes), lines = std::move(lines)](Connection &c) {
+        c.transaction([&] {
+            InvoiceTemplatesDao templates(c);
+            if (!templates.getTemplateWithLines(id))
+                throw InvalidStateError(QStringLiteral("This template no longer exists."));
+            templates.updateTemplate(id, changes);
+            templates.replaceTemplateLines(id, lines);
+        });
     });
 }
 

@@ -25,7 +25,8 @@ struct RecurringDue
 
 // The screens' way into recurring templates: storing them, the due list, skipping a run and
 // raising the invoice of a run. Intervals below 1 and days of month outside 1-31 are refused,
-// so every stored schedule moves forward.
+// so every stored schedule moves forward, and so is a template without lines, which could
+// never raise an invoice.
 class RecurringRepository final
 {
 public:
@@ -40,6 +41,10 @@ public:
     QFuture<bool> updateTemplate(std::int64_t id, InvoiceTemplatesCompanion changes);
     QFuture<void> replaceTemplateLines(std::int64_t id,
                                        std::vector<InvoiceTemplateLinesCompanion> lines);
+    // The editor's save of a stored template: its columns and its new lines in one
+    // transaction. A template deleted meanwhile is refused and nothing is written.
+    QFuture<void> saveTemplateChanges(std::int64_t id, InvoiceTemplatesCompanion changes,
+                                      std::vector<InvoiceTemplateLinesCompanion> lines);
     QFuture<std::optional<TemplateWithLines>> getTemplateWithLines(std::int64_t id);
     QFuture<bool> softDeleteTemplate(std::int64_t id);
     QFuture<void> setTemplatePaused(std::int64_t id, bool paused);

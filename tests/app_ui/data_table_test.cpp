@@ -216,3 +216,24 @@ TEST_F(DataTableTest, CompactWindowsShowEveryActionAndScrollSideways)
     EXPECT_EQ(table->tableView()->columnWidth(0), 140);
     EXPECT_EQ(table->tableView()->verticalHeader()->defaultSectionSize(), 48);
 }
+
+// A list hands over its loaded rows and the indices it selected: the table shows those, sorts
+// them through its proxy and keeps the rows where they are.
+TEST_F(DataTableTest, ShowsTheSelectedRowsOfSharedRowsWithoutCopyingThem)
+{
+    configure();
+    QAbstractItemModelTester tester(table->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const ListRows<Bill> rows = std::make_shared<const std::vector<Bill>>(bills);
+    table->setRows(rows, std::vector<int>{2, 0});
+    EXPECT_EQ(rows.use_count(), 2); // the table holds the same vector
+    EXPECT_EQ(numbers(), QStringList({"INV-2", "INV-3"}));
+    table->clickHeader(1);
+    EXPECT_EQ(numbers(), QStringList({"INV-2", "INV-3"}));
+    table->clickHeader(1);
+    EXPECT_EQ(numbers(), QStringList({"INV-3", "INV-2"}));
+    table->actionsOf(0).back().onSelected();
+    EXPECT_EQ(acted, QStringList({"delete INV-3"}));
+    table->setRows(rows, std::vector<int>{});
+    EXPECT_EQ(table->rowCount(), 0);
+}

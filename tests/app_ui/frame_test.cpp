@@ -239,7 +239,7 @@ TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
     app.router().go(QStringLiteral("/purchases"));
     EXPECT_EQ(child<QLabel>(shell, "topBarTitle")->text(), QStringLiteral("Dashboard"));
     app.router().go(QStringLiteral("/documents/delivery_challan"));
-    EXPECT_EQ(child<QLabel>(shell->currentPage(), "placeholderTitle")->text(),
+    EXPECT_EQ(child<QLabel>(shell->currentPage(), "listTitle")->text(),
               QStringLiteral("Delivery Challans"));
     app.router().go(QStringLiteral("/cheques"));
     EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("chequeRegisterScreen"));

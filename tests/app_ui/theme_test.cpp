@@ -143,8 +143,17 @@ TEST(PlainTextTest, TooltipsOfOutsideTextShowItAsTyped)
                              QStringLiteral("A & B Stores"), QStringLiteral("<i>x")};
     DataTableModel model;
     int row = 0;
-    model.setColumns({TableColumn{
-        QStringLiteral("Name"), [&](int r) { return shown[r]; }, {}, {}, {}, 1, 140, false}});
+    model.setColumns({TableColumn{QStringLiteral("Name"),
+                                  [&](int r) { return shown[r]; },
+                                  {},
+                                  {},
+                                  {},
+                                  1,
+                                  140,
+                                  false,
+                                  {},
+                                  400,
+                                  false}});
     model.setRowCount(int(std::size(shown)));
     for (const QString &text : shown) {
         SCOPED_TRACE(text.toStdString());

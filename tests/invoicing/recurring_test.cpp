@@ -230,7 +230,14 @@ TEST_F(Recurring, GeneratingRaisesOneInvoiceFromTheLiveItemsAndMovesTheScheduleO
 
 TEST_F(Recurring, AFailedRunLeavesNeitherInvoiceNorScheduleChange)
 {
-    const InvoiceTemplate empty = addTemplate(istDay(2025, 6, 1), {}, {});
+    // Templates stored before lines were required, or arriving from another device.
+    const InvoiceTemplate empty = shop.run([](Connection &c) {
+        InvoiceTemplatesCompanion templ;
+        templ.name = QStringLiteral("Empty");
+        templ.frequency = QStringLiteral("daily");
+        templ.nextDueUtcMillis = istDay(2025, 6, 1);
+        return InvoiceTemplatesDao(c).insertTemplateWithLines(templ, {});
+    });
     try {
         shop.wait(recurring.createInvoiceFromTemplate(istDay(2025, 6, 1), empty.id));
         FAIL() << "raised an invoice without lines";

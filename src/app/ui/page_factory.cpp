@@ -5,6 +5,7 @@
 #include "app/ui/placeholder_page.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
+#include "invoicing/ui/invoicing_pages.h"
 #include "money/ui/cheque_register_screen.h"
 #include "passcode/passcode_providers.h"
 #include "passcode/ui/lock_screen.h"
@@ -65,6 +66,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
     }
     if (pattern == QLatin1String("/cheques"))
         return new ChequeRegisterScreen(container, parent);
+    if (QWidget *page = buildInvoicingPage(match, container, parent))
+        return page;
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

@@ -60,6 +60,15 @@ const QHash<QString, const char *> &iconPaths()
         {QStringLiteral("more"), "M12 5v.1M12 12v.1M12 19v.1"},
         {QStringLiteral("edit"), "M4 20h4L19 9l-4-4L4 16zM13 7l4 4"},
         {QStringLiteral("delete"), "M5 7h14M10 7V4h4v3M7 7l1 13h8l1-13"},
+        // The list and detail pages.
+        {QStringLiteral("return"), "M9 14 4 9l5-5M4 9h11a5 5 0 0 1 0 10h-3"},
+        {QStringLiteral("openInNew"), "M14 4h6v6M20 4l-9 9M18 14v6H4V6h6"},
+        {QStringLiteral("print"), "M7 9V3h10v6M7 17H4v-8h16v8h-3M7 14h10v7H7z"},
+        {QStringLiteral("check"), "M5 12.5l4.5 4.5L19 7.5"},
+        {QStringLiteral("pause"), "M9 5v14M15 5v14"},
+        {QStringLiteral("play"), "M8 5v14l11-7z"},
+        {QStringLiteral("calendar"), "M4 6h16v15H4zM4 10h16M8 3v5M16 3v5"},
+        {QStringLiteral("removeCircle"), "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M8 12h8"},
     };
     return paths;
 }

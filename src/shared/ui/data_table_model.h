@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractProxyModel>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -16,6 +17,9 @@ namespace tarsin {
 // milliseconds, quantities) or texts.
 using SortKey = std::variant<qint64, QString>;
 
+// A cell drawn as a small rounded pill in one of the theme's status colour pairs.
+enum class CellTone { None, Success, Warning, Info, Neutral };
+
 // One column over rows addressed by their index in the screen's list.
 struct TableColumn
 {
@@ -27,32 +31,31 @@ struct TableColumn
     int flex = 1;
     int compactWidth = 140;
     bool numeric = false;
+    std::function<CellTone(int row)> tone; // empty or None: plain text
+    int weight = 400;                      // CSS weight of the text
+    bool figures = false;                  // the figure style of amounts and numbers
 };
 
 // The one table model of the list screens: columns from a list of header, formatter and sort
-// key, rows in the screen's order until a column is sorted. Descending is exactly the
-// ascending order reversed, equal keys included. The last column holds the row actions.
+// key over rows in the screen's order. The last column holds the row actions. Sorting is the
+// proxy's (DataTableSortProxy); the model never reorders or copies rows.
 class DataTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DataTableModel)
 
 public:
+    static constexpr int kToneRole = Qt::UserRole + 1;
+    static constexpr int kWeightRole = Qt::UserRole + 2;
+    static constexpr int kFiguresRole = Qt::UserRole + 3;
+
     explicit DataTableModel(QObject *parent = nullptr);
 
     void setColumns(QList<TableColumn> columns);
     void setRowCount(int rows);
-    void setSort(std::optional<int> column, bool ascending);
-
-    std::optional<int> sortColumn() const { return m_sortColumn; }
-    bool isAscending() const { return m_ascending; }
-    // The sorted column, when it can be sorted at all.
-    std::optional<int> effectiveSortColumn() const;
 
     const QList<TableColumn> &columns() const { return m_columns; }
     int actionsColumn() const { return int(m_columns.size()); }
-    // The screen's index of the row shown at `viewRow`.
-    int sourceRow(int viewRow) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -60,11 +63,45 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    void reorder();
-
     QList<TableColumn> m_columns;
     int m_rows = 0;
-    std::vector<int> m_order;
+};
+
+// Shows the model's rows in the order of one column's sort key through an index permutation:
+// the keys are read once per sort, typed, and the rows stay where they are. Descending is
+// exactly the ascending order reversed, equal keys included; unsorted, the screen's order.
+class DataTableSortProxy final : public QAbstractProxyModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DataTableSortProxy)
+
+public:
+    explicit DataTableSortProxy(DataTableModel *source, QObject *parent = nullptr);
+
+    void setSort(std::optional<int> column, bool ascending);
+    std::optional<int> sortColumn() const { return m_sortColumn; }
+    bool isAscending() const { return m_ascending; }
+    // The sorted column, when it can be sorted at all.
+    std::optional<int> effectiveSortColumn() const;
+
+    DataTableModel *table() const { return m_table; }
+    // The screen's index of the row shown at `viewRow`, -1 past the end.
+    int sourceRow(int viewRow) const;
+
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void reorder();
+
+    DataTableModel *m_table;
+    std::vector<int> m_order;    // view row -> source row
+    std::vector<int> m_position; // source row -> view row
     std::optional<int> m_sortColumn;
     bool m_ascending = true;
 };

@@ -1,5 +1,6 @@
 #include "shared/ui/data_table_view.h"
 
+#include "shared/numeric_text_style.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/responsive.h"
 
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace tarsin {
 
@@ -196,23 +198,90 @@ public:
             paintActions(painter, row, scheme);
             return;
         }
-        QStyleOptionViewItem text = option;
-        initStyleOption(&text, index);
-        text.rect = option.rect.adjusted(12, 0, -12, 0);
-        text.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
-        text.backgroundBrush = Qt::NoBrush;
-        text.textElideMode = Qt::ElideRight;
-        QStyledItemDelegate::paint(painter, text, QModelIndex());
+        const QRect area = option.rect.adjusted(12, 0, -12, 0);
+        const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+        const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
+        if (tone != CellTone::None) {
+            paintPill(painter, area, alignment, index.data().toString(), tone, scheme);
+            return;
+        }
         const QVariant colour = index.data(Qt::ForegroundRole);
+        const QColor pen = colour.isValid() ? colour.value<QColor>() : scheme.onSurface;
+        const int weight = index.data(DataTableModel::kWeightRole).toInt();
+        const QFont font =
+            fontFor(option.font, index.data(DataTableModel::kFiguresRole).toBool(), weight);
         painter->save();
-        painter->setPen(colour.isValid() ? colour.value<QColor>() : scheme.onSurface);
-        const QString shown = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
-                                                            text.rect.width());
-        painter->drawText(text.rect, int(index.data(Qt::TextAlignmentRole).toInt()), shown);
+        painter->setFont(font);
+        painter->setPen(pen);
+        const QString shown =
+            QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, area.width());
+        painter->drawText(area, alignment, shown);
         painter->restore();
     }
 
 private:
+    // Fonts are made once per kind of cell, not once per painted cell.
+    QFont fontFor(const QFont &base, bool figures, int weight) const
+    {
+        if (base != m_base) {
+            m_base = base;
+            m_fonts.clear();
+        }
+        const int key = (figures ? 10000 : 0) + weight;
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end()) {
+            QFont font = base;
+            if (figures)
+                font = numericTextStyle(base, m_grid->palette(), std::nullopt, weight).font;
+            else if (weight > 0)
+                font.setWeight(QFont::Weight(weight));
+            found = m_fonts.emplace(key, font).first;
+        }
+        return found->second;
+    }
+
+    // A small fully rounded label in a status colour pair.
+    void paintPill(QPainter *painter, const QRect &area, int alignment, const QString &text,
+                   CellTone tone, const ColorScheme &scheme) const
+    {
+        const AppStatusColors &status = appStatusColorsOf(m_grid->palette());
+        QColor fill = scheme.surfaceContainerHighest;
+        QColor ink = scheme.onSurfaceVariant;
+        switch (tone) {
+        case CellTone::Success:
+            fill = status.successContainer;
+            ink = status.onSuccessContainer;
+            break;
+        case CellTone::Warning:
+            fill = status.warningContainer;
+            ink = status.onWarningContainer;
+            break;
+        case CellTone::Info:
+            fill = status.infoContainer;
+            ink = status.onInfoContainer;
+            break;
+        case CellTone::Neutral:
+        case CellTone::None:
+            break;
+        }
+        static const QFont font = appFont(TextSlot::LabelMedium);
+        static const QFontMetrics metrics(font);
+        const int height = std::min(22, area.height() - 4);
+        const int width = std::min(area.width(), metrics.horizontalAdvance(text) + 16);
+        const int left = (alignment & Qt::AlignRight) ? area.right() - width + 1 : area.left();
+        const QRect pill(left, area.top() + (area.height() - height) / 2, width, height);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(pill, height / 2.0, height / 2.0);
+        painter->setFont(font);
+        painter->setPen(ink);
+        painter->drawText(pill, Qt::AlignCenter,
+                          metrics.elidedText(text, Qt::ElideRight, pill.width() - 12));
+        painter->restore();
+    }
+
     void paintActions(QPainter *painter, int row, const ColorScheme &scheme) const
     {
         const QList<RowAction> actions = m_owner->actionsOf(row);
@@ -238,18 +307,21 @@ private:
 
     DataTableView *m_owner;
     DataTableGrid *m_grid;
+    mutable QFont m_base;
+    mutable std::map<int, QFont> m_fonts;
 };
 
 DataTableView::DataTableView(QWidget *parent)
     : QWidget(parent)
     , m_model(new DataTableModel(this))
+    , m_proxy(new DataTableSortProxy(m_model, this))
     , m_grid(new DataTableGrid(this))
 {
     setObjectName(QStringLiteral("dataTableView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
-    m_grid->setModel(m_model);
+    m_grid->setModel(m_proxy);
     m_grid->setItemDelegate(new DataTableDelegate(this, m_grid));
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &DataTableView::clickHeader);
@@ -266,7 +338,7 @@ void DataTableView::applyColumns(QList<TableColumn> columns, std::optional<int> 
                                  bool ascending)
 {
     m_model->setColumns(std::move(columns));
-    m_model->setSort(sortColumn, ascending);
+    m_proxy->setSort(sortColumn, ascending);
     layoutColumns();
     updateEmpty();
 }
@@ -274,6 +346,13 @@ void DataTableView::applyColumns(QList<TableColumn> columns, std::optional<int> 
 void DataTableView::applyRowCount(int rows)
 {
     m_model->setRowCount(rows);
+    if (m_maxActions) {
+        m_mostActions = *m_maxActions;
+    } else {
+        m_mostActions = 0;
+        for (int row = 0; row < rows; ++row)
+            m_mostActions = std::max(m_mostActions, int(actionsOf(row).size()));
+    }
     layoutColumns();
     updateEmpty();
 }
@@ -302,27 +381,27 @@ bool DataTableView::isCompact() const
 
 QString DataTableView::cellText(int viewRow, int column) const
 {
-    return m_model->index(viewRow, column).data().toString();
+    return m_proxy->index(viewRow, column).data().toString();
 }
 
 void DataTableView::clickHeader(int column)
 {
     if (column < 0 || column >= m_model->columns().size() || !m_model->columns()[column].sortKey)
         return;
-    if (m_model->effectiveSortColumn() == column)
-        m_model->setSort(column, !m_model->isAscending());
+    if (m_proxy->effectiveSortColumn() == column)
+        m_proxy->setSort(column, !m_proxy->isAscending());
     else
-        m_model->setSort(column, true);
+        m_proxy->setSort(column, true);
     auto *header = m_grid->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column,
-                             m_model->isAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+                             m_proxy->isAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_grid->viewport()->update();
 }
 
 QList<RowAction> DataTableView::actionsOf(int viewRow) const
 {
-    const int source = m_model->sourceRow(viewRow);
+    const int source = m_proxy->sourceRow(viewRow);
     if (source < 0 || !m_actions)
         return {};
     return m_actions(source);
@@ -337,15 +416,12 @@ int DataTableView::actionsColumnWidth() const
 {
     if (!isCompact())
         return m_actionsWidth;
-    int most = 0;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        most = std::max(most, int(actionsOf(row).size()));
-    return std::max(m_actionsWidth, 48 * most);
+    return std::max(m_actionsWidth, 48 * m_mostActions);
 }
 
 QRect DataTableView::actionButtonRect(int viewRow, int actionIndex) const
 {
-    const QRect cell = m_grid->visualRect(m_model->index(viewRow, m_model->actionsColumn()));
+    const QRect cell = m_grid->visualRect(m_proxy->index(viewRow, m_model->actionsColumn()));
     const int count = int(actionsOf(viewRow).size());
     const int size = isCompact() ? 48 : 40;
     const int right = cell.right() - 4;
@@ -355,7 +431,7 @@ QRect DataTableView::actionButtonRect(int viewRow, int actionIndex) const
 
 QRect DataTableView::moreButtonRect(int viewRow) const
 {
-    const QRect cell = m_grid->visualRect(m_model->index(viewRow, m_model->actionsColumn()));
+    const QRect cell = m_grid->visualRect(m_proxy->index(viewRow, m_model->actionsColumn()));
     return {cell.right() - 4 - 36 + 1, cell.top() + (cell.height() - 36) / 2, 36, 36};
 }
 
@@ -401,7 +477,7 @@ void DataTableView::layoutColumns()
 
 void DataTableView::openRow(int viewRow)
 {
-    const int source = m_model->sourceRow(viewRow);
+    const int source = m_proxy->sourceRow(viewRow);
     if (source < 0)
         return;
     emit rowOpened(source);

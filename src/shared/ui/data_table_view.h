@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/list_rows.h"
 #include "shared/ui/data_table_model.h"
 
 #include <QIcon>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <typeinfo>
 #include <vector>
@@ -32,6 +34,9 @@ template <class Row> struct TableColumnSpec
     int compactWidth = 140;
     bool numeric = false;
     std::function<std::optional<QColor>(const Row &)> colour;
+    std::function<CellTone(const Row &)> tone; // a status pill instead of plain text
+    int weight = 400;
+    bool figures = false; // amounts and numbers in the figure style
 };
 
 template <class Row> struct DataTableConfig
@@ -40,6 +45,9 @@ template <class Row> struct DataTableConfig
     std::function<void(const Row &)> onRowOpen;
     std::function<QList<RowAction>(const Row &)> rowActions;
     int actionsWidth = 110;
+    // The most actions any row can have; without it every row is asked, which long lists
+    // cannot afford.
+    std::optional<int> maxActions;
     std::optional<int> initialSortColumn;
     bool initialSortAscending = true;
 };
@@ -50,6 +58,9 @@ class DataTableGrid;
 // ascending, a second click flips it; Tab and Shift+Tab move from row to row, Enter or Space
 // opens the focused row, the menu key opens its actions. Rows show their actions as a "more"
 // button, or inline while hovered or focused (always inline on a compact window).
+//
+// The table shows the screen's rows where they lie: the loaded rows (shared, never copied),
+// the indices of those the screen selected, and a sort proxy ordering those indices.
 class DataTableView final : public QWidget
 {
     Q_OBJECT
@@ -69,11 +80,11 @@ public:
         m_rowType = &typeid(Row);
         m_open = [binding](int i) {
             if (binding->config.onRowOpen)
-                binding->config.onRowOpen(binding->rows[std::size_t(i)]);
+                binding->config.onRowOpen(binding->row(i));
         };
         m_actions = [binding](int i) {
             const auto &actions = binding->config.rowActions;
-            return actions ? actions(binding->rows[std::size_t(i)]) : QList<RowAction>();
+            return actions ? actions(binding->row(i)) : QList<RowAction>();
         };
         QList<TableColumn> columns;
         for (const TableColumnSpec<Row> &spec : binding->config.columns) {
@@ -83,45 +94,59 @@ public:
             c.flex = spec.flex;
             c.compactWidth = spec.compactWidth;
             c.numeric = spec.numeric;
+            c.weight = spec.weight;
+            c.figures = spec.figures;
             if (spec.cell)
-                c.text = [binding, f = spec.cell](int i) {
-                    return f(binding->rows[std::size_t(i)]);
-                };
+                c.text = [binding, f = spec.cell](int i) { return f(binding->row(i)); };
             if (spec.sortKey)
-                c.sortKey = [binding, f = spec.sortKey](int i) {
-                    return f(binding->rows[std::size_t(i)]);
-                };
+                c.sortKey = [binding, f = spec.sortKey](int i) { return f(binding->row(i)); };
             if (spec.colour)
-                c.colour = [binding, f = spec.colour](int i) {
-                    return f(binding->rows[std::size_t(i)]);
-                };
+                c.colour = [binding, f = spec.colour](int i) { return f(binding->row(i)); };
+            if (spec.tone)
+                c.tone = [binding, f = spec.tone](int i) { return f(binding->row(i)); };
             columns.append(std::move(c));
         }
         m_actionsWidth = binding->config.actionsWidth;
+        m_maxActions = binding->config.maxActions;
         applyColumns(std::move(columns), binding->config.initialSortColumn,
                      binding->config.initialSortAscending);
     }
 
     template <class Row> void setRows(std::vector<Row> rows)
     {
+        std::vector<int> all(rows.size());
+        std::iota(all.begin(), all.end(), 0);
+        setRows(ListRows<Row>(std::make_shared<const std::vector<Row>>(std::move(rows))),
+                std::move(all));
+    }
+
+    // The loaded rows and, in the screen's order, the indices of those to show.
+    template <class Row> void setRows(ListRows<Row> rows, std::vector<int> shown)
+    {
         if (!m_rowType || *m_rowType != typeid(Row))
             return; // configure() with this row type first
         auto *binding = static_cast<Binding<Row> *>(m_binding.get());
         binding->rows = std::move(rows);
-        applyRowCount(int(binding->rows.size()));
+        binding->shown = std::move(shown);
+        applyRowCount(int(binding->shown.size()));
+    }
+    template <class Row> void setRows(const ListSelection<Row> &selection)
+    {
+        setRows(selection.rows(), selection.shown());
     }
 
     // Shown under the header while there are no rows; owned by the table.
     void setEmptyWidget(QWidget *empty);
 
-    DataTableModel *model() const { return m_model; }
+    // What the grid shows: the sort proxy over the table model.
+    DataTableSortProxy *model() const { return m_proxy; }
     QTableView *tableView() const;
     int rowCount() const { return m_model->rowCount(); }
     // The text of a cell as shown (view order).
     QString cellText(int viewRow, int column) const;
 
-    std::optional<int> sortColumn() const { return m_model->sortColumn(); }
-    bool isAscending() const { return m_model->isAscending(); }
+    std::optional<int> sortColumn() const { return m_proxy->sortColumn(); }
+    bool isAscending() const { return m_proxy->isAscending(); }
     void clickHeader(int column);
 
     // The screen's actions of the row shown at viewRow, and where their buttons are drawn.
@@ -149,7 +174,10 @@ private:
     template <class Row> struct Binding final : BindingBase
     {
         DataTableConfig<Row> config;
-        std::vector<Row> rows;
+        ListRows<Row> rows;
+        std::vector<int> shown;
+
+        const Row &row(int i) const { return (*rows)[std::size_t(shown[std::size_t(i)])]; }
     };
 
     void applyColumns(QList<TableColumn> columns, std::optional<int> sortColumn, bool ascending);
@@ -160,6 +188,7 @@ private:
     void updateEmpty();
 
     DataTableModel *m_model;
+    DataTableSortProxy *m_proxy;
     DataTableGrid *m_grid;
     QWidget *m_empty = nullptr;
     std::shared_ptr<BindingBase> m_binding;
@@ -167,6 +196,8 @@ private:
     std::function<void(int)> m_open;
     std::function<QList<RowAction>(int)> m_actions;
     int m_actionsWidth = 110;
+    std::optional<int> m_maxActions;
+    int m_mostActions = 0;
 };
 
 } // namespace tarsin

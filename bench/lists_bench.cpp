@@ -1,0 +1,431 @@
+// The invoices list on a book of 100,000 bills: opening it to the first painted rows (with
+// the whole read and the screen's own work beside it), one typed letter in its search, the
+// longest UI-thread event of the refresh after a bill saved elsewhere, and the memory the list
+// takes beside its rows. Each figure stands beside the same work done the plainest way
+// (a bare sqlite3 loop, a plain loop over the rows) in the same run; medians are printed.
+#include "database/app_database.h"
+#include "database/app_database_provider.h"
+#include "invoicing/bill_list.h"
+#include "invoicing/invoice_repository.h"
+#include "invoicing/invoicing_providers.h"
+#include "invoicing/list_providers.h"
+#include "invoicing/ui/bill_list_screen.h"
+#include "shared/ist_date.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/data_table_view.h"
+#include "shared/ui/list_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "big_book.h"
+
+using namespace tarsin;
+
+namespace {
+
+bench::BigBook &book()
+{
+    return bench::bigBook();
+}
+
+// Runs the event loop as the program does, sleeping between events, until done.
+void spin(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The program as it runs: one container over the book, the invoices list on screen.
+struct App
+{
+    std::unique_ptr<ProviderContainer> container;
+    QWidget window;
+    BillListScreen *screen = nullptr;
+    std::size_t rows = 0;
+
+    App()
+        : container(std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+              appDatabaseProvider.overrideWith([folder = book().folder()](ProviderContainer &) {
+                  return std::make_unique<AppDatabase>([folder] { return folder; });
+              })}))
+    {
+        window.resize(1400, 900);
+        window.show();
+        container->read(appDatabaseProvider).run([](Connection &) {}).waitForFinished();
+    }
+    ~App()
+    {
+        delete screen;
+        container->disposeAll();
+    }
+
+    DataTableView *table() const { return screen->list()->table(); }
+
+    // Opens "/invoices" and waits for its first painted rows.
+    void open()
+    {
+        delete screen;
+        container->invalidate(liveInvoicesProvider);
+        screen = new BillListScreen(*container, BillSide::Sales, &window);
+        screen->resize(window.size());
+        screen->show();
+        spin([this] { return table()->rowCount() > 0; });
+        table()->tableView()->viewport()->repaint();
+    }
+    // Then for the whole list behind them.
+    void waitForAll()
+    {
+        auto &all = container->read(liveInvoicesProvider);
+        spin([&] {
+            return all.value() && std::size_t(table()->rowCount()) == (*all.value())->size();
+        });
+        rows = std::size_t(table()->rowCount());
+    }
+};
+
+std::unique_ptr<App> g_app; // made on first use, gone before the application
+
+App &app()
+{
+    if (!g_app)
+        g_app = std::make_unique<App>();
+    return *g_app;
+}
+
+// The plainest read of the same rows: the list's SQL through sqlite3, into the same struct.
+std::vector<BillListRow> bareRead(sqlite3 *db)
+{
+    static const char *sql =
+        "SELECT i.id, i.invoice_date, i.subtotal_paise, i.cgst_paise + i.sgst_paise + "
+        "i.igst_paise, i.total_paise, i.paid_paise, i.party_id, i.invoice_number, "
+        "COALESCE(p.name, ''), i.status, i.invoice_type = 'sales_return' FROM invoices i "
+        "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL WHERE i.deleted_at "
+        "IS NULL AND i.invoice_type NOT IN ('purchase', 'purchase_return') ORDER BY "
+        "i.invoice_date DESC, i.id DESC";
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::vector<BillListRow> rows;
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT COUNT(*) FROM invoices WHERE deleted_at IS NULL AND invoice_type "
+                       "NOT IN ('purchase', 'purchase_return')",
+                       -1, &count, nullptr);
+    if (sqlite3_step(count) == SQLITE_ROW)
+        rows.reserve(std::size_t(sqlite3_column_int64(count, 0)));
+    sqlite3_finalize(count);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        BillListRow &row = rows.emplace_back();
+        row.id = sqlite3_column_int64(statement, 0);
+        row.invoiceDate = sqlite3_column_int64(statement, 1);
+        row.subtotalPaise = sqlite3_column_int64(statement, 2);
+        row.taxPaise = sqlite3_column_int64(statement, 3);
+        row.totalPaise = sqlite3_column_int64(statement, 4);
+        row.paidPaise = sqlite3_column_int64(statement, 5);
+        if (sqlite3_column_type(statement, 6) != SQLITE_NULL)
+            row.partyId = sqlite3_column_int64(statement, 6);
+        const auto text = [statement](int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column));
+        };
+        row.invoiceNumber = text(7);
+        row.partyName = text(8);
+        row.status = billStatusFromText(text(9));
+        row.isReturn = sqlite3_column_int(statement, 10) != 0;
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+sqlite3 *bareConnection()
+{
+    static sqlite3 *db = [] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open_v2(book().databasePath().toUtf8().constData(), &opened, SQLITE_OPEN_READONLY,
+                        nullptr);
+        return opened;
+    }();
+    return db;
+}
+
+void BM_OpenInvoices(benchmark::State &state)
+{
+    App &a = app();
+    for (auto _ : state) {
+        a.open();
+        state.PauseTiming();
+        a.waitForAll();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(a.rows);
+}
+
+void BM_OpenBaseline(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<BillListRow> rows = bareRead(bareConnection());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+// The two halves of opening: the program's read of the narrow rows on the worker, and the
+// screen's work on the UI thread once they are there.
+void BM_ReadRows(benchmark::State &state)
+{
+    AppDatabase &db = app().container->read(appDatabaseProvider);
+    for (auto _ : state) {
+        std::vector<BillListRow> rows =
+            db.run([](Connection &c) { return readBillList(c, BillSide::Sales); }).result();
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void BM_ReadFirstRows(benchmark::State &state)
+{
+    ProviderContainer &container = *app().container;
+    for (auto _ : state) {
+        ListRows<BillListRow> rows = readFirstBills(container, BillSide::Sales, 100).result();
+        benchmark::DoNotOptimize(rows.get());
+    }
+}
+
+void BM_ShowLoadedRows(benchmark::State &state)
+{
+    App &a = app();
+    auto &rows = a.container->read(liveInvoicesProvider);
+    spin([&] { return rows.value().has_value(); });
+    for (auto _ : state) {
+        delete a.screen;
+        a.screen = new BillListScreen(*a.container, BillSide::Sales, &a.window);
+        a.screen->resize(a.window.size());
+        a.screen->show();
+        a.table()->tableView()->viewport()->repaint();
+    }
+}
+
+void BM_SearchOneLetter(benchmark::State &state)
+{
+    App &a = app();
+    if (!a.screen)
+        a.open();
+    a.waitForAll();
+    QLineEdit *search = a.screen->list()->searchField();
+    for (auto _ : state) {
+        state.PauseTiming();
+        search->clear();
+        state.ResumeTiming();
+        QTest::keyClick(search, Qt::Key_7);
+    }
+    state.counters["shown"] = double(a.table()->rowCount());
+    search->clear();
+}
+
+void BM_SearchBaseline(benchmark::State &state)
+{
+    static const std::vector<BillListRow> rows = bareRead(bareConnection());
+    const QString query = QStringLiteral("7");
+    for (auto _ : state) {
+        std::vector<int> shown;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].invoiceNumber.contains(query, Qt::CaseInsensitive) ||
+                rows[i].partyName.contains(query, Qt::CaseInsensitive))
+                shown.push_back(int(i));
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+
+// Times every event the UI thread handles, so a benchmark can ask for the longest one.
+class TimedApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        // The database worker delivers its jobs through here too; only the UI thread counts.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        longest = std::max(longest, timer.nsecsElapsed());
+        --m_depth;
+        return handled;
+    }
+
+    qint64 longest = 0;
+
+private:
+    int m_depth = 0;
+};
+
+// The longest event the UI thread handles while a bill saved elsewhere reaches the list.
+void BM_RefreshAfterSave(benchmark::State &state)
+{
+    App &a = app();
+    if (!a.screen)
+        a.open();
+    a.waitForAll();
+    InvoiceRepository &repository = a.container->read(invoiceRepositoryProvider);
+    qint64 &longest = static_cast<TimedApplication *>(QCoreApplication::instance())->longest;
+    double worst = 0;
+    for (auto _ : state) {
+        BillInput bill;
+        bill.date = istMidnightMillis(2026, 3, 1);
+        InvoiceLineDraft line;
+        line.description = QStringLiteral("Goods");
+        line.quantityMilli = 1000;
+        line.baseQuantityMilli = 1000;
+        line.ratePaise = 10000;
+        line.taxRateBps = 1800;
+        bill.lines = {line};
+        const std::size_t before = std::size_t(a.table()->rowCount());
+        repository.createSale(std::move(bill)).waitForFinished();
+        longest = 0;
+        const auto started = std::chrono::steady_clock::now();
+        spin([&] { return std::size_t(a.table()->rowCount()) == before + 1; });
+        // The repaint that shows the new row is part of it.
+        QCoreApplication::processEvents();
+        const double total =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double slice = double(longest) / 1e9;
+        worst = std::max(worst, slice);
+        state.SetIterationTime(slice);
+        state.counters["whole_refresh_ms"] = total * 1000;
+    }
+    state.counters["worst_event_ms"] = worst * 1000;
+}
+
+// A plain refresh: the same rows read again on the UI thread, blocking it throughout.
+void BM_RefreshBaseline(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<BillListRow> rows = bareRead(bareConnection());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+// What the loaded list costs beside its rows: the selection, the sort order, the model and
+// the view, per row.
+void BM_ListMemory(benchmark::State &state)
+{
+    App &a = app();
+    delete a.screen;
+    a.screen = nullptr;
+    a.container->invalidate(liveInvoicesProvider);
+    malloc_trim(0);
+    const std::size_t start = mallinfo2().uordblks;
+    auto &rows = a.container->read(liveInvoicesProvider);
+    spin([&] { return rows.value().has_value(); });
+    const std::size_t withRows = mallinfo2().uordblks;
+    for (auto _ : state) {
+        a.screen = new BillListScreen(*a.container, BillSide::Sales, &a.window);
+        a.screen->resize(a.window.size());
+        a.screen->show();
+        spin([&] { return a.table()->rowCount() > 0; });
+        a.table()->tableView()->viewport()->repaint();
+    }
+    const std::size_t loaded = mallinfo2().uordblks;
+    const double count = double(rows.value()->get()->size());
+    state.counters["row_value_bytes_per_row"] = double(withRows - start) / count;
+    state.counters["list_bytes_per_row"] = (double(loaded) - double(withRows)) / count;
+}
+
+BENCHMARK(BM_OpenInvoices)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_OpenBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ReadFirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_ShowLoadedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SearchOneLetter)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_SearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_RefreshAfterSave)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_RefreshBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ListMemory)->Iterations(1)->Repetitions(1);
+
+// Keeps the median of each benchmark (and the counters of its runs) for the table at the end.
+class MedianReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                if (!medians.count(name))
+                    single[name] = run.GetAdjustedRealTime();
+                for (const auto &[counter, value] : run.counters)
+                    counters[name][counter] = value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double millis(const std::string &name) const
+    {
+        const auto it = medians.find(name);
+        if (it != medians.end())
+            return it->second;
+        const auto one = single.find(name);
+        return one == single.end() ? 0 : one->second;
+    }
+    std::map<std::string, double> medians, single;
+    std::map<std::string, std::map<std::string, double>> counters;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication application(argc, argv);
+    book();
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nOn %d bills (medians, ms)        list     plainest   target\n", book().invoices());
+    std::printf("open /invoices, first rows   %8.1f  %8.1f      300\n",
+                reporter.millis("BM_OpenInvoices"), reporter.millis("BM_OpenBaseline"));
+    std::printf("  whole list read, worker    %8.1f  %8.1f\n", reporter.millis("BM_ReadRows"),
+                reporter.millis("BM_OpenBaseline"));
+    std::printf("  loaded rows shown, UI      %8.1f\n", reporter.millis("BM_ShowLoadedRows"));
+    std::printf("one letter in the search     %8.1f  %8.1f       30\n",
+                reporter.millis("BM_SearchOneLetter"), reporter.millis("BM_SearchBaseline"));
+    std::printf("longest UI block, refresh    %8.1f  %8.1f       16\n",
+                reporter.millis("BM_RefreshAfterSave"), reporter.millis("BM_RefreshBaseline"));
+    const auto &memory = reporter.counters["BM_ListMemory"];
+    std::printf("bytes per row beside rows    %8.0f  %8.0f      200  (row values)\n",
+                memory.count("list_bytes_per_row") ? memory.at("list_bytes_per_row") : 0.0,
+                memory.count("row_value_bytes_per_row") ? memory.at("row_value_bytes_per_row")
+                                                        : 0.0);
+    benchmark::Shutdown();
+    g_app.reset();
+    return 0;
+}

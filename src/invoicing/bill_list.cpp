@@ -1,0 +1,198 @@
+#include "invoicing/bill_list.h"
+
+#include "database/connection.h"
+#include "database/result_shape.h"
+#include "shared/money_format.h"
+
+namespace tarsin {
+
+namespace {
+
+struct StatusEntry
+{
+    BillStatus status;
+    const char *text;
+    const char *label;
+};
+const StatusEntry kStatuses[] = {
+    {BillStatus::Unpaid, "unpaid", "Unpaid"},
+    {BillStatus::Partial, "partial", "Partial"},
+    {BillStatus::Paid, "paid", "Paid"},
+    {BillStatus::Draft, "draft", "Draft"},
+};
+
+FieldValue getStatus(const void *row)
+{
+    return std::int64_t(static_cast<const BillListRow *>(row)->status);
+}
+void setStatus(void *row, FieldValue &&value)
+{
+    static_cast<BillListRow *>(row)->status = BillStatus(std::get<std::int64_t>(value));
+}
+
+const ColumnInfo kBillColumns[] = {
+    resultShape::column<&BillListRow::id>("id"),
+    resultShape::column<&BillListRow::invoiceDate>("invoice_date"),
+    resultShape::column<&BillListRow::subtotalPaise>("subtotal_paise"),
+    resultShape::column<&BillListRow::taxPaise>("tax_paise"),
+    resultShape::column<&BillListRow::totalPaise>("total_paise"),
+    resultShape::column<&BillListRow::paidPaise>("paid_paise"),
+    resultShape::column<&BillListRow::partyId>("party_id"),
+    resultShape::column<&BillListRow::invoiceNumber>("invoice_number"),
+    resultShape::column<&BillListRow::partyName>("party_name"),
+    resultShape::column<&BillListRow::supplierBillNumber>("supplier_bill_number"),
+    ColumnInfo{"status_code", "status", ColumnType::Integer, false, nullptr, ClientDefault::None,
+               nullptr, &getStatus, &setStatus, nullptr, nullptr},
+    resultShape::column<&BillListRow::isReturn>("is_return"),
+};
+const TableInfo kBillShape{"bill_list", "BillListRow", nullptr, kBillColumns, {}};
+
+const QString &billListSql(BillSide side)
+{
+    // Only the columns the list shows; the party's name is joined in, so a rename or a
+    // deletion of the party re-runs the list by itself.
+    static const QString shape = QStringLiteral(
+        "SELECT i.id, i.invoice_date, i.subtotal_paise, "
+        "i.cgst_paise + i.sgst_paise + i.igst_paise AS tax_paise, i.total_paise, i.paid_paise, "
+        "i.party_id, i.invoice_number, COALESCE(p.name, '') AS party_name, "
+        "%1 AS supplier_bill_number, CASE i.status WHEN 'partial' THEN 1 WHEN 'paid' THEN 2 "
+        "WHEN 'draft' THEN 3 ELSE 0 END AS status_code, i.invoice_type = '%2' AS is_return "
+        "FROM invoices i LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
+        "WHERE i.deleted_at IS NULL AND i.invoice_type %3 "
+        "ORDER BY i.invoice_date DESC, i.id DESC");
+    static const QString sales =
+        shape.arg(QStringLiteral("''"), QStringLiteral("sales_return"),
+                  QStringLiteral("NOT IN ('purchase', 'purchase_return')"));
+    static const QString purchases = shape.arg(
+        QStringLiteral("COALESCE(i.supplier_bill_number, '')"), QStringLiteral("purchase_return"),
+        QStringLiteral("IN ('purchase', 'purchase_return')"));
+    return side == BillSide::Sales ? sales : purchases;
+}
+
+} // namespace
+
+QString billStatusText(BillStatus status)
+{
+    return QString::fromLatin1(kStatuses[int(status)].text);
+}
+
+QString billStatusLabel(BillStatus status)
+{
+    return QString::fromLatin1(kStatuses[int(status)].label);
+}
+
+BillStatus billStatusFromText(const QString &text)
+{
+    for (const StatusEntry &entry : kStatuses) {
+        if (text == QLatin1StringView(entry.text))
+            return entry.status;
+    }
+    return BillStatus::Unpaid;
+}
+
+std::vector<BillListRow> readBillList(Connection &connection, BillSide side,
+                                      std::optional<int> limit)
+{
+    if (limit) {
+        return resultShape::read<BillListRow>(
+            connection, billListSql(side) + QStringLiteral(" LIMIT ?"), {*limit}, kBillShape);
+    }
+    // Counted first: growing the vector row by row would move every row a dozen times over.
+    static const QString sales = QStringLiteral(
+        "SELECT COUNT(*) FROM invoices WHERE deleted_at IS NULL AND invoice_type NOT IN "
+        "('purchase', 'purchase_return')");
+    static const QString purchases =
+        QStringLiteral("SELECT COUNT(*) FROM invoices WHERE deleted_at IS NULL AND invoice_type IN "
+                       "('purchase', 'purchase_return')");
+    const SqlValue count = connection.queryValue(side == BillSide::Sales ? sales : purchases);
+    std::vector<BillListRow> rows;
+    if (const auto *n = std::get_if<std::int64_t>(&count))
+        rows.reserve(std::size_t(*n) + 16);
+    connection.readRecords(billListSql(side), {}, kBillShape, &resultShape::append<BillListRow>,
+                           &rows);
+    return rows;
+}
+
+bool billMatchesFilter(const BillListRow &row, BillSide side, BillStatusFilter filter,
+                       const QString &query)
+{
+    if (filter != BillStatusFilter::All) {
+        if (row.isReturn && side == BillSide::Sales)
+            return false;
+        switch (filter) {
+        case BillStatusFilter::Unpaid:
+            if (row.status != BillStatus::Unpaid && row.status != BillStatus::Draft)
+                return false;
+            break;
+        case BillStatusFilter::Partial:
+            if (row.status != BillStatus::Partial)
+                return false;
+            break;
+        case BillStatusFilter::Paid:
+            if (row.status != BillStatus::Paid)
+                return false;
+            break;
+        case BillStatusFilter::All:
+            break;
+        }
+    }
+    if (query.isEmpty())
+        return true;
+    return row.invoiceNumber.contains(query, Qt::CaseInsensitive) ||
+           row.supplierBillNumber.contains(query, Qt::CaseInsensitive) ||
+           row.partyName.contains(query, Qt::CaseInsensitive);
+}
+
+QString billPartyLabel(const BillListRow &row, BillSide side)
+{
+    const bool sales = side == BillSide::Sales;
+    if (!row.partyId)
+        return sales ? QStringLiteral("Walk-in") : QStringLiteral("No vendor");
+    if (!row.partyName.isEmpty())
+        return row.partyName;
+    return (sales ? QStringLiteral("Party #") : QStringLiteral("Vendor #")) +
+           QString::number(*row.partyId);
+}
+
+QString billBalanceText(const BillListRow &row)
+{
+    if (row.isReturn || row.totalPaise == row.paidPaise)
+        return QStringLiteral("—");
+    return formatMoney(row.balancePaise());
+}
+
+QString billStatusSortKey(const BillListRow &row)
+{
+    return row.isReturn ? QStringLiteral("zz") : billStatusText(row.status);
+}
+
+BillTotals billTotals(const std::vector<BillListRow> &rows, const std::vector<int> &shown)
+{
+    BillTotals totals;
+    for (const int i : shown) {
+        const BillListRow &row = rows[std::size_t(i)];
+        ++totals.count;
+        totals.subtotalPaise += row.subtotalPaise;
+        totals.taxPaise += row.taxPaise;
+        totals.totalPaise += row.totalPaise;
+    }
+    return totals;
+}
+
+QString billCountText(std::int64_t count, BillSide side)
+{
+    return QString::number(count) +
+           (side == BillSide::Sales ? QStringLiteral(" invoice") : QStringLiteral(" purchase")) +
+           (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString paymentOutcomeText(const QString &invoiceNumber, const QString &status,
+                           std::int64_t totalPaise, std::int64_t paidPaise)
+{
+    if (status == QLatin1StringView("paid"))
+        return invoiceNumber + QStringLiteral(" settled in full.");
+    return invoiceNumber + QStringLiteral(" — ") + formatMoney(totalPaise - paidPaise) +
+           QStringLiteral(" still due.");
+}
+
+} // namespace tarsin

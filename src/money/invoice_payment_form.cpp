@@ -1,0 +1,53 @@
+#include "money/invoice_payment_form.h"
+
+#include "shared/money_format.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tarsin {
+
+std::optional<std::int64_t> parseRupeesToPaise(const QString &text)
+{
+    QString cleaned = text.trimmed();
+    cleaned.remove(QLatin1Char(','));
+    if (cleaned.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!number.match(cleaned).hasMatch())
+        return std::nullopt;
+    const double value = cleaned.toDouble() * 100.0;
+    if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::llround(value));
+}
+
+QString outstandingAmountText(const Invoice &invoice)
+{
+    const std::int64_t paise = invoice.totalPaise - invoice.paidPaise;
+    const std::int64_t magnitude = std::llabs(paise);
+    return (paise < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+RemainingLine remainingLine(std::int64_t outstandingPaise, std::optional<std::int64_t> entered)
+{
+    const std::int64_t remaining = outstandingPaise - entered.value_or(0);
+    if (remaining > 0)
+        return {formatMoney(remaining) + QStringLiteral(" will remain due"), false};
+    if (remaining == 0)
+        return {QStringLiteral("Settles the invoice in full"), false};
+    return {formatMoney(-remaining) + QStringLiteral(" over the balance"), true};
+}
+
+QString invoicePaymentTitle(const QString &direction, const QString &invoiceNumber)
+{
+    return (direction == QLatin1StringView("out") ? QStringLiteral("Make")
+                                                  : QStringLiteral("Record")) +
+           QStringLiteral(" payment · ") + invoiceNumber;
+}
+
+} // namespace tarsin

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace tarsin {
+
+// The rows of a list screen as the live query read them: one immutable vector shared by the
+// provider, the selection and the table, so a screen never copies its rows.
+template <class Row> using ListRows = std::shared_ptr<const std::vector<Row>>;
+
+// Lets go of rows a list no longer shows; when this was the last hold they are freed on a pool
+// thread, since freeing a hundred thousand rows' texts would hold up the UI thread for
+// milliseconds.
+template <class Row> void releaseInBackground(ListRows<Row> rows)
+{
+    if (rows && rows.use_count() == 1)
+        QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows.reset(); });
+}
+
+// Which of the loaded rows a list shows: the indices of the rows that pass the screen's test,
+// in row order. A test that only narrows the last one (the search text grew by a letter, the
+// rest unchanged) runs over the rows shown, not over all of them.
+template <class Row> class ListSelection final
+{
+public:
+    using Test = std::function<bool(const Row &)>;
+
+    const ListRows<Row> &rows() const { return m_rows; }
+    const std::vector<int> &shown() const { return m_shown; }
+    // All loaded rows, before the test.
+    std::size_t total() const { return m_rows ? m_rows->size() : 0; }
+    const Row &shownRow(std::size_t i) const { return (*m_rows)[std::size_t(m_shown[i])]; }
+
+    void setRows(ListRows<Row> rows)
+    {
+        m_rows = std::move(rows);
+        select(false);
+    }
+
+    // `narrows`: every row the new test keeps, the previous one kept too.
+    void setTest(Test test, bool narrows)
+    {
+        m_test = std::move(test);
+        select(narrows);
+    }
+
+private:
+    void select(bool narrows)
+    {
+        if (!m_rows) {
+            m_shown.clear();
+            return;
+        }
+        const std::vector<Row> &rows = *m_rows;
+        if (!m_test) {
+            m_shown.resize(rows.size());
+            std::iota(m_shown.begin(), m_shown.end(), 0);
+            return;
+        }
+        if (narrows) {
+            std::erase_if(m_shown, [&](int i) { return !m_test(rows[std::size_t(i)]); });
+            return;
+        }
+        m_shown.clear();
+        m_shown.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (m_test(rows[i]))
+                m_shown.push_back(int(i));
+        }
+    }
+
+    ListRows<Row> m_rows;
+    Test m_test;
+    std::vector<int> m_shown;
+};
+
+} // namespace tarsin

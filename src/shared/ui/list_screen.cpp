@@ -1,0 +1,343 @@
+#include "shared/ui/list_screen.h"
+
+#include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/async_views.h"
+#include "shared/ui/responsive.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+namespace {
+
+QString chipStyle(const QPalette &palette)
+{
+    const ColorScheme &s = appThemeOf(palette).scheme;
+    return QStringLiteral("QPushButton[filterChip=\"true\"] { min-height: 32px; padding: 0 14px;"
+                          " border-radius: 8px; border: 1px solid %1; background: transparent;"
+                          " color: %2; font-weight: 500; }\n"
+                          "QPushButton[filterChip=\"true\"]:checked { background: %3; color: %4;"
+                          " border-color: %3; font-weight: 600; }\n")
+        .arg(cssColor(s.outline), cssColor(s.onSurfaceVariant), cssColor(s.secondaryContainer),
+             cssColor(s.onSecondaryContainer));
+}
+
+QString totalsStyle(const QPalette &palette)
+{
+    const ColorScheme &s = appThemeOf(palette).scheme;
+    return QStringLiteral("#listTotals { background: %1; border-radius: 10px; }")
+        .arg(cssColor(s.surfaceContainer));
+}
+
+} // namespace
+
+ListScreen::ListScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_table(new DataTableView)
+{
+    setObjectName(QStringLiteral("listScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ListScreen::~ListScreen() = default;
+
+void ListScreen::build(const QString &title, const QString &hint, int searchWidth,
+                       const QStringList &filters, const QList<ListButton> &buttons,
+                       bool compactTitle, const ListEmptyContent &empty,
+                       const std::function<void()> &onNew)
+{
+    m_compactTitle = compactTitle;
+    m_searchWidth = searchWidth;
+    m_buttonSpecs = buttons;
+    m_pages = new QStackedLayout(this);
+    m_loading = asyncLoadingView(this);
+    m_pages->addWidget(m_loading);
+    auto *errorPage = new QWidget(this);
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    m_error = makeLabel(QString(), TextSlot::BodyMedium, errorPage, QStringLiteral("listError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    errorLayout->addWidget(m_error);
+    m_pages->addWidget(errorPage);
+
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(pagePadding(this));
+    column->setSpacing(0);
+
+    m_toolbarRows = new QVBoxLayout;
+    m_toolbarRows->setSpacing(8);
+    m_title = makeLabel(title, TextSlot::TitleLarge, m_content, QStringLiteral("listTitle"));
+    m_count =
+        makeMutedLabel(QString(), TextSlot::BodyMedium, m_content, QStringLiteral("listCount"));
+    m_search = new QLineEdit(m_content);
+    m_search->setObjectName(QStringLiteral("listSearch"));
+    m_search->setPlaceholderText(hint);
+    m_search->setMaximumWidth(searchWidth);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(
+        appIcon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText)),
+        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, &ListScreen::searchEdited);
+    m_hasSearch = !hint.isEmpty();
+    m_search->setVisible(m_hasSearch);
+    for (const ListButton &spec : buttons) {
+        QPushButton *button =
+            makeButton(spec.text, spec.filled ? ButtonVariant::Filled : ButtonVariant::Outlined,
+                       m_content, spec.objectName);
+        const QColor ink = spec.filled ? appThemeOf(palette()).scheme.onPrimary
+                                       : appThemeOf(palette()).scheme.primary;
+        button->setIcon(appIcon(spec.icon, ink));
+        connect(button, &QPushButton::clicked, this, [callback = spec.onClicked] {
+            if (callback)
+                callback();
+        });
+        m_buttons.append(button);
+    }
+    column->addLayout(m_toolbarRows);
+    column->addSpacing(12);
+
+    auto *chips = new QWidget(m_content);
+    chips->setObjectName(QStringLiteral("listFilters"));
+    chips->setStyleSheet(chipStyle(palette()));
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    m_chips = new QButtonGroup(this);
+    m_chips->setExclusive(true);
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        auto *chip = new QPushButton(filters[i], chips);
+        chip->setObjectName(QStringLiteral("listFilter") + QString::number(i));
+        chip->setProperty("filterChip", true);
+        chip->setCheckable(true);
+        chip->setChecked(i == 0);
+        chip->setCursor(Qt::PointingHandCursor);
+        m_chips->addButton(chip, int(i));
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch();
+    connect(m_chips, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == m_filter)
+            return;
+        m_filter = id;
+        refresh(false);
+    });
+    chips->setVisible(!filters.isEmpty());
+    column->addWidget(chips);
+    column->addSpacing(12);
+
+    m_empty = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch();
+    m_noMatch = makeMutedLabel(empty.noMatchText, TextSlot::BodyMedium, m_empty,
+                               QStringLiteral("listNoMatch"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(m_noMatch);
+    m_none = new QWidget(m_empty);
+    m_none->setObjectName(QStringLiteral("listNone"));
+    auto *noneLayout = new QVBoxLayout(m_none);
+    noneLayout->setSpacing(8);
+    auto *icon = new QLabel(m_none);
+    icon->setPixmap(
+        appIcon(empty.icon, appThemeOf(palette()).scheme.onSurfaceVariant).pixmap(QSize(40, 40)));
+    noneLayout->addWidget(icon, 0, Qt::AlignHCenter);
+    noneLayout->addWidget(
+        makeLabel(empty.title, TextSlot::TitleMedium, m_none, QStringLiteral("listNoneTitle")), 0,
+        Qt::AlignHCenter);
+    QLabel *text =
+        makeMutedLabel(empty.text, TextSlot::BodyMedium, m_none, QStringLiteral("listNoneText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    noneLayout->addWidget(text);
+    if (!empty.buttonText.isEmpty()) {
+        QPushButton *button = makeButton(empty.buttonText, ButtonVariant::Filled, m_none,
+                                         QStringLiteral("listNoneButton"));
+        button->setIcon(appIcon(QStringLiteral("plus"), appThemeOf(palette()).scheme.onPrimary));
+        connect(button, &QPushButton::clicked, this, [callback = empty.onButton] {
+            if (callback)
+                callback();
+        });
+        noneLayout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    emptyLayout->addWidget(m_none);
+    emptyLayout->addStretch();
+    m_table->setParent(m_content);
+    m_table->setEmptyWidget(m_empty);
+    column->addWidget(m_table, 1);
+
+    m_totals = new QFrame(m_content);
+    m_totals->setObjectName(QStringLiteral("listTotals"));
+    m_totals->setStyleSheet(totalsStyle(palette()));
+    column->addSpacing(8);
+    column->addWidget(m_totals);
+    m_pages->addWidget(m_content);
+
+    if (onNew) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+        // The whole window while the list shows: the sidebar may hold the focus.
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [onNew] { onNew(); });
+    }
+    layoutToolbar();
+}
+
+void ListScreen::layoutToolbar()
+{
+    const bool compact = isCompactWindow(this);
+    if (m_compactLaidOut == compact)
+        return;
+    m_compactLaidOut = compact;
+    while (QLayoutItem *item = m_toolbarRows->takeAt(0)) {
+        if (QLayout *row = item->layout()) {
+            while (QLayoutItem *inner = row->takeAt(0))
+                delete inner;
+        }
+        delete item;
+    }
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        QPushButton *button = m_buttons[i];
+        button->setText(compact ? QString() : m_buttonSpecs[i].text);
+        button->setToolTip(compact ? m_buttonSpecs[i].text.section(QStringLiteral("  ("), 0, 0)
+                                   : QString());
+    }
+    auto *first = new QHBoxLayout;
+    first->setSpacing(8);
+    m_toolbarRows->addLayout(first);
+    const bool titleRow = !compact || m_compactTitle;
+    m_title->setVisible(titleRow);
+    m_count->setVisible(titleRow);
+    if (titleRow) {
+        first->addWidget(m_title);
+        first->addWidget(m_count);
+    }
+    if (!compact) {
+        first->addStretch(1);
+        first->addWidget(m_search, 1);
+        first->addSpacing(4);
+    } else if (!m_compactTitle) {
+        first->addWidget(m_search, 1);
+    } else {
+        first->addStretch(1);
+    }
+    m_search->setMaximumWidth(compact ? QWIDGETSIZE_MAX : m_searchWidth);
+    for (QPushButton *button : m_buttons)
+        first->addWidget(button);
+    if (compact && m_compactTitle) {
+        auto *second = new QHBoxLayout;
+        second->addWidget(m_search, 1);
+        m_toolbarRows->addLayout(second);
+    }
+}
+
+void ListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_toolbarRows)
+        layoutToolbar();
+}
+
+void ListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The screen takes the keyboard when it shows, so Ctrl+N works before any click.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void ListScreen::resetFilters()
+{
+    const QSignalBlocker blocker(m_search);
+    m_search->clear();
+    m_query.clear();
+    m_filter = 0;
+    if (QAbstractButton *first = m_chips->button(0))
+        first->setChecked(true);
+    refresh(false);
+}
+
+void ListScreen::searchEdited(const QString &text)
+{
+    const QString query = text.trimmed().toLower();
+    if (query == m_query)
+        return;
+    const bool narrows = !m_query.isEmpty() ? query.contains(m_query) : false;
+    m_query = query;
+    refresh(false, narrows);
+}
+
+void ListScreen::refresh(bool rowsChanged, bool narrows)
+{
+    if (!m_state)
+        return;
+    const State state = m_state();
+    if (!state.error.isEmpty()) {
+        m_error->setText(m_errorPrefix + state.error);
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    if (!state.loaded) {
+        m_pages->setCurrentWidget(m_loading);
+        return;
+    }
+    const Selected selected = m_select(rowsChanged, narrows);
+    m_count->setText(state.partial ? QStringLiteral("…") : QString::number(selected.total));
+    const bool any = selected.total > 0;
+    m_noMatch->setVisible(any);
+    m_none->setVisible(!any);
+    const bool totals =
+        !state.partial && selected.shown > 0 && !selected.totals.countText.isEmpty();
+    m_totals->setVisible(totals);
+    if (totals)
+        showTotals(selected.totals);
+    m_pages->setCurrentWidget(m_content);
+}
+
+void ListScreen::showTotals(const ListTotals &totals)
+{
+    delete m_totals->layout();
+    qDeleteAll(m_totals->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    const bool compact = isCompactWindow(this);
+    auto *outer = new QVBoxLayout(m_totals);
+    outer->setContentsMargins(16, 10, 16, 10);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(20);
+    QLabel *count = makeMutedLabel(totals.countText, TextSlot::BodyMedium, m_totals,
+                                   QStringLiteral("listTotalsCount"));
+    if (compact)
+        outer->addWidget(count);
+    else
+        row->addWidget(count);
+    row->addStretch(1);
+    for (qsizetype i = 0; i < totals.figures.size(); ++i) {
+        const auto &[label, value] = totals.figures[i];
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(0);
+        pair->addWidget(
+            makeMutedLabel(label + QStringLiteral("  "), TextSlot::BodyMedium, m_totals));
+        QLabel *figure =
+            makeLabel(value, TextSlot::BodyMedium, m_totals, QStringLiteral("listTotal") + label);
+        QFont font = figure->font();
+        font.setWeight(i + 1 == totals.figures.size() ? QFont::Bold : QFont::Medium);
+        figure->setFont(font);
+        pair->addWidget(figure);
+        row->addLayout(pair);
+    }
+    outer->addLayout(row);
+}
+
+} // namespace tarsin

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "shared/list_rows.h"
+#include "shared/providers/live_value.h"
+#include "shared/providers/provider.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/data_table_view.h"
+#include "shared/ui/provider_watch.h"
+
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+
+class QButtonGroup;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace tarsin {
+
+// A button of a list's toolbar; on a compact window it shows only its icon, its text as the
+// tooltip.
+struct ListButton
+{
+    QString text;
+    QString icon;
+    bool filled = false;
+    QString objectName;
+    std::function<void()> onClicked;
+};
+
+// The bar under a list: the count of the rows shown and labelled sums, the last one bold.
+struct ListTotals
+{
+    QString countText;
+    QList<std::pair<QString, QString>> figures;
+};
+
+// What the table shows when nothing passes: `noMatchText` while the list has rows, otherwise
+// an icon, a title, a line of text and a button.
+struct ListEmptyContent
+{
+    QString noMatchText;
+    QString icon;
+    QString title;
+    QString text;
+    QString buttonText;
+    std::function<void()> onButton;
+};
+
+// One list screen of the program: a live query's rows, the columns that show them, and the
+// test of a row against the chosen filter chip and the search text.
+template <class Row> struct ListScreenSetup
+{
+    QString title;
+    QString searchHint; // no search field when empty
+    int searchMaxWidth = 280;
+    // Chip texts; the first keeps every row.
+    QStringList filters;
+    QList<ListButton> buttons;
+    // Compact windows keep a title row above the search (else the search leads the toolbar).
+    bool compactKeepsTitle = false;
+    // Loading failures read this prefix and the error.
+    QString errorPrefix = QStringLiteral("Error: ");
+    DataTableConfig<Row> table;
+    // The query is trimmed and lower-cased; filter is the chip's index.
+    std::function<bool(const Row &, int filter, const QString &query)> matches;
+    std::function<ListTotals(const ListSelection<Row> &)> totals; // no bar when empty
+    ListEmptyContent empty;
+    // Ctrl+N anywhere on the screen.
+    std::function<void()> onNew;
+    // The first rows in the list's own order, read ahead of the whole list so the screen
+    // shows them at once; the count and the totals wait for the whole list.
+    std::function<QFuture<ListRows<Row>>()> firstRows;
+};
+
+// The shared frame of the list screens: a toolbar (title, the count of all rows, the search
+// field with its clear button, the buttons), the filter chips, the sortable table over the
+// rows that pass, its empty content and the totals bar. The rows come from a live provider
+// and are never copied: the selection keeps indices into them, and typing one more letter
+// tests only the rows already shown.
+class ListScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListScreen)
+
+public:
+    explicit ListScreen(QWidget *parent = nullptr);
+    ~ListScreen() override;
+
+    // Once. The screen watches the provider from here on.
+    template <class Row>
+    void configure(ProviderContainer &container, const Provider<LiveValue<ListRows<Row>>> &rows,
+                   ListScreenSetup<Row> setup)
+    {
+        auto binding = std::make_shared<Binding<Row>>();
+        binding->setup = std::move(setup);
+        m_binding = binding;
+        // Asked first, so the worker reads the short page before the whole list.
+        if (binding->setup.firstRows) {
+            auto *early = new QFutureWatcher<ListRows<Row>>(this);
+            connect(early, &QFutureWatcherBase::finished, this, [this, binding, early] {
+                early->deleteLater();
+                if (binding->watch->value() || early->future().isCanceled())
+                    return;
+                try {
+                    binding->first = early->future().result();
+                } catch (...) {
+                    return; // the whole list will say what went wrong
+                }
+                refresh(true);
+            });
+            early->setFuture(binding->setup.firstRows());
+        }
+        auto *watch = new ProviderWatch<ListRows<Row>>(container, rows, this);
+        binding->watch = watch;
+        m_table->configure(binding->setup.table);
+        build(binding->setup.title, binding->setup.searchHint, binding->setup.searchMaxWidth,
+              binding->setup.filters, binding->setup.buttons, binding->setup.compactKeepsTitle,
+              binding->setup.empty, binding->setup.onNew);
+        m_errorPrefix = binding->setup.errorPrefix;
+        m_state = [binding]() -> State {
+            if (binding->watch->hasError())
+                return {false, binding->watch->errorText(), false};
+            if (binding->watch->value())
+                return {true, {}, false};
+            return {binding->first != nullptr, {}, binding->first != nullptr};
+        };
+        m_select = [this, binding](bool rowsChanged, bool narrows) {
+            ListSelection<Row> &selection = binding->selection;
+            ListRows<Row> previous;
+            if (rowsChanged) {
+                previous = selection.rows();
+                const ListRows<Row> *loaded = binding->watch->value();
+                selection.setRows(loaded ? *loaded : binding->first);
+                if (loaded)
+                    binding->first.reset();
+            }
+            // The first chip and no search keep every row without asking each.
+            typename ListSelection<Row>::Test test;
+            if (binding->setup.matches && (m_filter != 0 || !m_query.isEmpty())) {
+                test = [matches = binding->setup.matches, filter = m_filter,
+                        query = m_query](const Row &row) { return matches(row, filter, query); };
+            }
+            selection.setTest(std::move(test), narrows && !rowsChanged);
+            m_table->setRows(selection);
+            releaseInBackground(std::move(previous));
+            return Selected{selection.total(), selection.shown().size(),
+                            binding->setup.totals ? binding->setup.totals(selection)
+                                                  : ListTotals{}};
+        };
+        connect(watch, &ProviderWatchBase::changed, this, [this] { refresh(true); });
+        refresh(true);
+    }
+
+    DataTableView *table() const { return m_table; }
+    QLineEdit *searchField() const { return m_search; }
+    int filter() const { return m_filter; }
+    // Back to the first chip and an empty search (a screen reused for another kind).
+    void resetFilters();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct BindingBase
+    {
+        virtual ~BindingBase() = default;
+    };
+    template <class Row> struct Binding final : BindingBase
+    {
+        ListScreenSetup<Row> setup;
+        ProviderWatch<ListRows<Row>> *watch = nullptr;
+        ListSelection<Row> selection;
+        ListRows<Row> first; // the early page, until the whole list is there
+    };
+    struct State
+    {
+        bool loaded;
+        QString error;
+        bool partial; // only the early page so far
+    };
+    struct Selected
+    {
+        std::size_t total;
+        std::size_t shown;
+        ListTotals totals;
+    };
+
+    void build(const QString &title, const QString &hint, int searchWidth,
+               const QStringList &filters, const QList<ListButton> &buttons, bool compactTitle,
+               const ListEmptyContent &empty, const std::function<void()> &onNew);
+    void layoutToolbar();
+    void refresh(bool rowsChanged, bool narrows = false);
+    void searchEdited(const QString &text);
+    void showTotals(const ListTotals &totals);
+
+    std::shared_ptr<BindingBase> m_binding;
+    std::function<State()> m_state;
+    std::function<Selected(bool rowsChanged, bool narrows)> m_select;
+    QString m_errorPrefix;
+    QString m_query;
+    int m_filter = 0;
+    bool m_compactTitle = false;
+    bool m_hasSearch = true;
+    int m_searchWidth = 280;
+    std::optional<bool> m_compactLaidOut;
+
+    QStackedLayout *m_pages = nullptr;
+    QLabel *m_error = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_toolbarRows = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_count = nullptr;
+    QLineEdit *m_search = nullptr;
+    QList<QPushButton *> m_buttons;
+    QList<ListButton> m_buttonSpecs;
+    QButtonGroup *m_chips = nullptr;
+    DataTableView *m_table = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_noMatch = nullptr;
+    QWidget *m_none = nullptr;
+    QFrame *m_totals = nullptr;
+};
+
+} // namespace tarsin
