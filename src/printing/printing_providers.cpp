@@ -11,4 +11,15 @@ const FamilyProvider<LiveValue<std::optional<InvoiceDocument>>, qint64> invoiceD
         return value;
     });
 
+const Provider<LiveValue<InvoiceFonts>>
+    invoiceFontsProvider(QStringLiteral("invoiceFontsProvider"), [](ProviderContainer &) {
+        auto value = std::make_unique<LiveValue<InvoiceFonts>>();
+        try {
+            value->setValue(loadInvoiceFonts());
+        } catch (...) {
+            value->setError(std::current_exception());
+        }
+        return value;
+    });
+
 } // namespace tarsin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/invoice_document.h"
+#include "printing/invoice_fonts.h"
 #include "shared/providers/live_value.h"
 #include "shared/providers/provider.h"
 
@@ -12,5 +13,8 @@ namespace tarsin {
 // does not follow later writes, so a screen that needs fresh data invalidates its member.
 extern const FamilyProvider<LiveValue<std::optional<InvoiceDocument>>, qint64>
     invoiceDocumentProvider;
+
+// The embedded PDF fonts, read once per process; an error when an asset cannot be read.
+extern const Provider<LiveValue<InvoiceFonts>> invoiceFontsProvider;
 
 } // namespace tarsin
