@@ -1,6 +1,8 @@
 #include "printing/printing_providers.h"
 
 #include "database/live_provider.h"
+#include "platform/clipboard.h"
+#include "platform/url_launcher.h"
 
 namespace tarsin {
 
@@ -20,6 +22,22 @@ const Provider<LiveValue<InvoiceFonts>>
             value->setError(std::current_exception());
         }
         return value;
+    });
+
+const Provider<UrlLauncher> urlLauncherProvider(QStringLiteral("urlLauncherProvider"),
+                                                [](ProviderContainer &) {
+                                                    return std::make_unique<DesktopUrlLauncher>();
+                                                });
+
+const Provider<Clipboard> clipboardProvider(QStringLiteral("clipboardProvider"),
+                                            [](ProviderContainer &) {
+                                                return std::make_unique<SystemClipboard>();
+                                            });
+
+const Provider<InvoiceShareService> invoiceShareServiceProvider(
+    QStringLiteral("invoiceShareServiceProvider"), [](ProviderContainer &c) {
+        return std::make_unique<InvoiceShareService>(c.read(urlLauncherProvider),
+                                                     c.read(clipboardProvider));
     });
 
 } // namespace tarsin
