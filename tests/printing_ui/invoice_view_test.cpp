@@ -4,6 +4,8 @@
 #include "printing/ui/invoice_share_button.h"
 #include "printing/ui/invoice_view_screen.h"
 #include "printing/ui/pdf_preview_pane.h"
+#include "printing/ui/printing_pages.h"
+#include "router/route_table.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/snack_bar.h"
 
@@ -223,6 +225,21 @@ TEST(InvoiceShareButton, TheMenuSharesThroughTheSystemAndSaysWhatHappened)
     share->menu()->findChild<QAction *>(QStringLiteral("shareCopy"))->trigger();
     EXPECT_TRUE(ui.clipboard().text().startsWith(QStringLiteral("Hello Ravi Kumar,")));
     EXPECT_EQ(SnackBar::of(screen)->queuedCount(), 1); // "Message copied." waits its turn
+}
+
+TEST(PrintingPages, ThePreviewRoutesOpenTheirScreens)
+{
+    PrintingUi ui;
+    QWidget *page = buildPrintingPage(matchRoute(QStringLiteral("/invoices/7/preview")),
+                                      ui.container(), &ui.window);
+    EXPECT_TRUE(qobject_cast<InvoiceViewScreen *>(page));
+    delete page;
+    page = buildPrintingPage(matchRoute(QStringLiteral("/documents/estimate/3/preview")),
+                             ui.container(), &ui.window);
+    EXPECT_EQ(page->objectName(), QStringLiteral("documentPreviewScreen"));
+    delete page;
+    EXPECT_FALSE(
+        buildPrintingPage(matchRoute(QStringLiteral("/invoices/7")), ui.container(), &ui.window));
 }
 
 } // namespace
