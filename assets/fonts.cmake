@@ -14,7 +14,10 @@ if(NOT EXISTS ${TARSIN_PLEX_DIR}/plex-sans/fonts/complete/woff2/IBMPlexSans-Regu
 endif()
 
 set(TARSIN_FONT_FILES)
+# The italic faces serve printed italic text: QPdfWriter cannot write the unembedded standard
+# Helvetica-Oblique, so PDFs embed Plex's own italics instead.
 foreach(face IBMPlexSans-Regular IBMPlexSans-Medium IBMPlexSans-SemiBold IBMPlexSans-Bold
+             IBMPlexSans-Italic IBMPlexSans-SemiBoldItalic
              IBMPlexMono-Regular IBMPlexMono-Medium IBMPlexMono-SemiBold)
     if(face MATCHES "^IBMPlexMono")
         set(package plex-mono)

@@ -82,6 +82,7 @@ QList<RouteDef> buildTable()
         full("/cash-bank/:uuid/statement", "Account Statement"),
         full("/cash-bank/:uuid", "Account"),
         full("/parties/:id/ledger", "Party Ledger"),
+        full("/invoices/:id/preview", "Invoice Preview"),
         full("/invoices/:id", "Invoice"),
     });
     return t;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "printing/invoice_print_options.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace tarsin {
-
-// The default page size kept in invoice_print_format.
-enum class InvoicePrintFormat { A4, A5, Thermal58, Thermal65, Thermal80 };
 
 struct InvoicePrintFormatChoice
 {
@@ -20,9 +19,6 @@ const QList<InvoicePrintFormatChoice> &invoicePrintFormatChoices();
 // A stored text that is none of the codes counts as A4.
 InvoicePrintFormat invoicePrintFormatFromCode(const QString &code);
 const InvoicePrintFormatChoice &invoicePrintFormatChoice(InvoicePrintFormat format);
-
-// The layout of full-page invoices kept in invoice_theme.
-enum class InvoiceTheme { Classic, Modern, Minimal };
 
 struct InvoiceThemeChoice
 {

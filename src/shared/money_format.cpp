@@ -120,6 +120,34 @@ QString formatMoney(std::int64_t paise)
     return fromBuffer(p, end);
 }
 
+QString formatPrintedMoney(std::int64_t paise)
+{
+    char16_t buffer[kBufferSize];
+    char16_t *const end = buffer + kBufferSize;
+    char16_t *p = end;
+
+    const std::uint64_t magnitude = magnitudeOf(paise);
+    const auto fraction = static_cast<unsigned>(magnitude % 100);
+    std::uint64_t rupees = magnitude / 100;
+    if (fraction != 0) {
+        if (fraction % 10 != 0)
+            *--p = static_cast<char16_t>(u'0' + fraction % 10);
+        *--p = static_cast<char16_t>(u'0' + fraction / 10);
+        *--p = u'.';
+    }
+    int written = 0;
+    do {
+        if (written == 3 || (written > 3 && (written - 3) % 2 == 0))
+            *--p = u',';
+        *--p = static_cast<char16_t>(u'0' + rupees % 10);
+        rupees /= 10;
+        ++written;
+    } while (rupees != 0);
+    if (paise < 0)
+        *--p = u'-';
+    return fromBuffer(p, end);
+}
+
 QString formatQuantity(std::int64_t milli)
 {
     char16_t buffer[kBufferSize];

@@ -10,6 +10,10 @@ namespace tarsin {
 // Paise as "₹" with Indian digit grouping and exactly two decimals; "-₹" for negatives.
 QString formatMoney(std::int64_t paise);
 
+// The money text of printed pages and labels: Indian digit grouping, no currency sign, the
+// decimals with trailing zeros dropped (1,180.5 and 1,180, never 1,180.50); "-" for negatives.
+QString formatPrintedMoney(std::int64_t paise);
+
 // Thousandths of a unit as units with up to three decimals, no trailing zeros, no grouping.
 QString formatQuantity(std::int64_t milli);
 

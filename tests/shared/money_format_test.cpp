@@ -36,6 +36,31 @@ TEST(FormatMoney, IndianGroupingAndTwoDecimals)
     }
 }
 
+TEST(FormatPrintedMoney, GroupedWithoutSignOrTrailingZeros)
+{
+    const struct Case
+    {
+        std::int64_t paise;
+        const char *text;
+    } cases[] = {
+        {0, "0"},
+        {5, "0.05"},
+        {50, "0.5"},
+        {100, "1"},
+        {118050, "1,180.5"},
+        {118000, "1,180"},
+        {118001, "1,180.01"},
+        {10000000, "1,00,000"},
+        {1234567890, "1,23,45,678.9"},
+        {-118050, "-1,180.5"},
+        {std::numeric_limits<std::int64_t>::min(), "-92,23,37,20,36,85,47,758.08"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.paise);
+        EXPECT_EQ(formatPrintedMoney(c.paise), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(FormatQuantity, UpToThreeDecimalsWithoutTrailingZeros)
 {
     const struct Case

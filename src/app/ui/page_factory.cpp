@@ -9,6 +9,7 @@
 #include "money/ui/cheque_register_screen.h"
 #include "passcode/passcode_providers.h"
 #include "passcode/ui/lock_screen.h"
+#include "printing/ui/printing_pages.h"
 #include "router/router_provider.h"
 #include "settings/ui/settings_screen.h"
 #include "shared/providers/provider_container.h"
@@ -68,6 +69,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
         return new ChequeRegisterScreen(container, parent);
     if (QWidget *page = buildInvoicingPage(match, container, parent))
         return page;
+    if (QWidget *printing = buildPrintingPage(match, container, parent))
+        return printing;
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

@@ -4,7 +4,6 @@
 #include "invoicing/list_providers.h"
 #include "invoicing/ui/bill_actions.h"
 #include "invoicing/ui/detail_parts.h"
-#include "invoicing/ui/print_preview_call.h"
 #include "router/router_provider.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
@@ -411,7 +410,8 @@ QCoro::Task<> BillDetailScreen::print()
     const bool exists = co_await stillExists();
     if (!self || !exists)
         co_return;
-    openPrintPreview(this, m_container, PrintSubject::Bill, m_id);
+    m_container.read(routerProvider)
+        .push(QStringLiteral("/invoices/") + QString::number(m_id) + QStringLiteral("/preview"));
 }
 
 } // namespace tarsin

@@ -297,11 +297,16 @@ QCoro::Task<> DocumentDetailScreen::edit()
 
 QCoro::Task<> DocumentDetailScreen::print()
 {
+    const DocumentWithLines *detail = loaded();
+    if (!detail)
+        co_return;
+    const QString route = QStringLiteral("/documents/") + detail->document.docType +
+                          QLatin1Char('/') + QString::number(m_id) + QStringLiteral("/preview");
     QPointer<DocumentDetailScreen> self(this);
     const bool exists = co_await stillExists();
     if (!self || !exists)
         co_return;
-    openPrintPreview(this, m_container, PrintSubject::Document, m_id);
+    m_container.read(routerProvider).push(route);
 }
 
 } // namespace tarsin

@@ -49,6 +49,15 @@ const QHash<QString, const char *> &iconPaths()
          "M12 16a4 4 0 1 0 0-8 4 4 0 0 0 0 8M12 2v2M12 20v2M2 12h2M20 12h2M4.9 "
          "4.9l1.4 1.4M17.7 17.7l1.4 1.4M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4"},
         {QStringLiteral("darkMode"), "M20 14.5A8 8 0 0 1 9.5 4 8 8 0 1 0 20 14.5"},
+        {QStringLiteral("share"), "M18 8a3 3 0 1 0 0-.1M6 15a3 3 0 1 0 0-.1M18 22a3 3 0 1 0 "
+                                  "0-.1M8.6 13.5l6.8-4M8.6 16.5l6.8 4"},
+        {QStringLiteral("chat"), "M4 5h16v11H9l-5 4z"},
+        {QStringLiteral("copy"), "M9 9h11v11H9zM5 15H4V4h11v1"},
+        {QStringLiteral("mail"), "M3 6h18v12H3zM3 7l9 6 9-6"},
+        {QStringLiteral("sms"), "M4 5h16v11H9l-5 4zM8 10.5v.1M12 10.5v.1M16 10.5v.1"},
+        {QStringLiteral("tune"), "M4 6h9M17 6h3M15 4v4M4 12h3M11 12h9M9 10v4M4 18h11M19 18h1M17 "
+                                 "16v4"},
+        {QStringLiteral("print"), "M7 8V3h10v5M6 17H4V9h16v8h-2M7 14h10v7H7z"},
         {QStringLiteral("chevronLeft"), "M15 5l-7 7 7 7"},
         {QStringLiteral("chevronRight"), "M9 5l7 7-7 7"},
         {QStringLiteral("lock"), "M6 11h12v10H6zM8.5 11V8a3.5 3.5 0 0 1 7 0v3"},

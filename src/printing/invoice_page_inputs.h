@@ -1,0 +1,39 @@
+#pragma once
+
+#include "printing/invoice_document.h"
+#include "printing/invoice_pdf.h"
+#include "printing/invoice_style.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarsin {
+
+class PdfDocument;
+
+// What the page layouts receive once the builder has settled everything that does not
+// depend on the page size.
+struct InvoicePageInputs
+{
+    const InvoiceDocument &document;
+    const InvoicePdfOptions &options;
+    InvoicePrintFormat format;
+    QString title;
+    int sign; // +1, or -1 for credit and debit notes: every signed amount prints positive
+    bool carriesGst;
+    std::optional<QString> upiLink;
+    QString numberText;
+    std::optional<QString> copyLabel; // full page only
+    InvoiceStyle style;               // full page only
+};
+
+// One flowing A4 or A5 page set with the footer on every page.
+void buildFullPageInvoicePdf(PdfDocument &pdf, const InvoicePageInputs &inputs);
+// One receipt page as wide as the roll and as tall as the receipt.
+void buildThermalInvoicePdf(PdfDocument &pdf, const InvoicePageInputs &inputs);
+
+// The amount as printed: grouped, no currency sign, no trailing zeros.
+QString printedMoney(std::int64_t paise);
+
+} // namespace tarsin

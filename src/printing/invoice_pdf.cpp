@@ -1,0 +1,125 @@
+#include "printing/invoice_pdf.h"
+
+#include "printing/invoice_fonts.h"
+#include "printing/invoice_page_inputs.h"
+#include "printing/pdf/pdf_document.h"
+#include "printing/upi_payment_link.h"
+
+#include <algorithm>
+
+namespace tarsin {
+
+namespace {
+
+PdfTheme themeOf(const InvoiceFonts *fonts)
+{
+    return fonts ? pdfThemeFromFonts(*fonts) : PdfTheme();
+}
+
+void addPages(PdfDocument &pdf, const InvoicePageInputs &inputs)
+{
+    if (isThermalFormat(inputs.format))
+        buildThermalInvoicePdf(pdf, inputs);
+    else
+        buildFullPageInvoicePdf(pdf, inputs);
+}
+
+QString copyLabel(int copy)
+{
+    switch (copy) {
+    case 1:
+        return QStringLiteral("ORIGINAL FOR RECIPIENT");
+    case 2:
+        return QStringLiteral("DUPLICATE FOR TRANSPORTER");
+    case 3:
+        return QStringLiteral("TRIPLICATE FOR SUPPLIER");
+    default:
+        return QStringLiteral("COPY ") + QString::number(copy);
+    }
+}
+
+} // namespace
+
+bool invoiceCarriesGst(const Invoice &invoice, const std::vector<InvoiceLine> &lines,
+                       bool gstEnabled)
+{
+    const bool linesTaxed = std::any_of(lines.begin(), lines.end(), [](const InvoiceLine &line) {
+        return line.taxRateBps > 0 || line.cgstPaise != 0 || line.sgstPaise != 0 ||
+               line.igstPaise != 0;
+    });
+    if (linesTaxed || invoice.cgstPaise != 0 || invoice.sgstPaise != 0 || invoice.igstPaise != 0)
+        return true;
+    return gstEnabled;
+}
+
+std::pair<int, QString> invoiceTitleAndSign(const QString &invoiceType, bool gstEnabled)
+{
+    if (invoiceType == QLatin1StringView("sales_return"))
+        return {-1, QStringLiteral("CREDIT NOTE")};
+    if (invoiceType == QLatin1StringView("purchase_return"))
+        return {-1, QStringLiteral("DEBIT NOTE")};
+    return {1, gstEnabled ? QStringLiteral("TAX INVOICE") : QStringLiteral("Invoice")};
+}
+
+QString gstRateText(std::int64_t bps)
+{
+    if (bps % 100 == 0)
+        return QString::number(bps / 100) + QLatin1Char('%');
+    return QString::number(double(bps) / 100.0, 'f', 1) + QLatin1Char('%');
+}
+
+QByteArray buildInvoicePdf(const InvoiceDocument &document, const InvoiceFonts *fonts,
+                           InvoicePrintFormat format, const InvoicePdfOptions &options)
+{
+    const CompanyProfileData &company = document.company;
+    const InvoiceTheme theme = invoiceThemeFromStoredText(company.invoiceTheme);
+    const InvoiceStyle style =
+        buildInvoiceStyle(theme, resolveInvoiceAccent(theme, company.invoiceAccentColor));
+    const bool carriesGst = invoiceCarriesGst(document.invoice, document.lines, company.gstEnabled);
+    auto [sign, title] = invoiceTitleAndSign(document.invoice.invoiceType, carriesGst);
+    // The link follows the row's own sign: a credit note never asks for a payment.
+    const bool isReturn = sign == -1;
+    if (options.titleOverride) {
+        title = *options.titleOverride;
+        sign = 1;
+    }
+    std::optional<QString> upiLink;
+    if (!options.hideAmounts)
+        upiLink = invoiceUpiLink(company, document.invoice, isReturn);
+    PdfDocument pdf(themeOf(fonts));
+    const InvoicePageInputs inputs{
+        document,     options,
+        format,       title,
+        sign,         carriesGst,
+        upiLink,      options.docNumber.value_or(document.invoice.invoiceNumber),
+        std::nullopt, style};
+    addPages(pdf, inputs);
+    return pdf.toPdf(title + QLatin1Char(' ') + inputs.numberText);
+}
+
+QByteArray buildInvoicePdfCopies(const InvoiceDocument &document, const InvoiceFonts *fonts,
+                                 InvoicePrintFormat format, InvoiceTheme theme,
+                                 const std::optional<QString> &accentText, int copies)
+{
+    const int count = std::max(1, copies);
+    const CompanyProfileData &company = document.company;
+    const InvoiceStyle style = buildInvoiceStyle(theme, resolveInvoiceAccent(theme, accentText));
+    const bool carriesGst = invoiceCarriesGst(document.invoice, document.lines, company.gstEnabled);
+    const auto [sign, title] = invoiceTitleAndSign(document.invoice.invoiceType, carriesGst);
+    const std::optional<QString> upiLink = invoiceUpiLink(company, document.invoice, sign == -1);
+    const InvoicePdfOptions options;
+    PdfDocument pdf(themeOf(fonts));
+    for (int copy = 1; copy <= count; ++copy) {
+        std::optional<QString> label;
+        if (count > 1 && !isThermalFormat(format))
+            label = copyLabel(copy);
+        const InvoicePageInputs inputs{
+            document, options,    format,  title,
+            sign,     carriesGst, upiLink, document.invoice.invoiceNumber,
+            label,    style};
+        addPages(pdf, inputs);
+    }
+    return pdf.toPdf(title + QLatin1Char(' ') + document.invoice.invoiceNumber);
+}
+
+} // namespace tarsin

@@ -1,0 +1,138 @@
+#include "printing/pdf/pdf_canvas.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace tarsin {
+
+namespace {
+
+constexpr double kFontUnit = 1.0 / PdfTheme::kUnitsPerPoint;
+
+} // namespace
+
+PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale)
+    : m_painter(painter)
+    , m_theme(theme)
+{
+    m_painter.setTransform(QTransform::fromScale(pointScale, pointScale));
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void PdfCanvas::fillRect(const QRectF &rect, const QColor &color)
+{
+    m_painter.fillRect(rect, color);
+}
+
+void PdfCanvas::strokeLine(const QPointF &from, const QPointF &to, double width,
+                           const QColor &color)
+{
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter.setPen(pen);
+    m_painter.drawLine(from, to);
+}
+
+void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
+                         const PdfTextStyle &style)
+{
+    m_painter.save();
+    m_painter.translate(baselineLeft);
+    m_painter.scale(kFontUnit, kFontUnit);
+    m_painter.setFont(m_theme.font(style));
+    m_painter.setPen(style.color);
+    m_painter.drawText(QPointF(0, 0), text);
+    m_painter.restore();
+}
+
+void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,
+                           const PdfTextStyle &style, int lineCount)
+{
+    m_painter.save();
+    m_painter.translate(topLeft);
+    m_painter.scale(kFontUnit, kFontUnit);
+    for (int i = 0; i < lineCount && i < layout.lineCount(); ++i)
+        drawShapedLine(layout, layout.lineAt(i), style.color);
+    m_painter.restore();
+}
+
+// A PDF maps each glyph back to a character only through the font's character map, so the
+// shaped glyphs of Indian scripts (conjuncts, reordered vowel signs) would read back as
+// garbage. The line is drawn as glyph outlines instead, under an invisible copy of its
+// characters in their plain glyphs, which copies, searches and extracts as typed.
+void PdfCanvas::drawShapedLine(const QTextLayout &layout, const QTextLine &line,
+                               const QColor &colour)
+{
+    QPainterPath outlines;
+    QList<QRawFont> fonts;
+    double left = std::numeric_limits<double>::max();
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        if (!fonts.contains(font))
+            fonts.append(font);
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype g = 0; g < glyphs.size(); ++g) {
+            outlines.addPath(font.pathForGlyph(glyphs[g]).translated(positions[g]));
+            left = std::min(left, positions[g].x());
+        }
+    }
+    m_painter.fillPath(outlines, colour);
+    if (fonts.isEmpty())
+        return;
+
+    const QString text = layout.text().mid(line.textStart(), line.textLength());
+    struct Piece
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> advances;
+    };
+    std::vector<Piece> pieces;
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+        const uint code = character.toUcs4().value(0);
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const QRawFont &f) {
+            return f.supportsCharacter(code);
+        });
+        if (font == fonts.end())
+            continue;
+        const QList<quint32> glyphs = font->glyphIndexesForString(character);
+        if (glyphs.isEmpty() || glyphs.front() == 0)
+            continue;
+        if (pieces.empty() || !(pieces.back().font == *font))
+            pieces.push_back({*font, {}, {}});
+        const double advance = font->advancesForGlyphIndexes(glyphs).value(0).x();
+        pieces.back().glyphs.append(glyphs.front());
+        pieces.back().advances.append(QPointF(width, 0));
+        width += advance;
+    }
+    // Spread over the drawn width, so a selection covers what the eye sees.
+    const double scale = width > 0 ? line.naturalTextWidth() / width : 1;
+    const double baseline = line.y() + line.ascent();
+    m_painter.setPen(QColor(0, 0, 0, 0));
+    for (Piece &piece : pieces) {
+        QList<QPointF> positions;
+        for (const QPointF &at : piece.advances)
+            positions.append(QPointF(left + at.x() * scale, baseline));
+        QGlyphRun run;
+        run.setRawFont(piece.font);
+        run.setGlyphIndexes(piece.glyphs);
+        run.setPositions(positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+}
+
+} // namespace tarsin

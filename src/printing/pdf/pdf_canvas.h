@@ -1,0 +1,39 @@
+#pragma once
+
+#include "printing/pdf/pdf_theme.h"
+
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+class QTextLayout;
+class QTextLine;
+
+namespace tarsin {
+
+// A painter whose coordinates are PDF points, whatever the device: a PDF page or an image.
+class PdfCanvas final
+{
+public:
+    // `pointScale` is the device's units per point.
+    PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale);
+
+    const PdfTheme &theme() const { return m_theme; }
+
+    void fillRect(const QRectF &rect, const QColor &color);
+    // A line `width` thick centred on the segment.
+    void strokeLine(const QPointF &from, const QPointF &to, double width, const QColor &color);
+    // One line of text whose left end sits on the baseline point.
+    void drawText(const QString &text, const QPointF &baselineLeft, const PdfTextStyle &style);
+    // A laid-out paragraph (in font units) with its top left at the point.
+    void drawLayout(const QTextLayout &layout, const QPointF &topLeft, const PdfTextStyle &style,
+                    int lineCount);
+
+private:
+    void drawShapedLine(const QTextLayout &layout, const QTextLine &line, const QColor &colour);
+
+    QPainter &m_painter;
+    const PdfTheme &m_theme;
+};
+
+} // namespace tarsin

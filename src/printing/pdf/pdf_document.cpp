@@ -1,0 +1,168 @@
+#include "printing/pdf/pdf_document.h"
+
+#include "printing/pdf/pdf_canvas.h"
+#include "printing/pdf/pdf_layout.h"
+#include "printing/pdf/pdf_table.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsin {
+
+namespace {
+
+constexpr double kPointsPerInch = 72;
+
+QPageSize pageSizeOf(const QSizeF &points)
+{
+    return QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(PdfTheme theme)
+    : m_theme(std::move(theme))
+{
+}
+
+void PdfDocument::addPageSet(const PdfPageGeometry &geometry, PdfElements body,
+                             PdfElementPtr footer)
+{
+    const QMarginsF &margins = geometry.margins;
+    const double width = geometry.size.width() - margins.left() - margins.right();
+    const double footerHeight = footer ? footer->heightFor(m_theme, width) : 0;
+    const double top = margins.top();
+    const double bottom = geometry.size.height() - margins.bottom() - footerHeight;
+    const std::size_t firstPage = m_pages.size();
+
+    double y = top;
+    const auto newPage = [&] {
+        m_pages.push_back({geometry.size, {}});
+        y = top;
+    };
+    newPage();
+    for (const PdfElementPtr &element : body) {
+        if (const auto *table = dynamic_cast<const PdfTable *>(element.get())) {
+            const double headerHeight = table->headerHeight(m_theme, width);
+            int row = 0;
+            do {
+                double height = headerHeight;
+                int count = 0;
+                while (row + count < table->rowCount() &&
+                       y + height + table->rowHeight(m_theme, width, row + count) <= bottom) {
+                    height += table->rowHeight(m_theme, width, row + count);
+                    ++count;
+                }
+                if (count == 0 && row < table->rowCount()) {
+                    if (y > top) {
+                        newPage(); // the heading and the next row go on together
+                        continue;
+                    }
+                    // A row taller than a page: drawn whole, cut at the foot.
+                    height += table->rowHeight(m_theme, width, row);
+                    count = 1;
+                }
+                m_pages.back().placements.push_back(
+                    {element, table, QPointF(margins.left(), y), width, row, count});
+                y += height;
+                row += count;
+                if (row < table->rowCount())
+                    newPage();
+            } while (row < table->rowCount());
+            continue;
+        }
+        const double height = element->heightFor(m_theme, width);
+        if (y + height > bottom && y > top) {
+            newPage();
+            // A gap that would open the next page is dropped with the break.
+            if (dynamic_cast<const PdfSpace *>(element.get()))
+                continue;
+        }
+        m_pages.back().placements.push_back(
+            {element, nullptr, QPointF(margins.left(), y), width, 0, 0});
+        y += height;
+    }
+    if (footer) {
+        for (std::size_t page = firstPage; page < m_pages.size(); ++page)
+            m_pages[page].placements.push_back(
+                {footer, nullptr, QPointF(margins.left(), bottom), width, 0, 0});
+    }
+}
+
+void PdfDocument::addRollPage(double width, const QMarginsF &margins, PdfElementPtr body)
+{
+    const double inner = width - margins.left() - margins.right();
+    const double height = body->heightFor(m_theme, inner) + margins.top() + margins.bottom();
+    Page page{QSizeF(width, std::ceil(height)), {}};
+    page.placements.push_back(
+        {std::move(body), nullptr, QPointF(margins.left(), margins.top()), inner, 0, 0});
+    m_pages.push_back(std::move(page));
+}
+
+QSizeF PdfDocument::pageSize(int page) const
+{
+    return m_pages[std::size_t(page)].size;
+}
+
+void PdfDocument::paintPage(PdfCanvas &canvas, const Page &page) const
+{
+    for (const Placement &placement : page.placements) {
+        if (placement.table)
+            placement.table->paintRows(canvas, placement.topLeft, placement.width,
+                                       placement.firstRow, placement.rowCount, true);
+        else
+            placement.element->paint(canvas, placement.topLeft, placement.width);
+    }
+}
+
+QByteArray PdfDocument::toPdf(const QString &title) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Tarsin"));
+        writer.setTitle(title);
+        writer.setResolution(int(kPointsPerInch) * PdfTheme::kUnitsPerPoint);
+        const QSizeF first = m_pages.empty() ? QSizeF(595.2756, 841.8898) : m_pages.front().size;
+        writer.setPageLayout(QPageLayout(pageSizeOf(first), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        QPainter painter(&writer);
+        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageSize(pageSizeOf(m_pages[i].size));
+                writer.newPage();
+            }
+            PdfCanvas canvas(painter, m_theme, PdfTheme::kUnitsPerPoint);
+            paintPage(canvas, m_pages[i]);
+        }
+        painter.end();
+    }
+    return bytes;
+}
+
+QImage PdfDocument::pageImage(int page, double dotsPerInch) const
+{
+    const Page &source = m_pages[std::size_t(page)];
+    const double scale = dotsPerInch / kPointsPerInch;
+    QImage image(QSize(int(std::ceil(source.size.width() * scale)),
+                       int(std::ceil(source.size.height() * scale))),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dotsPerMeter = int(std::lround(dotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&image);
+    PdfCanvas canvas(painter, m_theme, scale);
+    paintPage(canvas, source);
+    return image;
+}
+
+} // namespace tarsin

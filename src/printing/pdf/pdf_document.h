@@ -1,0 +1,71 @@
+#pragma once
+
+#include "printing/pdf/pdf_element.h"
+#include "printing/pdf/pdf_theme.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+
+#include <vector>
+
+namespace tarsin {
+
+class PdfTable;
+
+// A page size in points with its margins.
+struct PdfPageGeometry
+{
+    QSizeF size;
+    QMarginsF margins;
+};
+
+// The document builder every PDF of the program goes through: page sets of flowing content
+// and single roll pages, laid out once when added, then written as PDF bytes or drawn as
+// images. Used by one thread at a time.
+class PdfDocument final
+{
+public:
+    explicit PdfDocument(PdfTheme theme = PdfTheme());
+
+    const PdfTheme &theme() const { return m_theme; }
+
+    // The body's elements one under the other over as many pages as they need, with the
+    // footer at the foot of every page. Tables split between rows and repeat their heading
+    // row; any other element that does not fit on what is left of a page starts the next one.
+    void addPageSet(const PdfPageGeometry &geometry, PdfElements body,
+                    PdfElementPtr footer = nullptr);
+    // One page `width` wide and exactly as tall as the body and the margins: a receipt roll.
+    void addRollPage(double width, const QMarginsF &margins, PdfElementPtr body);
+
+    int pageCount() const { return int(m_pages.size()); }
+    QSizeF pageSize(int page) const;
+
+    QByteArray toPdf(const QString &title = QString()) const;
+    // The page drawn on white at `dotsPerInch`.
+    QImage pageImage(int page, double dotsPerInch) const;
+
+private:
+    struct Placement
+    {
+        PdfElementPtr element;
+        const PdfTable *table = nullptr; // set when only some rows are drawn
+        QPointF topLeft;
+        double width = 0;
+        int firstRow = 0;
+        int rowCount = 0;
+    };
+    struct Page
+    {
+        QSizeF size;
+        std::vector<Placement> placements;
+    };
+    void paintPage(PdfCanvas &canvas, const Page &page) const;
+
+    PdfTheme m_theme;
+    std::vector<Page> m_pages;
+};
+
+} // namespace tarsin

@@ -1,0 +1,225 @@
+#include "printing/pdf/pdf_table.h"
+
+#include "printing/pdf/pdf_canvas.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tarsin {
+
+namespace {
+
+// The least a flexible column keeps when the other columns are wide.
+constexpr double kMinimumFlexText = 40;
+
+Qt::Alignment textAlignment(PdfCellAlign align, bool header)
+{
+    switch (align) {
+    case PdfCellAlign::None:
+        return header ? Qt::AlignHCenter : Qt::AlignLeft;
+    case PdfCellAlign::Left:
+        return Qt::AlignLeft;
+    case PdfCellAlign::Center:
+        return Qt::AlignHCenter;
+    case PdfCellAlign::Right:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+PdfTable::PdfTable(std::vector<PdfTableColumn> columns, PdfTableStyle style)
+    : m_columns(std::move(columns))
+    , m_style(style)
+{
+}
+
+PdfTable::Row PdfTable::makeRow(const QStringList &texts, bool header) const
+{
+    Row row;
+    row.reserve(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const QString text = qsizetype(i) < texts.size() ? texts[qsizetype(i)] : QString();
+        row.push_back(std::make_shared<PdfText>(text,
+                                                header ? m_style.headerText : m_style.bodyText,
+                                                textAlignment(m_columns[i].align, header)));
+    }
+    return row;
+}
+
+void PdfTable::setHeader(const QStringList &texts)
+{
+    m_header = makeRow(texts, true);
+    m_widthsFor = -1;
+}
+
+void PdfTable::addRow(const QStringList &texts)
+{
+    m_rows.push_back(makeRow(texts, false));
+    m_widthsFor = -1;
+}
+
+std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) const
+{
+    if (m_widthsFor == width)
+        return m_widths;
+    const double padding = 2 * m_style.cellPadding;
+    std::vector<double> widths(m_columns.size(), 0);
+    double taken = 0;
+    double flex = 0;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const PdfTableColumn &column = m_columns[i];
+        if (column.sizing == PdfTableColumn::Sizing::Fixed) {
+            widths[i] = column.value;
+        } else if (column.sizing == PdfTableColumn::Sizing::Natural) {
+            double widest = m_header ? (*m_header)[i]->naturalWidth(theme) : 0;
+            for (const Row &row : m_rows)
+                widest = std::max(widest, row[i]->naturalWidth(theme));
+            widths[i] = widest + padding;
+        } else {
+            flex += column.value;
+            continue;
+        }
+        taken += widths[i];
+    }
+    const double flexMinimum = flex > 0 ? padding + kMinimumFlexText : 0;
+    double free = width - taken;
+    if (free < flexMinimum && taken > 0) {
+        // The natural columns give up width in proportion and wrap their texts.
+        const double keep = std::max(0.0, width - flexMinimum) / taken;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].sizing == PdfTableColumn::Sizing::Natural)
+                widths[i] *= keep;
+        }
+        taken = std::accumulate(widths.begin(), widths.end(), 0.0);
+        free = width - taken;
+    }
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].sizing == PdfTableColumn::Sizing::Flex)
+            widths[i] = std::max(0.0, free) * m_columns[i].value / flex;
+    }
+    m_widthsFor = width;
+    m_widths = widths;
+    m_heights.assign(m_rows.size(), -1);
+    m_headerHeight = m_header ? heightOf(*m_header, widths, theme) : 0;
+    return widths;
+}
+
+double PdfTable::heightOf(const Row &row, const std::vector<double> &widths,
+                          const PdfTheme &theme) const
+{
+    double height = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const double inner = std::max(0.0, widths[i] - 2 * m_style.cellPadding);
+        height = std::max(height, row[i]->heightFor(theme, inner));
+    }
+    return height + 2 * m_style.cellPadding;
+}
+
+double PdfTable::headerHeight(const PdfTheme &theme, double width) const
+{
+    columnWidths(theme, width);
+    return m_headerHeight;
+}
+
+double PdfTable::rowHeight(const PdfTheme &theme, double width, int row) const
+{
+    columnWidths(theme, width);
+    double &height = m_heights[std::size_t(row)];
+    if (height < 0)
+        height = heightOf(m_rows[std::size_t(row)], m_widths, theme);
+    return height;
+}
+
+double PdfTable::naturalWidth(const PdfTheme &theme) const
+{
+    double total = 0;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].sizing == PdfTableColumn::Sizing::Fixed) {
+            total += m_columns[i].value;
+            continue;
+        }
+        double widest = m_header ? (*m_header)[i]->naturalWidth(theme) : 0;
+        for (const Row &row : m_rows)
+            widest = std::max(widest, row[i]->naturalWidth(theme));
+        total += widest + 2 * m_style.cellPadding;
+    }
+    return total;
+}
+
+double PdfTable::heightFor(const PdfTheme &theme, double width) const
+{
+    double height = headerHeight(theme, width);
+    for (int row = 0; row < rowCount(); ++row)
+        height += rowHeight(theme, width, row);
+    return height;
+}
+
+void PdfTable::paintRow(PdfCanvas &canvas, const Row &row, const std::vector<double> &widths,
+                        const QPointF &topLeft, double height, bool header) const
+{
+    const PdfTheme &theme = canvas.theme();
+    const double padding = m_style.cellPadding;
+    double x = topLeft.x();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const double inner = std::max(0.0, widths[i] - 2 * padding);
+        double y = topLeft.y() + padding;
+        const PdfCellAlign align = m_columns[i].align;
+        if (header || align == PdfCellAlign::Center || align == PdfCellAlign::Right)
+            y = topLeft.y() + (height - row[i]->heightFor(theme, inner)) / 2;
+        row[i]->paint(canvas, QPointF(x + padding, y), inner);
+        x += widths[i];
+    }
+}
+
+void PdfTable::paintRows(PdfCanvas &canvas, const QPointF &topLeft, double width, int first,
+                         int count, bool withHeader) const
+{
+    const PdfTheme &theme = canvas.theme();
+    const std::vector<double> widths = columnWidths(theme, width);
+    const double tableWidth = std::accumulate(widths.begin(), widths.end(), 0.0);
+    std::vector<double> edges{topLeft.y()};
+    double y = topLeft.y();
+    if (withHeader && m_header) {
+        const QRectF band(QPointF(topLeft.x(), y), QSizeF(tableWidth, m_headerHeight));
+        if (m_style.headerFill)
+            canvas.fillRect(band, *m_style.headerFill);
+        paintRow(canvas, *m_header, widths, band.topLeft(), m_headerHeight, true);
+        if (m_style.headerBottomLine) {
+            const double lineY = band.bottom() - m_style.headerBottomLine->width / 2;
+            canvas.strokeLine(QPointF(band.left(), lineY), QPointF(band.right(), lineY),
+                              m_style.headerBottomLine->width, m_style.headerBottomLine->color);
+        }
+        y = band.bottom();
+        edges.push_back(y);
+    }
+    const int last = std::min(rowCount(), first + count);
+    for (int row = first; row < last; ++row) {
+        const double height = rowHeight(theme, width, row);
+        paintRow(canvas, m_rows[std::size_t(row)], widths, QPointF(topLeft.x(), y), height, false);
+        y += height;
+        edges.push_back(y);
+    }
+    if (!m_style.grid || m_style.grid->width <= 0)
+        return;
+    const PdfBorder &grid = *m_style.grid;
+    for (const double edge : edges)
+        canvas.strokeLine(QPointF(topLeft.x(), edge), QPointF(topLeft.x() + tableWidth, edge),
+                          grid.width, grid.color);
+    const double half = grid.width / 2;
+    double x = topLeft.x();
+    for (std::size_t i = 0; i <= widths.size(); ++i) {
+        canvas.strokeLine(QPointF(x, edges.front() - half), QPointF(x, edges.back() + half),
+                          grid.width, grid.color);
+        if (i < widths.size())
+            x += widths[i];
+    }
+}
+
+void PdfTable::paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const
+{
+    paintRows(canvas, topLeft, width, 0, rowCount(), true);
+}
+
+} // namespace tarsin

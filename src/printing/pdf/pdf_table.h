@@ -1,0 +1,93 @@
+#pragma once
+
+#include "printing/pdf/pdf_element.h"
+#include "printing/pdf/pdf_layout.h"
+#include "printing/pdf/pdf_text.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+// Where a column puts its texts. None centres the heading and puts data at the top left;
+// centre and right also centre the data vertically in its row.
+enum class PdfCellAlign { None, Left, Center, Right };
+
+struct PdfTableColumn
+{
+    enum class Sizing { Fixed, Natural, Flex };
+
+    Sizing sizing = Sizing::Natural;
+    double value = 0; // the width of a fixed column, the factor of a flexible one
+    PdfCellAlign align = PdfCellAlign::None;
+
+    // As wide as its widest cell.
+    static PdfTableColumn natural(PdfCellAlign align = PdfCellAlign::None)
+    {
+        return {Sizing::Natural, 0, align};
+    }
+    static PdfTableColumn fixed(double width, PdfCellAlign align = PdfCellAlign::None)
+    {
+        return {Sizing::Fixed, width, align};
+    }
+    // A share of what the other columns leave.
+    static PdfTableColumn flex(double factor, PdfCellAlign align = PdfCellAlign::None)
+    {
+        return {Sizing::Flex, factor, align};
+    }
+};
+
+struct PdfTableStyle
+{
+    double cellPadding = 5;
+    std::optional<PdfBorder> grid; // outside and between every row and column
+    std::optional<QColor> headerFill;
+    std::optional<PdfBorder> headerBottomLine;
+    PdfTextStyle headerText;
+    PdfTextStyle bodyText;
+};
+
+// A table of texts across the full width, with a heading row. On a flowing page set it is
+// split between rows, and the heading row starts every page it continues on.
+class PdfTable final : public PdfElement
+{
+public:
+    PdfTable(std::vector<PdfTableColumn> columns, PdfTableStyle style);
+
+    // One text per column; a short list leaves the last cells empty.
+    void setHeader(const QStringList &texts);
+    void addRow(const QStringList &texts);
+
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return int(m_columns.size()); }
+    std::vector<double> columnWidths(const PdfTheme &theme, double width) const;
+    double headerHeight(const PdfTheme &theme, double width) const;
+    double rowHeight(const PdfTheme &theme, double width, int row) const;
+    // Rows first .. first + count - 1, under the heading row when asked.
+    void paintRows(PdfCanvas &canvas, const QPointF &topLeft, double width, int first, int count,
+                   bool withHeader) const;
+
+    double naturalWidth(const PdfTheme &theme) const override;
+    double heightFor(const PdfTheme &theme, double width) const override;
+    void paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const override;
+
+private:
+    using Row = std::vector<std::shared_ptr<PdfText>>;
+    Row makeRow(const QStringList &texts, bool header) const;
+    double heightOf(const Row &row, const std::vector<double> &widths, const PdfTheme &theme) const;
+    void paintRow(PdfCanvas &canvas, const Row &row, const std::vector<double> &widths,
+                  const QPointF &topLeft, double height, bool header) const;
+
+    std::vector<PdfTableColumn> m_columns;
+    PdfTableStyle m_style;
+    std::optional<Row> m_header;
+    std::vector<Row> m_rows;
+    mutable double m_widthsFor = -1;
+    mutable std::vector<double> m_widths;
+    mutable std::vector<double> m_heights; // per row, for m_widthsFor
+    mutable double m_headerHeight = 0;
+};
+
+} // namespace tarsin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "printing/pdf/pdf_element.h"
+#include "printing/pdf/pdf_theme.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+
+namespace tarsin {
+
+// A text that wraps at word boundaries (inside a word when one word is too wide), each line
+// aligned left, centred or right in the width; line feeds start new lines. With a line limit
+// the text stops after that many lines.
+class PdfText final : public PdfElement
+{
+public:
+    explicit PdfText(QString text, PdfTextStyle style = {}, Qt::Alignment alignment = Qt::AlignLeft,
+                     int maxLines = 0);
+    ~PdfText() override;
+
+    const QString &text() const { return m_text; }
+    const PdfTextStyle &style() const { return m_style; }
+
+    double naturalWidth(const PdfTheme &theme) const override;
+    double heightFor(const PdfTheme &theme, double width) const override;
+    void paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const override;
+
+private:
+    struct Laid
+    {
+        double width = -1;
+        double height = 0;
+        // Empty for a single line drawn straight; else one layout per paragraph with the
+        // number of its lines shown and its top.
+        std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+        std::vector<int> lineCounts;
+        std::vector<double> tops;
+    };
+    bool fitsOnOneLine(const PdfTheme &theme, double width) const;
+    const Laid &laidOut(const PdfTheme &theme, double width) const;
+
+    QString m_text;
+    PdfTextStyle m_style;
+    Qt::Alignment m_alignment;
+    int m_maxLines;
+    bool m_simple; // one line of Latin text: measured and drawn without a text layout
+    mutable double m_natural = -1;
+    mutable Laid m_laid;
+};
+
+} // namespace tarsin

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBuffer;
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
+class QStackedLayout;
+
+namespace tarsin {
+
+class ProviderContainer;
+
+// Shows the very bytes that print and save: the PDF a build makes, drawn by QtPdf, with
+// Print and Save PDF actions. A new key discards the shown pages and builds again; a build
+// overtaken by a newer one is dropped.
+class PdfPreviewPane final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfPreviewPane)
+
+public:
+    using Build = std::function<QCoro::Task<QByteArray>()>;
+
+    explicit PdfPreviewPane(ProviderContainer &container, QWidget *parent = nullptr);
+    ~PdfPreviewPane() override;
+
+    // `fileName` is offered when saving and names the print job; pages are shown at most
+    // `pageWidth` logical pixels wide.
+    void showPdf(const QString &key, Build build, const QString &fileName, int pageWidth);
+
+    const QString &key() const { return m_key; }
+    const QByteArray &pdfBytes() const { return m_bytes; }
+    const QString &fileName() const { return m_fileName; }
+    int pageCount() const;
+    bool isBuilding() const { return m_building; }
+
+signals:
+    // The pages of the latest build are on screen.
+    void pagesShown();
+
+private:
+    QCoro::Task<> runBuild(quint64 generation, Build build);
+    QCoro::Task<> printShown();
+    QCoro::Task<> saveShown();
+
+    ProviderContainer &m_container;
+    QStackedLayout *m_stack;
+    QWidget *m_loading;
+    QLabel *m_error;
+    QWidget *m_viewHolder;
+    QPdfView *m_view;
+    QPdfDocument *m_document;
+    QBuffer *m_buffer;
+    QPushButton *m_print;
+    QPushButton *m_save;
+    QString m_key;
+    QString m_fileName;
+    QByteArray m_bytes;
+    quint64 m_generation = 0;
+    bool m_building = false;
+};
+
+} // namespace tarsin

@@ -1,0 +1,106 @@
+#include "printing/invoice_fonts.h"
+#include "printing/pdf/pdf_document.h"
+#include "printing/pdf/pdf_layout.h"
+#include "printing/pdf/pdf_qr_code.h"
+#include "printing/pdf/pdf_table.h"
+#include "printing/pdf/pdf_text.h"
+#include "printing/pdf_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tarsin {
+namespace {
+
+using namespace test;
+
+PdfTheme theme()
+{
+    return pdfThemeFromFonts(loadInvoiceFonts());
+}
+
+std::shared_ptr<PdfTable> numberedTable(int rows)
+{
+    PdfTableStyle style;
+    style.grid = PdfBorder{1, Qt::black};
+    style.headerText.bold = true;
+    auto table = std::make_shared<PdfTable>(
+        std::vector<PdfTableColumn>{PdfTableColumn::natural(PdfCellAlign::Center),
+                                    PdfTableColumn::flex(1),
+                                    PdfTableColumn::natural(PdfCellAlign::Right)},
+        style);
+    table->setHeader({QStringLiteral("No"), QStringLiteral("Heading"), QStringLiteral("Value")});
+    for (int i = 1; i <= rows; ++i)
+        table->addRow(
+            {QString::number(i), QStringLiteral("Row %1").arg(i), QString::number(i * 7)});
+    return table;
+}
+
+TEST(PdfDocument, APageSetFlowsTablesOverPagesWithHeadingAndFooterOnEach)
+{
+    PdfDocument pdf(theme());
+    pdf.addPageSet({QSizeF(595.2756, 841.8898), QMarginsF(32, 32, 32, 32)},
+                   {std::make_shared<PdfText>(QStringLiteral("Opening")),
+                    std::make_shared<PdfSpace>(16), numberedTable(120),
+                    std::make_shared<PdfText>(QStringLiteral("Closing"))},
+                   std::make_shared<PdfText>(QStringLiteral("Page footer")));
+    ASSERT_GE(pdf.pageCount(), 3);
+    const QByteArray bytes = pdf.toPdf();
+    ASSERT_EQ(pdfPageSizes(bytes).size(), pdf.pageCount());
+    QString all;
+    for (int page = 1; page <= pdf.pageCount(); ++page) {
+        SCOPED_TRACE(page);
+        const QString text = pdfText(bytes, page, page);
+        EXPECT_EQ(text.count(QStringLiteral("Heading")), 1);
+        EXPECT_EQ(text.count(QStringLiteral("Page footer")), 1);
+        EXPECT_EQ(text.contains(QStringLiteral("Opening")), page == 1);
+        EXPECT_EQ(text.contains(QStringLiteral("Closing")), page == pdf.pageCount());
+        all += text;
+    }
+    QStringList rows;
+    for (int i = 1; i <= 120; ++i)
+        rows << QStringLiteral("Row %1 ").arg(i);
+    QString missing;
+    EXPECT_TRUE(containsInOrder(all, rows, &missing)) << missing.toStdString();
+}
+
+TEST(PdfDocument, ARollPageIsAsTallAsItsContent)
+{
+    const auto rollOf = [](int lines) {
+        PdfDocument pdf(theme());
+        auto column = std::make_shared<PdfColumn>();
+        for (int i = 0; i < lines; ++i)
+            column->add(std::make_shared<PdfSpace>(10));
+        pdf.addRollPage(164.4094, QMarginsF(8.5, 8.5, 8.5, 8.5), column);
+        return pdf;
+    };
+    EXPECT_EQ(rollOf(10).pageSize(0), QSizeF(164.4094, 117));
+    EXPECT_EQ(rollOf(100).pageSize(0), QSizeF(164.4094, 1017));
+    EXPECT_EQ(pdfPageSizes(rollOf(100).toPdf()), QList<QSizeF>{QSizeF(164, 1017)});
+}
+
+TEST(PdfDocument, TextWrapsInItsWidthAndStopsAtItsLineLimit)
+{
+    const PdfTheme fonts = theme();
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten");
+    const PdfText oneLine(words, PdfTextStyle{7, false, false, Qt::black});
+    const PdfText capped(words, PdfTextStyle{7, false, false, Qt::black}, Qt::AlignLeft, 2);
+    const double lineHeight = oneLine.heightFor(fonts, 1000);
+    const double narrow = oneLine.naturalWidth(fonts) / 4;
+    EXPECT_NEAR(oneLine.heightFor(fonts, oneLine.naturalWidth(fonts)), lineHeight, 0.01);
+    EXPECT_GE(oneLine.heightFor(fonts, narrow), 4 * lineHeight - 0.01);
+    EXPECT_NEAR(capped.heightFor(fonts, narrow), 2 * lineHeight, 0.01);
+}
+
+TEST(PdfDocument, AQrCodeReadsBackAsItsText)
+{
+    const QString link =
+        QStringLiteral("upi://pay?pa=shop@okicici&pn=A%20%26%20B&cu=INR&tn=INV%2F1");
+    PdfDocument pdf(theme());
+    pdf.addPageSet({QSizeF(300, 300), QMarginsF(40, 40, 40, 40)},
+                   {std::make_shared<PdfQrCode>(link, 84)});
+    EXPECT_EQ(pdfQrCodes(pdf.toPdf()), QStringList{link});
+    EXPECT_GT(PdfQrCode(link, 84).moduleCount(), 20);
+}
+
+} // namespace
+} // namespace tarsin

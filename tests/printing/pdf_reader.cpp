@@ -1,0 +1,116 @@
+#include "printing/pdf_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace tarsin::test {
+
+namespace {
+
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return process.readAllStandardOutput();
+}
+
+class PdfOnDisk
+{
+public:
+    explicit PdfOnDisk(const QByteArray &pdf)
+    {
+        QFile file(path());
+        file.open(QIODevice::WriteOnly);
+        file.write(pdf);
+    }
+    QString path() const { return m_dir.filePath(QStringLiteral("doc.pdf")); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+QString pdfText(const QByteArray &pdf, int firstPage, int lastPage)
+{
+    const PdfOnDisk file(pdf);
+    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"),
+                          QStringLiteral("UTF-8"), QStringLiteral("-f"),
+                          QString::number(firstPage)};
+    if (lastPage > 0)
+        arguments << QStringLiteral("-l") << QString::number(lastPage);
+    arguments << file.path() << QStringLiteral("-");
+    return QString::fromUtf8(run(QStringLiteral("pdftotext"), arguments));
+}
+
+QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
+{
+    const PdfOnDisk file(pdf);
+    const QString info = QString::fromUtf8(run(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QStringLiteral("100000"), file.path()}));
+    static const QRegularExpression size(
+        QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+        QRegularExpression::MultilineOption);
+    QList<QSizeF> sizes;
+    for (auto match = size.globalMatch(info); match.hasNext();) {
+        const auto m = match.next();
+        sizes.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+QStringList pdfFonts(const QByteArray &pdf)
+{
+    const PdfOnDisk file(pdf);
+    const QStringList lines =
+        QString::fromUtf8(run(QStringLiteral("pdffonts"), {file.path()})).split(QLatin1Char('\n'));
+    QStringList fonts;
+    // name, type (one or two words), encoding, then the emb, sub and uni columns.
+    static const QRegularExpression row(QStringLiteral("^(\\S+)\\s.*\\s(yes|no)\\s+(yes|no)\\s+"
+                                                       "(yes|no)\\s+\\d+\\s+\\d+$"));
+    for (const QString &line : lines.mid(2)) {
+        const auto m = row.match(line.trimmed());
+        if (m.hasMatch())
+            fonts << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+    }
+    return fonts;
+}
+
+QStringList pdfQrCodes(const QByteArray &pdf, int page)
+{
+    const PdfOnDisk file(pdf);
+    const QString prefix = file.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+         QStringLiteral("-png"), file.path(), prefix});
+    const QString output = QString::fromUtf8(
+        run(QStringLiteral("zbarimg"),
+            {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+             QStringLiteral("-Sqrcode.enable"), prefix + QStringLiteral(".png")}));
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool containsInOrder(const QString &text, const QStringList &needles, QString *missing)
+{
+    qsizetype from = 0;
+    for (const QString &needle : needles) {
+        const qsizetype at = text.indexOf(needle, from);
+        if (at < 0) {
+            if (missing)
+                *missing = needle;
+            return false;
+        }
+        from = at + needle.size();
+    }
+    return true;
+}
+
+} // namespace tarsin::test
