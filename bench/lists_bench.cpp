@@ -410,7 +410,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nOn %d bills (medians, ms)        list     plainest   target\n", book().invoices());
+    std::printf("\nOn %d bills (medians, ms)        list     plainest   target\n",
+                book().invoices());
     std::printf("open /invoices, first rows   %8.1f  %8.1f      300\n",
                 reporter.millis("BM_OpenInvoices"), reporter.millis("BM_OpenBaseline"));
     std::printf("  whole list read, worker    %8.1f  %8.1f\n", reporter.millis("BM_ReadRows"),

@@ -68,6 +68,7 @@ TEST(RouteTableTest, FixedPathsWinOverParametersAndIdsAreDigits)
         {"/documents/estimate/new", "/documents/estimate/new", false},
         {"/documents/estimate/3/edit", "/documents/estimate/:id/edit", false},
         {"/documents/proforma/3/preview", "/documents/proforma/:id/preview", false},
+        {"/invoices/7/preview", "/invoices/:id/preview", false},
         {"/documents/sale_order/12", "/documents/:docType/:id", false},
         {"/recurring/queue", "/recurring/queue", false},
         {"/recurring/5/edit", "/recurring/:id/edit", false},
@@ -91,7 +92,7 @@ TEST(RouteTableTest, FixedPathsWinOverParametersAndIdsAreDigits)
         EXPECT_EQ(match.route->pattern, c.pattern);
         EXPECT_EQ(match.isShell(), c.shell);
     }
-    EXPECT_EQ(routeTable().size(), 47);
+    EXPECT_EQ(routeTable().size(), 48);
 }
 
 TEST(RouteTableTest, ParametersAndQuery)

@@ -272,7 +272,8 @@ TEST(EditorKeyboard, SaveAndNewThenSaveAndPrint)
     ui.key(Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(spinUntil([&] { return !ui.replacedBy.isEmpty(); }));
     const std::int64_t id = ui.count(QStringLiteral("SELECT MAX(id) FROM invoices"));
-    EXPECT_EQ(ui.replacedBy, QStringLiteral("/invoices/") + QString::number(id));
+    EXPECT_EQ(ui.replacedBy,
+              QStringLiteral("/invoices/") + QString::number(id) + QStringLiteral("/preview"));
 }
 
 TEST(EditorKeyboard, BadLineIsReportedAndFocused)

@@ -4,7 +4,6 @@
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/detail_parts.h"
 #include "invoicing/ui/document_actions.h"
-#include "invoicing/ui/print_preview_call.h"
 #include "router/router_provider.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
