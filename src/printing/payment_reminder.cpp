@@ -159,13 +159,15 @@ const Provider<LiveValue<ReminderTemplate>> reminderTemplateStateProvider(
 QCoro::Task<std::optional<QString>> saveTemplateText(ProviderContainer &container, QString text)
 {
     ReminderTemplate value{std::move(text)};
-    co_return co_await storeTemplate(container, std::move(value));
+    auto stored = storeTemplate(container, std::move(value));
+    co_return co_await std::move(stored);
 }
 
 QCoro::Task<std::optional<QString>> resetTemplateToDefault(ProviderContainer &container)
 {
     ReminderTemplate value = ReminderTemplate::defaultTemplate();
-    co_return co_await storeTemplate(container, std::move(value));
+    auto stored = storeTemplate(container, std::move(value));
+    co_return co_await std::move(stored);
 }
 
 } // namespace tarsin

@@ -108,9 +108,13 @@ TEST(PaymentReminderSheet, TheTemplateIsSavedBeforeTheEditorClosesAndAFailureKee
     const auto openEditor = [&]() -> AppDialog * {
         QTest::mouseClick(child<QPushButton>(sheet, "reminderEditTemplate"), Qt::LeftButton);
         AppDialog *editor = nullptr;
+        // The editor closed before may still wait for its deletion: take the open one.
         spinUntil([&] {
-            editor = ui.window.findChild<AppDialog *>(QStringLiteral("reminderTemplateEditor"));
-            return editor && editor->isVisible();
+            for (AppDialog *open :
+                 ui.window.findChildren<AppDialog *>(QStringLiteral("reminderTemplateEditor")))
+                if (open->isVisible())
+                    editor = open;
+            return editor != nullptr;
         });
         return editor;
     };
@@ -137,7 +141,8 @@ TEST(PaymentReminderSheet, TheTemplateIsSavedBeforeTheEditorClosesAndAFailureKee
         error = child<QLabel>(editor, "reminderTemplateError");
         return error && error->isVisible();
     }));
-    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Could not save the template: ")));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Could not save the template: ")))
+        << error->text().toStdString();
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(child<QPlainTextEdit>(editor, "reminderTemplateField")->toPlainText(),
               QStringLiteral("Lost?"));

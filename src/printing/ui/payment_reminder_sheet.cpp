@@ -44,9 +44,15 @@ QCoro::Task<> writeTemplate(ProviderContainer &container, QPointer<AppDialog> di
 {
     save->setEnabled(false);
     reset->setEnabled(false);
-    const std::optional<QString> failure =
-        toDefault ? co_await resetTemplateToDefault(container)
-                  : co_await saveTemplateText(container, std::move(text));
+    // Named tasks, no co_await inside ?: : GCC 12 destroys such temporaries twice.
+    std::optional<QString> failure;
+    if (toDefault) {
+        auto written = resetTemplateToDefault(container);
+        failure = co_await std::move(written);
+    } else {
+        auto written = saveTemplateText(container, std::move(text));
+        failure = co_await std::move(written);
+    }
     if (!dialog)
         co_return;
     if (!failure) {
