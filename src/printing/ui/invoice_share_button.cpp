@@ -59,6 +59,9 @@ QCoro::Task<> InvoiceShareButton::runShareAction(ShareAction action)
     const InvoiceFonts *loaded = fonts.value() ? &*fonts.value() : nullptr;
     ShareOutcome outcome;
     try {
+        // Without its fonts the PDF would show other scripts as boxes: better not sent.
+        if (action == ShareAction::Email && fonts.hasError())
+            std::rethrow_exception(fonts.error());
         outcome = tarsin::runShareAction(action, service, m_document, loaded, m_format,
                                          invoiceShareFolder());
     } catch (const std::exception &error) {
