@@ -87,6 +87,8 @@ public:
     void setCompanyProfile(std::optional<CompanyProfileData> profile);
     const std::optional<CompanyProfileData> &companyProfile() const { return m_profile; }
     QString companyStateCode() const;
+    // False for a shop not registered for GST: its bills carry no tax, so the editor shows none.
+    bool gstApplies() const { return !m_profile || m_profile->gstEnabled; }
     void setActiveItems(std::vector<Item> items);
     const std::vector<Item> &activeItems() const { return *m_items; }
     // The same list, for views that keep it: one copy serves every line.

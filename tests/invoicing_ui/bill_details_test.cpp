@@ -70,7 +70,8 @@ TEST(InvoiceDetailTest, ShowsTheBillAndRecordsAPayment)
     EXPECT_FALSE(shown(ui, "billBalance"));
     EXPECT_FALSE(shown(ui, "billRecordPayment"));
     EXPECT_EQ(text(ui, "billPaid"), formatMoney(sale.totalPaise));
-    EXPECT_TRUE(shown(ui, "billPayments"));
+    // The payments are a read of their own and may land a moment after the bill.
+    EXPECT_TRUE(spinUntil([&] { return shown(ui, "billPayments"); }));
 }
 
 TEST(PurchaseDetailTest, DebitNotePaidBillAndAWrongSide)

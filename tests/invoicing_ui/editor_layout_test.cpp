@@ -1,6 +1,10 @@
 #include "invoicing/ui/editor_line_table.h"
 
+#include <QKeySequence>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -70,3 +74,80 @@ TEST(EditorLayout, PartyControlsWrapOnlyWhenTheyMust)
 }
 
 } // namespace
+
+// Figures never lose digits to their box, and neighbouring headings keep apart.
+TEST(EditorLayout, FigureColumnsFitTheirLargestValueAndHeadingsPart)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Television"), 1'250'000'000);
+    ui.open(M::Sale);
+    ui.window.resize(1400, 800);
+    ui.settle();
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Television"));
+    ui.key(Qt::Key_Return);
+    auto *rate = ui.find<QLineEdit>(QStringLiteral("line-0-rate"));
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(rate->text(), QStringLiteral("12500000.00"));
+    // With the cursor at the end, a text wider than its box scrolls its start out of sight.
+    rate->end(false);
+    const QRect cursor = rate->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_GE(cursor.x() - QFontMetrics(rate->font()).horizontalAdvance(rate->text()), 0);
+
+    const auto headings =
+        ui.find<EditorLineTable>(QStringLiteral("editorLineTable"))->findChildren<QLabel *>();
+    const auto heading = [&](const QString &text) -> QLabel * {
+        for (QLabel *label : headings)
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    QLabel *quantity = heading(QStringLiteral("Qty"));
+    QLabel *unit = heading(QStringLiteral("Unit"));
+    ASSERT_TRUE(quantity && unit);
+    // Qty is right-aligned in its column and Unit starts its own: their texts must not touch.
+    const int quantityEnd = quantity->geometry().right() - quantity->indent();
+    const int unitStart = unit->geometry().left() + unit->indent();
+    EXPECT_GE(unitStart - quantityEnd, 12);
+}
+
+// A shop that charges no GST sees no rate, no tax rows and no GST toggle.
+TEST(EditorLayout, AShopWithoutGstSeesNoGst)
+{
+    for (const bool gst : {true, false}) {
+        SCOPED_TRACE(gst);
+        EditorUi ui;
+        ui.addProfile(QStringLiteral("29"), gst);
+        ui.addItem(QStringLiteral("Soap"), 5000);
+        ui.open(M::Sale);
+        ui.window.resize(1400, 800);
+        ui.settle();
+        ui.key(Qt::Key_F4);
+        ui.type(QStringLiteral("Soap"));
+        ui.key(Qt::Key_Return);
+        const auto shown = [&](const char *name) {
+            auto *widget = ui.find<QWidget>(QString::fromUtf8(name));
+            return widget && widget->isVisibleTo(&ui.window);
+        };
+        EXPECT_EQ(shown("line-0-gst"), gst);
+        EXPECT_EQ(shown("pricesGstToggle"), gst);
+        EXPECT_EQ(shown("totalCgst"), gst);
+        EXPECT_EQ(shown("totalSgst"), gst);
+        EXPECT_TRUE(shown("totalGrand"));
+    }
+}
+
+// A "&" in a label is shown, not taken as a keyboard mnemonic.
+TEST(EditorLayout, SaveButtonsShowTheirAmpersand)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.open(M::Sale);
+    for (const char *name : {"editorSavePrint", "editorSaveNew"}) {
+        auto *button = ui.find<QPushButton>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << name;
+        EXPECT_TRUE(button->text().contains(QStringLiteral("&&"))) << name;
+    }
+}

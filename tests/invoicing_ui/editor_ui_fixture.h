@@ -54,13 +54,13 @@ public:
     ProviderContainer &container() { return *m_container; }
     template <class F> auto run(F &&f) { return await(db().run(std::forward<F>(f))); }
 
-    void addProfile(const QString &stateCode = QStringLiteral("29"))
+    void addProfile(const QString &stateCode = QStringLiteral("29"), bool gstEnabled = true)
     {
-        run([stateCode](Connection &c) {
+        run([stateCode, gstEnabled](Connection &c) {
             CompanyProfileCompanion profile;
             profile.name = QStringLiteral("Test Traders");
             profile.stateCode = stateCode;
-            profile.gstEnabled = true;
+            profile.gstEnabled = gstEnabled;
             insert(c, profile);
         });
     }

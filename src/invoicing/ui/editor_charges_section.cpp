@@ -123,6 +123,9 @@ void EditorChargesSection::sync()
                 field->setText(text);
         };
         set(QStringLiteral("-name"), charge.nameText);
+        m_views[i]
+            ->findChild<QComboBox *>(prefix + QStringLiteral("-gst"))
+            ->setVisible(m_state.gstApplies());
         set(QStringLiteral("-amount"), charge.amountText);
         auto *amount = m_views[i]->findChild<QLineEdit *>(prefix + QStringLiteral("-amount"));
         const bool wrong = chargeAmountIsWrong(charge);

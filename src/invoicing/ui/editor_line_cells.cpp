@@ -26,7 +26,7 @@ int EditorLineColumns::width(EditorLineColumn column) const
     case EditorLineColumn::Discount:
         return discount;
     case EditorLineColumn::Gst:
-        return 92;
+        return gst;
     case EditorLineColumn::Taxable:
         return taxable;
     case EditorLineColumn::Amount:
@@ -35,6 +35,38 @@ int EditorLineColumns::width(EditorLineColumn column) const
         return 40;
     }
     return 0;
+}
+
+int &EditorLineColumns::widthOf(EditorLineColumn column)
+{
+    switch (column) {
+    case EditorLineColumn::Quantity:
+        return quantity;
+    case EditorLineColumn::Discount:
+        return discount;
+    case EditorLineColumn::Taxable:
+        return taxable;
+    case EditorLineColumn::Amount:
+        return amount;
+    default:
+        return rate;
+    }
+}
+
+int editorColumnInset(EditorLineColumn column)
+{
+    switch (column) {
+    case EditorLineColumn::Item:
+    case EditorLineColumn::Quantity:
+    case EditorLineColumn::Rate:
+    case EditorLineColumn::Discount:
+        return kEditorFieldInset;
+    case EditorLineColumn::Unit:
+    case EditorLineColumn::Gst:
+        return kEditorChoiceInset;
+    default:
+        return 0;
+    }
 }
 
 int editorLineFixedWidth(const EditorLineColumns &columns)

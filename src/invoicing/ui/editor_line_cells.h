@@ -39,13 +39,20 @@ struct EditorLineColumns
     int discount = 56;
     int taxable = 98;
     int amount = 108;
+    int gst = 92; // 0 where the shop charges no GST
 
     int width(EditorLineColumn column) const; // 0 for the item column
+    // The width of a figure column (quantity, rate, discount, taxable, amount).
+    int &widthOf(EditorLineColumn column);
     bool operator==(const EditorLineColumns &) const = default;
 };
 
 inline constexpr int kEditorLineMargin = 24; // both ends of every line and of the heading
 inline constexpr int kEditorItemMinWidth = 220;
+inline constexpr int kEditorFieldInset = 15;  // from a typed cell's edge to its text
+inline constexpr int kEditorChoiceInset = 13; // the same for a drop-down's cell
+// How far a column's text lies from its cell's edge, in the heading as in the lines.
+int editorColumnInset(EditorLineColumn column);
 
 // Every column but the item column, with the two margins.
 int editorLineFixedWidth(const EditorLineColumns &columns);

@@ -158,7 +158,9 @@ void EditorLineRowView::applyColumns(const EditorLineColumns &columns)
     m_rate->setFixedWidth(columns.width(EditorLineColumn::Rate));
     m_wholesaleSlot->setFixedWidth(columns.width(EditorLineColumn::Wholesale));
     m_discount->setFixedWidth(columns.width(EditorLineColumn::Discount));
-    m_gst->setFixedWidth(columns.width(EditorLineColumn::Gst));
+    m_gst->setVisible(columns.gst > 0);
+    if (columns.gst > 0)
+        m_gst->setFixedWidth(columns.gst);
     m_taxable->setFixedWidth(columns.width(EditorLineColumn::Taxable));
     m_amount->setFixedWidth(columns.width(EditorLineColumn::Amount));
     m_remove->setFixedWidth(columns.width(EditorLineColumn::Remove));

@@ -19,8 +19,6 @@ namespace {
 
 // Where the text of a field starts inside its cell (border, padding and the field's own
 // margin), so drawn lines and the edited line put their texts in the same place.
-constexpr int kFieldInset = 15;
-constexpr int kChoiceInset = 13;
 constexpr int kPickerIndent = 34;
 
 } // namespace
@@ -202,7 +200,7 @@ void EditorLineSlot::paintEvent(QPaintEvent *)
                 QRectF(cells[std::size_t(column)].adjusted(0, 4, -1, -5)).translated(0.5, 0.5), 6,
                 6);
         }
-        draw(column, editorLineCellText(line, column), kFieldInset, alignment,
+        draw(column, editorLineCellText(line, column), kEditorFieldInset, alignment,
              wrong ? scheme.error : scheme.onSurface, font);
     };
 
@@ -210,11 +208,11 @@ void EditorLineSlot::paintEvent(QPaintEvent *)
          scheme.onSurfaceVariant, font);
     if (line.itemText.isEmpty())
         draw(EditorLineColumn::Item, QStringLiteral("Type to search or create an item…"),
-             kFieldInset, Qt::AlignLeft, scheme.onSurfaceVariant, font);
+             kEditorFieldInset, Qt::AlignLeft, scheme.onSurfaceVariant, font);
     else
         field(EditorLineColumn::Item, false, Qt::AlignLeft);
     field(EditorLineColumn::Quantity, line.quantityWrong, Qt::AlignRight);
-    draw(EditorLineColumn::Unit, line.unit, line.units.size() >= 2 ? kChoiceInset : 0,
+    draw(EditorLineColumn::Unit, line.unit, line.units.size() >= 2 ? kEditorChoiceInset : 0,
          Qt::AlignLeft, scheme.onSurface, font);
     field(EditorLineColumn::Rate, line.rateWrong, Qt::AlignRight);
     if (line.wholesale) {
@@ -230,7 +228,7 @@ void EditorLineSlot::paintEvent(QPaintEvent *)
         painter.drawText(pill, Qt::AlignCenter, QStringLiteral("WS"));
     }
     field(EditorLineColumn::Discount, line.discountWrong, Qt::AlignRight);
-    draw(EditorLineColumn::Gst, editorLineCellText(line, EditorLineColumn::Gst), kChoiceInset,
+    draw(EditorLineColumn::Gst, editorLineCellText(line, EditorLineColumn::Gst), kEditorChoiceInset,
          Qt::AlignLeft, scheme.onSurface, font);
     draw(EditorLineColumn::Taxable, editorLineCellText(line, EditorLineColumn::Taxable), 0,
          Qt::AlignRight, scheme.onSurface, font);

@@ -1,9 +1,11 @@
 #include "invoicing/ui/editor_line_table.h"
 
 #include "invoicing/invoice_editor_state.h"
+#include "shared/ui/app_fonts.h"
 #include "shared/ui/ui_helpers.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -60,6 +62,9 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
         auto *label =
             makeMutedLabel(QString::fromUtf8(heading.text), TextSlot::LabelMedium, m_header);
         label->setAlignment((heading.end ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        // Lined up with the text in the lines, so neighbours such as Qty and Unit part.
+        label->setIndent(editorColumnInset(heading.column));
+        m_headings.emplace_back(heading.column, label);
         const int width = m_look.columns.width(heading.column);
         if (width > 0)
             label->setFixedWidth(width);
@@ -203,9 +208,51 @@ bool EditorLineTable::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void EditorLineTable::fitColumns()
+{
+    // Each figure column is as wide as the widest figure any line shows, never narrower than
+    // its usual width, so 125000.00 is never cut to 25000.00.
+    static constexpr EditorLineColumn kFigures[] = {
+        EditorLineColumn::Quantity, EditorLineColumn::Rate, EditorLineColumn::Discount,
+        EditorLineColumn::Taxable, EditorLineColumn::Amount};
+    EditorLineColumns fitted;
+    QFont bold = appFont(TextSlot::BodyMedium);
+    bold.setWeight(QFont::DemiBold); // the amount is drawn bold
+    const QFontMetrics plain(appFont(TextSlot::BodyMedium));
+    const QFontMetrics strong(bold);
+    const auto room = [&](EditorLineColumn column, const QString &text) {
+        const QFontMetrics &metrics = column == EditorLineColumn::Amount ? strong : plain;
+        return metrics.horizontalAdvance(text) + 2 * std::max(editorColumnInset(column), 6);
+    };
+    for (int row = 0; row < int(m_state.lineRows().size()); ++row) {
+        const EditorLineShown shown = editorLineShown(m_state, row);
+        for (const EditorLineColumn column : kFigures) {
+            int &width = fitted.widthOf(column);
+            width = std::max(width, room(column, editorLineCellText(shown, column)));
+        }
+    }
+    if (!m_state.gstApplies())
+        fitted.gst = 0;
+    if (fitted == m_look.columns)
+        return;
+    m_look.columns = fitted;
+    for (const auto &[column, label] : m_headings) {
+        if (column == EditorLineColumn::Item)
+            continue;
+        const int width = fitted.width(column);
+        label->setVisible(width > 0);
+        label->setFixedWidth(width);
+    }
+    m_editor->applyColumns(fitted);
+    for (EditorLineSlot *slot : m_slots)
+        slot->relayout();
+    placeEditor();
+}
+
 void EditorLineTable::sync()
 {
     syncRows();
+    fitColumns();
     for (EditorLineSlot *slot : m_slots)
         slot->sync();
     m_editor->sync();

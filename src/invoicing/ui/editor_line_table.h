@@ -45,6 +45,7 @@ protected:
 
 private:
     void syncRows();
+    void fitColumns();
     void moveEditor(int row);
     void placeEditor();
     void placeHeader();
@@ -56,6 +57,7 @@ private:
     EditorLineRowView::ItemOptions m_itemOptions;
     EditorLineLook m_look;
     QWidget *m_header;
+    std::vector<std::pair<EditorLineColumn, QLabel *>> m_headings;
     QScrollArea *m_scroll;
     QWidget *m_body;
     QVBoxLayout *m_rowsLayout;

@@ -31,6 +31,7 @@ EditorTotalsPanel::EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent)
     connect(toggle, &SegmentedControl::picked, this,
             [this](int id) { m_state.setPricesIncludeGst(id == 1); });
     outer->addWidget(toggle);
+    m_gstToggle = toggle;
 
     m_empty = makeMutedLabel(QStringLiteral("Add a line to see totals."), TextSlot::BodyMedium,
                              this, QStringLiteral("totalsEmpty"));
@@ -46,6 +47,8 @@ EditorTotalsPanel::EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent)
 void EditorTotalsPanel::sync()
 {
     m_inclusive->button(m_state.pricesIncludeGst() ? 1 : 0)->setChecked(true);
+    const bool gst = m_state.gstApplies();
+    m_gstToggle->setVisible(gst);
     const EditorTotals &totals = m_state.totals();
     m_empty->setVisible(!totals.bill);
     m_figures->setVisible(totals.bill.has_value());
@@ -70,23 +73,25 @@ void EditorTotalsPanel::sync()
         cells->addWidget(value);
         m_rows->addWidget(line);
     };
-    const bool inclusive = m_state.pricesIncludeGst();
+    const bool inclusive = gst && m_state.pricesIncludeGst();
     row(inclusive ? QStringLiteral("Subtotal (incl. GST)") : QStringLiteral("Subtotal"),
         totals.subtotalPaise, QStringLiteral("totalSubtotal"));
     if (totals.discountPaise > 0)
         row(QStringLiteral("Discount"), -totals.discountPaise, QStringLiteral("totalDiscount"));
-    row(QStringLiteral("Taxable value"), bill.subtotalPaise, QStringLiteral("totalTaxable"));
-    if (bill.isInterState) {
-        row(QStringLiteral("IGST"), bill.igstPaise, QStringLiteral("totalIgst"));
-    } else {
-        row(QStringLiteral("CGST"), bill.cgstPaise, QStringLiteral("totalCgst"));
-        row(QStringLiteral("SGST"), bill.sgstPaise, QStringLiteral("totalSgst"));
+    if (gst) {
+        row(QStringLiteral("Taxable value"), bill.subtotalPaise, QStringLiteral("totalTaxable"));
+        if (bill.isInterState) {
+            row(QStringLiteral("IGST"), bill.igstPaise, QStringLiteral("totalIgst"));
+        } else {
+            row(QStringLiteral("CGST"), bill.cgstPaise, QStringLiteral("totalCgst"));
+            row(QStringLiteral("SGST"), bill.sgstPaise, QStringLiteral("totalSgst"));
+        }
     }
     if (bill.roundOffPaise != 0)
         row(QStringLiteral("Round off"), bill.roundOffPaise, QStringLiteral("totalRoundOff"));
     m_rows->addWidget(makeDivider(Qt::Horizontal, m_figures));
     row(QStringLiteral("Grand total"), bill.grandTotalPaise, QStringLiteral("totalGrand"), true);
-    if (inclusive && bill.taxTotalPaise != 0) {
+    if (gst && inclusive && bill.taxTotalPaise != 0) {
         auto *included = makeMutedLabel(
             QStringLiteral("GST ") + formatMoney(bill.taxTotalPaise) + QStringLiteral(" included"),
             TextSlot::BodySmall, m_figures, QStringLiteral("totalGstIncluded"));

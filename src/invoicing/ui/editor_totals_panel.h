@@ -25,6 +25,7 @@ public:
 private:
     InvoiceEditorState &m_state;
     QButtonGroup *m_inclusive;
+    QWidget *m_gstToggle;
     QLabel *m_empty;
     QWidget *m_figures;
     QVBoxLayout *m_rows;

@@ -465,7 +465,7 @@ void InvoiceEditorScreen::sync()
     m_partySummary->setText(summary);
     m_partySummary->setVisible(!summary.isEmpty());
     const std::optional<bool> inter = s.editorInterState();
-    m_supplyBadge->setVisible(inter.has_value());
+    m_supplyBadge->setVisible(inter.has_value() && s.gstApplies());
     if (inter)
         m_supplyBadge->setText(*inter ? QStringLiteral("Inter-state · IGST")
                                       : QStringLiteral("Intra-state · CGST + SGST"));

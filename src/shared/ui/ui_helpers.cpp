@@ -44,7 +44,9 @@ QLabel *makeMutedLabel(const QString &text, TextSlot slot, QWidget *parent,
 QPushButton *makeButton(const QString &text, ButtonVariant variant, QWidget *parent,
                         const QString &objectName)
 {
-    auto *button = new QPushButton(text, parent);
+    // Our labels are literal ("Save & Print"); a bare "&" would be taken as a mnemonic.
+    auto *button =
+        new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     switch (variant) {
     case ButtonVariant::Filled:
         button->setProperty("variant", QStringLiteral("filled"));
