@@ -127,12 +127,6 @@ constexpr std::array<Weighted, 13> kOps = {{
     {Op::Cheque, 3},
 }};
 
-// Undoing a bill other than a purchase moves its serial-tracked stock by count while the
-// serial rows follow their own rule, so those bills are neither deleted nor restored here.
-const QString kUndoable = QStringLiteral(
-    "(i.invoice_type = 'purchase' OR NOT EXISTS (SELECT 1 FROM invoice_lines l JOIN items t ON "
-    "t.id = l.item_id WHERE l.invoice_id = i.id AND t.track_serials = 1))");
-
 class Writer final
 {
 public:
@@ -476,8 +470,7 @@ void Writer::debitNote()
 
 void Writer::deleteBill()
 {
-    const auto id = pickId(
-        QStringLiteral("SELECT id FROM invoices i WHERE deleted_at IS NULL AND ") + kUndoable);
+    const auto id = pickId(QStringLiteral("SELECT id FROM invoices i WHERE deleted_at IS NULL"));
     if (!id)
         return;
     report(QStringLiteral("try delete ") + number(*id));
@@ -492,8 +485,8 @@ void Writer::deleteBill()
 
 void Writer::restoreBill()
 {
-    const auto id = pickId(
-        QStringLiteral("SELECT id FROM invoices i WHERE deleted_at IS NOT NULL AND ") + kUndoable);
+    const auto id =
+        pickId(QStringLiteral("SELECT id FROM invoices i WHERE deleted_at IS NOT NULL"));
     if (!id)
         return;
     report(QStringLiteral("try restore ") + number(*id));
