@@ -168,6 +168,7 @@ TEST_F(NamedListsUi, LocationsKeepOneDefaultThatCannotBeDeletedWhileOthersLive)
     }));
     QTest::mouseClick(deleteButtons().at(1), Qt::LeftButton);
     prompt = waitForDialog(u"deletePrompt"_s);
+    ASSERT_NE(prompt, nullptr);
     click(prompt, u"confirmDelete"_s);
     ASSERT_TRUE(waitForRows(dialog, {u"Back room"_s}));
 }

@@ -56,18 +56,7 @@ DocumentPreviewScreen::DocumentPreviewScreen(ProviderContainer &container, qint6
     outer->setSpacing(0);
     QHBoxLayout *barRow = nullptr;
     QWidget *bar = makeTopBar(this, 8, &barRow);
-    auto *backButton = new QToolButton(bar);
-    backButton->setObjectName(QStringLiteral("documentPreviewBack"));
-    backButton->setToolTip(QStringLiteral("Back"));
-    backButton->setAutoRaise(true);
-    backButton->setIcon(
-        appIcon(QStringLiteral("chevronLeft"), appThemeOf(palette()).scheme.onSurface));
-    backButton->setIconSize(QSize(22, 22));
-    connect(backButton, &QToolButton::clicked, this, [back = std::move(back)] {
-        if (back)
-            back();
-    });
-    barRow->addWidget(backButton);
+    barRow->addWidget(makeBackButton(bar, QStringLiteral("documentPreviewBack"), std::move(back)));
     m_title = makeLabel(QStringLiteral("Document"), TextSlot::TitleLarge, bar,
                         QStringLiteral("documentPreviewTitle"));
     barRow->addWidget(m_title, 1);

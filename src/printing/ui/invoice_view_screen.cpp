@@ -59,18 +59,7 @@ InvoiceViewScreen::InvoiceViewScreen(ProviderContainer &container, qint64 invoic
     outer->setSpacing(0);
     QHBoxLayout *barRow = nullptr;
     QWidget *bar = makeTopBar(this, 8, &barRow);
-    auto *backButton = new QToolButton(bar);
-    backButton->setObjectName(QStringLiteral("invoiceViewBack"));
-    backButton->setToolTip(QStringLiteral("Back"));
-    backButton->setAutoRaise(true);
-    backButton->setIcon(
-        appIcon(QStringLiteral("chevronLeft"), appThemeOf(palette()).scheme.onSurface));
-    backButton->setIconSize(QSize(22, 22));
-    connect(backButton, &QToolButton::clicked, this, [back = std::move(back)] {
-        if (back)
-            back();
-    });
-    barRow->addWidget(backButton);
+    barRow->addWidget(makeBackButton(bar, QStringLiteral("invoiceViewBack"), std::move(back)));
     barRow->addWidget(makeLabel(QStringLiteral("Invoice"), TextSlot::TitleLarge, bar,
                                 QStringLiteral("invoiceViewTitle")),
                       1);

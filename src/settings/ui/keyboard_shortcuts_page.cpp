@@ -106,21 +106,13 @@ KeyboardShortcutsPage::KeyboardShortcutsPage(QWidget *window)
     setAttribute(Qt::WA_DeleteOnClose);
     if (window)
         window->installEventFilter(this);
-    const ColorScheme &scheme = appThemeOf(palette()).scheme;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     QHBoxLayout *barRow = nullptr;
     QWidget *bar = makeTopBar(this, 8, &barRow);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("shortcutsBack"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAutoRaise(true);
-    back->setIcon(appIcon(QStringLiteral("chevronLeft"), scheme.onSurface));
-    back->setIconSize(QSize(22, 22));
-    connect(back, &QToolButton::clicked, this, &QWidget::close);
-    barRow->addWidget(back);
+    barRow->addWidget(makeBackButton(bar, QStringLiteral("shortcutsBack"), [this] { close(); }));
     barRow->addWidget(makeLabel(QStringLiteral("Keyboard shortcuts"), TextSlot::TitleLarge, bar,
                                 QStringLiteral("shortcutsTitle")),
                       1);

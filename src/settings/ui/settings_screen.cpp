@@ -167,14 +167,9 @@ SettingsScreen::SettingsScreen(ProviderContainer &container,
     pageLayout->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
-    auto *back = new QToolButton(m_compactPage);
-    back->setObjectName(QStringLiteral("settingsBackButton"));
-    back->setToolTip(QStringLiteral("Back to settings"));
-    back->setAutoRaise(true);
-    back->setIcon(appIcon(QStringLiteral("chevronLeft"), appThemeOf(palette()).scheme.onSurface));
-    back->setIconSize(QSize(22, 22));
-    connect(back, &QToolButton::clicked, this, [this] { handleBack(); });
-    header->addWidget(back);
+    header->addWidget(makeBackButton(
+        m_compactPage, QStringLiteral("settingsBackButton"), [this] { handleBack(); },
+        QStringLiteral("Back to settings")));
     m_compactTitle = makeLabel(QString(), TextSlot::TitleLarge, m_compactPage,
                                QStringLiteral("settingsCompactTitle"));
     header->addWidget(m_compactTitle, 1);

@@ -1,5 +1,6 @@
 #include "shared/ui/ui_helpers.h"
 
+#include "shared/ui/app_icons.h"
 #include "shared/ui/line_shape_validator.h"
 
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -65,6 +67,23 @@ QPushButton *makeButton(const QString &text, ButtonVariant variant, QWidget *par
     if (!objectName.isEmpty())
         button->setObjectName(objectName);
     return button;
+}
+
+QToolButton *makeBackButton(QWidget *parent, const QString &objectName,
+                            std::function<void()> onBack, const QString &toolTip)
+{
+    auto *back = new QToolButton(parent);
+    back->setObjectName(objectName);
+    back->setToolTip(toolTip);
+    back->setAutoRaise(true);
+    back->setIcon(
+        appIcon(QStringLiteral("chevronLeft"), appThemeOf(parent->palette()).scheme.onSurface));
+    back->setIconSize(QSize(22, 22));
+    QObject::connect(back, &QToolButton::clicked, parent, [onBack = std::move(onBack)] {
+        if (onBack)
+            onBack();
+    });
+    return back;
 }
 
 QFrame *makeDivider(Qt::Orientation orientation, QWidget *parent)

@@ -5,12 +5,15 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace tarsin {
@@ -31,6 +34,11 @@ QLabel *makeMutedLabel(const QString &text, TextSlot slot, QWidget *parent,
 enum class ButtonVariant { Filled, Outlined, Plain, Tonal };
 QPushButton *makeButton(const QString &text, ButtonVariant variant, QWidget *parent,
                         const QString &objectName = {});
+
+// The chevron "Back" button of a top bar; `onBack` runs on a click.
+QToolButton *makeBackButton(QWidget *parent, const QString &objectName,
+                            std::function<void()> onBack,
+                            const QString &toolTip = QStringLiteral("Back"));
 
 // A 1-px line in outlineVariant.
 QFrame *makeDivider(Qt::Orientation orientation, QWidget *parent);
