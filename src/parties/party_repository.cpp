@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "parties/parties_dao.h"
 #include "parties/party_balances_dao.h"
+#include "parties/party_custom_fields_dao.h"
 #include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
@@ -69,6 +70,31 @@ QFuture<Party> PartyRepository::updateParty(std::int64_t id, const PartyInput &i
     });
 }
 
+QFuture<Party>
+PartyRepository::saveParty(std::optional<std::int64_t> id, const PartyInput &input,
+                           const std::vector<std::pair<QString, QString>> &customValues) const
+{
+    return m_db->transaction([id, input, customValues](Connection &c) {
+        PartiesDao dao(c);
+        std::int64_t partyId = 0;
+        if (id) {
+            dao.updatePartyRow(*id, partyChanges(input));
+            partyId = *id;
+        } else {
+            partyId = dao.insertParty(partyChanges(input));
+        }
+        auto party = dao.getPartyById(partyId);
+        if (!party)
+            throw InvalidStateError(QStringLiteral("This party was deleted or does not exist."));
+        PartyCustomFieldsDao values(c);
+        for (const auto &[fieldUuid, value] : customValues) {
+            if (!value.trimmed().isEmpty())
+                values.setValue(fieldUuid, partyId, value);
+        }
+        return *party;
+    });
+}
+
 QFuture<bool> PartyRepository::deleteParty(std::int64_t id) const
 {
     return m_db->run([id](Connection &c) { return PartiesDao(c).softDeleteParty(id); });
@@ -127,6 +153,17 @@ QFuture<std::optional<std::int64_t>> PartyRepository::oldestUnpaidDate(std::int6
 QFuture<std::vector<PartyLedgerEntry>> PartyRepository::getPartyLedgerEntries(std::int64_t id) const
 {
     return m_db->run([id](Connection &c) { return PartyBalancesDao(c).getPartyLedgerEntries(id); });
+}
+
+QFuture<std::optional<PartyLedgerSource>>
+PartyRepository::getPartyLedgerSource(std::int64_t id) const
+{
+    return m_db->run([id](Connection &c) -> std::optional<PartyLedgerSource> {
+        auto party = PartiesDao(c).getPartyById(id);
+        if (!party)
+            return std::nullopt;
+        return PartyLedgerSource{std::move(*party), PartyBalancesDao(c).getPartyLedgerEntries(id)};
+    });
 }
 
 LiveQuery<std::vector<Party>> *PartyRepository::watchLiveParties(QObject *parent) const

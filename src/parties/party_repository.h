@@ -3,6 +3,7 @@
 #include "database/live_query.h"
 #include "database/tables/party_tables.h"
 #include "parties/party_input.h"
+#include "parties/party_ledger_data.h"
 #include "parties/party_ledger_entry.h"
 
 #include <QFuture>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarsin {
@@ -30,6 +32,10 @@ public:
     QFuture<Party> createParty(const PartyInput &input) const;
     // Fails when no live party has that id; nothing is written then.
     QFuture<Party> updateParty(std::int64_t id, const PartyInput &input) const;
+    // The editor's save: the party (new when no id is given) and its custom values written in
+    // one transaction, so a value that fails leaves no party behind. Blank values are skipped.
+    QFuture<Party> saveParty(std::optional<std::int64_t> id, const PartyInput &input,
+                             const std::vector<std::pair<QString, QString>> &customValues) const;
     QFuture<bool> deleteParty(std::int64_t id) const;
     QFuture<bool> restoreParty(std::int64_t id) const;
     QFuture<bool> purgePartyIfUnused(std::int64_t id) const;
@@ -41,6 +47,8 @@ public:
     QFuture<std::int64_t> partyOutstandingPaise(std::int64_t id) const;
     QFuture<std::optional<std::int64_t>> oldestUnpaidDate(std::int64_t id) const;
     QFuture<std::vector<PartyLedgerEntry>> getPartyLedgerEntries(std::int64_t id) const;
+    // The live party and all its ledger entries in one read; nothing for no live party.
+    QFuture<std::optional<PartyLedgerSource>> getPartyLedgerSource(std::int64_t id) const;
 
     LiveQuery<std::vector<Party>> *watchLiveParties(QObject *parent = nullptr) const;
     LiveQuery<PartyOutstandingMap> *watchPartyOutstanding(QObject *parent = nullptr) const;

@@ -2,11 +2,13 @@
 
 #include "app/nav_destinations.h"
 #include "app/ui/onboarding_screen.h"
+#include "app/ui/party_screen_wiring.h"
 #include "app/ui/placeholder_page.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "invoicing/ui/invoicing_pages.h"
 #include "money/ui/money_pages.h"
+#include "parties/ui/parties_pages.h"
 #include "passcode/passcode_providers.h"
 #include "passcode/ui/lock_screen.h"
 #include "printing/ui/printing_pages.h"
@@ -68,6 +70,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
     if (QWidget *money = buildMoneyPage(match, container, parent))
         return money;
     if (QWidget *page = buildInvoicingPage(match, container, parent))
+        return page;
+    if (QWidget *page = buildPartiesPage(match, withPartyScreenHooks(container), parent))
         return page;
     if (QWidget *printing = buildPrintingPage(match, container, parent))
         return printing;

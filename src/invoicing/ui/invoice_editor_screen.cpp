@@ -16,6 +16,7 @@
 #include "items/item_repository.h"
 #include "parties/party_providers.h"
 #include "parties/party_state_code.h"
+#include "parties/ui/party_editor_dialog.h"
 #include "passcode/ui/passcode_guard_ui.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
@@ -708,47 +709,17 @@ QCoro::Task<void> InvoiceEditorScreen::pickDate(int which)
     }
 }
 
-// The least form of adding a party from the picker: its name, and the vendor type on the
-// purchase side; the full party editor takes the rest later.
+// The full party editor, with the typed name; a purchase-side document adds a vendor.
 QCoro::Task<void> InvoiceEditorScreen::quickAddParty(QString typed)
 {
     QPointer<InvoiceEditorScreen> self(this);
-    const bool vendor = m_state->isPurchaseSide();
-    const auto value = co_await showResponsiveDialog(this, [&](QWidget *window) {
-        auto *dialog = new AppDialog(
-            vendor ? QStringLiteral("New vendor") : QStringLiteral("New customer"), window);
-        dialog->setObjectName(QStringLiteral("quickAddParty"));
-        auto *form = new QWidget;
-        auto *layout = new QFormLayout(form);
-        auto *name = new QLineEdit(typed.trimmed(), form);
-        name->setObjectName(QStringLiteral("quickAddPartyName"));
-        layout->addRow(QStringLiteral("Name"), name);
-        dialog->setContent(form);
-        auto *saveButton = dialog->addAction(QStringLiteral("Save"), ButtonVariant::Filled,
-                                             QStringLiteral("quickAddPartySave"));
-        const auto accept = [dialog, name] {
-            if (!name->text().trimmed().isEmpty())
-                dialog->finishWith(name->text().trimmed());
-        };
-        QObject::connect(saveButton, &QPushButton::clicked, dialog, accept);
-        QObject::connect(name, &QLineEdit::returnPressed, dialog, accept);
-        return dialog;
-    });
-    if (!self || !value)
-        co_return;
-    const QString name = value->toString();
-    try {
-        PartyInput input;
-        input.name = name;
-        input.type = vendor ? QStringLiteral("vendor") : QStringLiteral("customer");
-        QFuture<Party> write = m_container.read(partyRepositoryProvider).createParty(input);
-        const Party party = co_await write;
-        if (self)
-            m_state->selectParty(party);
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(this, QStringLiteral("Could not save: ") + QString::fromUtf8(e.what()));
-    }
+    std::optional<QString> type;
+    if (m_state->isPurchaseSide())
+        type = QStringLiteral("vendor");
+    const std::optional<Party> party =
+        co_await showPartyEditorDialog(this, m_container, typed.trimmed(), type);
+    if (self && party)
+        m_state->selectParty(*party);
 }
 
 // The least form of adding an item from a line: name, sale price and GST rate.

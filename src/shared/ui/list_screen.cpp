@@ -57,7 +57,7 @@ ListScreen::~ListScreen() = default;
 void ListScreen::build(const QString &title, const QString &hint, int searchWidth,
                        const QStringList &filters, const QList<ListButton> &buttons,
                        bool compactTitle, const ListEmptyContent &empty,
-                       const std::function<void()> &onNew)
+                       const std::function<void()> &onNew, QWidget *filterBar)
 {
     m_compactTitle = compactTitle;
     m_searchWidth = searchWidth;
@@ -137,6 +137,10 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
     });
     chips->setVisible(!filters.isEmpty());
     column->addWidget(chips);
+    if (filterBar) {
+        filterBar->setParent(m_content);
+        column->addWidget(filterBar);
+    }
     column->addSpacing(12);
 
     m_empty = new QWidget;
@@ -267,6 +271,11 @@ void ListScreen::resetFilters()
     m_filter = 0;
     if (QAbstractButton *first = m_chips->button(0))
         first->setChecked(true);
+    refresh(false);
+}
+
+void ListScreen::refilter()
+{
     refresh(false);
 }
 

@@ -81,6 +81,10 @@ template <class Row> struct ListScreenSetup
     ListEmptyContent empty;
     // Ctrl+N anywhere on the screen.
     std::function<void()> onNew;
+    // The screen's own filter controls, shown under the chips and owned by the list from
+    // configure() on; whether they narrow the rows now. Call refilter() after they change.
+    QWidget *filterBar = nullptr;
+    std::function<bool()> ownFiltersNarrow;
     // The first rows in the list's own order, read ahead of the whole list so the screen
     // shows them at once; the count and the totals wait for the whole list.
     std::function<QFuture<ListRows<Row>>()> firstRows;
@@ -129,7 +133,7 @@ public:
         m_table->configure(binding->setup.table);
         build(binding->setup.title, binding->setup.searchHint, binding->setup.searchMaxWidth,
               binding->setup.filters, binding->setup.buttons, binding->setup.compactKeepsTitle,
-              binding->setup.empty, binding->setup.onNew);
+              binding->setup.empty, binding->setup.onNew, binding->setup.filterBar);
         m_errorPrefix = binding->setup.errorPrefix;
         m_state = [binding]() -> State {
             if (binding->watch->hasError())
@@ -150,7 +154,9 @@ public:
             }
             // The first chip and no search keep every row without asking each.
             typename ListSelection<Row>::Test test;
-            if (binding->setup.matches && (m_filter != 0 || !m_query.isEmpty())) {
+            const bool ownNarrow =
+                binding->setup.ownFiltersNarrow && binding->setup.ownFiltersNarrow();
+            if (binding->setup.matches && (m_filter != 0 || !m_query.isEmpty() || ownNarrow)) {
                 test = [matches = binding->setup.matches, filter = m_filter,
                         query = m_query](const Row &row) { return matches(row, filter, query); };
             }
@@ -170,6 +176,9 @@ public:
     int filter() const { return m_filter; }
     // Back to the first chip and an empty search (a screen reused for another kind).
     void resetFilters();
+    // Tests every row again and redraws the cells, after the screen's own filters or what
+    // its cells read besides the rows changed.
+    void refilter();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -202,7 +211,8 @@ private:
 
     void build(const QString &title, const QString &hint, int searchWidth,
                const QStringList &filters, const QList<ListButton> &buttons, bool compactTitle,
-               const ListEmptyContent &empty, const std::function<void()> &onNew);
+               const ListEmptyContent &empty, const std::function<void()> &onNew,
+               QWidget *filterBar);
     void layoutToolbar();
     void refresh(bool rowsChanged, bool narrows = false);
     void searchEdited(const QString &text);

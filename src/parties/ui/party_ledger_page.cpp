@@ -1,0 +1,482 @@
+#include "parties/ui/party_ledger_page.h"
+
+#include "parties/party_providers.h"
+#include "parties/ui/statement_folder_picker.h"
+#include "shared/clock.h"
+#include "shared/csv.h"
+#include "shared/file_save.h"
+#include "shared/ist_date.h"
+#include "shared/money_format.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/async_views.h"
+#include "shared/ui/data_table_view.h"
+#include "shared/ui/date_range_picker.h"
+#include "shared/ui/dialog_helpers.h"
+#include "shared/ui/responsive.h"
+#include "shared/ui/segmented_control.h"
+#include "shared/ui/snack_bar.h"
+#include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarsin {
+
+namespace {
+
+constexpr int kCustomChip = 4;
+constexpr int kFlex[] = {4, 9, 4, 4, 5};
+constexpr int kCompactWidths[] = {90, 200, 100, 100, 130};
+
+using Column = TableColumnSpec<PartyStatementRow>;
+
+QList<Column> statementColumns()
+{
+    QList<Column> columns;
+    const char *labels[] = {"Date", "Particulars", "Debit", "Credit", "Balance"};
+    for (int i = 0; i < 5; ++i) {
+        Column c;
+        c.label = QString::fromLatin1(labels[i]);
+        c.flex = kFlex[i];
+        c.compactWidth = kCompactWidths[i];
+        c.numeric = i >= 2;
+        c.figures = i >= 2;
+        columns.append(c);
+    }
+    columns[0].cell = [](const PartyStatementRow &r) { return formatIstDate(r.date); };
+    columns[1].cell = [](const PartyStatementRow &r) {
+        return statementParticulars(r.kind, r.ref);
+    };
+    columns[2].cell = [](const PartyStatementRow &r) {
+        return r.debit == 0 ? QString() : formatMoney(r.debit);
+    };
+    columns[3].cell = [](const PartyStatementRow &r) {
+        return r.credit == 0 ? QString() : formatMoney(r.credit);
+    };
+    columns[4].cell = [](const PartyStatementRow &r) { return formatBalanceDrCr(r.balance); };
+    return columns;
+}
+
+// The bold opening or closing line, in the table's proportions.
+QWidget *boldRow(QWidget *parent, const QString &objectName, const QString &title, QLabel **debit,
+                 QLabel **credit, QLabel **balance)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 6, 12, 6);
+    QLabel *cells[5];
+    for (int i = 0; i < 5; ++i) {
+        cells[i] = makeLabel(i == 1 ? title : QString(), TextSlot::BodyMedium, row,
+                             objectName + QStringLiteral("Cell") + QString::number(i));
+        QFont bold = cells[i]->font();
+        bold.setWeight(QFont::Bold);
+        cells[i]->setFont(bold);
+        if (i >= 2)
+            cells[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(cells[i], kFlex[i]);
+    }
+    if (debit)
+        *debit = cells[2];
+    if (credit)
+        *credit = cells[3];
+    *balance = cells[4];
+    return row;
+}
+
+} // namespace
+
+PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t partyId,
+                                 std::function<void()> back, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_partyId(partyId)
+    , m_presets(dateRangePresets(nowUtcMillis()))
+    , m_period(m_presets.at(3))
+{
+    setObjectName(QStringLiteral("partyLedgerPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QHBoxLayout *barRow = nullptr;
+    QWidget *bar = makeTopBar(this, 8, &barRow);
+    auto *backButton = new QToolButton(bar);
+    backButton->setObjectName(QStringLiteral("ledgerBack"));
+    backButton->setToolTip(QStringLiteral("Back"));
+    backButton->setAutoRaise(true);
+    backButton->setIcon(
+        appIcon(QStringLiteral("chevronLeft"), appThemeOf(palette()).scheme.onSurface));
+    backButton->setIconSize(QSize(22, 22));
+    connect(backButton, &QToolButton::clicked, this, [back = std::move(back)] {
+        if (back)
+            back();
+    });
+    barRow->addWidget(backButton);
+    barRow->addWidget(makeLabel(QStringLiteral("Statement"), TextSlot::TitleLarge, bar,
+                                QStringLiteral("ledgerTitle")),
+                      1);
+    outer->addWidget(bar);
+    outer->addWidget(makeDivider(Qt::Horizontal, this));
+
+    auto *body = new QWidget(this);
+    m_pages = new QStackedLayout(body);
+    m_loading = asyncLoadingView(body);
+    m_pages->addWidget(m_loading);
+    auto *messagePage = new QWidget(body);
+    auto *messageLayout = new QVBoxLayout(messagePage);
+    m_message =
+        makeLabel(QString(), TextSlot::BodyMedium, messagePage, QStringLiteral("ledgerMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    messageLayout->addWidget(m_message);
+    m_pages->addWidget(messagePage);
+
+    m_content = new QWidget(body);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(pagePadding(this));
+    column->setSpacing(12);
+    auto *headerCard = new QFrame(m_content);
+    headerCard->setObjectName(QStringLiteral("ledgerHeader"));
+    headerCard->setProperty("card", true);
+    m_header = new QVBoxLayout(headerCard);
+    column->addWidget(headerCard);
+
+    m_chips = new SegmentedControl(m_content, QStringLiteral("ledgerPeriods"));
+    for (int i = 0; i < m_presets.size(); ++i)
+        m_chips->addSegment(m_presets[i].label, i,
+                            QStringLiteral("ledgerPeriod") + QString::number(i));
+    QPushButton *custom = m_chips->addSegment(QStringLiteral("Custom…"), kCustomChip,
+                                              QStringLiteral("ledgerPeriodCustom"));
+    custom->setIcon(appIcon(QStringLiteral("calendar"), appThemeOf(palette()).scheme.onSurface));
+    connect(m_chips, &SegmentedControl::picked, this, [this](int id) {
+        if (id == kCustomChip)
+            pickCustomPeriod();
+        else
+            setPeriod(m_presets.at(id));
+    });
+    column->addWidget(m_chips, 0, Qt::AlignLeft);
+
+    m_advancesCard = new QFrame(m_content);
+    m_advancesCard->setObjectName(QStringLiteral("ledgerAdvances"));
+    m_advancesCard->setProperty("card", true);
+    m_advancesLayout = new QVBoxLayout(m_advancesCard);
+    m_advancesCard->hide();
+    column->addWidget(m_advancesCard);
+
+    auto *tableCard = new QFrame(m_content);
+    tableCard->setProperty("card", true);
+    auto *tableLayout = new QVBoxLayout(tableCard);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addWidget(boldRow(tableCard, QStringLiteral("ledgerOpening"),
+                                   QStringLiteral("Opening balance"), nullptr, nullptr,
+                                   &m_openingBalance));
+    tableLayout->addWidget(makeDivider(Qt::Horizontal, tableCard));
+    m_table = new DataTableView(tableCard);
+    m_table->setObjectName(QStringLiteral("ledgerTable"));
+    DataTableConfig<PartyStatementRow> config;
+    config.columns = statementColumns();
+    m_table->configure(std::move(config));
+    QLabel *empty = makeMutedLabel(QStringLiteral("No entries in this period."),
+                                   TextSlot::BodyMedium, nullptr, QStringLiteral("ledgerEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_table->setEmptyWidget(empty);
+    tableLayout->addWidget(m_table, 1);
+    tableLayout->addWidget(makeDivider(Qt::Horizontal, tableCard));
+    tableLayout->addWidget(boldRow(tableCard, QStringLiteral("ledgerClosingRow"),
+                                   QStringLiteral("Closing balance"), &m_totalDebit, &m_totalCredit,
+                                   &m_closingBalance));
+    column->addWidget(tableCard, 1);
+    m_pages->addWidget(m_content);
+    outer->addWidget(body, 1);
+
+    syncChips();
+    load();
+}
+
+void PartyLedgerPage::setPeriod(const DateRange &period)
+{
+    m_period = period;
+    syncChips();
+    load();
+}
+
+void PartyLedgerPage::syncChips()
+{
+    const bool isCustom = m_period.label == QLatin1String("Custom");
+    m_chips->segment(kCustomChip)
+        ->setText(isCustom ? QStringLiteral("Custom") : QStringLiteral("Custom…"));
+    int on = isCustom ? kCustomChip : -1;
+    for (int i = 0; !isCustom && i < m_presets.size(); ++i) {
+        if (m_presets[i] == m_period)
+            on = i;
+    }
+    m_chips->setCurrentId(on);
+}
+
+void PartyLedgerPage::showMessage(const QString &text, const QString &objectName)
+{
+    m_message->setText(text);
+    m_message->setProperty("state", objectName);
+    m_pages->setCurrentIndex(1);
+}
+
+QCoro::Task<> PartyLedgerPage::load()
+{
+    const int serial = ++m_loadSerial;
+    const DateRange period = m_period;
+    m_pages->setCurrentWidget(m_loading);
+    QPointer<PartyLedgerPage> self(this);
+    const auto source = co_await featureUi::outcomeOf(
+        m_container.read(partyRepositoryProvider).getPartyLedgerSource(m_partyId));
+    if (!self || serial != m_loadSerial)
+        co_return;
+    std::vector<PartyAdvance> advances;
+    try {
+        if (!source.get()) {
+            m_data.reset();
+            showMessage(QStringLiteral("Party not found"), QStringLiteral("notFound"));
+            co_return;
+        }
+    } catch (...) {
+        showMessage(QStringLiteral("Error: ") + failureMessage(std::current_exception()),
+                    QStringLiteral("error"));
+        co_return;
+    }
+    const PartyScreenHooks &hooks = m_container.read(partyScreenHooksProvider);
+    if (hooks.loadAdvances) {
+        const auto loaded = co_await featureUi::outcomeOf(hooks.loadAdvances(m_partyId));
+        if (!self || serial != m_loadSerial)
+            co_return;
+        try {
+            advances = loaded.get();
+        } catch (...) {
+            showMessage(QStringLiteral("Error: ") + failureMessage(std::current_exception()),
+                        QStringLiteral("error"));
+            co_return;
+        }
+    }
+    m_data = partyStatementData(**source.value, period);
+    m_advances = std::move(advances);
+    render();
+}
+
+void PartyLedgerPage::render()
+{
+    renderHeader();
+    renderAdvances();
+    const PartyStatement &statement = m_data->statement;
+    m_openingBalance->setText(formatBalanceDrCr(statement.opening));
+    m_table->setRows(statement.rows);
+    m_totalDebit->setText(formatMoney(statement.totalDebit));
+    m_totalCredit->setText(formatMoney(statement.totalCredit));
+    m_closingBalance->setText(formatBalanceDrCr(statement.closing));
+    m_pages->setCurrentWidget(m_content);
+}
+
+void PartyLedgerPage::renderHeader()
+{
+    clearLayout(m_header);
+    const Party &party = m_data->party;
+    const ColorScheme &scheme = appThemeOf(palette()).scheme;
+    const AppStatusColors &status = appStatusColorsOf(palette());
+    QWidget *card = m_header->parentWidget();
+
+    auto *nameBlock = new QVBoxLayout;
+    nameBlock->addWidget(
+        makeLabel(party.name, TextSlot::TitleMedium, card, QStringLiteral("ledgerName")));
+    QStringList details;
+    for (const auto &part : {party.gstin, party.phone}) {
+        if (part && !part->isEmpty())
+            details.append(*part);
+    }
+    if (!details.isEmpty())
+        nameBlock->addWidget(makeMutedLabel(details.join(QStringLiteral("  ·  ")),
+                                            TextSlot::BodyMedium, card,
+                                            QStringLiteral("ledgerDetails")));
+
+    const std::int64_t closing = m_data->statement.closing;
+    auto *balanceBlock = new QVBoxLayout;
+    QLabel *caption = makeMutedLabel(QStringLiteral("Closing balance"), TextSlot::BodySmall, card);
+    caption->setAlignment(Qt::AlignRight);
+    balanceBlock->addWidget(caption);
+    QLabel *balance = makeLabel(formatBalanceDrCr(closing), TextSlot::TitleMedium, card,
+                                QStringLiteral("ledgerClosing"));
+    QFont bold = balance->font();
+    bold.setWeight(QFont::Bold);
+    balance->setFont(bold);
+    balance->setAlignment(Qt::AlignRight);
+    if (closing != 0) {
+        QPalette colours = balance->palette();
+        colours.setColor(QPalette::WindowText, closing > 0 ? status.success : scheme.error);
+        balance->setPalette(colours);
+    }
+    balanceBlock->addWidget(balance);
+    // Against what the party owes today, not the period's closing figure.
+    if (const auto limit = creditLimitLine(party, m_data->outstandingPaise)) {
+        QLabel *line =
+            makeLabel(limit->text, TextSlot::BodySmall, card, QStringLiteral("ledgerLimit"));
+        line->setAlignment(Qt::AlignRight);
+        QPalette colours = line->palette();
+        colours.setColor(QPalette::WindowText,
+                         limit->exceeded ? status.warning : scheme.onSurfaceVariant);
+        line->setPalette(colours);
+        line->setProperty("exceeded", limit->exceeded);
+        balanceBlock->addWidget(line);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const PartyScreenHooks &hooks = m_container.read(partyScreenHooksProvider);
+    if (hooks.sendReminder && offersReminder(m_data->outstandingPaise)) {
+        QPushButton *reminder = makeButton(QStringLiteral("Reminder"), ButtonVariant::Outlined,
+                                           card, QStringLiteral("ledgerReminder"));
+        connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
+        buttons->addWidget(reminder);
+    }
+    if (hooks.recordOnAccount) {
+        QPushButton *onAccount = makeButton(QStringLiteral("On-account"), ButtonVariant::Outlined,
+                                            card, QStringLiteral("ledgerOnAccount"));
+        connect(onAccount, &QPushButton::clicked, this, [this] { recordOnAccount(); });
+        buttons->addWidget(onAccount);
+    }
+    QPushButton *exportButton = makeButton(QStringLiteral("Export CSV"), ButtonVariant::Outlined,
+                                           card, QStringLiteral("ledgerExport"));
+    exportButton->setIcon(appIcon(QStringLiteral("share"), scheme.primary));
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+    buttons->addWidget(exportButton);
+
+    if (isCompactWindow(this)) {
+        m_header->addLayout(nameBlock);
+        m_header->addLayout(balanceBlock);
+        m_header->addLayout(buttons);
+    } else {
+        auto *row = new QHBoxLayout;
+        row->addLayout(nameBlock, 1);
+        row->addLayout(balanceBlock);
+        row->addSpacing(16);
+        row->addLayout(buttons);
+        m_header->addLayout(row);
+    }
+}
+
+void PartyLedgerPage::renderAdvances()
+{
+    clearLayout(m_advancesLayout);
+    std::int64_t unsettled = 0;
+    std::vector<const PartyAdvance *> open;
+    for (const PartyAdvance &advance : m_advances) {
+        if (advance.amountPaise > advance.allocatedPaise) {
+            open.push_back(&advance);
+            unsettled += advance.amountPaise - advance.allocatedPaise;
+        }
+    }
+    m_advancesCard->setVisible(!open.empty());
+    if (open.empty())
+        return;
+    auto *title = new QHBoxLayout;
+    title->addWidget(
+        makeLabel(QStringLiteral("Unsettled advances"), TextSlot::TitleSmall, m_advancesCard), 1);
+    QLabel *sum = makeLabel(formatMoney(unsettled), TextSlot::TitleSmall, m_advancesCard,
+                            QStringLiteral("ledgerAdvancesTotal"));
+    QFont bold = sum->font();
+    bold.setWeight(QFont::Bold);
+    sum->setFont(bold);
+    title->addWidget(sum);
+    m_advancesLayout->addLayout(title);
+    const bool canSettle = bool(m_container.read(partyScreenHooksProvider).settleAdvance);
+    for (const PartyAdvance *advance : open) {
+        auto *line = new QHBoxLayout;
+        const QString what = advance->direction == QLatin1String("out")
+                                 ? QStringLiteral("Paid on account")
+                                 : QStringLiteral("Advance received");
+        line->addWidget(
+            makeLabel(what + QStringLiteral(" · ") + formatIstDate(advance->paymentDate),
+                      TextSlot::BodyMedium, m_advancesCard),
+            1);
+        line->addWidget(makeLabel(formatMoney(advance->amountPaise - advance->allocatedPaise),
+                                  TextSlot::BodyMedium, m_advancesCard,
+                                  QStringLiteral("ledgerAdvanceRemainder")));
+        if (canSettle) {
+            QPushButton *settleButton = makeButton(QStringLiteral("Settle"), ButtonVariant::Plain,
+                                                   m_advancesCard, QStringLiteral("ledgerSettle"));
+            connect(settleButton, &QPushButton::clicked, this,
+                    [this, copy = *advance] { settle(copy); });
+            line->addWidget(settleButton);
+        }
+        m_advancesLayout->addLayout(line);
+    }
+}
+
+QCoro::Task<> PartyLedgerPage::pickCustomPeriod()
+{
+    QPointer<PartyLedgerPage> self(this);
+    const DateRange current = m_period;
+    const std::optional<DateRange> picked =
+        co_await pickCustomDateRange(this, current, nowUtcMillis());
+    if (!self)
+        co_return;
+    if (picked)
+        setPeriod(*picked);
+    else
+        syncChips(); // the custom chip was pressed but nothing changed
+}
+
+QCoro::Task<> PartyLedgerPage::exportCsv()
+{
+    if (!m_data)
+        co_return;
+    QPointer<PartyLedgerPage> self(this);
+    QString name = partyStatementFileName(m_data->party.name, m_period);
+    QString text = toCsv(partyStatementCsvRows(m_period, *m_data));
+    QString confirm = QStringLiteral("Save CSV here");
+    FolderPicker &picker = m_container.read(statementFolderPickerProvider);
+    const FileSaveResult result =
+        co_await saveTextToChosenFolder(picker, std::move(text), std::move(name), confirm);
+    if (self && result.message)
+        showSnack(this, *result.message);
+}
+
+QCoro::Task<> PartyLedgerPage::recordOnAccount()
+{
+    if (!m_data)
+        co_return;
+    QPointer<PartyLedgerPage> self(this);
+    const PartyScreenHooks &hooks = m_container.read(partyScreenHooksProvider);
+    const bool saved = co_await hooks.recordOnAccount(this, m_data->party);
+    if (self && saved)
+        load();
+}
+
+QCoro::Task<> PartyLedgerPage::settle(PartyAdvance advance)
+{
+    if (!m_data)
+        co_return;
+    QPointer<PartyLedgerPage> self(this);
+    const PartyScreenHooks &hooks = m_container.read(partyScreenHooksProvider);
+    const bool settled = co_await hooks.settleAdvance(this, m_data->party, advance);
+    if (self && settled)
+        load();
+}
+
+QCoro::Task<> PartyLedgerPage::remind()
+{
+    if (!m_data)
+        co_return;
+    const PartyScreenHooks &hooks = m_container.read(partyScreenHooksProvider);
+    co_await hooks.sendReminder(this, m_data->party);
+}
+
+} // namespace tarsin
