@@ -116,6 +116,22 @@ CashBankRepository::getAccountLedgerEntries(const QString &uuid) const
         [uuid](Connection &c) { return MoneyAccountsDao(c).getAccountLedgerEntries(uuid); });
 }
 
+QFuture<std::optional<AccountStatementData>>
+CashBankRepository::loadAccountStatement(const QString &uuid, std::int64_t from,
+                                         std::int64_t toExclusive) const
+{
+    return m_db->run([=](Connection &c) -> std::optional<AccountStatementData> {
+        MoneyAccountsDao dao(c);
+        std::optional<MoneyAccount> account = dao.getMoneyAccountByUuid(uuid);
+        if (!account)
+            return std::nullopt;
+        const std::vector<AccountLedgerEntry> entries = dao.getAccountLedgerEntries(uuid);
+        AccountStatement statement =
+            buildAccountStatement(from, account->openingBalancePaise, entries, toExclusive);
+        return AccountStatementData{std::move(*account), std::move(statement)};
+    });
+}
+
 LiveQuery<std::vector<AccountWithBalance>> *
 CashBankRepository::watchAccountsWithBalances(QObject *parent) const
 {

@@ -3,6 +3,7 @@
 #include "database/live_query.h"
 #include "database/tables/money_tables.h"
 #include "money/account_statement.h"
+#include "money/account_statement_export.h"
 #include "money/money_accounts_dao.h"
 
 #include <QFuture>
@@ -51,6 +52,11 @@ public:
     QFuture<std::optional<MoneyAccount>> lastAccountForMethod(const QString &method) const;
     QFuture<std::int64_t> accountBalanceBefore(const QString &uuid, std::int64_t instant) const;
     QFuture<std::vector<AccountLedgerEntry>> getAccountLedgerEntries(const QString &uuid) const;
+
+    // The live account and its statement of [from, toExclusive), read in one go; none when no
+    // live account has that uuid.
+    QFuture<std::optional<AccountStatementData>>
+    loadAccountStatement(const QString &uuid, std::int64_t from, std::int64_t toExclusive) const;
 
     LiveQuery<std::vector<AccountWithBalance>> *
     watchAccountsWithBalances(QObject *parent = nullptr) const;

@@ -1,5 +1,6 @@
 #include "money/invoice_payment_form.h"
 
+#include "money/money_input.h"
 #include "shared/money_format.h"
 
 #include <QRegularExpression>
@@ -27,10 +28,7 @@ std::optional<std::int64_t> parseRupeesToPaise(const QString &text)
 
 QString outstandingAmountText(const Invoice &invoice)
 {
-    const std::int64_t paise = invoice.totalPaise - invoice.paidPaise;
-    const std::int64_t magnitude = std::llabs(paise);
-    return (paise < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return plainRupees(invoice.totalPaise - invoice.paidPaise);
 }
 
 RemainingLine remainingLine(std::int64_t outstandingPaise, std::optional<std::int64_t> entered)

@@ -173,8 +173,7 @@ CashBankTotals MoneyAccountsDao::cashBankTotals()
     return {totalBalanceOfKind(QStringLiteral("cash")), totalBalanceOfKind(QStringLiteral("bank"))};
 }
 
-std::vector<AccountLedgerEntry>
-MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
+const QString &MoneyAccountsDao::accountLedgerSql()
 {
     static const QString sql =
         QStringLiteral(
@@ -193,7 +192,13 @@ MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
         paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ") +
         signedPayment() + QStringLiteral(" FROM payments p WHERE ") + countsOnAccount() +
         QStringLiteral(" ORDER BY date DESC");
-    const auto rows = connection().query(sql, {accountUuid});
+    return sql;
+}
+
+std::vector<AccountLedgerEntry>
+MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
+{
+    const auto rows = connection().query(accountLedgerSql(), {accountUuid});
     std::vector<AccountLedgerEntry> entries;
     entries.reserve(rows.size());
     for (const SqlRow &row : rows) {

@@ -3,6 +3,7 @@
 #include "database/dao_base.h"
 #include "database/tables/money_tables.h"
 #include "money/account_statement.h"
+#include "money/money_account_balances.h"
 
 #include <QString>
 
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace tarsin {
-
-struct AccountWithBalance
-{
-    MoneyAccount account;
-    std::int64_t balance = 0;
-
-    bool operator==(const AccountWithBalance &) const = default;
-};
-
-struct CashBankTotals
-{
-    std::int64_t cash = 0;
-    std::int64_t bank = 0;
-
-    bool operator==(const CashBankTotals &) const = default;
-};
 
 // Data access to money_accounts and account_transactions. A balance is never stored: it is
 // the opening balance plus the payments that count on the account (non-cheque payments
@@ -58,6 +43,8 @@ public:
     static const QString &accountPaymentsSql();
     static const QString &accountPaymentsBeforeSql();
     static const QString &accountTransactionsSql();
+    // The ledger's rows (kind, date, description, signed amount), newest first; ?1 the uuid.
+    static const QString &accountLedgerSql();
 
     // Newest first; lists the entries of a deleted account too.
     std::vector<AccountLedgerEntry> getAccountLedgerEntries(const QString &accountUuid);

@@ -7,7 +7,7 @@
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "invoicing/ui/invoicing_pages.h"
-#include "money/ui/cheque_register_screen.h"
+#include "money/ui/money_pages.h"
 #include "parties/ui/parties_pages.h"
 #include "passcode/passcode_providers.h"
 #include "passcode/ui/lock_screen.h"
@@ -67,8 +67,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
             container, category == match.query.end() ? std::nullopt : std::optional(*category),
             parent);
     }
-    if (pattern == QLatin1String("/cheques"))
-        return new ChequeRegisterScreen(container, parent);
+    if (QWidget *money = buildMoneyPage(match, container, parent))
+        return money;
     if (QWidget *page = buildInvoicingPage(match, container, parent))
         return page;
     if (QWidget *page = buildPartiesPage(match, withPartyScreenHooks(container), parent))

@@ -1,0 +1,307 @@
+#include "money/ui/account_statement_page.h"
+
+#include "money/account_entry_text.h"
+#include "money/money_providers.h"
+#include "money/ui/money_ui_parts.h"
+#include "shared/clock.h"
+#include "shared/csv.h"
+#include "shared/file_save.h"
+#include "shared/ist_date.h"
+#include "shared/money_format.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/async_views.h"
+#include "shared/ui/data_table_view.h"
+#include "shared/ui/dialog_helpers.h"
+#include "shared/ui/responsive.h"
+#include "shared/ui/snack_bar.h"
+#include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
+
+#include <QCoro/QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+namespace {
+
+// The share of the row each of the five cells takes on a wide window, and its width on a
+// compact one.
+constexpr int kFlex[] = {4, 9, 4, 4, 5};
+constexpr int kCompactWidth[] = {92, 140, 92, 92, 108};
+
+QString amountOrEmpty(std::int64_t paise)
+{
+    return paise == 0 ? QString() : formatMoney(paise);
+}
+
+// One fixed row of five cells (the opening and closing rows), bold.
+QWidget *fixedRow(const QStringList &cells, const QString &name, bool compact, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(name);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    for (int i = 0; i < 5; ++i) {
+        QLabel *cell = i < 2 ? makeLabel(cells[i], TextSlot::BodyMedium, row)
+                             : moneyUi::figuresLabel(cells[i], 12, 700, row, QString());
+        cell->setObjectName(name + QStringLiteral("_%1").arg(i));
+        if (i < 2) {
+            QFont bold = cell->font();
+            bold.setWeight(QFont::Bold);
+            cell->setFont(bold);
+        }
+        cell->setWordWrap(true);
+        cell->setAlignment(i >= 2 ? Qt::AlignRight | Qt::AlignVCenter
+                                  : Qt::AlignLeft | Qt::AlignVCenter);
+        if (compact)
+            cell->setFixedWidth(kCompactWidth[i]);
+        layout->addWidget(cell, compact ? 0 : kFlex[i]);
+    }
+    return row;
+}
+
+} // namespace
+
+AccountStatementPage::AccountStatementPage(ProviderContainer &container, QString uuid,
+                                           std::function<void()> back, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_uuid(std::move(uuid))
+    , m_presets(dateRangePresets(nowUtcMillis()))
+{
+    setObjectName(QStringLiteral("accountStatementPage"));
+    const moneyUi::PageFrame frame = moneyUi::makePageFrame(this, std::move(back));
+    frame.title->setText(QStringLiteral("Statement"));
+    m_body = frame.body;
+    m_period = m_presets.value(3);
+    loadAccountStatement();
+}
+
+AccountStatementPage::~AccountStatementPage() = default;
+
+void AccountStatementPage::setStatementPeriod(DateRange period)
+{
+    m_period = std::move(period);
+    loadAccountStatement();
+}
+
+QCoro::Task<> AccountStatementPage::loadAccountStatement()
+{
+    const int number = ++m_loadNumber;
+    m_loaded = false;
+    m_data.reset();
+    m_error.clear();
+    render();
+    QPointer<AccountStatementPage> self(this);
+    const auto loaded = co_await featureUi::outcomeOf(
+        m_container.read(cashBankRepositoryProvider)
+            .loadAccountStatement(m_uuid, m_period.fromMillis, m_period.toMillis));
+    // Only the latest load is shown; an earlier one that ends later is dropped.
+    if (!self || number != m_loadNumber)
+        co_return;
+    m_loaded = true;
+    if (loaded.error)
+        m_error = failureMessage(loaded.error);
+    else
+        m_data = *loaded.value;
+    render();
+}
+
+void AccountStatementPage::render()
+{
+    if (m_content) {
+        // Out of the tree at once (a chip of it may be handling its click), deleted later.
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_body->addWidget(m_content, 1);
+    auto *layout = new QVBoxLayout(m_content);
+    if (!m_loaded) {
+        layout->addWidget(asyncLoadingView(m_content));
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        layout->addWidget(asyncErrorView(m_error, m_content));
+        return;
+    }
+    if (!m_data) {
+        layout->addStretch();
+        layout->addWidget(makeMutedLabel(QStringLiteral("Account not found"), TextSlot::BodyLarge,
+                                         m_content, QStringLiteral("statementNotFound")),
+                          0, Qt::AlignHCenter);
+        layout->addStretch();
+        return;
+    }
+    layout->setContentsMargins(pagePadding(this));
+    layout->setSpacing(12);
+    layout->addWidget(headerCard(*m_data, m_content));
+    layout->addWidget(periodChips(m_content));
+    layout->addWidget(statementTable(m_data->statement, m_content), 1);
+}
+
+QWidget *AccountStatementPage::headerCard(const AccountStatementData &loaded, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("statementHeader"));
+    card->setProperty("card", true);
+    auto *names = new QVBoxLayout;
+    names->addWidget(makeLabel(loaded.account.displayName, TextSlot::TitleMedium, card,
+                               QStringLiteral("statementAccountName")));
+    const QString subtitle = moneyAccountSubtitle(loaded.account, false);
+    if (!subtitle.isEmpty())
+        names->addWidget(makeMutedLabel(subtitle, TextSlot::BodySmall, card,
+                                        QStringLiteral("statementAccountSubtitle")));
+    auto *closing = new QVBoxLayout;
+    closing->addWidget(
+        makeMutedLabel(QStringLiteral("Closing balance"), TextSlot::LabelMedium, card));
+    const std::int64_t amount = loaded.statement.closing;
+    closing->addWidget(moneyUi::figuresLabel(
+        formatMoney(amount), 20, 700, card, QStringLiteral("statementClosing"),
+        amount < 0 ? std::optional<QColor>(appThemeOf(palette()).scheme.error) : std::nullopt));
+    QPushButton *exportButton = makeButton(QStringLiteral("Export CSV"), ButtonVariant::Outlined,
+                                           card, QStringLiteral("statementExport"));
+    exportButton->setIcon(appIcon(QStringLiteral("share"), palette().color(QPalette::WindowText)));
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportAccountStatementCsv(); });
+    if (isCompactWindow(this)) {
+        auto *column = new QVBoxLayout(card);
+        column->addLayout(names);
+        auto *row = new QHBoxLayout;
+        row->addLayout(closing, 1);
+        row->addWidget(exportButton);
+        column->addLayout(row);
+    } else {
+        auto *row = new QHBoxLayout(card);
+        row->addLayout(names, 1);
+        closing->setAlignment(Qt::AlignRight);
+        row->addLayout(closing);
+        row->addSpacing(16);
+        row->addWidget(exportButton);
+    }
+    return card;
+}
+
+QWidget *AccountStatementPage::periodChips(QWidget *parent)
+{
+    auto *chips = new QWidget(parent);
+    chips->setObjectName(QStringLiteral("statementPeriodChips"));
+    auto *row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const bool custom = m_period.label == QLatin1StringView("Custom");
+    for (int i = 0; i < m_presets.size(); ++i) {
+        const DateRange preset = m_presets[i];
+        QPushButton *chip = makeButton(preset.label, ButtonVariant::Outlined, chips,
+                                       QStringLiteral("statementPeriod_%1").arg(i));
+        chip->setCheckable(true);
+        chip->setChecked(!custom && preset == m_period);
+        connect(chip, &QPushButton::clicked, this, [this, preset] { setStatementPeriod(preset); });
+        row->addWidget(chip);
+    }
+    QPushButton *last =
+        makeButton(custom ? QStringLiteral("Custom") : QStringLiteral("Custom\u2026"),
+                   ButtonVariant::Outlined, chips, QStringLiteral("statementPeriodCustom"));
+    last->setIcon(appIcon(QStringLiteral("calendar"), palette().color(QPalette::WindowText)));
+    last->setCheckable(true);
+    last->setChecked(custom);
+    connect(last, &QPushButton::clicked, this, [this] { pickCustomStatementPeriod(); });
+    row->addWidget(last);
+    row->addStretch();
+    return chips;
+}
+
+QWidget *AccountStatementPage::statementTable(const AccountStatement &statement, QWidget *parent)
+{
+    const bool compact = isCompactWindow(this);
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("statementTable"));
+    card->setProperty("card", true);
+    auto *inner = new QWidget(card);
+    auto *layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(fixedRow({QString(), QStringLiteral("Opening balance"), QString(), QString(),
+                                formatMoney(statement.opening)},
+                               QStringLiteral("statementOpening"), compact, inner));
+    layout->addWidget(makeDivider(Qt::Horizontal, inner));
+
+    auto *rows = new DataTableView(inner);
+    rows->setObjectName(QStringLiteral("statementRows"));
+    DataTableConfig<AccountStatementRow> config;
+    const auto column = [compact](const char *label, int i, bool numeric,
+                                  std::function<QString(const AccountStatementRow &)> cell) {
+        TableColumnSpec<AccountStatementRow> spec;
+        spec.label = QString::fromLatin1(label);
+        spec.cell = std::move(cell);
+        spec.flex = kFlex[i];
+        spec.compactWidth = kCompactWidth[i];
+        spec.numeric = numeric;
+        spec.figures = numeric;
+        spec.weight = numeric ? 500 : 400;
+        if (compact)
+            spec.width = kCompactWidth[i];
+        return spec;
+    };
+    config.columns = {
+        column("Date", 0, false,
+               [](const AccountStatementRow &r) { return formatIstDate(r.date); }),
+        column("Particulars", 1, false,
+               [](const AccountStatementRow &r) {
+                   return accountEntryParticulars(r.kind, r.description);
+               }),
+        column("In", 2, true, [](const AccountStatementRow &r) { return amountOrEmpty(r.in); }),
+        column("Out", 3, true, [](const AccountStatementRow &r) { return amountOrEmpty(r.out); }),
+        column("Balance", 4, true,
+               [](const AccountStatementRow &r) { return formatMoney(r.balance); }),
+    };
+    config.maxActions = 0;
+    rows->configure(std::move(config));
+    rows->setEmptyWidget(makeMutedLabel(QStringLiteral("No entries in this period."),
+                                        TextSlot::BodyMedium, rows,
+                                        QStringLiteral("statementEmpty")));
+    rows->setRows(statement.rows);
+    layout->addWidget(rows, 1);
+    layout->addWidget(makeDivider(Qt::Horizontal, inner));
+    layout->addWidget(
+        fixedRow({QString(), QStringLiteral("Closing balance"), formatMoney(statement.totalIn),
+                  formatMoney(statement.totalOut), formatMoney(statement.closing)},
+                 QStringLiteral("statementClosingRow"), compact, inner));
+
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    if (compact) {
+        inner->setFixedWidth(556);
+        auto *scroll = new QScrollArea(card);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(inner);
+        cardLayout->addWidget(scroll);
+    } else {
+        cardLayout->addWidget(inner);
+    }
+    return card;
+}
+
+QCoro::Task<> AccountStatementPage::pickCustomStatementPeriod()
+{
+    // Until the range picker is in, the chip keeps the period as it is.
+    render();
+    co_return;
+}
+
+QCoro::Task<> AccountStatementPage::exportAccountStatementCsv()
+{
+    co_return;
+}
+
+} // namespace tarsin

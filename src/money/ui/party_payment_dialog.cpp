@@ -1,0 +1,29 @@
+#include "money/ui/party_payment_dialog.h"
+
+#include "money/ui/payment_form.h"
+#include "shared/ui/app_dialog.h"
+
+#include <memory>
+
+namespace tarsin {
+
+QCoro::Task<std::optional<Payment>>
+showPartyPaymentDialog(QWidget *context, ProviderContainer &container, Party party)
+{
+    auto results = std::make_shared<PaymentForm::Results>();
+    const QString direction =
+        party.type == QLatin1StringView("vendor") ? QStringLiteral("out") : QStringLiteral("in");
+    const QString title = QStringLiteral("On-account · ") + party.name;
+    const DialogBuilder build = [&](QWidget *window) {
+        auto *dialog = new AppDialog(title, window);
+        dialog->setObjectName(QStringLiteral("partyPaymentDialog"));
+        dialog->setContent(new PaymentForm(container, party, direction, results, dialog), true);
+        return dialog;
+    };
+    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
+    if (!closed)
+        co_return std::nullopt;
+    co_return results->payment;
+}
+
+} // namespace tarsin
