@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "import/ui/import_pages.h"
+
 namespace tarsin {
 
 namespace {
@@ -71,6 +73,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
         return page;
     if (QWidget *printing = buildPrintingPage(match, container, parent))
         return printing;
+    if (QWidget *catalogue = buildImportPage(match, container, parent))
+        return catalogue;
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

@@ -77,6 +77,9 @@ template <class Row> struct ListScreenSetup
     DataTableConfig<Row> table;
     // The query is trimmed and lower-cased; filter is the chip's index.
     std::function<bool(const Row &, int filter, const QString &query)> matches;
+    // True while state outside the chip and the search narrows the rows, so the test runs on
+    // the first chip with no search as well.
+    std::function<bool()> narrowsOutside;
     std::function<ListTotals(const ListSelection<Row> &)> totals; // no bar when empty
     ListEmptyContent empty;
     // Ctrl+N anywhere on the screen.
@@ -150,7 +153,8 @@ public:
             }
             // The first chip and no search keep every row without asking each.
             typename ListSelection<Row>::Test test;
-            if (binding->setup.matches && (m_filter != 0 || !m_query.isEmpty())) {
+            const bool outside = binding->setup.narrowsOutside && binding->setup.narrowsOutside();
+            if (binding->setup.matches && (m_filter != 0 || !m_query.isEmpty() || outside)) {
                 test = [matches = binding->setup.matches, filter = m_filter,
                         query = m_query](const Row &row) { return matches(row, filter, query); };
             }
@@ -170,6 +174,13 @@ public:
     int filter() const { return m_filter; }
     // Back to the first chip and an empty search (a screen reused for another kind).
     void resetFilters();
+    // For a screen whose test reads more than the chip and the search (a category, a set that
+    // a provider gives): a control after the chips, a chip shown or not, the chip chosen, and
+    // the test run again once that outside state changed.
+    void addFilterWidget(QWidget *widget);
+    void setFilterChipVisible(int filter, bool visible);
+    void setFilter(int filter);
+    void reselect();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -230,6 +241,7 @@ private:
     QList<QPushButton *> m_buttons;
     QList<ListButton> m_buttonSpecs;
     QButtonGroup *m_chips = nullptr;
+    QHBoxLayout *m_chipRow = nullptr;
     DataTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_noMatch = nullptr;
