@@ -2,11 +2,14 @@
 
 #include "database/app_database.h"
 #include "items/barcode.h"
+#include "items/item_categories_dao.h"
 #include "items/item_errors.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
 #include "shared/money_format.h"
 #include "shared/single_line_text.h"
+
+#include <QHash>
 
 #include <set>
 
@@ -159,6 +162,60 @@ QFuture<Item> ItemRepository::setImagePath(std::int64_t id,
 QFuture<bool> ItemRepository::hideItem(std::int64_t id)
 {
     return m_db.run([id](Connection &c) { return ItemsDao(c).softDelete(id); });
+}
+
+QFuture<int> ItemRepository::importItems(std::vector<ItemImportRow> rows)
+{
+    if (rows.empty())
+        return QtFuture::makeReadyFuture(0);
+    return m_db.transaction(
+        [rows = std::move(rows)](Connection &c) { return importItems(c, rows); });
+}
+
+QFuture<std::vector<Item>> ItemRepository::liveItems()
+{
+    return m_db.run([](Connection &c) { return ItemsDao(c).getActiveItems(); });
+}
+
+int ItemRepository::importItems(Connection &connection, const std::vector<ItemImportRow> &rows)
+{
+    QHash<QString, QString> categories; // lower-cased name to uuid
+    ItemCategoriesDao categoriesDao(connection);
+    ItemsDao dao(connection);
+    for (const ItemImportRow &row : rows) {
+        std::optional<QString> categoryUuid;
+        const QString category = row.categoryName.value_or(QString()).trimmed();
+        if (!category.isEmpty()) {
+            const QString key = category.toLower();
+            auto found = categories.constFind(key);
+            if (found == categories.cend()) {
+                QString uuid;
+                if (const auto existing = categoriesDao.findByNameIgnoringCase(category)) {
+                    uuid = existing->uuid;
+                } else {
+                    ItemCategoriesCompanion added;
+                    added.name = category;
+                    uuid = categoriesDao.insertCategory(added).uuid;
+                }
+                found = categories.insert(key, uuid);
+            }
+            categoryUuid = *found;
+        }
+        ItemsCompanion c;
+        c.name = storedName(row.name, QStringLiteral("Item name"));
+        c.hsnCode = row.hsnCode;
+        c.unit = row.unit;
+        c.taxRateBps = row.taxRateBps;
+        c.salePricePaise = row.salePricePaise;
+        c.purchasePricePaise = row.purchasePricePaise;
+        c.openingStockMilli = row.isService ? 0 : row.openingStockMilli;
+        c.currentStockMilli = row.isService ? 0 : row.openingStockMilli;
+        c.lowStockThresholdMilli = row.isService ? 0 : row.lowStockThresholdMilli;
+        c.isService = row.isService;
+        c.categoryUuid = categoryUuid;
+        dao.insertItem(c);
+    }
+    return int(rows.size());
 }
 
 QFuture<std::int64_t> ItemRepository::usageCount(std::int64_t id)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "database/tables/item_tables.h"
+#include "items/item_import_row.h"
 
 #include <QFuture>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tarsin {
 
@@ -51,12 +53,18 @@ public:
     QFuture<Item> setImagePath(std::int64_t id, const std::optional<QString> &relativePath);
     QFuture<bool> hideItem(std::int64_t id);
     QFuture<std::int64_t> usageCount(std::int64_t id);
+    // Every row in one transaction, with one category look-up per distinct name; the number
+    // of items written. A failure writes nothing, new categories included.
+    QFuture<int> importItems(std::vector<ItemImportRow> rows);
+    // The live items ordered by name, read once.
+    QFuture<std::vector<Item>> liveItems();
 
     // The synchronous forms, for callers already on the worker.
     static void checkBarcodeFree(Connection &connection, const QString &barcode,
                                  std::optional<std::int64_t> excludeId);
     static Item createItem(Connection &connection, const ItemFields &fields);
     static Item updateItem(Connection &connection, std::int64_t id, const ItemFields &fields);
+    static int importItems(Connection &connection, const std::vector<ItemImportRow> &rows);
 
 private:
     AppDatabase &m_db;

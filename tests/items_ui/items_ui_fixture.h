@@ -25,12 +25,12 @@ namespace tarsin::test {
 class ItemsUiTest : public ::testing::Test
 {
 protected:
-    ItemsUiTest()
+    explicit ItemsUiTest(std::vector<ProviderOverride> overrides = {})
     {
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            appDatabaseProvider.overrideWith([this](ProviderContainer &) {
-                return std::make_unique<AppDatabase>([path = m_folder.path()] { return path; });
-            })});
+        overrides.push_back(appDatabaseProvider.overrideWith([this](ProviderContainer &) {
+            return std::make_unique<AppDatabase>([path = m_folder.path()] { return path; });
+        }));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
         window.resize(900, 700);
         window.show();
     }
@@ -131,6 +131,9 @@ protected:
     }
 
     QWidget window;
+
+protected:
+    const TempAppFolder &folder() const { return m_folder; }
 
 private:
     TempAppFolder m_folder;

@@ -98,6 +98,21 @@ QStringList pdfQrCodes(const QByteArray &pdf, int page)
     return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList pdfBarcodes(const QByteArray &pdf, int page)
+{
+    const PdfOnDisk file(pdf);
+    const QString prefix = file.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+         QStringLiteral("-png"), file.path(), prefix});
+    const QString output = QString::fromUtf8(
+        run(QStringLiteral("zbarimg"),
+            {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Sean13.enable"),
+             QStringLiteral("-Scode128.enable"), prefix + QStringLiteral(".png")}));
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 bool containsInOrder(const QString &text, const QStringList &needles, QString *missing)
 {
     qsizetype from = 0;

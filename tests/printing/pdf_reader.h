@@ -18,6 +18,9 @@ QList<QSizeF> pdfPageSizes(const QByteArray &pdf);
 QStringList pdfFonts(const QByteArray &pdf);
 // The QR codes zbarimg reads off the page drawn at 300 dpi.
 QStringList pdfQrCodes(const QByteArray &pdf, int page = 1);
+// The EAN-13 and Code 128 symbols zbarimg reads off the page at 300 dpi, each as its type and
+// data ("EAN-13:2000000000008", "CODE-128:AB-12").
+QStringList pdfBarcodes(const QByteArray &pdf, int page = 1);
 
 // True when every needle occurs in the text, each after the one before.
 bool containsInOrder(const QString &text, const QStringList &needles, QString *missing = nullptr);

@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "import/ui/import_pages.h"
+
 namespace tarsin {
 
 namespace {
@@ -75,6 +77,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
         return page;
     if (QWidget *printing = buildPrintingPage(match, container, parent))
         return printing;
+    if (QWidget *catalogue = buildImportPage(match, container, parent))
+        return catalogue;
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

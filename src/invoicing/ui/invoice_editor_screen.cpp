@@ -14,6 +14,7 @@
 #include "invoicing/ui/yielding_label.h"
 #include "items/item_providers.h"
 #include "items/item_repository.h"
+#include "items/ui/item_editor.h"
 #include "parties/party_providers.h"
 #include "parties/party_state_code.h"
 #include "parties/ui/party_editor_dialog.h"
@@ -722,54 +723,15 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddParty(QString typed)
         m_state->selectParty(*party);
 }
 
-// The least form of adding an item from a line: name, sale price and GST rate.
+// The item editor, with the name typed on the line; the new item fills the line.
 QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
 {
     QPointer<InvoiceEditorScreen> self(this);
-    const auto value = co_await showResponsiveDialog(this, [&](QWidget *window) {
-        auto *dialog = new AppDialog(QStringLiteral("New item"), window);
-        dialog->setObjectName(QStringLiteral("quickAddItem"));
-        auto *form = new QWidget;
-        auto *layout = new QFormLayout(form);
-        auto *name = new QLineEdit(typed.trimmed(), form);
-        name->setObjectName(QStringLiteral("quickAddItemName"));
-        auto *price = new QLineEdit(form);
-        price->setObjectName(QStringLiteral("quickAddItemPrice"));
-        layout->addRow(QStringLiteral("Name"), name);
-        layout->addRow(QStringLiteral("Sale price (₹)"), price);
-        dialog->setContent(form);
-        auto *saveButton = dialog->addAction(QStringLiteral("Save"), ButtonVariant::Filled,
-                                             QStringLiteral("quickAddItemSave"));
-        const auto accept = [dialog, name, price] {
-            const std::optional<std::int64_t> paise = editorAmountPaise(price->text());
-            price->setProperty("error", !paise || *paise < 0);
-            repolish(price);
-            if (!name->text().trimmed().isEmpty() && paise && *paise >= 0)
-                dialog->finishWith(QStringList{name->text().trimmed(), price->text()});
-        };
-        QObject::connect(saveButton, &QPushButton::clicked, dialog, accept);
-        QObject::connect(name, &QLineEdit::returnPressed, dialog, accept);
-        QObject::connect(price, &QLineEdit::returnPressed, dialog, accept);
-        return dialog;
-    });
-    if (!self || !value)
-        co_return;
-    ItemFields fields;
-    fields.name = value->toStringList().value(0);
-    fields.salePricePaise = editorAmountPaise(value->toStringList().value(1)).value_or(0);
-    fields.taxRateBps = 1800;
-    try {
-        QFuture<Item> create = m_container.read(itemRepositoryProvider).createItem(fields);
-        const Item item = co_await create;
-        if (self)
-            m_state->selectItemForLine(row, item);
-    } catch (const UserFacingError &e) {
-        if (self)
-            showSnack(this, e.message());
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(this, QStringLiteral("Could not save: ") + QString::fromUtf8(e.what()));
-    }
+    std::optional<QString> name = typed.trimmed();
+    const std::optional<Item> item =
+        co_await showQuickAddItemDialog(this, m_container, std::move(name));
+    if (self && item)
+        m_state->selectItemForLine(row, *item);
 }
 
 } // namespace tarsin

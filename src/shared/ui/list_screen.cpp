@@ -129,6 +129,7 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();
+    m_chipRow = chipRow;
     connect(m_chips, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == m_filter)
             return;
@@ -271,6 +272,26 @@ void ListScreen::resetFilters()
     m_filter = 0;
     if (QAbstractButton *first = m_chips->button(0))
         first->setChecked(true);
+    refresh(false);
+}
+
+void ListScreen::addFilterWidget(QWidget *widget)
+{
+    m_chipRow->insertWidget(m_chipRow->count() - 1, widget);
+    m_chipRow->parentWidget()->setVisible(true);
+}
+
+void ListScreen::setFilterChipVisible(int filter, bool visible)
+{
+    if (QAbstractButton *chip = m_chips->button(filter))
+        chip->setVisible(visible);
+}
+
+void ListScreen::setFilter(int filter)
+{
+    if (QAbstractButton *chip = m_chips->button(filter))
+        chip->setChecked(true);
+    m_filter = filter;
     refresh(false);
 }
 

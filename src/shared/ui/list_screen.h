@@ -179,6 +179,12 @@ public:
     // Tests every row again and redraws the cells, after the screen's own filters or what
     // its cells read besides the rows changed.
     void refilter();
+    // For a screen whose test reads more than the chip and the search (a category, a set that
+    // a provider gives): a control after the chips, a chip shown or not, the chip chosen, and
+    // refilter() once that outside state changed.
+    void addFilterWidget(QWidget *widget);
+    void setFilterChipVisible(int filter, bool visible);
+    void setFilter(int filter);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -240,6 +246,7 @@ private:
     QList<QPushButton *> m_buttons;
     QList<ListButton> m_buttonSpecs;
     QButtonGroup *m_chips = nullptr;
+    QHBoxLayout *m_chipRow = nullptr;
     DataTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_noMatch = nullptr;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "import/import_preview.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QProgressBar;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace tarsin {
+
+// A chosen file as read and parsed off the UI thread.
+struct ReadFileResult
+{
+    QString fileName;
+    std::optional<QString> warning;
+    ImportParseResult<ItemImportRow> items;
+    ImportParseResult<PartyImportRow> parties;
+};
+
+class ImportPreviewModel;
+class ProviderContainer;
+
+// "/import/items" and "/import/parties": a template to download, a CSV file to choose, a
+// preview that says for every row whether it is imported, already present or wrong, and the
+// import of the ready rows in one transaction.
+class ImportScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImportScreen)
+
+public:
+    // `onBack` leaves the screen (the router's pop in the program).
+    ImportScreen(ProviderContainer &container, ImportKind kind, std::function<void()> onBack,
+                 QWidget *parent = nullptr);
+    ~ImportScreen() override;
+
+    const std::optional<ImportPreview> &preview() const { return m_preview; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+
+    QCoro::Task<> pickAndReadFile();
+    QCoro::Task<> commitImport();
+    QCoro::Task<> saveTemplate();
+
+private:
+    void refresh();
+    void goBack();
+    void showRead(const ReadFileResult &read, ImportPreview preview);
+
+    std::function<void()> m_goBack;
+    ProviderContainer &m_container;
+    ImportKind m_kind;
+    std::optional<QString> m_fileName;
+    std::optional<ImportPreview> m_preview;
+    std::optional<QString> m_warning;
+    bool m_loading = false;
+    bool m_busy = false;
+
+    QLabel *m_fileLabel;
+    QLabel *m_warningBanner;
+    QLabel *m_gstBanner;
+    QStackedLayout *m_pages;
+    QWidget *m_loadingPage;
+    QWidget *m_intro;
+    QWidget *m_fileErrors;
+    QVBoxLayout *m_fileErrorLines;
+    QWidget *m_previewPage;
+    QLabel *m_readyChip;
+    QLabel *m_existingChip;
+    QLabel *m_errorsChip;
+    QListView *m_list;
+    ImportPreviewModel *m_model;
+    QWidget *m_actionBar;
+    QPushButton *m_cancel;
+    QProgressBar *m_busyBar;
+    QPushButton *m_import;
+};
+
+} // namespace tarsin

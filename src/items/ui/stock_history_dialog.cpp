@@ -1,0 +1,169 @@
+#include "items/ui/stock_history_dialog.h"
+
+#include "items/item_providers.h"
+#include "items/stock_history.h"
+#include "items/ui/item_batches_card.h"
+#include "items/ui/location_widgets.h"
+#include "items/ui/serials_screen.h"
+#include "items/ui/stock_adjustment_dialog.h"
+#include "shared/money_format.h"
+#include "shared/numeric_text_style.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/app_dialog.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/async_views.h"
+#include "shared/ui/provider_watch.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+namespace {
+
+QWidget *movementTile(const StockMovement &movement, const QString &unit, QWidget *parent)
+{
+    const StockMovementLine line = stockMovementLine(movement, unit);
+    auto *tile = new QWidget(parent);
+    tile->setObjectName(QStringLiteral("stockMovementTile"));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 6, 0, 6);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(
+        makeLabel(line.kind, TextSlot::BodyMedium, tile, QStringLiteral("movementKind")));
+    texts->addWidget(
+        makeMutedLabel(line.subtitle, TextSlot::BodySmall, tile, QStringLiteral("movementDetail")));
+    row->addLayout(texts, 1);
+    QLabel *quantity =
+        makeLabel(line.quantity, TextSlot::BodyMedium, tile, QStringLiteral("movementQuantity"));
+    const QColor colour = line.isIncrease ? appStatusColorsOf(tile->palette()).success
+                                          : appThemeOf(tile->palette()).scheme.error;
+    quantity->setFont(numericTextStyle(quantity->font(), tile->palette(), colour, 600).font);
+    quantity->setStyleSheet(QStringLiteral("color: ") + cssColor(colour));
+    quantity->setProperty("increase", line.isIncrease);
+    row->addWidget(quantity);
+    return tile;
+}
+
+} // namespace
+
+StockHistoryDialog::StockHistoryDialog(ProviderContainer &container, const Item &item,
+                                       AppDialog *dialog, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_item(item)
+    , m_movements(new ProviderWatch<std::vector<StockMovement>>(
+          container, itemMovementsProvider(item.uuid), this))
+    , m_pages(new QStackedLayout)
+    , m_message(
+          makeMutedLabel(QString(), TextSlot::BodyMedium, this, QStringLiteral("movementsMessage")))
+    , m_rows(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("stockHistoryDialog"));
+    setFixedHeight(420);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        makeLabel(item.name, TextSlot::TitleMedium, this, QStringLiteral("itemName")));
+    layout->addWidget(makeMutedLabel(QStringLiteral("Current stock: ") +
+                                         formatQuantity(item.currentStockMilli) + QLatin1Char(' ') +
+                                         item.unit,
+                                     TextSlot::BodyMedium, this, QStringLiteral("currentStock")));
+    if (item.trackBatches)
+        layout->addWidget(new ItemBatchesCard(container, item, this));
+    if (item.trackSerials)
+        layout->addWidget(new SerialsScreen(container, item.id, this));
+    layout->addWidget(new LocationStockPanel(container, item, this));
+
+    auto *loading = new QWidget(this);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *ring = new QProgressBar(loading);
+    ring->setRange(0, 0);
+    ring->setObjectName(QStringLiteral("movementsLoading"));
+    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_pages->addWidget(m_message);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("movementsList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget(scroll);
+    list->setLayout(m_rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    scroll->setWidget(list);
+    m_pages->addWidget(scroll);
+    layout->addLayout(m_pages, 1);
+
+    if (dialog) {
+        QPushButton *close = dialog->addAction(QStringLiteral("Close"), ButtonVariant::Plain,
+                                               QStringLiteral("close"));
+        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+        QPushButton *adjust = dialog->addAction(QStringLiteral("Adjust stock"),
+                                                ButtonVariant::Filled, QStringLiteral("adjust"));
+        adjust->setIcon(appIcon(QStringLiteral("tune"), appThemeOf(palette()).scheme.onPrimary));
+        connect(adjust, &QPushButton::clicked, this, [this] { adjustStock(); });
+    }
+    connect(m_movements, &ProviderWatchBase::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void StockHistoryDialog::rebuild()
+{
+    if (m_movements->hasError()) {
+        m_message->setText(QStringLiteral("Error: ") + m_movements->errorText());
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    const std::vector<StockMovement> *movements = m_movements->value();
+    if (!movements) {
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    if (movements->empty()) {
+        m_message->setText(QStringLiteral("No stock movements yet."));
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    clearLayout(m_rows);
+    QWidget *list = m_rows->parentWidget();
+    for (std::size_t i = 0; i < movements->size(); ++i) {
+        if (i > 0)
+            m_rows->addWidget(makeDivider(Qt::Horizontal, list));
+        m_rows->addWidget(movementTile((*movements)[i], m_item.unit, list));
+    }
+    m_rows->addStretch();
+    m_pages->setCurrentIndex(2);
+}
+
+QCoro::Task<> StockHistoryDialog::adjustStock()
+{
+    co_await showStockAdjustmentDialog(this, m_container, m_item);
+}
+
+AppDialog *makeStockHistoryDialog(ProviderContainer &container, const Item &item, QWidget *window)
+{
+    auto *dialog = new AppDialog(QStringLiteral("Stock history"), window, 620);
+    dialog->setObjectName(QStringLiteral("stockHistory"));
+    dialog->setContent(new StockHistoryDialog(container, item, dialog, dialog));
+    return dialog;
+}
+
+QCoro::Task<> showStockHistoryDialog(QWidget *parent, ProviderContainer &container, Item item)
+{
+    DialogBuilder build = [&container, &item](QWidget *window) {
+        return makeStockHistoryDialog(container, item, window);
+    };
+    co_await showResponsiveDialog(parent, std::move(build));
+}
+
+} // namespace tarsin

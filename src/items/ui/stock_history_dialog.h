@@ -1,0 +1,46 @@
+#pragma once
+
+#include "database/tables/item_tables.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace tarsin {
+
+class AppDialog;
+class ProviderContainer;
+template <class T> class ProviderWatch;
+
+// One goods item's stock in one place: the header as the item stood when it opened, its
+// batches, serials and stock per location where they apply, and its movements newest first.
+// It only reads; "Adjust stock" opens the adjustment dialog on top.
+class StockHistoryDialog final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StockHistoryDialog)
+
+public:
+    StockHistoryDialog(ProviderContainer &container, const Item &item, AppDialog *dialog,
+                       QWidget *parent = nullptr);
+
+    QCoro::Task<> adjustStock();
+
+private:
+    void rebuild();
+
+    ProviderContainer &m_container;
+    Item m_item;
+    ProviderWatch<std::vector<StockMovement>> *m_movements;
+    QStackedLayout *m_pages;
+    QLabel *m_message;
+    QVBoxLayout *m_rows;
+};
+
+AppDialog *makeStockHistoryDialog(ProviderContainer &container, const Item &item, QWidget *window);
+QCoro::Task<> showStockHistoryDialog(QWidget *parent, ProviderContainer &container, Item item);
+
+} // namespace tarsin

@@ -1,0 +1,320 @@
+#include "database/tables/all_tables.h"
+#include "items/item_categories_dao.h"
+#include "items/item_repository.h"
+#include "items/items_dao.h"
+#include "shared/qt_printers.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include "import/csv_import_format.h"
+#include "import/import_preview.h"
+
+namespace tarsin {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(SplitCsv, QuotesSeparatorsAndLineEnds)
+{
+    const struct Case
+    {
+        const char *text;
+        std::vector<QStringList> records;
+    } cases[] = {
+        {"a,\"b,c\",d", {{u"a"_s, u"b,c"_s, u"d"_s}}},
+        {"\"say \"\"hi\"\"\"", {{u"say \"hi\""_s}}},
+        {" \"x\"", {{u" \"x\""_s}}},
+        {"\"a\"b", {{u"ab"_s}}},
+        {"a\rb\nc\r\nd\r\n", {{u"a"_s}, {u"b"_s}, {u"c"_s}, {u"d"_s}}},
+        {"a,", {{u"a"_s, QString()}}},
+        {"a\n\nb", {{u"a"_s}, {QString()}, {u"b"_s}}},
+        {"\"x\ny\",z\nw", {{u"x\ny"_s, u"z"_s}, {u"w"_s}}},
+        {"\xEF\xBB\xBFName", {{u"Name"_s}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(splitCsv(QString::fromUtf8(c.text)), c.records);
+    }
+    EXPECT_EQ(splitCsvRecords(u"Name\n\"open"_s).openQuoteRecord, 2);
+}
+
+TEST(CsvHeader, AliasesNormaliseAndTheFirstColumnWins)
+{
+    const QStringList header{u"Product Name"_s, u"HSN_Code"_s, u"GST %"_s, u"Item"_s, u"HSN/SAC"_s};
+    const CsvHeaderMap map = mapCsvHeader(header, itemCsvAliases());
+    EXPECT_EQ(map.value(u"name"_s), 0);
+    EXPECT_EQ(map.value(u"hsn"_s), 1);
+    EXPECT_FALSE(map.contains(u"gst"_s));
+    EXPECT_EQ(map.size(), 2);
+    EXPECT_TRUE(hasGstColumn({u"Name"_s, u"GST%"_s}));
+}
+
+TEST(CsvValues, AmountsQuantitiesPercentsFlags)
+{
+    EXPECT_EQ(parseAmountPaise(u"₹ 1,20,000.5"_s), 12000050);
+    EXPECT_EQ(parseAmountPaise(u"-0"_s), 0);
+    EXPECT_EQ(parseAmountPaise(u"1,00,000"_s), 10000000);
+    EXPECT_EQ(parseAmountPaise(u""_s), 0);
+    for (const char *bad : {"12.345", ".5", "5.", "Rs. 120", "--1", "1e5", "99999999999999999999"})
+        EXPECT_EQ(parseAmountPaise(QString::fromUtf8(bad)), std::nullopt) << bad;
+    EXPECT_EQ(parseQuantityMilliCsv(u"1.5"_s), 1500);
+    EXPECT_EQ(parseQuantityMilliCsv(u"10 kg"_s), std::nullopt);
+    EXPECT_EQ(parsePercentBps(u" 18% "_s), 1800);
+    EXPECT_EQ(parsePercentBps(u"17.999"_s), 1800);
+    EXPECT_EQ(parsePercentBps(u"0.05"_s), 5);
+    EXPECT_EQ(parsePercentBps(u"-5"_s), std::nullopt);
+    EXPECT_EQ(parseYesNo(u" YES "_s), true);
+    EXPECT_EQ(parseYesNo(u""_s), false);
+    EXPECT_EQ(parseYesNo(u"maybe"_s), std::nullopt);
+}
+
+ImportRowResult<ItemImportRow> itemRow(const QString &line)
+{
+    const QString text = u"Name,HSN,Unit,GST Rate,Sale Price,Purchase Price,Opening Stock,"
+                         "Low Stock,Is Service,Category\n"_s +
+                         line;
+    const auto parsed = parseItemsCsv(text);
+    EXPECT_FALSE(parsed.hasFileErrors()) << parsed.errors.join(u' ').toStdString();
+    return parsed.rows.empty() ? ImportRowResult<ItemImportRow>{} : parsed.rows.front();
+}
+
+TEST(ItemImportRows, ChecksInOrderWithTheirMessages)
+{
+    const struct Case
+    {
+        const char *line;
+        QStringList messages;
+    } cases[] = {
+        {"Rice,,,,,,,,,", {}},
+        {",,,,,,,,,", {}}, // blank: skipped, see below
+        {",12ab,,abc,-10,,,,maybe,",
+         {u"Name is required."_s, u"Is Service must be yes or no."_s,
+          u"GST Rate \"abc\" is not a valid percent."_s, u"HSN \"12ab\" must be 4 to 8 digits."_s,
+          u"Sale Price cannot be negative."_s}},
+        {"Oil,,,18.5,,,,,,", {u"GST Rate \"18.5\" is not a GST slab (0, 5, 12, 18, 28)."_s}},
+        {"Oil,,,-5,,,,,,", {u"GST Rate \"-5\" is not a valid percent."_s}},
+        {"Gold,,,,99999999999999999999,,,,,",
+         {u"Sale Price \"99999999999999999999\" is too large."_s}},
+        {"Sand,,,,,,1.2345,,,", {u"Opening Stock \"1.2345\" is not a valid quantity."_s}},
+        {"Sand,,,,,,92233720368547758.08,,,",
+         {u"Opening Stock \"92233720368547758.08\" is too large."_s}},
+        {"Sand,,,,,,9223372036854775.808,,,",
+         {u"Opening Stock \"9223372036854775.808\" is too large."_s}},
+        {"Bolt,,,,,,10 kg,-1,,",
+         {u"Opening Stock \"10 kg\" is not a valid quantity."_s,
+          u"Low Stock cannot be negative."_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        if (QString::fromUtf8(c.line).remove(u',').isEmpty())
+            continue;
+        const auto row = itemRow(QString::fromUtf8(c.line));
+        EXPECT_EQ(row.messages, c.messages);
+        EXPECT_EQ(row.value.has_value(), c.messages.isEmpty());
+    }
+    const auto rice = itemRow(u"Rice,,,,,,,,,"_s);
+    ASSERT_TRUE(rice.value);
+    EXPECT_EQ(rice.value->unit, u"pcs"_s);
+    EXPECT_EQ(rice.value->taxRateBps, 0);
+    EXPECT_FALSE(rice.value->isService);
+    EXPECT_EQ(rice.value->categoryName, std::nullopt);
+}
+
+TEST(ImportFiles, BadFilesGetOneClearError)
+{
+    QString tenThousand = u"Name"_s;
+    for (int i = 0; i < 10000; ++i)
+        tenThousand += u",x"_s;
+    const struct Case
+    {
+        const char *what;
+        QString text;
+        const char *error;
+    } cases[] = {
+        {"empty", QString(), "The file is empty."},
+        {"only a mark", u"\uFEFF"_s, "The file is empty."},
+        {"no name", u"Price,Qty\n1,2"_s,
+         "No \"Name\" column found. Download the template for the expected columns."},
+        {"only a header", u"Name,Price\r\n"_s, "No data rows found below the header."},
+        {"blank rows", u"Name\n , \n,,\n"_s, "No data rows found below the header."},
+        {"binary", QString::fromLatin1("PK\x03\x04\x00\x01", 6),
+         "This file isn't a CSV text file. Save it from your spreadsheet as CSV."},
+        {"open quote", u"Name,Price\nRice,\"12\nOil,3"_s,
+         "Row 2 opens a quotation mark that never closes. Check the quotes in that row."},
+        {"wide row", tenThousand,
+         "Row 1 has more than 200 columns. Check that the file is a CSV list."},
+        {"huge", QString(kMaxImportBytes + 1, u'a'),
+         "The file is too large to import (the limit is 20 MB)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto items = parseItemsCsv(c.text);
+        EXPECT_EQ(items.errors, QStringList{QString::fromUtf8(c.error)});
+        EXPECT_TRUE(items.rows.empty());
+    }
+}
+
+TEST(ImportFiles, RowNumbersCountRecords)
+{
+    const auto parsed = parseItemsCsv(u"Name,Category\n\"Two\nlines\",A\n,\nThird,B"_s);
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_EQ(parsed.rows[0].rowNumber, 2);
+    EXPECT_EQ(parsed.rows[0].value->name, u"Two\nlines"_s);
+    EXPECT_EQ(parsed.rows[1].rowNumber, 4);
+}
+
+TEST(PartyImportRows, TypesGstinsAndStates)
+{
+    const QString header = u"Name,Type,GSTIN,State,Balance,Balance Type\n"_s;
+    const auto parsed = parsePartiesCsv(header + u"Acme,Vendor,33abcde1234f1z7,,100,\n"
+                                                 "Bad,supplier,33ABCDE1234F1Z8,,,\n"
+                                                 "Delhi Co,,,Delhi,,owed\n"
+                                                 "Given,,,07,-1,\n"_s);
+    ASSERT_EQ(parsed.rows.size(), 4u);
+    const auto &acme = parsed.rows[0];
+    ASSERT_TRUE(acme.value);
+    EXPECT_EQ(acme.value->type, u"vendor"_s);
+    EXPECT_EQ(acme.value->gstin, u"33ABCDE1234F1Z7"_s);
+    EXPECT_EQ(acme.value->stateCode, u"33"_s);
+    EXPECT_EQ(acme.value->balanceType, u"receivable"_s);
+    EXPECT_EQ(acme.value->openingBalancePaise, 10000);
+    EXPECT_EQ(parsed.rows[1].messages,
+              (QStringList{u"Type \"supplier\" must be customer, vendor or both."_s,
+                           u"GSTIN \"33ABCDE1234F1Z8\" is invalid \u2014 This GSTIN's check digit "
+                           "is wrong \u2014 re-check the number."_s}));
+    EXPECT_EQ(parsed.rows[2].messages,
+              (QStringList{u"State Code \"Delhi\" is not a valid GST state code."_s,
+                           u"Balance Type \"owed\" must be receivable or payable."_s}));
+    EXPECT_EQ(parsed.rows[3].messages, QStringList{u"Opening Balance cannot be negative."_s});
+}
+
+TEST(ImportDuplicates, FirstNewKeyIsKeptRepeatsAndExistingAreFlagged)
+{
+    EXPECT_EQ(markImportDuplicates({u"Rice"_s, u"  rice "_s, u"RICE"_s, u"Oil"_s}, {u"oil"_s}),
+              (std::vector<bool>{false, true, true, true}));
+}
+
+TEST(ImportTemplates, ReadBackAsTwoValidRows)
+{
+    const auto items = parseItemsCsv(itemsCsvTemplate());
+    ASSERT_EQ(items.rows.size(), 2u);
+    EXPECT_TRUE(items.rows[0].value && items.rows[1].value);
+    EXPECT_EQ(items.rows[1].value->isService, true);
+    const auto parties = parsePartiesCsv(partiesCsvTemplate());
+    ASSERT_EQ(parties.rows.size(), 2u);
+    EXPECT_TRUE(parties.rows[0].value && parties.rows[1].value);
+    EXPECT_EQ(parties.rows[0].value->address, u"12 Market Rd, Chennai"_s);
+    EXPECT_TRUE(partiesCsvTemplate().contains(u"\"12 Market Rd, Chennai\""_s));
+}
+
+TEST(ImportDecoding, Utf8StrictElseLatin1WithAWarning)
+{
+    const DecodedImport ascii = decodeImportBytes("Name\r\nRice");
+    EXPECT_EQ(ascii.warning, std::nullopt);
+    const DecodedImport legacy = decodeImportBytes("Name\r\nCaf\xe9");
+    const DecodedImport inner = decodeImportBytes("Caf\xe9 au lait");
+    EXPECT_TRUE(inner.warning);
+    EXPECT_EQ(inner.text, u"Caf\u00e9 au lait"_s);
+    EXPECT_TRUE(legacy.warning);
+    EXPECT_EQ(legacy.text, u"Name\r\nCaf\u00e9"_s);
+    const DecodedImport utf8 = decodeImportBytes("\xEF\xBB\xBFName\nचाय");
+    EXPECT_EQ(utf8.warning, std::nullopt);
+    EXPECT_EQ(parseItemsCsv(utf8.text).rows.front().value->name, u"चाय"_s);
+}
+
+TEST(ImportPreview, LinesCountsAndTheGstQuestion)
+{
+    Item existing;
+    existing.name = u"Sugar"_s;
+    const auto parsed = parseItemsCsv(u"Name,Unit,Sale Price,Opening Stock,Is Service\n"
+                                      "Rice,kg,120,1.5,no\nsugar,,,,\nCut,,50,,yes\n,,,,maybe\n"_s);
+    const ImportPreview preview = buildItemImportPreview(parsed, {existing});
+    ASSERT_EQ(preview.rows.size(), 4u);
+    EXPECT_EQ(preview.rows[0].detail, u"1.5 kg  \u00b7  ₹120.00"_s);
+    EXPECT_TRUE(preview.rows[1].exists);
+    EXPECT_EQ(preview.rows[1].detail, u"Already in your catalogue \u2014 skipped"_s);
+    EXPECT_EQ(preview.rows[2].detail, u"Service  \u00b7  ₹50.00"_s);
+    EXPECT_EQ(preview.rows[3].title, u"Row 5"_s);
+    EXPECT_EQ(preview.toImportCount(), 2);
+    EXPECT_EQ(preview.existingCount(), 1);
+    EXPECT_EQ(preview.invalidCount(), 1);
+    EXPECT_TRUE(preview.gstMissing);
+    EXPECT_EQ(importCountText(ImportKind::parties, 1), u"1 party"_s);
+    EXPECT_EQ(importCountText(ImportKind::parties, 2), u"2 parties"_s);
+
+    Party gst;
+    gst.name = u"Other name"_s;
+    gst.gstin = u"33ABCDE1234F1Z7"_s;
+    const ImportPreview parties = buildPartyImportPreview(
+        parsePartiesCsv(u"Name,GSTIN\nAcme,33ABCDE1234F1Z7\nOther name,\n"_s), {gst});
+    EXPECT_TRUE(parties.rows[0].exists);
+    EXPECT_FALSE(parties.rows[1].exists) << "a row without GSTIN never matches one with it";
+    EXPECT_FALSE(parties.gstMissing);
+}
+
+TEST(ImportItemsCommit, CategoriesOncePerNameServicesWithoutStock)
+{
+    test::TestDatabase db;
+    db.run([](Connection &c) {
+        ItemCategoriesCompanion groceries;
+        groceries.name = u"Groceries"_s;
+        ItemCategoriesDao(c).insertCategory(groceries);
+    });
+    const auto parsed = parseItemsCsv(u"Name,Category,Opening Stock,Low Stock,Is Service,GST\n"
+                                      "Chips,Snacks,5,1,no,18\nNuts,snacks,,,no,5\n"
+                                      "Dal,groceries,,,no,5\nFix,,10,2,yes,18\n"_s);
+    std::vector<ItemImportRow> rows;
+    for (const auto &row : parsed.rows)
+        rows.push_back(*row.value);
+    EXPECT_EQ(test::await(ItemRepository(db.db()).importItems(rows)), 4);
+    db.run([](Connection &c) {
+        const auto categories = c.select<ItemCategoriesTable>(
+            u"SELECT * FROM item_categories WHERE deleted_at IS NULL ORDER BY id"_s);
+        ASSERT_EQ(categories.size(), 2u);
+        EXPECT_EQ(categories[1].name, u"Snacks"_s);
+        const auto items = ItemsDao(c).getActiveItems();
+        ASSERT_EQ(items.size(), 4u);
+        for (const Item &item : items) {
+            if (item.name == u"Fix"_s) {
+                EXPECT_EQ(item.openingStockMilli, 0);
+                EXPECT_EQ(item.currentStockMilli, 0);
+                EXPECT_EQ(item.lowStockThresholdMilli, 0);
+            }
+            if (item.name == u"Chips"_s) {
+                EXPECT_EQ(item.currentStockMilli, 5000);
+                EXPECT_EQ(item.categoryUuid, categories[1].uuid);
+            }
+            if (item.name == u"Dal"_s) {
+                EXPECT_EQ(item.categoryUuid, categories[0].uuid);
+            }
+        }
+        EXPECT_EQ(std::get<std::int64_t>(c.queryValue(u"SELECT COUNT(*) FROM stock_movements"_s)),
+                  0);
+    });
+}
+
+TEST(ImportItemsCommit, AFailureHalfWayWritesNothing)
+{
+    test::TestDatabase db;
+    // The database refuses the third row, as a full disk would half way through.
+    db.run([](Connection &c) {
+        c.execute(u"CREATE TRIGGER refuse_third BEFORE INSERT ON items WHEN NEW.name = 'Third' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    });
+    std::vector<ItemImportRow> rows(3);
+    const QStringList names{u"First"_s, u"Second"_s, u"Third"_s};
+    for (int i = 0; i < 3; ++i) {
+        rows[std::size_t(i)].name = names[i];
+        rows[std::size_t(i)].unit = u"pcs"_s;
+        rows[std::size_t(i)].categoryName = u"New group"_s;
+    }
+    EXPECT_ANY_THROW(test::await(ItemRepository(db.db()).importItems(rows)));
+    db.run([](Connection &c) {
+        EXPECT_TRUE(ItemsDao(c).getActiveItems().empty());
+        EXPECT_TRUE(c.select<ItemCategoriesTable>(u"SELECT * FROM item_categories"_s).empty());
+    });
+}
+
+} // namespace
+} // namespace tarsin

@@ -1,0 +1,229 @@
+#include "database/app_database.h"
+#include "database/change_set_writer.h"
+#include "database/tables/all_tables.h"
+#include "items/item_custom_fields_repository.h"
+#include "items/item_providers.h"
+#include "items/item_repository.h"
+#include "items/items_dao.h"
+#include "items/stock_movements_dao.h"
+#include "items/ui/item_editor.h"
+#include "items/ui/items_screen.h"
+#include "items/ui/stock_history_dialog.h"
+#include "shared/ui/data_table_view.h"
+#include "shared/ui/list_screen.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "items_ui_fixture.h"
+
+namespace tarsin {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::spinUntil;
+
+// A free coroutine: a lambda's captures would be gone while it waits.
+QCoro::Task<> quickAdd(QWidget *parent, ProviderContainer *container,
+                       std::optional<std::optional<Item>> *out)
+{
+    *out = co_await showQuickAddItemDialog(parent, *container, QStringLiteral("Sugar"));
+}
+
+class ItemScreensUi : public test::ItemsUiTest
+{
+protected:
+    Item addItem(const QString &name, const std::function<void(ItemFields &)> &adjust = {})
+    {
+        return run([&](Connection &c) {
+            ItemFields fields;
+            fields.name = name;
+            if (adjust)
+                adjust(fields);
+            return ItemRepository::createItem(c, fields);
+        });
+    }
+    std::vector<Item> items()
+    {
+        return run([](Connection &c) { return ItemsDao(c).getActiveItems(); });
+    }
+    AppDialog *editor() { return qobject_cast<AppDialog *>(waitForDialog(u"itemEditorDialog"_s)); }
+    void answer(const QString &button)
+    {
+        QWidget *prompt = waitForDialog(u"confirmPrompt"_s);
+        ASSERT_NE(prompt, nullptr);
+        click(prompt, button);
+    }
+};
+
+TEST_F(ItemScreensUi, QuickAddOpensWithTheTypedNameAndGivesTheNewItem)
+{
+    std::optional<std::optional<Item>> result;
+    quickAdd(&window, &container(), &result);
+    AppDialog *dialog = editor();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(child<QLineEdit>(dialog, u"itemName"_s)->text(), u"Sugar"_s);
+    EXPECT_EQ(child<QComboBox>(dialog, u"itemUnit"_s)->currentText(), u"pcs"_s);
+    EXPECT_EQ(child<QComboBox>(dialog, u"itemGst"_s)->currentText(), u"18%"_s);
+    type(dialog, u"itemSalePrice"_s, u"42.50"_s);
+    type(dialog, u"itemOpeningStock"_s, u"3"_s, true);
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->name, u"Sugar"_s);
+    EXPECT_EQ((*result)->salePricePaise, 4250);
+    EXPECT_EQ((*result)->taxRateBps, 1800);
+    EXPECT_EQ((*result)->currentStockMilli, 3000);
+}
+
+TEST_F(ItemScreensUi, RefusalsKeepTheEditorOpenWithItsInput)
+{
+    addItem(u"Pen"_s, [](ItemFields &f) { f.barcode = u"12345"_s; });
+    showQuickAddItemDialog(&window, container(), u"Pencil"_s);
+    AppDialog *dialog = editor();
+    auto *save = child<QPushButton>(dialog, u"saveItem"_s);
+    type(dialog, u"itemName"_s, u"   "_s);
+    EXPECT_FALSE(save->isEnabled());
+    type(dialog, u"itemName"_s, u"Pencil"_s);
+    type(dialog, u"itemBarcode"_s, u"12345"_s);
+    type(dialog, u"itemSalePrice"_s, u"12O"_s);
+    click(dialog, u"saveItem"_s);
+    EXPECT_TRUE(showsSnack(dialog, u"Sale price \u201c12O\u201d is not a number."_s));
+    type(dialog, u"itemSalePrice"_s, u"12"_s);
+    click(dialog, u"saveItem"_s);
+    EXPECT_TRUE(showsSnack(dialog, u"Barcode already used by \"Pen\"."_s));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(child<QLineEdit>(dialog, u"itemBarcode"_s)->text(), u"12345"_s);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(items().size(), 1u);
+
+    // A service keeps no barcode, whatever was typed while it was goods.
+    click(dialog, u"kindService"_s);
+    EXPECT_FALSE(dialog->findChild<QWidget *>(u"itemBarcode"_s)->isVisible());
+    click(dialog, u"saveItem"_s);
+    ASSERT_TRUE(spinUntil([&] { return items().size() == 2; }));
+    for (const Item &item : items()) {
+        if (item.name == u"Pencil"_s) {
+            EXPECT_TRUE(item.isService);
+            EXPECT_EQ(item.barcode, std::nullopt);
+        }
+    }
+}
+
+TEST_F(ItemScreensUi, ChangingTheUnitOfStockedGoodsAsksFirst)
+{
+    const Item rice = addItem(u"Rice"_s, [](ItemFields &f) { f.openingStockMilli = 10000; });
+    showItemEditorDialog(&window, container(), rice);
+    AppDialog *dialog = editor();
+    auto *unit = child<QComboBox>(dialog, u"itemUnit"_s);
+    unit->setCurrentIndex(unit->findText(u"kg"_s));
+    emit unit->activated(unit->currentIndex());
+    click(dialog, u"saveItem"_s);
+    answer(u"promptNo"_s);
+    EXPECT_EQ(items().front().unit, u"pcs"_s);
+    click(dialog, u"saveItem"_s);
+    answer(u"promptYes"_s);
+    ASSERT_TRUE(spinUntil([&] { return items().front().unit == u"kg"_s; }));
+    EXPECT_EQ(items().front().currentStockMilli, 10000);
+}
+
+TEST_F(ItemScreensUi, CustomFieldValuesAreWrittenAndCleared)
+{
+    const ItemCustomFieldDef colour = test::await(
+        container().read(itemCustomFieldsRepositoryProvider).addField(u"text"_s, u"Colour"_s));
+    const Item shirt = addItem(u"Shirt"_s);
+    test::await(container()
+                    .read(itemCustomFieldsRepositoryProvider)
+                    .setValue(colour.uuid, shirt.id, u"Blue"_s));
+    showItemEditorDialog(&window, container(), shirt);
+    AppDialog *dialog = editor();
+    auto *field = child<QLineEdit>(dialog, u"customField:Colour"_s);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        field = child<QLineEdit>(dialog, u"customField:Colour"_s);
+        return field && field->text() == u"Blue"_s;
+    }));
+    field->clear();
+    click(dialog, u"saveItem"_s);
+    ASSERT_TRUE(spinUntil([&] {
+        return test::await(
+                   container().read(itemCustomFieldsRepositoryProvider).valuesOfItem(shirt.id))
+            .empty();
+    }));
+}
+
+TEST_F(ItemScreensUi, TheListFiltersAndHidesItems)
+{
+    const Item rice = addItem(u"Basmati Rice"_s, [](ItemFields &f) {
+        f.hsnCode = u"1006"_s;
+        f.openingStockMilli = 5000;
+        f.lowStockThresholdMilli = 5000;
+    });
+    addItem(u"Tailoring"_s, [](ItemFields &f) { f.isService = true; });
+    addItem(u"Oil"_s, [](ItemFields &f) { f.openingStockMilli = 9000; });
+    run([&](Connection &c) {
+        InvoicesCompanion invoice;
+        invoice.invoiceNumber = u"INV/1"_s;
+        invoice.invoiceDate = 0;
+        InvoiceLinesCompanion line;
+        line.invoiceId = insert(c, invoice);
+        line.itemId = std::optional<std::int64_t>(rice.id);
+        line.description = u"line"_s;
+        line.quantityMilli = 1000;
+        line.ratePaise = 100;
+        line.taxablePaise = 100;
+        line.lineTotalPaise = 100;
+        insert(c, line);
+    });
+    auto *screen = new ItemsScreen(container(), {}, &window);
+    screen->resize(1000, 600);
+    screen->show();
+    DataTableView *table = screen->list()->table();
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 3; }));
+    type(screen, u"listSearch"_s, u"  100 "_s);
+    EXPECT_TRUE(spinUntil([&] { return table->rowCount() == 1; }));
+    child<QLineEdit>(screen, u"listSearch"_s)->clear();
+    click(screen, u"listFilter1"_s);
+    EXPECT_TRUE(spinUntil([&] { return table->rowCount() == 1; }));
+    click(screen, u"listFilter2"_s);
+    EXPECT_TRUE(spinUntil([&] { return table->rowCount() == 1; }));
+    EXPECT_EQ(screen->findChild<QLabel *>(u"listCount"_s)->text(), u"3"_s);
+    click(screen, u"listFilter0"_s);
+
+    screen->deleteItem(rice);
+    QWidget *prompt = waitForDialog(u"confirmPrompt"_s);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(child<QLabel>(prompt, u"promptMessage"_s)
+                    ->text()
+                    .startsWith(u"It\u2019s used on 1 invoice,"_s));
+    click(prompt, u"promptYes"_s);
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 2; }));
+    EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(ItemScreensUi, StockHistoryListsMovementsNewestFirst)
+{
+    const Item bolt = addItem(u"Bolt"_s);
+    AppDialog *dialog = open(makeStockHistoryDialog(container(), bolt, &window));
+    auto *message = child<QLabel>(dialog, u"movementsMessage"_s);
+    ASSERT_TRUE(spinUntil([&] { return message->text() == u"No stock movements yet."_s; }));
+    run([&](Connection &c) {
+        StockMovementsCompanion m;
+        m.itemUuid = bolt.uuid;
+        m.baseQuantityMilli = -2500;
+        m.movementType = u"adjustment"_s;
+        m.reason = u"damaged: fell"_s;
+        insert(c, m);
+    });
+    QLabel *quantity = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        quantity = dialog->findChild<QLabel *>(u"movementQuantity"_s);
+        return quantity != nullptr && quantity->isVisible();
+    }));
+    EXPECT_EQ(quantity->text(), u"\u22122.5 pcs"_s);
+    EXPECT_FALSE(quantity->property("increase").toBool());
+    EXPECT_TRUE(dialog->findChild<QLabel *>(u"movementDetail"_s)->text().contains(u"  \u00b7  "_s));
+    EXPECT_EQ(child<QLabel>(dialog, u"currentStock"_s)->text(), u"Current stock: 0 pcs"_s);
+}
+
+} // namespace
+} // namespace tarsin
