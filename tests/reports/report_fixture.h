@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 // A small shop written straight through the tables, with figures the tests work out by hand.
 namespace tarsin::test::reports {
@@ -138,6 +139,77 @@ inline std::int64_t addExpense(Connection &c, const std::function<void(ExpenseSp
     return id;
 }
 
+struct ItemSpec
+{
+    QString name;
+    QString unit = QStringLiteral("pcs");
+    std::int64_t purchasePrice = 0;
+    std::int64_t salePrice = 0;
+    std::int64_t openingMilli = 0;
+    std::int64_t currentMilli = 0;
+    std::int64_t thresholdMilli = 0;
+    bool isService = false;
+    std::optional<QString> hsn;
+    std::int64_t taxRateBps = 0;
+};
+
+inline std::int64_t addItem(Connection &c, const QString &name,
+                            const std::function<void(ItemSpec &)> &fill = {})
+{
+    ItemSpec spec;
+    spec.name = name;
+    if (fill)
+        fill(spec);
+    ItemsCompanion item;
+    item.name = spec.name;
+    item.unit = spec.unit;
+    item.purchasePricePaise = spec.purchasePrice;
+    item.salePricePaise = spec.salePrice;
+    item.openingStockMilli = spec.openingMilli;
+    item.lowStockThresholdMilli = spec.thresholdMilli;
+    item.isService = spec.isService;
+    item.hsnCode = spec.hsn;
+    item.taxRateBps = spec.taxRateBps;
+    const std::int64_t id = insert(c, item);
+    c.execute(QStringLiteral("UPDATE items SET current_stock_milli = ? WHERE id = ?"),
+              {spec.currentMilli, id});
+    return id;
+}
+
+// One line of a bill: the item (none for a free-text line), base quantity and amounts.
+inline std::int64_t addLine(Connection &c, std::int64_t invoiceId,
+                            std::optional<std::int64_t> itemId, std::int64_t baseQuantityMilli,
+                            std::int64_t taxable, std::int64_t lineTotal = 0)
+{
+    InvoiceLinesCompanion line;
+    line.invoiceId = invoiceId;
+    line.itemId = itemId;
+    line.description = QStringLiteral("line");
+    line.quantityMilli = baseQuantityMilli;
+    line.baseQuantityMilli = baseQuantityMilli;
+    line.ratePaise = std::int64_t{0};
+    line.taxablePaise = taxable;
+    line.lineTotalPaise = lineTotal == 0 ? taxable : lineTotal;
+    return insert(c, line);
+}
+
+inline void addMovement(Connection &c, std::int64_t itemId, const QString &type,
+                        std::int64_t quantityMilli, std::int64_t createdAt)
+{
+    const QString uuid = std::get<QString>(
+        c.queryValue(QStringLiteral("SELECT uuid FROM items WHERE id = ?"), {itemId}));
+    c.execute(QStringLiteral("INSERT INTO stock_movements (created_at, updated_at, uuid, "
+                             "item_uuid, base_quantity_milli, movement_type) "
+                             "VALUES (?, ?, lower(hex(randomblob(16))), ?, ?, ?)"),
+              {createdAt, createdAt, uuid, quantityMilli, type});
+}
+
+inline void setStock(Connection &c, std::int64_t itemId, std::int64_t currentMilli)
+{
+    c.execute(QStringLiteral("UPDATE items SET current_stock_milli = ? WHERE id = ?"),
+              {currentMilli, itemId});
+}
+
 inline void softDelete(Connection &c, const char *table, std::int64_t id)
 {
     c.execute(QStringLiteral("UPDATE ") + QLatin1StringView(table) +
@@ -153,12 +225,40 @@ inline ReportTable runReport(TestDatabase &t, const ReportDefinition &definition
 }
 
 // The cells of a row as the CSV writes them, for comparing whole rows at once.
+inline QList<QStringList> cellsOf(const ReportTable &table);
+
 inline QStringList exportRow(const ReportTable &table, const ReportRow &row)
 {
     QStringList cells;
     for (std::size_t i = 0; i < table.columns.size(); ++i)
         cells << formatReportCellForExport(table.columns[i].type, row.cells.at(i));
     return cells;
+}
+
+// Every row and then the totals row as exported cells.
+inline QList<QStringList> cellsOf(const ReportTable &table)
+{
+    QList<QStringList> rows;
+    for (const ReportRow &row : table.rows)
+        rows << exportRow(table, row);
+    if (table.totals)
+        rows << exportRow(table, *table.totals);
+    return rows;
+}
+
+inline const ReportDefinition &findReport(const std::vector<ReportDefinition> &reports,
+                                          const char *id)
+{
+    for (const ReportDefinition &definition : reports) {
+        if (definition.id == QLatin1StringView(id))
+            return definition;
+    }
+    throw std::logic_error(id);
+}
+
+inline ReportFilters period(std::int64_t from, std::int64_t to)
+{
+    return {DateRange{QStringLiteral("Custom"), from, to}, {}, {}, {}, {}};
 }
 
 } // namespace tarsin::test::reports

@@ -85,16 +85,6 @@ struct TransactionShop
     }
 };
 
-QList<QStringList> cellsOf(const ReportTable &table)
-{
-    QList<QStringList> rows;
-    for (const ReportRow &row : table.rows)
-        rows << exportRow(table, row);
-    if (table.totals)
-        rows << exportRow(table, *table.totals);
-    return rows;
-}
-
 TEST(SaleRegister, ListsSalesAndCreditNotesWithTotalsAndFilters)
 {
     TransactionShop shop;
