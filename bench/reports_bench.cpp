@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,7 +201,11 @@ int main(int argc, char **argv)
     std::vector<char *> args(argv, argv + argc);
     static std::string repetitions =
         "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    args.push_back(repetitions.data());
+    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
+        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
+    });
+    if (!counted)
+        args.push_back(repetitions.data());
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
