@@ -15,7 +15,9 @@ void FakeFolderPicker::setAnswer(std::optional<QString> answer)
 QCoro::Task<std::optional<QString>> FakeFolderPicker::pickFolder(const QString &confirmButtonText)
 {
     m_confirmTexts.append(confirmButtonText);
-    co_return m_answer;
+    // A copy: GCC 12 moves from a member named in co_return, which would empty the answer.
+    std::optional<QString> answer = m_answer;
+    co_return answer;
 }
 
 } // namespace tarsin

@@ -15,7 +15,7 @@ QString failure(const QString &error)
 }
 } // namespace
 
-FileSaveResult saveTextToPath(const QString &content, const QString &path)
+FileSaveResult saveBytesToPath(const QByteArray &bytes, const QString &path)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     // Written beside the target and renamed over it, so a failed write never leaves a
@@ -25,7 +25,6 @@ FileSaveResult saveTextToPath(const QString &content, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {failure(shownPath + QStringLiteral(": ") + file.errorString())};
-    const QByteArray bytes = content.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
@@ -34,6 +33,20 @@ FileSaveResult saveTextToPath(const QString &content, const QString &path)
     if (!file.commit())
         return {failure(shownPath + QStringLiteral(": ") + file.errorString())};
     return {QStringLiteral("Saved ") + shownPath};
+}
+
+FileSaveResult saveTextToPath(const QString &content, const QString &path)
+{
+    return saveBytesToPath(content.toUtf8(), path);
+}
+
+QCoro::Task<FileSaveResult> saveBytesToChosenFolder(FolderPicker &picker, QByteArray bytes,
+                                                    QString confirmButtonText, QString fileName)
+{
+    const std::optional<QString> folder = co_await picker.pickFolder(confirmButtonText);
+    if (!folder)
+        co_return FileSaveResult{};
+    co_return saveBytesToPath(bytes, QDir(*folder).filePath(fileName));
 }
 
 QCoro::Task<FileSaveResult> saveTextToChosenFolder(FolderPicker &picker, QString content,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -25,6 +26,11 @@ saveTextToChosenFolder(FolderPicker &picker, QString content, QString fileName,
 
 // Writes the content to the path; the message as saveTextToChosenFolder gives it.
 FileSaveResult saveTextToPath(const QString &content, const QString &path);
+
+// The byte twin of saveTextToChosenFolder (XLSX workbooks, PDFs).
+QCoro::Task<FileSaveResult> saveBytesToChosenFolder(FolderPicker &picker, QByteArray bytes,
+                                                    QString confirmButtonText, QString fileName);
+FileSaveResult saveBytesToPath(const QByteArray &bytes, const QString &path);
 
 // The local calendar date of the instant as "yyyy-MM-dd", for export file names.
 QString fileDateStamp(std::int64_t utcMillis);

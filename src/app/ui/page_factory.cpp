@@ -12,6 +12,7 @@
 #include "passcode/passcode_providers.h"
 #include "passcode/ui/lock_screen.h"
 #include "printing/ui/printing_pages.h"
+#include "reports/ui/reports_pages.h"
 #include "router/router_provider.h"
 #include "settings/ui/settings_screen.h"
 #include "shared/providers/provider_container.h"
@@ -79,6 +80,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
         return printing;
     if (QWidget *catalogue = buildImportPage(match, container, parent))
         return catalogue;
+    if (QWidget *reports = buildReportsPage(match, container, parent))
+        return reports;
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

@@ -199,6 +199,11 @@ void PdfTable::paintRows(PdfCanvas &canvas, const QPointF &topLeft, double width
         const double height = rowHeight(theme, width, row);
         paintRow(canvas, m_rows[std::size_t(row)], widths, QPointF(topLeft.x(), y), height, false);
         y += height;
+        if (m_style.rowBottomLine) {
+            const double lineY = y - m_style.rowBottomLine->width / 2;
+            canvas.strokeLine(QPointF(topLeft.x(), lineY), QPointF(topLeft.x() + tableWidth, lineY),
+                              m_style.rowBottomLine->width, m_style.rowBottomLine->color);
+        }
         edges.push_back(y);
     }
     if (!m_style.grid || m_style.grid->width <= 0)

@@ -45,6 +45,7 @@ struct PdfTableStyle
     std::optional<PdfBorder> grid; // outside and between every row and column
     std::optional<QColor> headerFill;
     std::optional<PdfBorder> headerBottomLine;
+    std::optional<PdfBorder> rowBottomLine; // under every body row
     PdfTextStyle headerText;
     PdfTextStyle bodyText;
 };

@@ -1,0 +1,334 @@
+#include "reports/profitability_reports.h"
+
+#include "reports/report_builder.h"
+
+#include <algorithm>
+
+namespace tarsin {
+
+namespace {
+
+ReportColumn column(const char *label, ReportColumnType type)
+{
+    return {QString::fromUtf8(label), type};
+}
+
+std::optional<std::int64_t> marginOf(std::optional<std::int64_t> profit, std::int64_t revenue)
+{
+    if (!profit || revenue <= 0)
+        return std::nullopt;
+    return *profit * 10000 / revenue;
+}
+
+std::optional<QString> optText(const SqlValue &value)
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    return std::nullopt;
+}
+
+std::int64_t intOf(const SqlValue &value)
+{
+    const auto *number = std::get_if<std::int64_t>(&value);
+    return number ? *number : 0;
+}
+
+std::int64_t sumByKind(Connection &c, const char *kind, std::int64_t from, std::int64_t to)
+{
+    return intOf(c.queryValue(QStringLiteral("SELECT IFNULL(SUM(amount_paise), 0) FROM expenses "
+                                             "WHERE deleted_at IS NULL AND kind = ? "
+                                             "AND expense_date >= ? AND expense_date < ?"),
+                              {QString::fromLatin1(kind), from, to}));
+}
+
+std::optional<std::int64_t> unlessZero(std::int64_t value)
+{
+    return value == 0 ? std::nullopt : std::optional(value);
+}
+
+ReportDefinition profitDefinition(const char *id, const char *title, ReportBuilder builder)
+{
+    ReportDefinition definition;
+    definition.id = QString::fromUtf8(id);
+    definition.title = QString::fromUtf8(title);
+    definition.group = ReportGroup::profitability;
+    definition.builder = std::move(builder);
+    return definition;
+}
+
+} // namespace
+
+std::int64_t lineCostPaise(bool isReturn, std::int64_t baseQuantityMilli, std::int64_t pricePaise)
+{
+    const std::int64_t sign = isReturn ? -1 : 1;
+    return (sign * baseQuantityMilli * pricePaise + 500) / 1000;
+}
+
+std::vector<BillProfitRow> loadBillProfitRows(Connection &c, std::int64_t fromMillis,
+                                              std::int64_t toMillis)
+{
+    std::vector<BillProfitRow> rows;
+    std::optional<std::int64_t> current;
+    for (const SqlRow &r :
+         c.query(QStringLiteral(
+                     "SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, p.name, "
+                     "l.taxable_paise, l.base_quantity_milli, l.item_id, "
+                     "IFNULL(it.purchase_price_paise, 0) FROM invoices i "
+                     "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
+                     "JOIN invoice_lines l ON l.invoice_id = i.id AND l.deleted_at IS NULL "
+                     "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                     "WHERE i.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
+                     "AND i.invoice_date >= ? AND i.invoice_date < ? ORDER BY i.id, l.id"),
+                 {fromMillis, toMillis})) {
+        const std::int64_t id = intOf(r.at(0));
+        if (current != id) {
+            current = id;
+            BillProfitRow row;
+            row.invoiceNumber = std::get<QString>(r.at(1));
+            row.invoiceDate = intOf(r.at(2));
+            row.invoiceType = std::get<QString>(r.at(3));
+            row.partyName = optText(r.at(4));
+            row.costPaise = 0;
+            rows.push_back(std::move(row));
+        }
+        BillProfitRow &row = rows.back();
+        row.revenuePaise += intOf(r.at(5));
+        const std::int64_t price = intOf(r.at(8));
+        if (isNull(r.at(7)) || price < 1) {
+            row.costUnknown = true;
+        } else if (row.costPaise) {
+            *row.costPaise +=
+                lineCostPaise(row.invoiceType != QLatin1StringView("sales"), intOf(r.at(6)), price);
+        }
+    }
+    for (BillProfitRow &row : rows) {
+        if (row.costUnknown)
+            row.costPaise.reset();
+        if (row.costPaise)
+            row.profitPaise = row.revenuePaise - *row.costPaise;
+        row.marginBps = marginOf(row.profitPaise, row.revenuePaise);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const BillProfitRow &a, const BillProfitRow &b) {
+        return a.invoiceDate < b.invoiceDate;
+    });
+    return rows;
+}
+
+std::vector<ItemProfitRow> loadItemProfitRows(Connection &c, std::int64_t fromMillis,
+                                              std::int64_t toMillis)
+{
+    std::vector<ItemProfitRow> rows;
+    for (const SqlRow &r :
+         c.query(QStringLiteral(
+                     "SELECT it.name, it.unit, "
+                     "SUM(CASE WHEN i.invoice_type = 'sales' THEN l.base_quantity_milli "
+                     "ELSE -l.base_quantity_milli END), SUM(l.taxable_paise), "
+                     "SUM(((CASE WHEN i.invoice_type = 'sales' THEN 1 ELSE -1 END) * "
+                     "l.base_quantity_milli * it.purchase_price_paise + 500) / 1000), "
+                     "it.purchase_price_paise FROM invoice_lines l "
+                     "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
+                     "JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                     "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
+                     "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                     "GROUP BY l.item_id ORDER BY it.name"),
+                 {fromMillis, toMillis})) {
+        ItemProfitRow row;
+        row.itemName = std::get<QString>(r.at(0));
+        row.unit = optText(r.at(1));
+        row.netQuantityMilli = intOf(r.at(2));
+        row.revenuePaise = intOf(r.at(3));
+        if (intOf(r.at(5)) >= 1) {
+            row.costPaise = intOf(r.at(4));
+            row.profitPaise = row.revenuePaise - *row.costPaise;
+            if (row.revenuePaise >= 1)
+                row.marginBps = *row.profitPaise * 10000 / row.revenuePaise;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ProfitAndLossSummary loadProfitAndLoss(Connection &c, std::int64_t fromMillis,
+                                       std::int64_t toMillis)
+{
+    std::int64_t allTaxable = 0;
+    std::int64_t unknownRevenue = 0;
+    std::int64_t cogs = 0;
+    for (const SqlRow &r :
+         c.query(QStringLiteral(
+                     "SELECT i.invoice_type, l.taxable_paise, l.base_quantity_milli, l.item_id, "
+                     "IFNULL(it.purchase_price_paise, 0) FROM invoice_lines l "
+                     "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
+                     "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                     "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
+                     "AND i.invoice_date >= ? AND i.invoice_date < ?"),
+                 {fromMillis, toMillis})) {
+        const std::int64_t taxable = intOf(r.at(1));
+        allTaxable += taxable;
+        const std::int64_t price = intOf(r.at(4));
+        // An item deleted since (the join found none) reads as price 0, an unknown cost.
+        if (isNull(r.at(3)) || price < 1)
+            unknownRevenue += taxable;
+        else
+            cogs += lineCostPaise(std::get<QString>(r.at(0)) != QLatin1StringView("sales"),
+                                  intOf(r.at(2)), price);
+    }
+    ProfitAndLossSummary summary;
+    summary.netSalesPaise = allTaxable - unknownRevenue;
+    summary.cogsPaise = cogs;
+    summary.unknownCostRevenuePaise = unlessZero(unknownRevenue);
+    summary.grossProfitPaise = summary.netSalesPaise - cogs;
+    summary.expensesPaise = unlessZero(sumByKind(c, "expense", fromMillis, toMillis));
+    summary.otherIncomePaise = unlessZero(sumByKind(c, "other_income", fromMillis, toMillis));
+    summary.netProfitPaise = summary.grossProfitPaise + summary.otherIncomePaise.value_or(0) -
+                             summary.expensesPaise.value_or(0);
+    return summary;
+}
+
+ReportTable buildBillProfitTable(const std::vector<BillProfitRow> &rows, const QString &note)
+{
+    using T = ReportColumnType;
+    ReportTable table;
+    table.title = QStringLiteral("Bill-wise profit");
+    table.note = note;
+    table.columns = {column("Date", T::date),          column("Invoice #", T::text),
+                     column("Party", T::text),         column("Type", T::text),
+                     column("Revenue", T::moneyPaise), column("Cost", T::moneyPaise),
+                     column("Profit", T::moneyPaise),  column("Margin", T::percentBps),
+                     column("Notes", T::text)};
+    std::int64_t revenue = 0;
+    std::int64_t cost = 0;
+    std::int64_t profit = 0;
+    bool allKnown = true;
+    for (const BillProfitRow &row : rows) {
+        const bool isSale = row.invoiceType == QLatin1StringView("sales");
+        QString notes;
+        if (!isSale)
+            notes =
+                row.costUnknown ? QStringLiteral("Return, Cost unknown") : QStringLiteral("Return");
+        else if (row.costUnknown)
+            notes = QStringLiteral("Cost unknown");
+        table.rows.push_back(
+            ReportRow{{row.invoiceDate, row.invoiceNumber, row.partyName.value_or(QString()),
+                       isSale ? QStringLiteral("Sale") : QStringLiteral("Return"), row.revenuePaise,
+                       cellOpt(row.costPaise), cellOpt(row.profitPaise), cellOpt(row.marginBps),
+                       notes.isEmpty() ? ReportCell() : ReportCell(notes)},
+                      {}});
+        revenue += row.revenuePaise;
+        if (row.costPaise) {
+            cost += *row.costPaise;
+            profit += row.profitPaise.value_or(0);
+        } else {
+            allKnown = false;
+        }
+    }
+    if (!rows.empty()) {
+        ReportRow totals;
+        totals.cells = {{}, QStringLiteral("Total"), {}, {}, revenue};
+        if (allKnown)
+            totals.cells.insert(totals.cells.end(),
+                                {cost, profit, cellOpt(marginOf(profit, revenue)), {}});
+        else
+            totals.cells.insert(totals.cells.end(),
+                                {{}, {}, {}, QStringLiteral("Some costs unknown")});
+        table.totals = std::move(totals);
+    }
+    return table;
+}
+
+ReportTable buildItemProfitTable(const std::vector<ItemProfitRow> &rows, const QString &note)
+{
+    using T = ReportColumnType;
+    ReportTable table;
+    table.title = QStringLiteral("Item-wise profit");
+    table.note = note;
+    table.columns = {column("Item", T::text),
+                     column("Unit", T::text),
+                     column("Qty Sold", T::quantityMilli),
+                     column("Revenue", T::moneyPaise),
+                     column("Cost", T::moneyPaise),
+                     column("Profit", T::moneyPaise),
+                     column("Margin", T::percentBps)};
+    std::int64_t quantity = 0;
+    std::int64_t revenue = 0;
+    std::int64_t cost = 0;
+    bool allKnown = true;
+    for (const ItemProfitRow &row : rows) {
+        table.rows.push_back(
+            ReportRow{{row.itemName, row.unit ? ReportCell(*row.unit) : ReportCell(),
+                       row.netQuantityMilli, row.revenuePaise, cellOpt(row.costPaise),
+                       cellOpt(row.profitPaise), cellOpt(row.marginBps)},
+                      {}});
+        quantity += row.netQuantityMilli;
+        revenue += row.revenuePaise;
+        if (row.costPaise)
+            cost += *row.costPaise;
+        else
+            allKnown = false;
+    }
+    if (!rows.empty()) {
+        ReportRow totals;
+        totals.cells = {QStringLiteral("Total"), {}, quantity, revenue};
+        if (allKnown)
+            totals.cells.insert(totals.cells.end(),
+                                {cost, revenue - cost, cellOpt(marginOf(revenue - cost, revenue))});
+        else
+            totals.cells.insert(totals.cells.end(), {{}, {}, {}});
+        table.totals = std::move(totals);
+    }
+    return table;
+}
+
+ReportTable buildProfitAndLossTable(const ProfitAndLossSummary &summary, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Profit & Loss");
+    table.note = note;
+    table.columns = {column("Particulars", ReportColumnType::text),
+                     column("Amount", ReportColumnType::moneyPaise)};
+    const auto add = [&table](const char *label, ReportCell amount) {
+        table.rows.push_back(ReportRow{
+            {*label ? ReportCell(QString::fromUtf8(label)) : ReportCell(), std::move(amount)}, {}});
+    };
+    add("SALES", {});
+    add("Net sales (taxable)", summary.netSalesPaise);
+    add("COGS (known cost)", -summary.cogsPaise);
+    if (summary.unknownCostRevenuePaise)
+        add("Revenue with unknown cost", *summary.unknownCostRevenuePaise);
+    add("GROSS PROFIT", summary.grossProfitPaise);
+    add("", {});
+    add("OTHER", {});
+    if (summary.expensesPaise)
+        add("Expenses", -*summary.expensesPaise);
+    if (summary.otherIncomePaise)
+        add("Other income", *summary.otherIncomePaise);
+    add("", {});
+    add("NET PROFIT", summary.netProfitPaise);
+    return table;
+}
+
+std::vector<ReportDefinition> profitabilityReportDefinitions()
+{
+    return {
+        profitDefinition("bill-profit", "Bill-wise profit",
+                         workerBuilder([](Connection &c, const ReportFilters &f) {
+                             return buildBillProfitTable(
+                                 loadBillProfitRows(c, f.range.fromMillis, f.range.toMillis),
+                                 reportPeriodText(f));
+                         })),
+        profitDefinition("item-profit", "Item-wise profit",
+                         workerBuilder([](Connection &c, const ReportFilters &f) {
+                             return buildItemProfitTable(
+                                 loadItemProfitRows(c, f.range.fromMillis, f.range.toMillis),
+                                 reportPeriodText(f));
+                         })),
+        profitDefinition("simple-pnl", "Simple P&L",
+                         workerBuilder([](Connection &c, const ReportFilters &f) {
+                             return buildProfitAndLossTable(
+                                 loadProfitAndLoss(c, f.range.fromMillis, f.range.toMillis),
+                                 reportPeriodText(f));
+                         })),
+    };
+}
+
+} // namespace tarsin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "reports/report_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarsin {
+
+struct InvoiceFonts;
+
+// One cell of the sheet being written; a cell with neither text is empty and not written.
+struct XlsxCell
+{
+    std::optional<QString> numberText;
+    std::optional<QString> text;
+    bool isNumber = false;
+};
+
+// The shop block at the top of a report PDF.
+struct ReportPdfHeader
+{
+    QString shopName = QStringLiteral("Tarsin");
+    QString gstin;
+    QString address;
+};
+
+// "tarsin-" + id + "-" + first day + "_to_" + last day + extension, local calendar dates.
+QString exportFileName(const QString &reportId, const DateRange &range, const QString &extension);
+
+// The table's header, rows and totals as CSV text; the title and note are not written.
+QString reportTableToCsv(const ReportTable &table);
+
+// A one-sheet XLSX workbook (a ZIP archive of exactly the parts a spreadsheet needs).
+QByteArray reportTableToXlsx(const ReportTable &table);
+// The sheet's name from the title: [ ] : * ? / \ as blanks, trimmed, at most 31 characters.
+QString xlsxSheetName(const QString &title);
+// Bijective base-26 column letters: 0 is A, 25 Z, 26 AA, 702 AAA.
+QString xlsxColumnLetters(int column);
+
+// An A4 landscape PDF of the table under the shop block; headings repeat on every page.
+// The fonts must have been loaded on the UI thread; the build itself may run anywhere.
+QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &header,
+                          const InvoiceFonts &fonts);
+
+} // namespace tarsin

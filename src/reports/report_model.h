@@ -1,0 +1,133 @@
+#pragma once
+
+#include "shared/date_range.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tarsin {
+
+class AppDatabase;
+struct FileSaveResult;
+
+// The hub's groups, in the order it lists them.
+enum class ReportGroup { transaction, profitability, party, itemStock, gst, expense };
+
+QString reportGroupLabel(ReportGroup group);
+QString reportGroupText(ReportGroup group);
+
+// How a column's cells look on screen, in the PDF, in CSV and in XLSX.
+enum class ReportColumnType { text, moneyPaise, quantityMilli, percentBps, date, integer };
+
+QString reportColumnTypeText(ReportColumnType type);
+
+struct ReportColumn
+{
+    QString label;
+    ReportColumnType type = ReportColumnType::text;
+
+    bool isNumeric() const
+    {
+        return type != ReportColumnType::text && type != ReportColumnType::date;
+    }
+};
+
+// Absent, a text (text columns) or a whole number (every other type).
+using ReportCell = std::variant<std::monostate, QString, std::int64_t>;
+
+inline ReportCell cellText(const QString &text)
+{
+    return text;
+}
+inline ReportCell cellNumber(std::int64_t value)
+{
+    return value;
+}
+inline ReportCell cellOpt(std::optional<std::int64_t> value)
+{
+    return value ? ReportCell(*value) : ReportCell();
+}
+
+struct ReportRow
+{
+    std::vector<ReportCell> cells;
+    // "invoiceId", "invoiceType", "partyId", "itemId", "expenseId": read by row actions only.
+    QHash<QString, QVariant> navKeys;
+};
+
+struct ReportTable
+{
+    QString title;
+    std::vector<ReportColumn> columns;
+    std::vector<ReportRow> rows;
+    std::optional<ReportRow> totals;
+    QString note;
+
+    bool isEmpty() const { return rows.empty(); }
+};
+
+struct ReportFilters
+{
+    DateRange range;
+    std::optional<std::int64_t> partyId;
+    std::optional<std::int64_t> itemId;
+    std::optional<QString> status;
+    std::optional<QString> invoiceType;
+};
+
+// An export of one report beyond CSV, XLSX and PDF (the GST files).
+struct ReportExport
+{
+    QString label;
+    std::function<QFuture<std::optional<FileSaveResult>>(const ReportTable &,
+                                                         const ReportFilters &)>
+        action;
+};
+
+using ReportBuilder = std::function<QFuture<ReportTable>(AppDatabase &, const ReportFilters &)>;
+// The route a tapped row opens, or nothing.
+using ReportRowAction = std::function<std::optional<QString>(const ReportRow &)>;
+
+struct ReportDefinition
+{
+    QString id;
+    QString title;
+    ReportGroup group = ReportGroup::transaction;
+    ReportBuilder builder;
+    bool offersPartyFilter = false;
+    bool offersItemFilter = false;
+    bool offersStatusFilter = false;
+    bool offersTypeFilter = false;
+    ReportRowAction rowAction;
+    std::vector<ReportExport> extraExports;
+
+    bool offersAnyFilter() const
+    {
+        return offersPartyFilter || offersItemFilter || offersStatusFilter || offersTypeFilter;
+    }
+};
+
+// The cell as the screen and the PDF show it (money with "₹" and Indian grouping).
+QString formatReportCell(ReportColumnType type, const ReportCell &value);
+// The cell as CSV and XLSX text write it (money as plain rupees with two decimals).
+QString formatReportCellForExport(ReportColumnType type, const ReportCell &value);
+// Plain rupees with two decimals, "." and a leading minus; no grouping or symbol.
+QString plainRupees(std::int64_t paise);
+// The IST dates of the period's first and last day, "dd/MM/yyyy to dd/MM/yyyy".
+QString reportPeriodText(const ReportFilters &filters);
+
+// The route of the invoice or purchase bill behind a row of the transaction reports.
+std::optional<QString> openInvoiceFromReportRow(const ReportRow &row);
+// The ledger of the party behind a row of the party reports.
+std::optional<QString> openPartyLedgerFromReportRow(const ReportRow &row);
+
+} // namespace tarsin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "reports/report_model.h"
+
+#include <utility>
+#include <vector>
+
+namespace tarsin {
+
+using ReportGroupEntries = std::pair<ReportGroup, std::vector<ReportDefinition>>;
+
+// Every report of the program, in hub order.
+std::vector<ReportDefinition> allReportDefinitions();
+
+// The registry by group: groups in enumeration order, entries in registry order, empty groups
+// left out.
+std::vector<ReportGroupEntries> reportsByGroup();
+
+// The GST reports: listed, each saying it is not available yet until its builder arrives.
+std::vector<ReportDefinition> gstReportDefinitions();
+std::vector<ReportDefinition> taxReportDefinitions();
+
+// A definition whose run fails with "<title> is not available yet".
+ReportDefinition unavailableReportDefinition(const QString &id, const QString &title,
+                                             ReportGroup group);
+
+} // namespace tarsin

@@ -1,0 +1,415 @@
+#include "reports/ui/reports_screen.h"
+
+#include "database/app_database_provider.h"
+#include "reports/reports_screen_state.h"
+#include "reports/ui/report_table_model.h"
+#include "reports/ui/reports_ui_providers.h"
+#include "router/router_provider.h"
+#include "shared/ist_date.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/async_views.h"
+#include "shared/ui/snack_bar.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tarsin {
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole + 1;
+
+QString periodLine(const DateRange &range)
+{
+    return formatIstDate(range.fromMillis) + QStringLiteral(" – ") +
+           formatIstDate(range.toMillis - 1);
+}
+
+// Takes the widgets out at once (the one clicked may still be in its own signal, so it is
+// deleted later, out of the screen's children).
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void scaleFont(QWidget *widget, double factor, bool bold)
+{
+    QFont font = widget->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+QComboBox *picker(const QString &name, const QString &label, QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setAccessibleName(label);
+    combo->setMaximumWidth(220);
+    return combo;
+}
+
+} // namespace
+
+ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_state(new ReportsScreenState(container.read(appDatabaseProvider),
+                                     container.read(folderPickerProvider), this))
+{
+    setObjectName(QStringLiteral("reportsScreen"));
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(24, 24, 24, 24);
+    root->setSpacing(24);
+
+    auto *side = new QVBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("Reports"), this);
+    heading->setObjectName(QStringLiteral("reportsHeading"));
+    scaleFont(heading, 1.4, true);
+    side->addWidget(heading);
+    side->addSpacing(16);
+    m_reportList = new QListWidget(this);
+    m_reportList->setObjectName(QStringLiteral("reportList"));
+    m_reportList->setFixedWidth(240);
+    side->addWidget(m_reportList, 1);
+    root->addLayout(side);
+
+    auto *area = new QVBoxLayout;
+    m_periodLine = new QLabel(this);
+    m_periodLine->setObjectName(QStringLiteral("reportPeriodLine"));
+    area->addWidget(m_periodLine);
+    area->addSpacing(8);
+    m_chipRow = new QWidget(this);
+    m_chipLayout = new QHBoxLayout(m_chipRow);
+    m_chipLayout->setContentsMargins(0, 0, 0, 0);
+    m_chipLayout->setSpacing(8);
+    area->addWidget(m_chipRow);
+    m_pickerRow = new QWidget(this);
+    m_pickerRow->setObjectName(QStringLiteral("reportPickerRow"));
+    m_pickerLayout = new QHBoxLayout(m_pickerRow);
+    m_pickerLayout->setContentsMargins(0, 12, 0, 0);
+    m_pickerLayout->setSpacing(12);
+    area->addWidget(m_pickerRow);
+    area->addSpacing(16);
+
+    m_results = new QStackedWidget(this);
+    m_results->setObjectName(QStringLiteral("reportResults"));
+    m_results->addWidget(asyncLoadingView(m_results));
+    m_error = new QLabel(m_results);
+    m_error->setObjectName(QStringLiteral("reportError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_results->addWidget(m_error);
+
+    auto *done = new QWidget(m_results);
+    auto *doneLayout = new QVBoxLayout(done);
+    doneLayout->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    m_title = new QLabel(done);
+    m_title->setObjectName(QStringLiteral("reportTitle"));
+    scaleFont(m_title, 1.2, true);
+    m_note = new QLabel(done);
+    m_note->setObjectName(QStringLiteral("reportNote"));
+    m_note->setWordWrap(true);
+    titles->addWidget(m_title);
+    titles->addWidget(m_note);
+    header->addLayout(titles, 1);
+    m_exportProgress = new QProgressBar(done);
+    m_exportProgress->setObjectName(QStringLiteral("reportExportProgress"));
+    m_exportProgress->setRange(0, 0); // the build reports no steps, only that it runs
+    m_exportProgress->setMaximumWidth(160);
+    m_exportProgress->hide();
+    header->addWidget(m_exportProgress);
+    const auto exportButton = [done, header](const char *name, const QString &label) {
+        auto *button =
+            new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), label, done);
+        button->setObjectName(QString::fromLatin1(name));
+        header->addWidget(button);
+        return button;
+    };
+    m_csv = exportButton("reportExportCsv", QStringLiteral("CSV"));
+    m_pdf = exportButton("reportExportPdf", QStringLiteral("PDF"));
+    m_excel = exportButton("reportExportExcel", QStringLiteral("Excel"));
+    doneLayout->addLayout(header);
+    doneLayout->addSpacing(12);
+
+    m_body = new QStackedWidget(done);
+    auto *empty = new QWidget(m_body);
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    auto *emptyTitle = new QLabel(QStringLiteral("No data in this period"), empty);
+    emptyTitle->setObjectName(QStringLiteral("reportEmptyTitle"));
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyPeriod = new QLabel(empty);
+    m_emptyPeriod->setObjectName(QStringLiteral("reportEmptyPeriod"));
+    m_emptyPeriod->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(emptyTitle);
+    emptyLayout->addSpacing(6);
+    emptyLayout->addWidget(m_emptyPeriod);
+    emptyLayout->addStretch();
+    m_body->addWidget(empty);
+    m_table = new QTableView(m_body);
+    m_table->setObjectName(QStringLiteral("reportTable"));
+    m_model = new ReportTableModel(m_table);
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(true);
+    m_body->addWidget(m_table);
+    doneLayout->addWidget(m_body, 1);
+    m_results->addWidget(done);
+    area->addWidget(m_results, 1);
+    root->addLayout(area, 1);
+
+    buildReportList();
+    connect(m_reportList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const QString id = item->data(kIdRole).toString();
+        if (!id.isEmpty())
+            m_state->selectReport(id);
+    });
+    connect(m_table, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { openRow(index.row()); });
+    connect(m_table, &QTableView::activated, this,
+            [this](const QModelIndex &index) { openRow(index.row()); });
+    connect(m_csv, &QPushButton::clicked, this, [this] { m_state->exportCsv(); });
+    connect(m_pdf, &QPushButton::clicked, this, [this] { m_state->exportPdf(); });
+    connect(m_excel, &QPushButton::clicked, this, [this] { m_state->exportXlsx(); });
+    connect(m_state, &ReportsScreenState::exportFinished, this,
+            [this](const QString &message) { showSnack(this, message); });
+    connect(m_state, &ReportsScreenState::exportBusyChanged, this, [this](bool) { render(); });
+    connect(m_state, &ReportsScreenState::changed, this, &ReportsScreen::render);
+    render();
+}
+
+ReportsScreen::~ReportsScreen() = default;
+
+void ReportsScreen::buildReportList()
+{
+    for (const auto &[group, entries] : m_state->registry()) {
+        auto *heading = new QListWidgetItem(reportGroupLabel(group).toUpper(), m_reportList);
+        heading->setFlags(Qt::NoItemFlags);
+        QFont font = m_reportList->font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        font.setBold(true);
+        heading->setFont(font);
+        heading->setForeground(palette().color(QPalette::PlaceholderText));
+        for (const ReportDefinition &definition : entries) {
+            auto *item = new QListWidgetItem(definition.title, m_reportList);
+            item->setData(kIdRole, definition.id);
+        }
+    }
+}
+
+void ReportsScreen::render()
+{
+    const QString selectedId = m_state->selectedReport().id;
+    for (int i = 0; i < m_reportList->count(); ++i) {
+        QListWidgetItem *item = m_reportList->item(i);
+        const bool selected = item->data(kIdRole).toString() == selectedId;
+        item->setSelected(selected);
+        QFont font = item->font();
+        if (item->flags() != Qt::NoItemFlags) {
+            font.setBold(selected);
+            item->setFont(font);
+        }
+    }
+    m_periodLine->setText(periodLine(m_state->selectedRange()));
+    renderChips();
+    renderPickers();
+    renderResults();
+}
+
+void ReportsScreen::renderChips()
+{
+    clearLayout(m_chipLayout);
+    const DateRange &range = m_state->selectedRange();
+    const bool custom = range.label == QLatin1StringView("Custom");
+    for (const DateRange &preset : m_state->presets()) {
+        auto *chip = new QPushButton(preset.label, m_chipRow);
+        chip->setObjectName(QStringLiteral("reportRangeChip-") + preset.label);
+        chip->setCheckable(true);
+        chip->setChecked(!custom && range == preset);
+        connect(chip, &QPushButton::clicked, this,
+                [this, preset] { m_state->selectRange(preset); });
+        m_chipLayout->addWidget(chip);
+        chip->show();
+    }
+    auto *customChip = new QPushButton(custom ? range.label : QStringLiteral("Custom…"), m_chipRow);
+    customChip->setObjectName(QStringLiteral("reportCustomRangeChip"));
+    customChip->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+    customChip->setCheckable(true);
+    customChip->setChecked(custom);
+    connect(customChip, &QPushButton::clicked, this, [this] { pickCustomRange(); });
+    m_chipLayout->addWidget(customChip);
+    customChip->show();
+    m_chipLayout->addStretch();
+}
+
+void ReportsScreen::renderPickers()
+{
+    const ReportDefinition &report = m_state->selectedReport();
+    const ReportFilters &filters = m_state->filters();
+    const auto orNull = [](const auto &value) {
+        if (!value)
+            return QStringLiteral("null");
+        if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, QString>)
+            return *value;
+        else
+            return QString::number(*value);
+    };
+    // The pickers are rebuilt only when what they show changed, so an open drop-down is not
+    // torn down under the user's hand by an unrelated re-render.
+    const QString key = report.id + QLatin1Char('|') + orNull(filters.partyId) + QLatin1Char('|') +
+                        orNull(filters.itemId) + QLatin1Char('|') + orNull(filters.status) +
+                        QLatin1Char('|') + orNull(filters.invoiceType) + QLatin1Char('|') +
+                        QString::number(m_state->partyOptions().size()) + QLatin1Char('|') +
+                        QString::number(m_state->itemOptions().size());
+    if (key == m_pickersFor)
+        return;
+    m_pickersFor = key;
+    clearLayout(m_pickerLayout);
+    m_pickerRow->setVisible(report.offersAnyFilter());
+    if (report.offersPartyFilter) {
+        QComboBox *combo =
+            picker(QStringLiteral("reportPartyPicker"), QStringLiteral("Party"), m_pickerRow);
+        combo->addItem(QStringLiteral("All parties"));
+        for (const ReportFilterOption &option : m_state->partyOptions())
+            combo->addItem(option.name, QVariant::fromValue<qint64>(option.id));
+        const int at =
+            filters.partyId ? combo->findData(QVariant::fromValue<qint64>(*filters.partyId)) : 0;
+        combo->setCurrentIndex(std::max(0, at));
+        connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+            const QVariant chosen = combo->itemData(index);
+            m_state->setPartyFilter(chosen.isValid() ? std::optional(chosen.toLongLong())
+                                                     : std::nullopt);
+        });
+        m_pickerLayout->addWidget(combo);
+        combo->show();
+    }
+    if (report.offersItemFilter) {
+        QComboBox *combo =
+            picker(QStringLiteral("reportItemPicker"), QStringLiteral("Item"), m_pickerRow);
+        combo->addItem(QStringLiteral("All items"));
+        for (const ReportFilterOption &option : m_state->itemOptions())
+            combo->addItem(option.name, QVariant::fromValue<qint64>(option.id));
+        const int at =
+            filters.itemId ? combo->findData(QVariant::fromValue<qint64>(*filters.itemId)) : 0;
+        combo->setCurrentIndex(std::max(0, at));
+        connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+            const QVariant chosen = combo->itemData(index);
+            m_state->setItemFilter(chosen.isValid() ? std::optional(chosen.toLongLong())
+                                                    : std::nullopt);
+        });
+        m_pickerLayout->addWidget(combo);
+        combo->show();
+    }
+    const auto textPicker = [&](const char *name, const QString &label, const QString &all,
+                                const QStringList &values, const std::optional<QString> &current,
+                                const auto &labelOf, auto setter) {
+        QComboBox *combo = picker(QString::fromLatin1(name), label, m_pickerRow);
+        combo->addItem(all);
+        for (const QString &value : values)
+            combo->addItem(labelOf(value), value);
+        combo->setCurrentIndex(current ? std::max(0, combo->findData(*current)) : 0);
+        connect(combo, &QComboBox::activated, this, [this, combo, setter](int index) {
+            const QVariant chosen = combo->itemData(index);
+            (m_state->*setter)(chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt);
+        });
+        m_pickerLayout->addWidget(combo);
+        combo->show();
+    };
+    if (report.offersStatusFilter)
+        textPicker("reportStatusPicker", QStringLiteral("Status"), QStringLiteral("All statuses"),
+                   {QStringLiteral("draft"), QStringLiteral("unpaid"), QStringLiteral("partial"),
+                    QStringLiteral("paid")},
+                   filters.status, reportStatusLabel, &ReportsScreenState::setStatusFilter);
+    if (report.offersTypeFilter)
+        textPicker("reportTypePicker", QStringLiteral("Type"), QStringLiteral("All types"),
+                   {QStringLiteral("sales"), QStringLiteral("purchase"),
+                    QStringLiteral("sales_return"), QStringLiteral("purchase_return")},
+                   filters.invoiceType, reportTypeFilterLabel, &ReportsScreenState::setTypeFilter);
+    m_pickerLayout->addStretch();
+}
+
+void ReportsScreen::renderResults()
+{
+    switch (m_state->phase()) {
+    case ReportsScreenState::Phase::running:
+        m_results->setCurrentIndex(0);
+        return;
+    case ReportsScreenState::Phase::failed:
+        m_error->setText(QStringLiteral("Error: ") + m_state->failure());
+        m_results->setCurrentIndex(1);
+        return;
+    case ReportsScreenState::Phase::done:
+        break;
+    }
+    const ReportTable &table = m_state->shownTable();
+    m_title->setText(table.title);
+    m_note->setText(table.note);
+    const bool canExport = !table.isEmpty() && !m_state->isExporting();
+    for (QPushButton *button : {m_csv, m_pdf, m_excel})
+        button->setEnabled(canExport);
+    m_exportProgress->setVisible(m_state->isExporting());
+    if (m_model->table().title != table.title || m_model->table().note != table.note ||
+        m_model->table().rows.size() != table.rows.size() || m_results->currentIndex() != 2)
+        m_model->setTable(table);
+    m_emptyPeriod->setText(periodLine(m_state->selectedRange()));
+    m_body->setCurrentIndex(table.isEmpty() ? 0 : 1);
+    m_table->setCursor(m_state->selectedReport().rowAction ? Qt::PointingHandCursor
+                                                           : Qt::ArrowCursor);
+    m_results->setCurrentIndex(2);
+}
+
+QCoro::Task<> ReportsScreen::pickCustomRange()
+{
+    QPointer<ReportsScreen> self(this);
+    const DateRange range = m_state->selectedRange();
+    const QDate first = istDateTimeFromMillis(range.fromMillis).date();
+    const QDate last = istDateTimeFromMillis(range.toMillis - 1).date();
+    const QDate today = istDateTimeFromMillis(QDateTime::currentMSecsSinceEpoch()).date();
+    const auto picked =
+        co_await m_container.read(dateRangePickerProvider)
+            .pickRange(this, first, last, QDate(2015, 1, 1), QDate(today.year() + 1, 12, 31));
+    if (!self)
+        co_return;
+    if (picked)
+        m_state->selectRange(customDateRange(picked->first, picked->second));
+    else
+        render(); // the chip's check state follows the range, not the click
+}
+
+void ReportsScreen::openRow(int viewRow)
+{
+    const ReportRow *row = m_model->rowAt(viewRow);
+    if (!row)
+        return;
+    if (const std::optional<QString> route = m_state->routeForRow(*row))
+        m_container.read(routerProvider).push(*route);
+}
+
+} // namespace tarsin

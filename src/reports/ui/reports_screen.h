@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace tarsin {
+
+class ProviderContainer;
+class ReportsScreenState;
+class ReportTableModel;
+
+// "/reports": the hub of every report by group, the period and filter bar, the rows and
+// totals of the selected report, and its exports.
+class ReportsScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportsScreen)
+
+public:
+    explicit ReportsScreen(ProviderContainer &container, QWidget *parent = nullptr);
+    ~ReportsScreen() override;
+
+    ReportsScreenState &state() { return *m_state; }
+
+private:
+    void buildReportList();
+    void render();
+    void renderChips();
+    void renderPickers();
+    void renderResults();
+    QCoro::Task<> pickCustomRange();
+    void openRow(int viewRow);
+
+    ProviderContainer &m_container;
+    ReportsScreenState *m_state;
+    QListWidget *m_reportList;
+    QLabel *m_periodLine;
+    QWidget *m_chipRow;
+    QHBoxLayout *m_chipLayout;
+    QWidget *m_pickerRow;
+    QHBoxLayout *m_pickerLayout;
+    QString m_pickersFor; // the report and options the pickers were built for
+    QStackedWidget *m_results;
+    QLabel *m_error;
+    QLabel *m_emptyPeriod;
+    QLabel *m_title;
+    QLabel *m_note;
+    QPushButton *m_csv;
+    QPushButton *m_pdf;
+    QPushButton *m_excel;
+    QProgressBar *m_exportProgress;
+    QStackedWidget *m_body;
+    QTableView *m_table;
+    ReportTableModel *m_model;
+};
+
+} // namespace tarsin
