@@ -1,12 +1,19 @@
 #include "money/books_fixture.h"
 #include "money/money_accounts_dao.h"
 #include "money/ui/account_statement_page.h"
+#include "parties/ui/statement_folder_picker.h"
+#include "platform/fake_folder_picker.h"
+#include "shared/ist_date.h"
 #include "shared/money_format.h"
+#include "shared/scoped_time_zone.h"
 #include "shared/ui/data_table_view.h"
 #include "support/fixed_clock.h"
 
+#include <QCalendarWidget>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -134,4 +141,61 @@ TEST(AccountStatementPageTest, MissingAccount)
     auto *page = showPage(ui, QStringLiteral("no-such-account"));
     EXPECT_EQ(labelIn(page, QStringLiteral("statementNotFound")),
               QStringLiteral("Account not found"));
+}
+
+TEST(AccountStatementPageTest, CustomDayAndTheCsvFileNamedByTheIndianCalendar)
+{
+    // 31 March 2026, 23:00 IST: already 1 April in the East, still 31 March in the West.
+    FixedClock clock(day(2026, 3, 31) + 23 * 3600000);
+    const ScopedTimeZone west("America/Los_Angeles");
+    UiFixture ui;
+    QTemporaryDir folder;
+    ui.container().addOverride(
+        statementFolderPickerProvider.overrideWith([&folder](ProviderContainer &) {
+            return std::make_unique<FakeFolderPicker>(folder.path());
+        }));
+    const QString uuid = hdfcWithEntries(ui);
+    auto *page = showPage(ui, uuid);
+
+    click(page, QStringLiteral("statementExport"));
+    const QString fyName =
+        QStringLiteral("tarsin-statement-hdfc-current-2025-04-01_to_2026-03-31.csv");
+    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Saved ") + folder.filePath(fyName)));
+    QFile file(folder.filePath(fyName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              "Statement,HDFC Current\r\n"
+              "01/04/2025 to 31/03/2026\r\n"
+              "\r\n"
+              "Date,Particulars,In,Out,Balance\r\n"
+              ",Opening balance,,,105.00\r\n"
+              "01/04/2025,Adjustment (added) · Deposit,20.00,,125.00\r\n"
+              "02/03/2026,Adjustment (reduced),,300.00,-175.00\r\n"
+              ",Closing balance,20.00,300.00,-175.00");
+
+    // A single custom day: 24 hours from 00:00 IST, the chip reading "Custom".
+    click(page, QStringLiteral("statementPeriodCustom"));
+    AppDialog *picker = openDialog(ui.window, QStringLiteral("dateRangePicker"));
+    ASSERT_NE(picker, nullptr);
+    auto *from = picker->findChild<QCalendarWidget *>(QStringLiteral("dateRangeFromCalendar"));
+    auto *to = picker->findChild<QCalendarWidget *>(QStringLiteral("dateRangeToCalendar"));
+    EXPECT_EQ(from->selectedDate(), QDate(2025, 4, 1));
+    EXPECT_EQ(to->selectedDate(), QDate(2026, 3, 31));
+    from->setSelectedDate(QDate(2026, 3, 2));
+    to->setSelectedDate(QDate(2026, 3, 2));
+    click(picker, QStringLiteral("dateRangeApply"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return page->isLoaded() && page->period().label == QStringLiteral("Custom"); }));
+    settle(ui.db());
+    EXPECT_EQ(page->period().fromMillis, day(2026, 3, 2));
+    EXPECT_EQ(page->period().toMillis - page->period().fromMillis, 24 * 3600000);
+    EXPECT_EQ(child<QPushButton>(page, "statementPeriodCustom")->text(), QStringLiteral("Custom"));
+    EXPECT_TRUE(child<QPushButton>(page, "statementPeriodCustom")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(page, "statementPeriod_3")->isChecked());
+    EXPECT_EQ(rows(page)->rowCount(), 1);
+    click(page, QStringLiteral("statementExport"));
+    EXPECT_TRUE(snackShows(ui.window,
+                           QStringLiteral("Saved ") +
+                               folder.filePath(QStringLiteral(
+                                   "tarsin-statement-hdfc-current-2026-03-02_to_2026-03-02.csv"))));
 }

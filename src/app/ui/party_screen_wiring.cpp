@@ -2,6 +2,8 @@
 
 #include "money/money_providers.h"
 #include "money/payment_repository.h"
+#include "money/ui/party_payment_dialog.h"
+#include "money/ui/settle_advance_dialog.h"
 #include "parties/ui/party_screen_hooks.h"
 #include "printing/invoice_share_service.h"
 #include "printing/printing_providers.h"
@@ -17,6 +19,23 @@ namespace {
 QCoro::Task<> remind(ProviderContainer *container, QWidget *context, Party party)
 {
     co_await showPaymentReminderSheet(context, *container, std::move(party));
+}
+
+QCoro::Task<bool> recordOnAccount(ProviderContainer *container, QWidget *context, Party party)
+{
+    const std::optional<Payment> recorded =
+        co_await showPartyPaymentDialog(context, *container, std::move(party));
+    co_return recorded.has_value();
+}
+
+QCoro::Task<bool> settle(ProviderContainer *container, QWidget *context, Party party,
+                         PartyAdvance advance)
+{
+    const PartyAdvancePayment payment{advance.paymentId, advance.direction, advance.amountPaise,
+                                      advance.allocatedPaise, advance.paymentDate};
+    const std::optional<bool> settled =
+        co_await showSettleAdvanceDialog(context, *container, std::move(party), payment);
+    co_return settled.value_or(false);
 }
 
 std::vector<PartyAdvance> asPartyAdvances(const std::vector<PartyAdvancePayment> &payments)
@@ -48,6 +67,12 @@ ProviderContainer &withPartyScreenHooks(ProviderContainer &container)
             sendWhatsAppToParty(c->read(invoiceShareServiceProvider), party);
         if (outcome.message)
             showSnack(context, *outcome.message);
+    };
+    hooks.recordOnAccount = [c](QWidget *context, Party party) {
+        return recordOnAccount(c, context, std::move(party));
+    };
+    hooks.settleAdvance = [c](QWidget *context, Party party, PartyAdvance advance) {
+        return settle(c, context, std::move(party), advance);
     };
     hooks.loadAdvances = [c](std::int64_t partyId) {
         return c->read(paymentRepositoryProvider)

@@ -3,6 +3,7 @@
 #include "money/account_entry_text.h"
 #include "money/money_providers.h"
 #include "money/ui/money_ui_parts.h"
+#include "parties/ui/statement_folder_picker.h"
 #include "shared/clock.h"
 #include "shared/csv.h"
 #include "shared/file_save.h"
@@ -13,6 +14,7 @@
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/data_table_view.h"
+#include "shared/ui/date_range_picker.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
@@ -294,14 +296,31 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
 
 QCoro::Task<> AccountStatementPage::pickCustomStatementPeriod()
 {
-    // Until the range picker is in, the chip keeps the period as it is.
-    render();
-    co_return;
+    QPointer<AccountStatementPage> self(this);
+    const DateRange current = m_period;
+    const std::optional<DateRange> picked =
+        co_await pickCustomDateRange(this, current, nowUtcMillis());
+    if (!self)
+        co_return;
+    if (picked)
+        setStatementPeriod(*picked);
+    else
+        render(); // the chip was pressed but the period stays
 }
 
 QCoro::Task<> AccountStatementPage::exportAccountStatementCsv()
 {
-    co_return;
+    if (!m_data)
+        co_return;
+    QPointer<AccountStatementPage> self(this);
+    QString name = accountStatementFileName(m_data->account, m_period);
+    QString text = toCsv(accountStatementCsvRows(m_data->account, m_data->statement, m_period));
+    QString confirm = QStringLiteral("Save CSV here");
+    FolderPicker &picker = m_container.read(statementFolderPickerProvider);
+    const FileSaveResult result =
+        co_await saveTextToChosenFolder(picker, std::move(text), std::move(name), confirm);
+    if (self && result.message)
+        showSnack(this, *result.message);
 }
 
 } // namespace tarsin
