@@ -1,6 +1,7 @@
 #include "app/ui/page_factory.h"
 
 #include "app/nav_destinations.h"
+#include "app/ui/dashboard_screen.h"
 #include "app/ui/onboarding_screen.h"
 #include "app/ui/placeholder_page.h"
 #include "invoicing/invoice_editor_mode.h"
@@ -65,6 +66,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
             container, category == match.query.end() ? std::nullopt : std::optional(*category),
             parent);
     }
+    if (QWidget *home = buildHomePage(match, container, parent))
+        return home;
     if (pattern == QLatin1String("/cheques"))
         return new ChequeRegisterScreen(container, parent);
     if (QWidget *page = buildInvoicingPage(match, container, parent))
