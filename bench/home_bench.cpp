@@ -21,8 +21,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -312,7 +314,11 @@ int main(int argc, char **argv)
     std::vector<char *> args(argv, argv + argc);
     static std::string repetitions =
         "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    args.push_back(repetitions.data());
+    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
+        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
+    });
+    if (!counted)
+        args.push_back(repetitions.data());
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
