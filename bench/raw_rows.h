@@ -4,6 +4,7 @@
 // layer would write them: the baselines use them to build the same records the program does.
 
 #include "database/tables/invoice_tables.h"
+#include "database/tables/item_tables.h"
 
 #include <QString>
 
@@ -76,6 +77,39 @@ inline Invoice invoice(sqlite3_stmt *st)
     r.paidPaise = integer(st, 23);
     r.status = text(st, 24);
     r.notes = optText(st, 25);
+    return r;
+}
+
+// One row of "SELECT * FROM items" on a file created by this program.
+inline Item item(sqlite3_stmt *st)
+{
+    Item r;
+    r.createdAt = integer(st, 0);
+    r.updatedAt = integer(st, 1);
+    r.deletedAt = optInteger(st, 2);
+    r.uuid = text(st, 3);
+    r.id = integer(st, 4);
+    r.name = text(st, 5);
+    r.hsnCode = optText(st, 6);
+    r.unit = text(st, 7);
+    r.secondaryUnit = optText(st, 8);
+    r.conversionFactorMilli = integer(st, 9);
+    r.taxRateBps = integer(st, 10);
+    r.cessRateBps = integer(st, 11);
+    r.priceIsInclusive = integer(st, 12) != 0;
+    r.salePricePaise = integer(st, 13);
+    r.purchasePricePaise = integer(st, 14);
+    r.openingStockMilli = integer(st, 15);
+    r.currentStockMilli = integer(st, 16);
+    r.lowStockThresholdMilli = integer(st, 17);
+    r.isService = integer(st, 18) != 0;
+    r.categoryUuid = optText(st, 19);
+    r.barcode = optText(st, 20);
+    r.wholesalePricePaise = optInteger(st, 21);
+    r.wholesaleMinQtyMilli = optInteger(st, 22);
+    r.trackBatches = integer(st, 23) != 0;
+    r.trackSerials = integer(st, 24) != 0;
+    r.imagePath = optText(st, 25);
     return r;
 }
 

@@ -127,12 +127,20 @@ std::optional<InvoiceWithLines> InvoicesDao::getInvoiceWithLines(std::int64_t id
     return result;
 }
 
+const QString &InvoicesDao::invoiceNumberSearchSql()
+{
+    // The few matches are found in perf_invoices_number_search alone; only they are read
+    // whole. A text that matches nothing would otherwise read every bill.
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM invoices WHERE id IN (SELECT id FROM invoices WHERE deleted_at IS NULL AND "
+        "invoice_number LIKE ? ESCAPE '\\' ORDER BY invoice_date DESC, id DESC LIMIT ?) ORDER "
+        "BY invoice_date DESC, id DESC");
+    return sql;
+}
+
 std::vector<Invoice> InvoicesDao::searchInvoicesByNumber(const QString &text)
 {
-    return connection().select<InvoicesTable>(
-        QStringLiteral("SELECT * FROM invoices WHERE deleted_at IS NULL AND invoice_number LIKE ? "
-                       "ESCAPE '\\' ORDER BY invoice_date DESC, id DESC LIMIT ?"),
-        {likeContaining(text), 8});
+    return connection().select<InvoicesTable>(invoiceNumberSearchSql(), {likeContaining(text), 8});
 }
 
 } // namespace tarsin

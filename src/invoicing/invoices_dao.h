@@ -61,6 +61,8 @@ public:
     std::optional<InvoiceWithLines> getInvoiceWithLines(std::int64_t id);
     // At most 8 live bills of any kind whose number holds the text, latest date first.
     std::vector<Invoice> searchInvoicesByNumber(const QString &text);
+    // Its statement: the pattern, then the limit.
+    static const QString &invoiceNumberSearchSql();
 
 private:
     // What is done to a saved bill whose serial-tracked stock must move with its serials.

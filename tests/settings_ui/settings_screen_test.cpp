@@ -1,3 +1,4 @@
+#include "app/ui/command_palette_dialog.h"
 #include "app/ui/main_window.h"
 #include "app/ui/shell_layout.h"
 #include "app/update_check_providers.h"
@@ -15,6 +16,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -163,6 +165,12 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     EXPECT_EQ(palette->text(), QStringLiteral("Open Anything\u2026 (Ctrl+K)"));
     QTest::mouseClick(palette, Qt::LeftButton);
     EXPECT_TRUE(paletteAsked);
+    auto *opened = window.findChild<CommandPaletteDialog *>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    QPointer<CommandPaletteDialog> shownPalette(opened);
+    QTest::keyClick(opened->queryField(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !shownPalette || !shownPalette->isVisible(); }));
 
     QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("viewShortcutsButton")),
                       Qt::LeftButton);
@@ -171,15 +179,16 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     EXPECT_TRUE(shortcuts->isVisible());
     EXPECT_EQ(shortcuts->geometry(), window.rect());
     QStringList groups = sectionTitles(shortcuts);
-    // Only keys that work are listed: no palette yet, and Ctrl+N only where it is bound.
-    EXPECT_EQ(groups, (QStringList{"List screens", "Bill editor", "Dialogs"}));
+    // Only keys that work are listed: Ctrl+N only where it is bound.
+    EXPECT_EQ(groups,
+              (QStringList{"Anywhere (desktop)", "List screens", "Bill editor", "Dialogs"}));
     QStringList keys;
     for (auto *cap : shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
         keys.append(cap->text());
-    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter", "Ctrl+P",
-                                 "Esc", "Enter"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+K", "Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter",
+                                 "Ctrl+P", "Esc", "Enter"}));
     EXPECT_EQ(
-        shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutDescription")).first()->text(),
+        shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutDescription")).at(1)->text(),
         QStringLiteral("New entry on the current list \u2014 Dashboard, Invoices, "
                        "Purchases"));
     QPointer<KeyboardShortcutsPage> alive(shortcuts);

@@ -1,6 +1,7 @@
 #include "app/ui/app_top_bar.h"
 
 #include "app/nav_destinations.h"
+#include "app/ui/global_search_field.h"
 #include "company/company_providers.h"
 #include "router/router_provider.h"
 #include "shared/clock.h"
@@ -25,6 +26,7 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     , m_title(makeLabel(QString(), TextSlot::TitleMedium, this, QStringLiteral("topBarTitle")))
     , m_fyChip(
           makeLabel(QString(), TextSlot::LabelSmall, this, QStringLiteral("financialYearChip")))
+    , m_search(new GlobalSearchField(this))
     , m_about(new QToolButton(this))
     , m_avatar(new QToolButton(this))
 {
@@ -36,12 +38,7 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     row->setSpacing(12);
     row->addWidget(m_title);
 
-    // Global search fills this slot (up to 460 px) once it exists.
-    auto *search = new QWidget(this);
-    search->setObjectName(QStringLiteral("globalSearchSlot"));
-    search->setMaximumWidth(460);
-    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(search, 1);
+    row->addWidget(m_search, 1);
 
     m_fyChip->setProperty("chip", true);
     m_fyChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -7,9 +7,10 @@ class QToolButton;
 
 namespace tarsin {
 
+class GlobalSearchField;
 class ProviderContainer;
 
-// The bar above every shell page: title, the search slot, the financial-year chip, the
+// The bar above every shell page: title, the search field, the financial-year chip, the
 // backup status slot, About and the business avatar.
 class AppTopBar final : public QWidget
 {
@@ -20,6 +21,7 @@ public:
     explicit AppTopBar(ProviderContainer &container, QWidget *parent = nullptr);
 
     void setLocation(const QString &location);
+    GlobalSearchField *searchField() const { return m_search; }
 
     // The avatar's letter: the first character of the trimmed name, upper-cased, or "?".
     static QString avatarLetter(const QString &businessName);
@@ -35,6 +37,7 @@ private:
     ProviderContainer &m_container;
     QLabel *m_title;
     QLabel *m_fyChip;
+    GlobalSearchField *m_search;
     QToolButton *m_about;
     QToolButton *m_avatar;
 };

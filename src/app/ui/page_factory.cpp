@@ -1,6 +1,7 @@
 #include "app/ui/page_factory.h"
 
 #include "app/nav_destinations.h"
+#include "app/ui/dashboard_screen.h"
 #include "app/ui/onboarding_screen.h"
 #include "app/ui/party_screen_wiring.h"
 #include "app/ui/placeholder_page.h"
@@ -70,6 +71,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
             container, category == match.query.end() ? std::nullopt : std::optional(*category),
             parent);
     }
+    if (QWidget *home = buildHomePage(match, container, parent))
+        return home;
     if (QWidget *money = buildMoneyPage(match, container, parent))
         return money;
     if (QWidget *page = buildInvoicingPage(match, container, parent))

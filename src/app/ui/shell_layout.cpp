@@ -2,6 +2,8 @@
 
 #include "app/ui/app_sidebar.h"
 #include "app/ui/app_top_bar.h"
+#include "app/ui/command_palette_dialog.h"
+#include "app/ui/global_search_field.h"
 #include "app/ui/update_check_notifier.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -40,6 +42,11 @@ ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &ShellLayout::commandPaletteRequested);
     }
+    connect(this, &ShellLayout::commandPaletteRequested, this,
+            [this, &container] { openCommandPalette(this, container); });
+    connect(
+        m_topBar->searchField(), &GlobalSearchField::paletteRequested, this,
+        [this, &container](const QString &query) { openCommandPalette(this, container, query); });
 }
 
 void ShellLayout::showPage(QWidget *page, const QString &location)

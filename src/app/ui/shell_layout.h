@@ -11,7 +11,7 @@ class AppTopBar;
 class ProviderContainer;
 
 // The frame around every shell page: sidebar, divider, then the top bar over the page.
-// Ctrl+K (Meta+K) anywhere inside asks for the command palette.
+// Ctrl+K (Meta+K) anywhere inside, and the top bar's search field, open the command palette.
 class ShellLayout final : public QWidget
 {
     Q_OBJECT

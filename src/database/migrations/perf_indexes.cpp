@@ -44,6 +44,16 @@ const PerfIndex indexes[] = {
      "method, deleted_at, cheque_number, amount_paise, cheque_status, party_id, invoice_id, "
      "cheque_deposit_account_uuid, account_uuid) WHERE method = 'cheque' AND deleted_at IS "
      "NULL"},
+    // The home page's day and month of sales, and its dues, summed from the index alone.
+    {"perf_invoices_sales_figures",
+     "CREATE INDEX IF NOT EXISTS perf_invoices_sales_figures ON invoices(invoice_type, "
+     "deleted_at, invoice_date, total_paise, paid_paise)"},
+    // The palette's search of bill numbers: read newest first from the index alone until it
+    // has found its few, never the bills themselves (the id beside the date keeps the order
+    // the search returns).
+    {"perf_invoices_number_search",
+     "CREATE INDEX IF NOT EXISTS perf_invoices_number_search ON invoices(invoice_date, id, "
+     "invoice_number, deleted_at)"},
     // An item's movements grouped by location, summed from the index alone.
     {"perf_stock_movements_item_location",
      "CREATE INDEX IF NOT EXISTS perf_stock_movements_item_location ON "

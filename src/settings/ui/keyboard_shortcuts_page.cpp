@@ -2,6 +2,7 @@
 
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/key_cap.h"
 #include "shared/ui/settings_section_card.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -38,13 +39,12 @@ bool ShortcutEntry::isShown() const
 
 const QList<ShortcutGroup> &shortcutGroups()
 {
-    // The command palette is not built yet, nor the item, party, expense and other-income
-    // lists.
+    // The item, party, expense and other-income lists are not built yet.
     static const QList<ShortcutGroup> groups = {
         {QStringLiteral("Anywhere (desktop)"),
          {{QStringLiteral("Ctrl+K"),
            QStringLiteral("Open Anything \u2014 search screens, actions and records"),
-           false,
+           true,
            {}}}},
         {QStringLiteral("List screens"),
          {{QStringLiteral("Ctrl+N"),
@@ -145,10 +145,7 @@ KeyboardShortcutsPage::KeyboardShortcutsPage(QWidget *window)
             capBox->setFixedWidth(110);
             auto *capLayout = new QHBoxLayout(capBox);
             capLayout->setContentsMargins(0, 0, 0, 0);
-            QLabel *cap = makeLabel(entry.keys, TextSlot::LabelMedium, capBox,
-                                    QStringLiteral("shortcutKeys"));
-            cap->setProperty("chip", true);
-            capLayout->addWidget(cap);
+            capLayout->addWidget(new KeyCap(entry.keys, capBox, QStringLiteral("shortcutKeys")));
             capLayout->addStretch();
             row->addWidget(capBox);
             QLabel *text = makeMutedLabel(entry.shownDescription(), TextSlot::BodyMedium, card,

@@ -78,6 +78,11 @@ const QHash<QString, const char *> &iconPaths()
         {QStringLiteral("play"), "M8 5v14l11-7z"},
         {QStringLiteral("calendar"), "M4 6h16v15H4zM4 10h16M8 3v5M16 3v5"},
         {QStringLiteral("removeCircle"), "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M8 12h8"},
+        // The home page and the command palette.
+        {QStringLiteral("upload"), "M6 3h8l4 4v14H6zM14 3v4h4M12 18v-7M9 13.5 12 10.5l3 3"},
+        {QStringLiteral("checkCircle"),
+         "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M8 12.5l2.8 2.8L16 10"},
+        {QStringLiteral("trendingUp"), "M3 17l6-6 4 4 8-8M15 7h6v6"},
     };
     return paths;
 }
