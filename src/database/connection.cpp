@@ -98,6 +98,8 @@ Connection::Connection(const QString &path)
         throw DatabaseError(rc, message);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A restored or adopted file is not trusted to run native code.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_set_authorizer(m_db, &Connection::authorizer, this);
     sqlite3_update_hook(m_db, &Connection::updateHook, this);
     sqlite3_rollback_hook(m_db, &Connection::rollbackHook, this);

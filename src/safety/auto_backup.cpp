@@ -1,0 +1,177 @@
+#include "safety/auto_backup.h"
+
+#include "platform/file_ops.h"
+#include "safety/backup_service.h"
+#include "safety/backup_status.h"
+#include "shared/app_log.h"
+#include "shared/clock.h"
+#include "shared/providers/provider_container.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+
+namespace tarsin {
+
+namespace {
+
+constexpr std::int64_t dayMillis = 86400000;
+
+void logFailure(const char *what, const std::exception_ptr &failure)
+{
+    (void)appLog(QString::fromLatin1(what), failureMessage(failure));
+}
+
+} // namespace
+
+bool isAutoBackupDue(const AutoBackupSettings &settings, std::int64_t now)
+{
+    if (!settings.enabled || !settings.hasFolder())
+        return false;
+    if (settings.frequency == AutoBackupFrequency::onClose)
+        return false;
+    if (!settings.lastBackupAtUtcMillis)
+        return true;
+    const std::int64_t interval =
+        settings.frequency == AutoBackupFrequency::weekly ? 7 * dayMillis : dayMillis;
+    return now - *settings.lastBackupAtUtcMillis >= interval;
+}
+
+void pruneAutoBackups(const QString &folder, int keep)
+{
+    pruneNewest(folder, keep, [](const QString &name) {
+        return name.startsWith(QStringLiteral("auto-backup-")) &&
+               (name.endsWith(QStringLiteral(".zip")) || name.endsWith(QStringLiteral(".sqlite")));
+    });
+}
+
+AutoBackupRunner::AutoBackupRunner(BackupService &service, AutoBackupStore store, Handover handover)
+    : m_service(service)
+    , m_store(std::move(store))
+    , m_handover(std::move(handover))
+{
+}
+
+QCoro::Task<QString> AutoBackupRunner::run(std::int64_t moment)
+{
+    const AutoBackupSettings settings = m_store.load();
+    if (!settings.hasFolder())
+        throw InvalidStateError(QStringLiteral("Auto-backup folder is not configured."));
+    const QString folder = *settings.backupFolderPath;
+    if (!QDir().mkpath(folder))
+        throw FileOperationError(QStringLiteral("Could not create the folder %1").arg(folder));
+    const QString target = QDir(folder).filePath(autoBackupName(moment));
+    co_await m_service.backupAndRecordStatus(target, moment);
+    m_store.setLastBackupAt(moment);
+    pruneAutoBackups(folder, settings.retentionN);
+    if (m_handover) {
+        try {
+            co_await m_handover(target, settings.retentionN, moment);
+        } catch (...) {
+            logFailure("auto-backup hand-over", std::current_exception());
+        }
+    }
+    co_return target;
+}
+
+AutoBackupHost::AutoBackupHost(ProviderContainer &container, QObject *window)
+    : QObject(window)
+    , m_container(container)
+    , m_window(window)
+{
+    if (window)
+        window->installEventFilter(this);
+    m_hourly.setInterval(60 * 60 * 1000);
+    connect(&m_hourly, &QTimer::timeout, this, [this] { hourlyCheck(); });
+    m_hourly.start();
+}
+
+QCoro::Task<> AutoBackupHost::runAndRefresh()
+{
+    QPointer<AutoBackupHost> self(this);
+    ProviderContainer &container = m_container;
+    co_await container.read(autoBackupRunnerProvider).run(nowUtcMillis());
+    if (!self)
+        co_return;
+    container.read(autoBackupSettingsProvider).refresh();
+    container.read(backupStatusProvider).refresh();
+}
+
+QCoro::Task<> AutoBackupHost::startupCheck()
+{
+    QPointer<AutoBackupHost> self(this);
+    try {
+        const std::optional<AutoBackupSettings> settings =
+            m_container.read(autoBackupSettingsProvider).current();
+        if (!settings || !settings->enabled || !settings->hasFolder()) {
+            co_await m_container.read(backupStatusProvider).takeStartupSafetyBackup();
+        } else if (isAutoBackupDue(*settings, nowUtcMillis())) {
+            co_await runAndRefresh();
+        }
+    } catch (...) {
+        logFailure("auto-backup start-up check", std::current_exception());
+    }
+    (void)self;
+}
+
+QCoro::Task<> AutoBackupHost::hourlyCheck()
+{
+    try {
+        const std::optional<AutoBackupSettings> settings =
+            m_container.read(autoBackupSettingsProvider).current();
+        if (settings && isAutoBackupDue(*settings, nowUtcMillis()))
+            co_await runAndRefresh();
+    } catch (...) {
+        logFailure("auto-backup hourly check", std::current_exception());
+    }
+}
+
+QCoro::Task<> AutoBackupHost::exitWork()
+{
+    try {
+        const std::optional<AutoBackupSettings> settings =
+            m_container.read(autoBackupSettingsProvider).current();
+        if (settings && settings->enabled && settings->hasFolder() &&
+            settings->frequency == AutoBackupFrequency::onClose)
+            co_await m_container.read(autoBackupRunnerProvider).run(nowUtcMillis());
+        else
+            co_await m_container.read(backupServiceProvider).takeSafetyBackup(nowUtcMillis());
+    } catch (...) {
+        logFailure("auto-backup at exit", std::current_exception());
+    }
+}
+
+QCoro::Task<> AutoBackupHost::closeAfterExitWork()
+{
+    QPointer<AutoBackupHost> self(this);
+    co_await exitWork();
+    if (!self)
+        co_return;
+    m_exitDone = true;
+    emit exitWorkFinished();
+    if (m_window)
+        QMetaObject::invokeMethod(m_window.data(), "close");
+}
+
+bool AutoBackupHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close && !m_exitDone) {
+        // The window stays until the exit's backup has ended; a second close waits too.
+        event->ignore();
+        if (!m_exiting) {
+            m_exiting = true;
+            m_hourly.stop();
+            closeAfterExitWork();
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+const Provider<AutoBackupRunner> autoBackupRunnerProvider(
+    QStringLiteral("autoBackupRunnerProvider"), [](ProviderContainer &container) {
+        return std::make_unique<AutoBackupRunner>(container.read(backupServiceProvider),
+                                                  container.read(autoBackupStoreProvider));
+    });
+
+} // namespace tarsin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "shared/providers/provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tarsin {
+
+class AppDatabase;
+
+// Every backup is one ZIP: a verified, compacted copy of the live database ("db.sqlite")
+// and the item photos. The service names and places the archives of each kind, prunes the
+// safety copies, records the last backup moment and stages restores for the next start.
+// Moments are UTC milliseconds; names use the local wall clock of the moment.
+class BackupService final
+{
+public:
+    using Progress = std::function<void(double)>;
+    static constexpr int safetyCopiesKept = 14;
+
+    BackupService(AppDatabase &database, QString supportFolder);
+
+    // Builds the archive beside the target and renames it over the target once it reads back
+    // whole, so a failure (a full disk) leaves any earlier archive there untouched. Progress
+    // is reported from a worker thread.
+    QCoro::Task<> createBackupZip(QString target, Progress progress = {});
+    QCoro::Task<QString> takeManualBackup(QString folder, std::int64_t moment,
+                                          Progress progress = {});
+    QCoro::Task<QString> backupToAppFolder(std::int64_t moment);
+    QCoro::Task<QString> takeSafetyBackup(std::int64_t moment);
+    QCoro::Task<> backupAndRecordStatus(QString target, std::int64_t moment);
+    // Keeps the 14 newest ".zip" and ".sqlite" files of the safety folder.
+    void pruneSafetyBackups() const;
+    // Never fails: a status that cannot be written is skipped.
+    void writeBackupStatus(std::int64_t moment) const;
+    std::optional<std::int64_t> readLastBackupTime() const;
+
+    // Checks the chosen archive or database file and stages it for the next start; throws
+    // RestoreValidationException (nothing staged) or another error (what was staged removed).
+    QCoro::Task<> restoreFromFile(QString file);
+    static bool isZipFile(const QString &file);
+    void stageRestoreFromZip(const QString &file) const;
+    void stageRestoreFromDatabase(const QString &file) const;
+    // Throws RestoreValidationException unless the file is a sound database of this program
+    // that this version can open.
+    static void validateRestoreCandidate(const QString &file);
+    void clearPendingImages() const;
+    QString pendingRestoreFile() const;
+    QString pendingRestoreImagesFolder() const;
+
+    const QString &supportFolder() const { return m_supportFolder; }
+    QString safetyFolder() const;
+    QString statusFile() const;
+
+private:
+    AppDatabase &m_database;
+    QString m_supportFolder;
+};
+
+QString manualBackupName(std::int64_t moment);
+QString safetyBackupName(std::int64_t moment);
+QString autoBackupName(std::int64_t moment);
+
+// Newest first for the time-stamped names.
+bool compareByPathDescending(const QString &a, const QString &b);
+
+// Deletes all but the `keep` greatest paths among the regular files of `folder` that `take`
+// accepts by name; failed deletions are ignored. Throws when the folder cannot be listed.
+void pruneNewest(const QString &folder, int keep, const std::function<bool(const QString &)> &take);
+
+extern const Provider<BackupService> backupServiceProvider;
+
+} // namespace tarsin

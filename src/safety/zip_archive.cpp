@@ -1,0 +1,128 @@
+#include "safety/zip_archive.h"
+
+#include "platform/file_ops.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace tarsin {
+
+namespace {
+
+QString zipErrorText(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+{
+    throw FileOperationError(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
+}
+
+void onProgress(zip_t *, double done, void *state)
+{
+    (*static_cast<const std::function<void(double)> *>(state))(done);
+}
+
+} // namespace
+
+void writeZipArchive(const QString &path, const std::vector<ZipSource> &sources,
+                     const std::function<void(double)> &progress)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = zipErrorText(&error);
+        zip_error_fini(&error);
+        fail(QStringLiteral("Could not create"), path, reason);
+    }
+    const auto abandon = [&](const QString &reason) {
+        zip_discard(archive);
+        fileOps::remove(path);
+        fail(QStringLiteral("Could not write"), path, reason);
+    };
+    for (const ZipSource &source : sources) {
+        zip_source_t *data =
+            zip_source_file(archive, QFile::encodeName(source.filePath).constData(), 0, -1);
+        if (!data)
+            abandon(QString::fromUtf8(zip_strerror(archive)));
+        const zip_int64_t index =
+            zip_file_add(archive, source.entryName.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            abandon(QString::fromUtf8(zip_strerror(archive)));
+        }
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) <
+            0)
+            abandon(QString::fromUtf8(zip_strerror(archive)));
+    }
+    if (progress)
+        zip_register_progress_callback_with_state(
+            archive, 0.01, &onProgress, nullptr,
+            const_cast<void *>(static_cast<const void *>(&progress)));
+    if (zip_close(archive) < 0)
+        abandon(QString::fromUtf8(zip_strerror(archive)));
+}
+
+ZipReader::ZipReader(const QString &path)
+{
+    int code = 0;
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_zip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = zipErrorText(&error);
+        zip_error_fini(&error);
+        fail(QStringLiteral("Could not open"), path, reason);
+    }
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        m_names.append(name ? QString::fromUtf8(name) : QString());
+    }
+}
+
+ZipReader::~ZipReader()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+void ZipReader::extract(int index, const QString &targetFile) const
+{
+    zip_file_t *entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    if (!entry)
+        fail(QStringLiteral("Could not read"), m_names.value(index),
+             QString::fromUtf8(zip_strerror(m_zip)));
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, &zip_fclose);
+    QFile out(targetFile);
+    if (!out.open(QIODevice::NewOnly))
+        fail(QStringLiteral("Could not create"), targetFile, out.errorString());
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
+        if (read < 0) {
+            const QString reason = QString::fromUtf8(zip_file_strerror(entry));
+            out.remove();
+            fail(QStringLiteral("Could not read"), m_names.value(index), reason);
+        }
+        if (read == 0)
+            break;
+        if (out.write(buffer.constData(), read) != read) {
+            const QString reason = out.errorString();
+            out.remove();
+            fail(QStringLiteral("Could not write"), targetFile, reason);
+        }
+    }
+    if (!out.flush()) {
+        out.remove();
+        fail(QStringLiteral("Could not write"), targetFile, out.errorString());
+    }
+}
+
+} // namespace tarsin

@@ -1,0 +1,154 @@
+#include "database/database_error.h"
+#include "platform/file_ops.h"
+#include "safety/zip_archive.h"
+#include "support/file_size_limit.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include "backup_fixture.h"
+
+using namespace tarsin;
+using namespace tarsin::test;
+
+namespace {
+
+const std::int64_t moment = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toMSecsSinceEpoch();
+
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+} // namespace
+
+TEST(BackupArchiveTest, HoldsTheCommittedDatabaseAndTheTopLevelPhotos)
+{
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("committed"));
+    shop.addPhoto(QStringLiteral("a.jpg"), "photo-a");
+    QDir().mkpath(shop.support(QStringLiteral("item_images/sub")));
+    BackupFixture::writeFile(shop.support(QStringLiteral("item_images/sub/b.jpg")), "nested");
+    const QString folder = shop.support(QStringLiteral("out"));
+    QDir().mkpath(folder);
+
+    const QString path = QCoro::waitFor(shop.service.takeManualBackup(folder, moment));
+
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("tarsin-backup-2026-03-04-050607.zip"));
+    ZipReader reader(path);
+    EXPECT_EQ(reader.entryNames(),
+              QStringList({QStringLiteral("db.sqlite"), QStringLiteral("item_images/a.jpg")}));
+    reader.extract(0, shop.support(QStringLiteral("copy.sqlite")));
+    Connection copy(shop.support(QStringLiteral("copy.sqlite")));
+    EXPECT_EQ(copy.queryValue(QStringLiteral("SELECT v FROM backup_probe")),
+              SqlValue(QStringLiteral("committed")));
+    EXPECT_EQ(shop.service.readLastBackupTime(), moment);
+    // No temporary copy or partial archive stays behind.
+    EXPECT_FALSE(
+        BackupFixture::listing(shop.database.folder().path()).filter(QStringLiteral("tmp")).size());
+    EXPECT_EQ(BackupFixture::listing(folder), QStringList(QFileInfo(path).fileName()));
+}
+
+TEST(BackupArchiveTest, WithoutPhotosHoldsTheDatabaseAlone)
+{
+    BackupFixture shop;
+    const QString target = shop.support(QStringLiteral("only.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(target));
+    EXPECT_EQ(ZipReader(target).entryNames(), QStringList(QStringLiteral("db.sqlite")));
+}
+
+TEST(BackupArchiveTest, ReplacesAnEarlierArchiveOnlyOnceTheNewOneIsWhole)
+{
+    BackupFixture shop;
+    const QString target = shop.support(QStringLiteral("b.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(target));
+    const QByteArray first = BackupFixture::readFile(target);
+
+    shop.addPhoto(QStringLiteral("big.jpg"), noise(4 << 20));
+    {
+        FileSizeLimit fullDisk(2 << 20);
+        EXPECT_THROW(waitOrThrow(shop.service.createBackupZip(target)), FileOperationError);
+    }
+    EXPECT_EQ(BackupFixture::readFile(target), first);
+    EXPECT_EQ(BackupFixture::listing(shop.database.folder().path()).filter(QStringLiteral("tmp")),
+              QStringList());
+    EXPECT_EQ(BackupFixture::listing(shop.database.folder().path()).filter(QStringLiteral(".part")),
+              QStringList());
+
+    QCoro::waitFor(shop.service.createBackupZip(target));
+    EXPECT_EQ(ZipReader(target).entryNames().size(), 2);
+}
+
+TEST(BackupArchiveTest, TwoManualBackupsInOneSecondLeaveOneArchive)
+{
+    BackupFixture shop;
+    const QString folder = shop.support(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    QCoro::waitFor(shop.service.takeManualBackup(folder, moment));
+    QCoro::waitFor(shop.service.takeManualBackup(folder, moment + 400));
+    EXPECT_EQ(BackupFixture::listing(folder).size(), 1);
+    EXPECT_EQ(shop.service.readLastBackupTime(), moment + 400);
+}
+
+TEST(BackupArchiveTest, SafetyCopiesKeepTheFourteenNewest)
+{
+    BackupFixture shop;
+    QDir().mkpath(shop.service.safetyFolder());
+    const QDir safety(shop.service.safetyFolder());
+    for (int day = 10; day < 24; ++day)
+        BackupFixture::writeFile(safety.filePath(QStringLiteral("tarsin-202601%1-000000.%2")
+                                                     .arg(day)
+                                                     .arg(day == 12 ? "sqlite" : "zip")),
+                                 "old");
+    BackupFixture::writeFile(safety.filePath(QStringLiteral("tarsin-20250101-000000.txt")), "x");
+
+    const QString path = QCoro::waitFor(shop.service.takeSafetyBackup(moment));
+
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("tarsin-20260304-050607.zip"));
+    const QStringList left = BackupFixture::listing(safety.path());
+    EXPECT_EQ(left.size(), 15);
+    EXPECT_FALSE(left.contains(QStringLiteral("tarsin-20260110-000000.zip")));
+    EXPECT_TRUE(left.contains(QStringLiteral("tarsin-20260112-000000.sqlite")));
+    EXPECT_TRUE(left.contains(QStringLiteral("tarsin-20250101-000000.txt")));
+}
+
+TEST(BackupArchiveTest, ReadsTheLastBackupTimeOnlyFromAnIntegerMember)
+{
+    struct Case
+    {
+        const char *content;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {R"({"lastBackupUtcMillis":1700000000000})", 1700000000000},
+        {R"({"lastBackupUtcMillis":"1700000000000"})", std::nullopt},
+        {R"({"other":1})", std::nullopt},
+        {"not json", std::nullopt},
+        {"[1]", std::nullopt},
+    };
+    BackupFixture shop;
+    EXPECT_EQ(shop.service.readLastBackupTime(), std::nullopt);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        BackupFixture::writeFile(shop.service.statusFile(), c.content);
+        EXPECT_EQ(shop.service.readLastBackupTime(), c.expected);
+    }
+    shop.service.writeBackupStatus(42);
+    EXPECT_EQ(BackupFixture::readFile(shop.service.statusFile()),
+              QByteArray(R"({"lastBackupUtcMillis":42})"));
+}
+
+TEST(BackupArchiveTest, TheLiveDatabaseLoadsNoExtensions)
+{
+    BackupFixture shop;
+    EXPECT_THROW(shop.database.run([](Connection &c) {
+        c.queryValue(QStringLiteral("SELECT load_extension('/nonexistent/ext')"));
+    }),
+                 DatabaseError);
+}
