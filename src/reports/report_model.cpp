@@ -38,15 +38,6 @@ QString reportColumnTypeText(ReportColumnType type)
     return QStringLiteral("ReportColumnType.") + QLatin1StringView(names[int(type)]);
 }
 
-QString plainRupees(std::int64_t paise)
-{
-    // Unsigned, so the most negative value still has a magnitude.
-    const std::uint64_t magnitude =
-        paise < 0 ? std::uint64_t(0) - std::uint64_t(paise) : std::uint64_t(paise);
-    return (paise < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 namespace {
 
 QString formatPercentBps(std::int64_t bps)

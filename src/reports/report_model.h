@@ -1,5 +1,6 @@
 #pragma once
 
+#include "money/money_input.h"
 #include "shared/date_range.h"
 
 #include <QFuture>
@@ -120,8 +121,6 @@ struct ReportDefinition
 QString formatReportCell(ReportColumnType type, const ReportCell &value);
 // The cell as CSV and XLSX text write it (money as plain rupees with two decimals).
 QString formatReportCellForExport(ReportColumnType type, const ReportCell &value);
-// Plain rupees with two decimals, "." and a leading minus; no grouping or symbol.
-QString plainRupees(std::int64_t paise);
 // The IST dates of the period's first and last day, "dd/MM/yyyy to dd/MM/yyyy".
 QString reportPeriodText(const ReportFilters &filters);
 
