@@ -1,20 +1,32 @@
-// The account statement page on the big book: the Cash account's statement of a financial
-// year, from opening the page to its first painted rows (the read of the account's whole
-// ledger on the worker, the fold, the table), beside the plainest way to the same figures: the
-// ledger's SQL stepped through sqlite3 and folded by hand into running balances. Medians are
-// printed side by side at the end.
+// The money screens on the big book, each from opening to its first painted rows beside the
+// plainest way to the same figures (the screen's SQL stepped through sqlite3 and folded by
+// hand): the Cash account's statement of a financial year; the parties list with every
+// party's outstanding balance; the busiest party's ledger over the whole book and its CSV
+// file. Medians are printed side by side at the end.
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "money/account_statement.h"
 #include "money/money_accounts_dao.h"
 #include "money/ui/account_statement_page.h"
+#include "parties/party_balances_dao.h"
+#include "parties/party_ledger_data.h"
+#include "parties/party_list.h"
+#include "parties/party_providers.h"
+#include "parties/party_repository.h"
+#include "parties/ui/parties_screen.h"
+#include "parties/ui/party_ledger_page.h"
 #include "shared/clock.h"
+#include "shared/csv.h"
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/data_table_view.h"
+#include "shared/ui/list_screen.h"
+#include "shared/ui/provider_watch.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -47,6 +59,8 @@ struct App
     QWidget window;
     QString cash;
     std::size_t rows = 0;
+    std::size_t parties = 0;
+    std::size_t ledgerRows = 0;
 
     App()
         : container(std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
@@ -150,6 +164,230 @@ void BM_StatementBare(benchmark::State &state)
 }
 BENCHMARK(BM_StatementBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// ---- the parties list with balances ----
+
+std::size_t livePartyCount(App &a)
+{
+    return bench::wait(a.container->read(appDatabaseProvider).run([](Connection &c) {
+        return readPartyList(c).size();
+    }));
+}
+
+void BM_PartiesPainted(benchmark::State &state)
+{
+    App &a = app();
+    if (a.parties == 0)
+        a.parties = livePartyCount(a);
+    for (auto _ : state) {
+        a.container->invalidate(livePartyRowsProvider);
+        a.container->invalidate(livePartyOutstandingProvider);
+        auto *screen = new PartiesScreen(*a.container, &a.window);
+        ProviderWatch<PartyOutstandingMap> balances(*a.container, livePartyOutstandingProvider,
+                                                    nullptr);
+        screen->resize(a.window.size());
+        screen->show();
+        DataTableView *table = screen->list()->table();
+        spin([&] { return std::size_t(table->rowCount()) == a.parties && balances.value(); });
+        table->tableView()->viewport()->repaint();
+        state.PauseTiming();
+        delete screen;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PartiesPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+struct BareParty
+{
+    std::int64_t id;
+    QString name, type, gstin, state, phone;
+    std::int64_t opening;
+    QString balanceType, group;
+    std::int64_t balance;
+};
+
+// Every live party by name with its balance summed from the outstanding SQL in one map.
+void BM_PartiesBare(benchmark::State &state)
+{
+    App &a = app();
+    for (auto _ : state) {
+        const auto count =
+            bench::wait(a.container->read(appDatabaseProvider).run([](Connection &c) {
+                std::map<std::int64_t, std::int64_t> owed;
+                sqlite3_stmt *st = nullptr;
+                const QByteArray sql = PartyBalancesDao::partyOutstandingSql().toUtf8();
+                sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    owed[sqlite3_column_int64(st, 0)] += sqlite3_column_int64(st, 1);
+                sqlite3_finalize(st);
+                sqlite3_prepare_v2(c.handle(),
+                                   "SELECT id, name, type, gstin, state_code, phone, "
+                                   "opening_balance_paise, balance_type, group_uuid FROM "
+                                   "parties WHERE deleted_at IS NULL ORDER BY name",
+                                   -1, &st, nullptr);
+                const auto text = [st](int column) {
+                    return QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                        sqlite3_column_bytes(st, column));
+                };
+                std::vector<BareParty> rows;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const std::int64_t id = sqlite3_column_int64(st, 0);
+                    const auto it = owed.find(id);
+                    rows.push_back({id, text(1), text(2), text(3), text(4), text(5),
+                                    sqlite3_column_int64(st, 6), text(7), text(8),
+                                    it == owed.end() ? 0 : it->second});
+                }
+                sqlite3_finalize(st);
+                return rows.size();
+            }));
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_PartiesBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- the busiest party's ledger over the whole book ----
+
+const DateRange kWholeBook{QStringLiteral("Custom"), 0, kNow + 86'400'000};
+
+std::vector<PartyLedgerEntry> bareLedgerEntries(Connection &c, std::int64_t party)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = PartyBalancesDao::partyLedgerSql().toUtf8();
+    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, party);
+    std::vector<PartyLedgerEntry> entries;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        entries.push_back(
+            {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+             sqlite3_column_int64(st, 1),
+             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))),
+             sqlite3_column_int64(st, 3)});
+    }
+    sqlite3_finalize(st);
+    return entries;
+}
+
+// The rows of the period (the SQL gives them oldest first) with running balances, by hand.
+std::vector<PartyStatementRow> bareFold(const std::vector<PartyLedgerEntry> &entries)
+{
+    std::vector<PartyStatementRow> rows;
+    std::int64_t balance = 0;
+    for (const PartyLedgerEntry &entry : entries) {
+        if (!kWholeBook.contains(entry.date))
+            continue;
+        balance += entry.amountPaise;
+        rows.push_back({entry.kind, entry.date, entry.ref,
+                        std::max<std::int64_t>(entry.amountPaise, 0),
+                        std::max<std::int64_t>(-entry.amountPaise, 0), balance});
+    }
+    return rows;
+}
+
+void BM_LedgerPainted(benchmark::State &state)
+{
+    App &a = app();
+    const std::int64_t party = book().busiestParty();
+    if (a.ledgerRows == 0) {
+        a.ledgerRows =
+            bench::wait(a.container->read(appDatabaseProvider).run([party](Connection &c) {
+                return bareFold(bareLedgerEntries(c, party)).size();
+            }));
+    }
+    for (auto _ : state) {
+        auto *page = new PartyLedgerPage(
+            *a.container, party, [] {}, &a.window);
+        page->setPeriod(kWholeBook);
+        page->resize(a.window.size());
+        page->show();
+        DataTableView *table = page->table();
+        spin([&] { return std::size_t(table->rowCount()) == a.ledgerRows; });
+        table->tableView()->viewport()->repaint();
+        state.PauseTiming();
+        delete page;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LedgerPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_LedgerBare(benchmark::State &state)
+{
+    App &a = app();
+    const std::int64_t party = book().busiestParty();
+    for (auto _ : state) {
+        const auto rows =
+            bench::wait(a.container->read(appDatabaseProvider).run([party](Connection &c) {
+                return bareFold(bareLedgerEntries(c, party)).size();
+            }));
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_LedgerBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The statement's CSV of 20,000 rows (the busiest party's entries repeated over the two
+// years: the book's busiest party has far fewer), written to a file from the ledger already
+// read, as the page holds it.
+constexpr std::size_t kCsvRows = 20'000;
+
+std::vector<PartyLedgerEntry> csvEntries()
+{
+    const std::vector<PartyLedgerEntry> real =
+        bench::wait(app().container->read(appDatabaseProvider).run([](Connection &c) {
+            return bareLedgerEntries(c, book().busiestParty());
+        }));
+    std::vector<PartyLedgerEntry> entries;
+    const std::int64_t step = (kNow - istMidnightMillis(2024, 4, 1)) / std::int64_t(kCsvRows);
+    for (std::size_t i = 0; i < kCsvRows; ++i) {
+        PartyLedgerEntry entry = real[i % real.size()];
+        entry.date = istMidnightMillis(2024, 4, 1) + std::int64_t(i) * step;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+void BM_LedgerCsv(benchmark::State &state)
+{
+    App &a = app();
+    std::optional<PartyLedgerSource> source = bench::wait(
+        a.container->read(partyRepositoryProvider).getPartyLedgerSource(book().busiestParty()));
+    source->entries = csvEntries();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const PartyStatementData data = partyStatementData(*source, kWholeBook);
+        QFile file(dir.filePath(partyStatementFileName(data.party.name, kWholeBook)));
+        file.open(QIODevice::WriteOnly);
+        file.write(toCsv(partyStatementCsvRows(kWholeBook, data)).toUtf8());
+        file.close();
+    }
+}
+BENCHMARK(BM_LedgerCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same file the plainest way: the folded rows joined by hand, amounts as plain rupees.
+void BM_LedgerCsvBare(benchmark::State &state)
+{
+    const std::vector<PartyLedgerEntry> entries = csvEntries();
+    QTemporaryDir dir;
+    const auto rupees = [](std::int64_t paise) -> QString {
+        return QString::number(paise / 100) + QLatin1Char('.') +
+               QString::number(std::abs(paise % 100)).rightJustified(2, QLatin1Char('0'));
+    };
+    for (auto _ : state) {
+        QString text = QStringLiteral("Date,Type,Particulars,Debit,Credit,Balance\r\n");
+        for (const PartyStatementRow &row : bareFold(entries)) {
+            text += QString::number(row.date) + QLatin1Char(',') + row.kind + QLatin1Char(',') +
+                    row.ref + QLatin1Char(',') + rupees(row.debit) + QLatin1Char(',') +
+                    rupees(row.credit) + QLatin1Char(',') + rupees(row.balance) +
+                    QStringLiteral("\r\n");
+        }
+        QFile file(dir.filePath(QStringLiteral("bare.csv")));
+        file.open(QIODevice::WriteOnly);
+        file.write(text.toUtf8());
+        file.close();
+    }
+}
+BENCHMARK(BM_LedgerCsvBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 class MedianReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -193,6 +431,12 @@ int main(int argc, char **argv)
     std::printf("                                  page     plainest   target\n");
     std::printf("account statement painted    %8.1f  %8.1f      300\n",
                 reporter.millis("BM_StatementPainted"), reporter.millis("BM_StatementBare"));
+    std::printf("parties list painted (%zu)   %8.1f  %8.1f      300\n", app().parties,
+                reporter.millis("BM_PartiesPainted"), reporter.millis("BM_PartiesBare"));
+    std::printf("busiest party ledger (%zu)   %8.1f  %8.1f      300\n", app().ledgerRows,
+                reporter.millis("BM_LedgerPainted"), reporter.millis("BM_LedgerBare"));
+    std::printf("statement CSV of %zu rows    %8.1f  %8.1f      200\n", kCsvRows,
+                reporter.millis("BM_LedgerCsv"), reporter.millis("BM_LedgerCsvBare"));
     benchmark::Shutdown();
     g_app.reset();
     setClockOverride({});
