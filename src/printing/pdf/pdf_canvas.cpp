@@ -15,6 +15,25 @@ namespace {
 
 constexpr double kFontUnit = 1.0 / PdfTheme::kUnitsPerPoint;
 
+// Scripts whose glyphs map one to one onto their characters: their lines go in as text, which
+// keeps a long report a few kilobytes a page instead of outlines of every glyph.
+bool plainScript(QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.script()) {
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+            continue;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale)
@@ -59,8 +78,20 @@ void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,
     m_painter.save();
     m_painter.translate(topLeft);
     m_painter.scale(kFontUnit, kFontUnit);
-    for (int i = 0; i < lineCount && i < layout.lineCount(); ++i)
-        drawShapedLine(layout, layout.lineAt(i), style.color);
+    for (int i = 0; i < lineCount && i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QStringView text =
+            QStringView(layout.text()).mid(line.textStart(), line.textLength());
+        if (plainScript(text)) {
+            m_painter.setFont(layout.font());
+            m_painter.setPen(style.color);
+            // cursorToX carries the line's alignment.
+            const double x = line.cursorToX(line.textStart());
+            m_painter.drawText(QPointF(x, line.y() + line.ascent()), text.toString());
+        } else {
+            drawShapedLine(layout, line, style.color);
+        }
+    }
     m_painter.restore();
 }
 
