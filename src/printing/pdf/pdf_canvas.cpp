@@ -83,11 +83,9 @@ void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,
         const QStringView text =
             QStringView(layout.text()).mid(line.textStart(), line.textLength());
         if (plainScript(text)) {
-            m_painter.setFont(layout.font());
+            // The glyphs shaped for the layout, with their characters: no second shaping.
             m_painter.setPen(style.color);
-            // cursorToX carries the line's alignment.
-            const double x = line.cursorToX(line.textStart());
-            m_painter.drawText(QPointF(x, line.y() + line.ascent()), text.toString());
+            line.draw(&m_painter, QPointF(0, 0));
         } else {
             drawShapedLine(layout, line, style.color);
         }

@@ -19,8 +19,10 @@ constexpr double kSlack = 0.01;
 bool isPlainLatin(const QString &text)
 {
     for (const QChar c : text) {
-        // Up to Latin Extended-B: no combining marks and no scripts that need shaping.
-        if (c.unicode() >= 0x0250 || c == QLatin1Char('\n'))
+        // Latin and the common signs (the rupee sign, dashes, digits): no combining marks and
+        // no scripts that need shaping.
+        if (c == QLatin1Char('\n') ||
+            (c.script() != QChar::Script_Latin && c.script() != QChar::Script_Common))
             return false;
     }
     return true;
