@@ -153,7 +153,8 @@ TEST(PlainTextTest, TooltipsOfOutsideTextShowItAsTyped)
                                   false,
                                   {},
                                   400,
-                                  false}});
+                                  false,
+                                  {}}});
     model.setRowCount(int(std::size(shown)));
     for (const QString &text : shown) {
         SCOPED_TRACE(text.toStdString());

@@ -2,6 +2,7 @@
 #include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
 #include "items/item_custom_fields_repository.h"
+#include "items/item_image_store.h"
 #include "items/item_providers.h"
 #include "items/item_repository.h"
 #include "items/items_dao.h"
@@ -9,11 +10,17 @@
 #include "items/ui/item_editor.h"
 #include "items/ui/items_screen.h"
 #include "items/ui/stock_history_dialog.h"
+#include "shared/ui/data_table_model.h"
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/list_screen.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
 
 #include "items_ui_fixture.h"
 
@@ -198,6 +205,58 @@ TEST_F(ItemScreensUi, TheListFiltersAndHidesItems)
     click(prompt, u"promptYes"_s);
     ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 2; }));
     EXPECT_EQ(items().size(), 2u);
+}
+
+// The Name cell starts with the item's photo, and with a placeholder box when there is none
+// or its file cannot be read.
+TEST_F(ItemScreensUi, TheListShowsPhotoThumbnails)
+{
+    const Item withPhoto = addItem(u"Apple"_s);
+    const Item broken = addItem(u"Banana"_s);
+    addItem(u"Cherry"_s);
+    const ItemImageStore &store = container().read(itemImageStoreProvider);
+    QTemporaryDir picked;
+    QImage red(200, 100, QImage::Format_RGB32);
+    red.fill(QColor(220, 0, 0));
+    ASSERT_TRUE(red.save(picked.filePath(u"red.png"_s)));
+    QFile text(picked.filePath(u"broken.png"_s));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    ItemRepository &repository = container().read(itemRepositoryProvider);
+    repository
+        .setImagePath(withPhoto.id, store.attach(withPhoto.uuid, picked.filePath(u"red.png"_s)))
+        .waitForFinished();
+    repository.setImagePath(broken.id, store.attach(broken.uuid, picked.filePath(u"broken.png"_s)))
+        .waitForFinished();
+
+    auto *screen = new ItemsScreen(container(), {}, &window);
+    screen->resize(1000, 600);
+    screen->show();
+    DataTableView *table = screen->list()->table();
+    ASSERT_TRUE(spinUntil([&] {
+        return table->rowCount() == 3 && !table->tableView()
+                                              ->model()
+                                              ->index(0, 0)
+                                              .data(DataTableModel::kThumbnailRole)
+                                              .toString()
+                                              .isEmpty();
+    }));
+    QAbstractItemModel *model = table->tableView()->model();
+    EXPECT_EQ(model->index(0, 0).data(DataTableModel::kThumbnailRole).toString(),
+              store.fileFor(withPhoto.uuid, u"item_images/"_s + withPhoto.uuid + u".png"_s));
+    EXPECT_TRUE(model->index(2, 0).data(DataTableModel::kThumbnailRole).toString().isEmpty());
+    EXPECT_FALSE(model->index(0, 1).data(DataTableModel::kThumbnailRole).isValid());
+
+    // Painted: red inside the first row's box, never inside the others'.
+    const QImage shot = table->tableView()->viewport()->grab().toImage();
+    const auto boxCentre = [&](int row) {
+        const QRect cell = table->tableView()->visualRect(model->index(row, 0));
+        return QPoint(cell.left() + 12 + 14, cell.center().y());
+    };
+    EXPECT_EQ(QColor(shot.pixel(boxCentre(0))), QColor(220, 0, 0));
+    EXPECT_NE(QColor(shot.pixel(boxCentre(1))), QColor(220, 0, 0));
+    EXPECT_NE(QColor(shot.pixel(boxCentre(2))), QColor(220, 0, 0));
 }
 
 TEST_F(ItemScreensUi, StockHistoryListsMovementsNewestFirst)

@@ -1,6 +1,7 @@
 #include "items/ui/items_screen.h"
 
 #include "items/item_editor_state.h"
+#include "items/item_image_store.h"
 #include "items/item_providers.h"
 #include "items/ui/custom_fields_screen.h"
 #include "items/ui/item_editor.h"
@@ -45,12 +46,16 @@ Column column(const char *label, std::optional<int> width,
     return c;
 }
 
-QList<Column> itemColumns(const QColor &muted, const QColor &warning)
+QList<Column> itemColumns(const QColor &muted, const QColor &warning, const ItemImageStore &photos)
 {
     QList<Column> columns;
-    columns.append(column(
+    Column name = column(
         "Name", std::nullopt, [](const Item &i) { return i.name; },
-        [](const Item &i) { return SortKey(i.name.toLower()); }));
+        [](const Item &i) { return SortKey(i.name.toLower()); });
+    name.thumbnail = [store = &photos](const Item &i) {
+        return i.imagePath ? store->fileFor(i.uuid, i.imagePath).value_or(QString()) : QString();
+    };
+    columns.append(name);
     Column hsn = column("HSN / SAC", 104, [](const Item &i) {
         return i.hsnCode && !i.hsnCode->isEmpty() ? *i.hsnCode : QStringLiteral("—");
     });
@@ -128,8 +133,8 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
         {QStringLiteral("New item  (Ctrl+N)"), QStringLiteral("plus"), true,
          QStringLiteral("newItem"), [this] { newItem(); }},
     };
-    setup.table.columns =
-        itemColumns(scheme.onSurfaceVariant, appStatusColorsOf(palette()).warning);
+    setup.table.columns = itemColumns(scheme.onSurfaceVariant, appStatusColorsOf(palette()).warning,
+                                      m_container.read(itemImageStoreProvider));
     setup.table.onRowOpen = [this](const Item &item) { editItem(item); };
     const QColor ink = scheme.onSurface;
     setup.table.rowActions =

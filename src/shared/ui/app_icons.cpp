@@ -28,6 +28,7 @@ const QHash<QString, const char *> &iconPaths()
         {QStringLiteral("cart"),
          "M3 4h2l2.5 11h10L20 7H6.2M9 20a1.4 1.4 0 1 0 0-.1M17 20a1.4 1.4 0 1 0 "
          "0-.1"},
+        {QStringLiteral("image"), "M4 5h16v14H4zM4 16l5-5 4 4 3-3 4 4M15.5 9a1.5 1.5 0 1 0 0-.1"},
         {QStringLiteral("inventory"), "M3 7l9-4 9 4v10l-9 4-9-4zM3 7l9 4 9-4M12 11v10"},
         {QStringLiteral("people"),
          "M9 11a3.5 3.5 0 1 0 0-.1M2.5 20c.5-3.5 3-5.5 6.5-5.5s6 2 6.5 5.5M16 "

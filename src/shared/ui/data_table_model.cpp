@@ -123,6 +123,8 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
         return column.weight;
     case kFiguresRole:
         return column.figures;
+    case kThumbnailRole:
+        return column.thumbnail ? QVariant(column.thumbnail(row)) : QVariant();
     default:
         return {};
     }

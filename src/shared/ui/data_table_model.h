@@ -34,6 +34,8 @@ struct TableColumn
     std::function<CellTone(int row)> tone; // empty or None: plain text
     int weight = 400;                      // CSS weight of the text
     bool figures = false;                  // the figure style of amounts and numbers
+    // A photo box before the text: the image file, or an empty path for the placeholder.
+    std::function<QString(int row)> thumbnail;
 };
 
 // The one table model of the list screens: columns from a list of header, formatter and sort
@@ -48,6 +50,7 @@ public:
     static constexpr int kToneRole = Qt::UserRole + 1;
     static constexpr int kWeightRole = Qt::UserRole + 2;
     static constexpr int kFiguresRole = Qt::UserRole + 3;
+    static constexpr int kThumbnailRole = Qt::UserRole + 4;
 
     explicit DataTableModel(QObject *parent = nullptr);
 

@@ -1,13 +1,19 @@
 #include "shared/ui/data_table_view.h"
 
 #include "shared/numeric_text_style.h"
+#include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/responsive.h"
 
+#include <QCache>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -198,7 +204,11 @@ public:
             paintActions(painter, row, scheme);
             return;
         }
-        const QRect area = option.rect.adjusted(12, 0, -12, 0);
+        QRect area = option.rect.adjusted(12, 0, -12, 0);
+        if (const QVariant photo = index.data(DataTableModel::kThumbnailRole); photo.isValid()) {
+            paintThumbnail(painter, area, photo.toString(), scheme);
+            area.setLeft(area.left() + kThumbnail + 8);
+        }
         const int alignment = index.data(Qt::TextAlignmentRole).toInt();
         const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
         if (tone != CellTone::None) {
@@ -307,8 +317,55 @@ private:
 
     DataTableView *m_owner;
     DataTableGrid *m_grid;
+    static constexpr int kThumbnail = 28;
+
+    // The photo decoded once at 112 px wide and kept while its file is unchanged; the
+    // placeholder when there is none or it cannot be read.
+    void paintThumbnail(QPainter *painter, const QRect &area, const QString &file,
+                        const ColorScheme &scheme) const
+    {
+        const QRect box(area.left(), area.center().y() - kThumbnail / 2 + 1, kThumbnail,
+                        kThumbnail);
+        QPixmap photo;
+        if (!file.isEmpty()) {
+            const QFileInfo info(file);
+            const QString key =
+                file + QLatin1Char('@') + QString::number(info.lastModified().toMSecsSinceEpoch());
+            if (QPixmap *kept = m_photos.object(key)) {
+                photo = *kept;
+            } else {
+                QImageReader reader(file);
+                const QSize size = reader.size();
+                if (size.isValid() && size.width() > 0)
+                    reader.setScaledSize(
+                        QSize(112, std::max(1, size.height() * 112 / size.width())));
+                photo = QPixmap::fromImage(reader.read());
+                m_photos.insert(key, new QPixmap(photo));
+            }
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(box), 6, 6);
+        painter->setClipPath(rounded);
+        if (photo.isNull()) {
+            painter->fillRect(box, scheme.surfaceContainer);
+            const QRect icon(box.center().x() - 8, box.center().y() - 8, 16, 16);
+            appIcon(QStringLiteral("image"), scheme.onSurfaceVariant).paint(painter, icon);
+        } else {
+            // Filled and centred, as a square crop.
+            const QSize shown = photo.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(box.center().x() - shown.width() / 2 + 1,
+                               box.center().y() - shown.height() / 2 + 1, shown.width(),
+                               shown.height());
+            painter->drawPixmap(target, photo);
+        }
+        painter->restore();
+    }
+
     mutable QFont m_base;
     mutable std::map<int, QFont> m_fonts;
+    mutable QCache<QString, QPixmap> m_photos{300};
 };
 
 DataTableView::DataTableView(QWidget *parent)

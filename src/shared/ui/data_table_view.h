@@ -37,6 +37,8 @@ template <class Row> struct TableColumnSpec
     std::function<CellTone(const Row &)> tone; // a status pill instead of plain text
     int weight = 400;
     bool figures = false; // amounts and numbers in the figure style
+    // A 28 × 28 photo before the text: the image file, or an empty path for the placeholder.
+    std::function<QString(const Row &)> thumbnail;
 };
 
 template <class Row> struct DataTableConfig
@@ -104,6 +106,8 @@ public:
                 c.colour = [binding, f = spec.colour](int i) { return f(binding->row(i)); };
             if (spec.tone)
                 c.tone = [binding, f = spec.tone](int i) { return f(binding->row(i)); };
+            if (spec.thumbnail)
+                c.thumbnail = [binding, f = spec.thumbnail](int i) { return f(binding->row(i)); };
             columns.append(std::move(c));
         }
         m_actionsWidth = binding->config.actionsWidth;
