@@ -73,15 +73,19 @@ std::vector<OutstandingInvoiceRow> loadOutstandingInvoices(Connection &c)
 std::vector<PartyBalanceRow> loadPartyBalances(Connection &c)
 {
     std::vector<PartyBalanceRow> rows;
+    // One pass over the invoices summed by party, then the parties by name: through the party
+    // index every invoice was a separate lookup, about twice as slow on a big book.
     for (const SqlRow &r : c.query(QStringLiteral(
-             "SELECT p.id, p.name, p.type, "
-             "IFNULL(SUM(CASE WHEN i.invoice_type IN ('sales', 'sales_return') "
-             "THEN i.total_paise - i.paid_paise END), 0), "
-             "IFNULL(SUM(CASE WHEN i.invoice_type IN ('purchase', 'purchase_return') "
-             "THEN i.total_paise - i.paid_paise END), 0) FROM parties p "
-             "LEFT JOIN invoices i ON i.party_id = p.id AND i.deleted_at IS NULL "
-             "AND i.invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
-             "WHERE p.deleted_at IS NULL GROUP BY p.id ORDER BY p.name"))) {
+             "SELECT p.id, p.name, p.type, IFNULL(s.receivable, 0), IFNULL(s.payable, 0) "
+             "FROM parties p LEFT JOIN (SELECT party_id, "
+             "SUM(CASE WHEN invoice_type IN ('sales', 'sales_return') "
+             "THEN total_paise - paid_paise ELSE 0 END) AS receivable, "
+             "SUM(CASE WHEN invoice_type IN ('purchase', 'purchase_return') "
+             "THEN total_paise - paid_paise ELSE 0 END) AS payable "
+             "FROM invoices NOT INDEXED WHERE deleted_at IS NULL "
+             "AND invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
+             "GROUP BY party_id) s ON s.party_id = p.id "
+             "WHERE p.deleted_at IS NULL ORDER BY p.name"))) {
         rows.push_back({intOf(r.at(0)), std::get<QString>(r.at(1)), std::get<QString>(r.at(2)),
                         intOf(r.at(3)), intOf(r.at(4))});
     }
