@@ -1,10 +1,10 @@
 #include "app/ui/dashboard_cards.h"
 
-#include "invoicing/ui/yielding_label.h"
 #include "shared/numeric_text_style.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/ui/yielding_label.h"
 
 #include <QEvent>
 #include <QGridLayout>

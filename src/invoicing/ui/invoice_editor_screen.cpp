@@ -11,7 +11,6 @@
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/editor_totals_panel.h"
 #include "invoicing/ui/wrapping_row.h"
-#include "invoicing/ui/yielding_label.h"
 #include "items/item_providers.h"
 #include "items/item_repository.h"
 #include "items/ui/item_editor.h"
@@ -30,6 +29,7 @@
 #include "shared/ui/segmented_control.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/ui/yielding_label.h"
 #include "shared/user_facing_error.h"
 
 #include <QApplication>

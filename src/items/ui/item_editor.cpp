@@ -12,6 +12,7 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/dialog_actions.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/form_field.h"

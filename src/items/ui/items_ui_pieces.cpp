@@ -80,20 +80,4 @@ QIcon calendarIcon(const QColor &colour)
     });
 }
 
-void setButtonBusy(QPushButton *button, bool busy, const QString &text)
-{
-    auto *spinner = button->findChild<BusyIndicator *>(QStringLiteral("buttonSpinner"));
-    if (busy && !spinner) {
-        spinner = new BusyIndicator(16, button);
-        spinner->setObjectName(QStringLiteral("buttonSpinner"));
-        auto *layout = new QHBoxLayout(button);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(spinner, 0, Qt::AlignCenter);
-    }
-    if (spinner)
-        spinner->setVisible(busy);
-    button->setText(busy ? QString() : text);
-    button->setEnabled(!busy);
-}
-
 } // namespace tarsin

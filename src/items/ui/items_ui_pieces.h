@@ -36,7 +36,4 @@ void showStockChangeFailure(QWidget *anyWidget, const std::exception &error, con
 QIcon minusIcon(const QColor &colour);
 QIcon calendarIcon(const QColor &colour);
 
-// A dialog's main button while its action runs: disabled, a small spinner in place of the text.
-void setButtonBusy(QPushButton *button, bool busy, const QString &text);
-
 } // namespace tarsin

@@ -13,6 +13,7 @@
 #include "shared/single_line_text.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/dialog_actions.h"
 #include "shared/ui/form_field.h"

@@ -11,6 +11,7 @@
 #include "shared/money_format.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/dialog_actions.h"
 #include "shared/ui/dialog_helpers.h"

@@ -1,6 +1,5 @@
 #include "money/ui/money_account_dialogs.h"
 
-#include "items/ui/items_ui_pieces.h"
 #include "money/money_account_forms.h"
 #include "money/money_input.h"
 #include "money/money_providers.h"
@@ -10,6 +9,7 @@
 #include "shared/money_format.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/dialog_actions.h"
 #include "shared/ui/dialog_helpers.h"

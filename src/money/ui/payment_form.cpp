@@ -1,6 +1,5 @@
 #include "money/ui/payment_form.h"
 
-#include "items/ui/items_ui_pieces.h"
 #include "money/invoice_payment_form.h"
 #include "money/money_providers.h"
 #include "money/payment_input.h"
@@ -10,6 +9,7 @@
 #include "shared/money_format.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/day_picker.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/form_field.h"

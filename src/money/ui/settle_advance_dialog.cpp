@@ -1,6 +1,5 @@
 #include "money/ui/settle_advance_dialog.h"
 
-#include "items/ui/items_ui_pieces.h"
 #include "money/money_providers.h"
 #include "money/settlement_form.h"
 #include "shared/money_format.h"

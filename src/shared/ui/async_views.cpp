@@ -3,8 +3,10 @@
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,6 +77,22 @@ QWidget *asyncErrorView(const QString &errorText, QWidget *parent)
     label->setWordWrap(true);
     layout->addWidget(label);
     return view;
+}
+
+void setButtonBusy(QPushButton *button, bool busy, const QString &text)
+{
+    auto *spinner = button->findChild<BusyIndicator *>(QStringLiteral("buttonSpinner"));
+    if (busy && !spinner) {
+        spinner = new BusyIndicator(16, button);
+        spinner->setObjectName(QStringLiteral("buttonSpinner"));
+        auto *layout = new QHBoxLayout(button);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    if (spinner)
+        spinner->setVisible(busy);
+    button->setText(busy ? QString() : text);
+    button->setEnabled(!busy);
 }
 
 } // namespace tarsin

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPushButton;
 class QTimer;
 
 namespace tarsin {
@@ -32,5 +33,8 @@ QWidget *asyncLoadingView(QWidget *parent);
 
 // "Error: " and the error's text, centred; the trace is not shown.
 QWidget *asyncErrorView(const QString &errorText, QWidget *parent);
+
+// A dialog's main button while its action runs: disabled, a small spinner in place of the text.
+void setButtonBusy(QPushButton *button, bool busy, const QString &text);
 
 } // namespace tarsin

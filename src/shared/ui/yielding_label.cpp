@@ -1,4 +1,4 @@
-#include "invoicing/ui/yielding_label.h"
+#include "shared/ui/yielding_label.h"
 
 #include <QPainter>
 
