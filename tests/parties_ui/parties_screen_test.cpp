@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -363,4 +366,39 @@ TEST(PartiesScreenTest, DeleteOrHideAsksWhatFits)
     settle(ui.db());
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(countOf(ui, "SELECT COUNT(*) FROM parties WHERE deleted_at IS NULL"), 1);
+}
+
+// A compact window keeps Groups and the new-party button, and gathers Custom fields and
+// Import under More; widening it brings the buttons back.
+TEST(PartiesScreenTest, CompactToolbarGathersFieldsAndImportUnderMore)
+{
+    UiFixture ui;
+    ui.window.resize(500, 700);
+    PartiesScreen *screen = showScreen(ui);
+    ui.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
+    const auto button = [&](const char *name) {
+        return screen->findChild<QPushButton *>(QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(spinUntil([&] { return button("listMore")->isVisible(); }));
+    EXPECT_FALSE(button("partiesFields")->isVisible());
+    EXPECT_FALSE(button("partiesImport")->isVisible());
+    EXPECT_TRUE(button("partiesGroups")->isVisible());
+    EXPECT_TRUE(button("newParty")->isVisible());
+    EXPECT_EQ(button("listMore")->toolTip(), QStringLiteral("More"));
+    QStringList entries;
+    for (const QAction *action : button("listMore")->menu()->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Custom fields"), QStringLiteral("Import")}));
+
+    button("listMore")->menu()->actions().at(1)->trigger();
+    EXPECT_TRUE(spinUntil([&] {
+        return ui.container().read(routerProvider).current().path ==
+               QStringLiteral("/import/parties");
+    }));
+
+    ui.window.resize(1200, 700);
+    ASSERT_TRUE(spinUntil([&] { return button("partiesFields")->isVisible(); }));
+    EXPECT_FALSE(button("listMore")->isVisible());
+    EXPECT_TRUE(button("partiesImport")->isVisible());
 }

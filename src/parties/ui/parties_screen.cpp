@@ -204,6 +204,8 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
                    [this] { newParty(); }};
     setup.onNew = [this] { newParty(); };
     m_list->configure(container, livePartyRowsProvider, std::move(setup));
+    m_list->moveToCompactMenu(QStringLiteral("partiesFields"), QStringLiteral("Custom fields"));
+    m_list->moveToCompactMenu(QStringLiteral("partiesImport"), QStringLiteral("Import"));
 
     connect(m_outstanding, &ProviderWatchBase::changed, m_list, &ListScreen::refilter);
     connect(m_groups, &ProviderWatchBase::changed, m_list, &ListScreen::refilter);

@@ -13,11 +13,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -238,13 +241,52 @@ void ListScreen::layoutToolbar()
         first->addStretch(1);
     }
     m_search->setMaximumWidth(compact ? QWIDGETSIZE_MAX : m_searchWidth);
-    for (QPushButton *button : m_buttons)
-        first->addWidget(button);
+    bool moreShown = false;
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        const bool intoMenu = compact && m_inMenu.contains(m_buttonSpecs[i].objectName);
+        m_buttons[i]->setVisible(!intoMenu);
+        if (m_more && compact && !moreShown && m_buttonSpecs[i].filled) {
+            first->addWidget(m_more);
+            moreShown = true;
+        }
+        if (!intoMenu)
+            first->addWidget(m_buttons[i]);
+    }
+    if (m_more) {
+        if (compact && !moreShown)
+            first->addWidget(m_more);
+        m_more->setVisible(compact);
+    }
     if (compact && m_compactTitle) {
         auto *second = new QHBoxLayout;
         second->addWidget(m_search, 1);
         m_toolbarRows->addLayout(second);
     }
+}
+
+void ListScreen::moveToCompactMenu(const QString &buttonName, const QString &entry)
+{
+    const auto spec = std::find_if(m_buttonSpecs.cbegin(), m_buttonSpecs.cend(),
+                                   [&](const ListButton &b) { return b.objectName == buttonName; });
+    if (spec == m_buttonSpecs.cend())
+        return;
+    if (!m_more) {
+        m_more =
+            makeButton(QString(), ButtonVariant::Outlined, m_content, QStringLiteral("listMore"));
+        m_more->setIcon(appIcon(QStringLiteral("more"), appThemeOf(palette()).scheme.primary));
+        m_more->setToolTip(QStringLiteral("More"));
+        auto *menu = new QMenu(m_more);
+        menu->setObjectName(QStringLiteral("listMoreMenu"));
+        m_more->setMenu(menu);
+    }
+    m_more->menu()->addAction(entry, this, [callback = spec->onClicked] {
+        if (callback)
+            callback();
+    });
+    m_inMenu.append(buttonName);
+    m_compactLaidOut.reset();
+    if (m_toolbarRows)
+        layoutToolbar();
 }
 
 void ListScreen::resizeEvent(QResizeEvent *event)

@@ -185,6 +185,9 @@ public:
     void addFilterWidget(QWidget *widget);
     void setFilterChipVisible(int filter, bool visible);
     void setFilter(int filter);
+    // On a compact window the toolbar button of that object name gives way to an entry of the
+    // toolbar's More menu, which stands before the first filled button.
+    void moveToCompactMenu(const QString &buttonName, const QString &entry);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -245,6 +248,8 @@ private:
     QLineEdit *m_search = nullptr;
     QList<QPushButton *> m_buttons;
     QList<ListButton> m_buttonSpecs;
+    QPushButton *m_more = nullptr;
+    QStringList m_inMenu; // object names of the buttons the More menu holds when compact
     QButtonGroup *m_chips = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     DataTableView *m_table = nullptr;
