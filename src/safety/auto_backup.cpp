@@ -3,13 +3,17 @@
 #include "platform/file_ops.h"
 #include "safety/backup_service.h"
 #include "safety/backup_status.h"
+#include "safety/drive_backup_service.h"
 #include "shared/app_log.h"
 #include "shared/clock.h"
 #include "shared/providers/provider_container.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
+
+#include <chrono>
 
 namespace tarsin {
 
@@ -21,6 +25,29 @@ void logFailure(const char *what, const std::exception_ptr &failure)
 {
     (void)appLog(QString::fromLatin1(what), failureMessage(failure));
 }
+
+// Counts a run of the host for as long as the host lives.
+class RunningGuard final
+{
+public:
+    RunningGuard(QPointer<AutoBackupHost> host, int &count)
+        : m_host(std::move(host))
+        , m_count(count)
+    {
+        ++m_count;
+    }
+    ~RunningGuard()
+    {
+        if (m_host)
+            --m_count;
+    }
+    RunningGuard(const RunningGuard &) = delete;
+    RunningGuard &operator=(const RunningGuard &) = delete;
+
+private:
+    QPointer<AutoBackupHost> m_host;
+    int &m_count;
+};
 
 } // namespace
 
@@ -100,6 +127,7 @@ QCoro::Task<> AutoBackupHost::runAndRefresh()
 QCoro::Task<> AutoBackupHost::startupCheck()
 {
     QPointer<AutoBackupHost> self(this);
+    const RunningGuard running(self, m_running);
     try {
         const std::optional<AutoBackupSettings> settings =
             m_container.read(autoBackupSettingsProvider).current();
@@ -111,11 +139,11 @@ QCoro::Task<> AutoBackupHost::startupCheck()
     } catch (...) {
         logFailure("auto-backup start-up check", std::current_exception());
     }
-    (void)self;
 }
 
 QCoro::Task<> AutoBackupHost::hourlyCheck()
 {
+    const RunningGuard running(QPointer<AutoBackupHost>(this), m_running);
     try {
         const std::optional<AutoBackupSettings> settings =
             m_container.read(autoBackupSettingsProvider).current();
@@ -128,6 +156,7 @@ QCoro::Task<> AutoBackupHost::hourlyCheck()
 
 QCoro::Task<> AutoBackupHost::exitWork()
 {
+    const RunningGuard running(QPointer<AutoBackupHost>(this), m_running);
     try {
         const std::optional<AutoBackupSettings> settings =
             m_container.read(autoBackupSettingsProvider).current();
@@ -145,6 +174,12 @@ QCoro::Task<> AutoBackupHost::closeAfterExitWork()
 {
     QPointer<AutoBackupHost> self(this);
     co_await exitWork();
+    // A start-up or hourly backup still under way ends first: quitting in its middle would
+    // leave its temporary copy behind.
+    while (self && m_running > 0) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await std::move(pause);
+    }
     if (!self)
         co_return;
     m_exitDone = true;
@@ -170,8 +205,13 @@ bool AutoBackupHost::eventFilter(QObject *watched, QEvent *event)
 
 const Provider<AutoBackupRunner> autoBackupRunnerProvider(
     QStringLiteral("autoBackupRunnerProvider"), [](ProviderContainer &container) {
-        return std::make_unique<AutoBackupRunner>(container.read(backupServiceProvider),
-                                                  container.read(autoBackupStoreProvider));
+        DriveBackupService &drive = container.read(driveBackupServiceProvider);
+        return std::make_unique<AutoBackupRunner>(
+            container.read(backupServiceProvider), container.read(autoBackupStoreProvider),
+            [&drive](QString archive, int keep, std::int64_t moment) -> QCoro::Task<> {
+                QCoro::Task<DriveUploadResult> upload = drive.uploadBackup(archive, keep, moment);
+                co_await std::move(upload);
+            });
     });
 
 } // namespace tarsin

@@ -59,6 +59,8 @@ public:
     // The exit's one backup: the on-close automatic backup, else a safety copy.
     QCoro::Task<> exitWork();
     bool isExiting() const { return m_exiting; }
+    // A check or the exit's backup is under way.
+    bool isWorking() const { return m_running > 0; }
 
 signals:
     // The exit's backup ended (or failed); the window is closed again after it.
@@ -74,6 +76,7 @@ private:
     ProviderContainer &m_container;
     QPointer<QObject> m_window;
     QTimer m_hourly;
+    int m_running = 0;
     bool m_exiting = false;
     bool m_exitDone = false;
 };

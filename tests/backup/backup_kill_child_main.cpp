@@ -1,0 +1,65 @@
+// The child process of the kill test. "backup <folder> <archive>": opens the shop in the folder
+// and, until it is killed, writes a row and backs the shop up over the archive, again and
+// again. "stage <folder> <archive> <archive>": stages the two archives as the pending restore
+// in turn. Prints "ready" once the shop is open and "done" after each backup or staging.
+#include "database/app_database.h"
+#include "safety/backup_service.h"
+#include "shared/app_support_directory.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace tarsin;
+
+namespace {
+
+template <class T> void wait(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    future.waitForFinished();
+}
+
+void report(const char *line)
+{
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool backup = argc == 4 && std::strcmp(argv[1], "backup") == 0;
+    const bool stage = argc == 5 && std::strcmp(argv[1], "stage") == 0;
+    if (!backup && !stage) {
+        std::fprintf(stderr, "usage: %s backup <folder> <archive> | stage <folder> <a> <b>\n",
+                     argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    setAppSupportDirectoryOverride(folder);
+    AppDatabase db([folder] { return folder; });
+    wait(db.run([](Connection &) {}));
+    BackupService service(db, folder);
+    report("ready");
+    for (int round = 0;; ++round) {
+        if (backup) {
+            // The write runs on the worker while the archive is being built.
+            QFuture<void> write = db.run([round](Connection &c) {
+                c.execute(QStringLiteral("INSERT INTO backup_probe(v) VALUES (?)"),
+                          {QStringLiteral("child %1").arg(round)});
+            });
+            QCoro::waitFor(service.createBackupZip(QString::fromLocal8Bit(argv[3])));
+            wait(write);
+        } else {
+            QCoro::waitFor(service.restoreFromFile(QString::fromLocal8Bit(argv[3 + round % 2])));
+        }
+        report("done");
+    }
+}

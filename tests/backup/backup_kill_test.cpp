@@ -1,0 +1,131 @@
+#include "safety/backup_service.h"
+#include "safety/zip_archive.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "backup_fixture.h"
+
+using namespace tarsin;
+using namespace tarsin::test;
+
+namespace {
+
+constexpr int rounds = 6;
+
+QByteArray randomBytes(QRandomGenerator &random, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Runs the child until it has reported `dones` results, lets it go on a few milliseconds
+// more and kills it.
+void runAndKill(const QStringList &arguments, int dones, int extraMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(TARSIN_BACKUP_KILL_CHILD), arguments);
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    const auto seen = [&](const char *line) {
+        const QByteArray whole = QByteArray(line) + '\n';
+        return output.count(whole);
+    };
+    while (seen("ready") == 0 || seen("done") < dones) {
+        ASSERT_TRUE(child.waitForReadyRead(20000)) << output.toStdString();
+        output += child.readAllStandardOutput();
+    }
+    child.waitForReadyRead(extraMs);
+    ASSERT_EQ(child.state(), QProcess::Running);
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+}
+
+// The result of the engine's own check of the live book, opened as the next start opens it.
+QString liveIntegrity(TestDatabase &database)
+{
+    database.reopen();
+    const QString result = database.run([](Connection &c) {
+        return c.queryOne(QStringLiteral("PRAGMA integrity_check"))->text("integrity_check");
+    });
+    await(database.db().close());
+    return result;
+}
+
+// The archive still restores: its database entry passes every check of a restore.
+void expectRestorable(const QString &archive)
+{
+    const ZipReader reader(archive);
+    ASSERT_EQ(reader.entryNames().value(0), QStringLiteral("db.sqlite"));
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("db.sqlite"));
+    reader.extract(0, copy);
+    EXPECT_NO_THROW(BackupService::validateRestoreCandidate(copy));
+}
+
+} // namespace
+
+TEST(BackupKillTest, AKilledBackupLeavesTheBookAndTheEarlierArchiveSound)
+{
+    QRandomGenerator random(20261216);
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("before"));
+    for (int i = 0; i < 4; ++i)
+        shop.addPhoto(QStringLiteral("photo-%1.jpg").arg(i), randomBytes(random, 1 << 20));
+    const QString archive = shop.support(QStringLiteral("backup.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(archive));
+    await(shop.database.db().close());
+
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        runAndKill({QStringLiteral("backup"), shop.database.folder().path(), archive},
+                   int(random.bounded(2)), int(random.bounded(60)));
+        EXPECT_EQ(liveIntegrity(shop.database), QStringLiteral("ok"));
+        expectRestorable(archive);
+    }
+}
+
+TEST(BackupKillTest, AKilledStagingNeverPairsADatabaseWithAnotherBackupsPhotos)
+{
+    QRandomGenerator random(20261217);
+    BackupFixture shop;
+    const QString a = shop.support(QStringLiteral("a.zip"));
+    const QString b = shop.support(QStringLiteral("b.zip"));
+    shop.addProbe(QStringLiteral("a"));
+    shop.addPhoto(QStringLiteral("shared.jpg"), "a");
+    QCoro::waitFor(shop.service.createBackupZip(a));
+    shop.database.run([](Connection &c) { c.execute(QStringLiteral("DELETE FROM backup_probe")); });
+    shop.addProbe(QStringLiteral("b"));
+    shop.addPhoto(QStringLiteral("shared.jpg"), "b");
+    shop.addPhoto(QStringLiteral("only-b.jpg"), "b");
+    QCoro::waitFor(shop.service.createBackupZip(b));
+    await(shop.database.db().close());
+    const QString images = shop.support(QStringLiteral("item_images"));
+
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        runAndKill({QStringLiteral("stage"), shop.database.folder().path(), a, b},
+                   int(random.bounded(3)), int(random.bounded(20)));
+        // The next start swaps in whatever was left pending.
+        EXPECT_EQ(liveIntegrity(shop.database), QStringLiteral("ok"));
+        shop.database.reopen();
+        const QStringList probes = shop.probes();
+        await(shop.database.db().close());
+        ASSERT_EQ(probes.size(), 1);
+        const QString version = probes.first();
+        const QStringList expected =
+            version == QStringLiteral("a")
+                ? QStringList{QStringLiteral("shared.jpg")}
+                : QStringList{QStringLiteral("only-b.jpg"), QStringLiteral("shared.jpg")};
+        EXPECT_EQ(QDir(images).entryList(QDir::Files, QDir::Name), expected);
+        for (const QString &photo : expected)
+            EXPECT_EQ(BackupFixture::readFile(images + u'/' + photo), version.toLatin1());
+        expectRestorable(a);
+        expectRestorable(b);
+    }
+}
