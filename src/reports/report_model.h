@@ -3,12 +3,14 @@
 #include "money/money_input.h"
 #include "shared/date_range.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,7 +20,6 @@
 namespace tarsin {
 
 class AppDatabase;
-struct FileSaveResult;
 
 // The hub's groups, in the order it lists them.
 enum class ReportGroup { transaction, profitability, party, itemStock, gst, expense };
@@ -72,6 +73,9 @@ struct ReportTable
     std::vector<ReportRow> rows;
     std::optional<ReportRow> totals;
     QString note;
+    // What this run leaves for its report's extra exports (the GSTR-1 snapshot, the Summary's
+    // period), so an export always writes the data of the table on screen.
+    std::any exportData;
 
     bool isEmpty() const { return rows.empty(); }
 };
@@ -85,12 +89,21 @@ struct ReportFilters
     std::optional<QString> invoiceType;
 };
 
-// An export of one report beyond CSV, XLSX and PDF (the GST files).
+// A file an extra export made, for the screen to save into the folder the user picks.
+struct ReportFile
+{
+    QString fileName;
+    QByteArray bytes;
+};
+
+// An export of one report beyond CSV, XLSX and PDF (the GST files). The action gets the
+// table as shown; it completes with the file, with nothing when there is nothing to write,
+// or fails with a message for the user.
 struct ReportExport
 {
     QString label;
-    std::function<QFuture<std::optional<FileSaveResult>>(const ReportTable &,
-                                                         const ReportFilters &)>
+    std::function<QFuture<std::optional<ReportFile>>(AppDatabase &, const ReportTable &,
+                                                     const ReportFilters &)>
         action;
 };
 

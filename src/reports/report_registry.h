@@ -16,12 +16,4 @@ std::vector<ReportDefinition> allReportDefinitions();
 // left out.
 std::vector<ReportGroupEntries> reportsByGroup();
 
-// The GST reports: listed, each saying it is not available yet until its builder arrives.
-std::vector<ReportDefinition> gstReportDefinitions();
-std::vector<ReportDefinition> taxReportDefinitions();
-
-// A definition whose run fails with "<title> is not available yet".
-ReportDefinition unavailableReportDefinition(const QString &id, const QString &title,
-                                             ReportGroup group);
-
 } // namespace tarsin

@@ -328,4 +328,39 @@ QCoro::Task<> ReportsScreenState::exportPdf()
     co_await std::move(saving);
 }
 
+QCoro::Task<> ReportsScreenState::runExtraExport(std::size_t index)
+{
+    if (m_phase != Phase::done || m_shown.isEmpty() || m_exporting ||
+        index >= m_selected.extraExports.size())
+        co_return;
+    QPointer<ReportsScreenState> self(this);
+    setExporting(true);
+    const ReportExport extra = m_selected.extraExports[index];
+    std::optional<ReportFile> file;
+    try {
+        QFuture<std::optional<ReportFile>> making = extra.action(m_db, m_shown, m_filters);
+        file = co_await making;
+    } catch (const std::exception &error) {
+        if (self) {
+            setExporting(false);
+            emit exportFinished(failureMessage(error));
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!file) {
+        setExporting(false);
+        co_return;
+    }
+    QCoro::Task<FileSaveResult> save = saveBytesToChosenFolder(
+        m_folderPicker, std::move(file->bytes), QStringLiteral("Save here"), file->fileName);
+    const FileSaveResult result = co_await std::move(save);
+    if (!self)
+        co_return;
+    setExporting(false);
+    if (result.message)
+        emit exportFinished(*result.message);
+}
+
 } // namespace tarsin

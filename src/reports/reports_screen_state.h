@@ -67,6 +67,9 @@ public:
     QCoro::Task<> exportCsv();
     QCoro::Task<> exportXlsx();
     QCoro::Task<> exportPdf();
+    // Runs the selected report's extra export (the GST files) on the shown table and saves
+    // its file; a refusal comes back through exportFinished as its message alone.
+    QCoro::Task<> runExtraExport(std::size_t index);
 
 signals:
     void changed();

@@ -33,6 +33,19 @@ QString invoiceCounterNote()
         "profile above.");
 }
 
+std::optional<QString> numberLengthWarning(const QString &prefix, const QString &fyLabel,
+                                           const QString &series)
+{
+    const QString longest = nextInvoiceNumberText(prefix, fyLabel, series, 1);
+    if (longest.size() <= 16)
+        return std::nullopt;
+    return QStringLiteral("Numbers like ") + longest + QStringLiteral(" are ") +
+           QString::number(longest.size()) +
+           QStringLiteral(" characters long; the GSTR-1 file allows at most 16. Choose a "
+                          "shorter prefix than \u201c") +
+           prefix + QStringLiteral("\u201d.");
+}
+
 QString invoiceSeriesNote(const QString &fyLabel, const QString &series)
 {
     if (!series.isEmpty())

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace tarsin {
 
@@ -31,6 +32,11 @@ std::int64_t readLastInvoiceNumber(Connection &c, const QString &fyLabel, const 
 // "INV2025-26/0042", or "INV2025-26/B/0042" on a series; at least four digits.
 QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel, const QString &series,
                               std::int64_t number);
+
+// The warning shown when a document prefix makes numbers longer than the 16 characters the
+// GSTR-1 file allows on this device's series; nothing when they fit.
+std::optional<QString> numberLengthWarning(const QString &prefix, const QString &fyLabel,
+                                           const QString &series);
 
 // The notes under the numbering card.
 QString invoiceCounterNote();

@@ -341,6 +341,40 @@ TEST(ReportsScreen, ExportsTheShownTableToTheChosenFolder)
                          "Unpaid\r\nTotal,,,100.00,18.00,118.00,0.00,118.00,"));
 }
 
+TEST(ReportsScreen, GstExtraExportsSaveTheirFileOrShowTheirRefusal)
+{
+    ReportsUi ui;
+    ui.run([&](Connection &c) { addLine(c, ui.sale, {}, 1000, 10000); });
+    ui.open();
+    ui.chooseReport(QStringLiteral("GSTR-1"));
+    EXPECT_EQ(ui.find<QPushButton>(QStringLiteral("reportExtraExport0"))->text(),
+              QStringLiteral("GSTR-1 JSON"));
+    ui.click(QStringLiteral("reportExtraExport0"));
+    ASSERT_TRUE(spinUntil([&] {
+        return SnackBar::of(ui.screen)->currentMessage() ==
+               QStringLiteral("Cannot export GSTR-1 JSON: GSTIN not configured or GST is "
+                              "disabled. Enable GST in your company profile.");
+    })) << SnackBar::of(ui.screen)->currentMessage().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !ui.screen->state().isExporting(); }));
+    EXPECT_TRUE(ui.folders().confirmTexts().isEmpty());
+
+    QTemporaryDir dir;
+    ui.folders().setAnswer(dir.path());
+    ui.chooseReport(QStringLiteral("Summary"));
+    EXPECT_EQ(ui.find<QPushButton>(QStringLiteral("reportExtraExport0"))->text(),
+              QStringLiteral("Tally XML"));
+    ui.click(QStringLiteral("reportExtraExport0"));
+    const QString path =
+        QDir(dir.path()).filePath(QStringLiteral("Tarsin_Tally_20250301_to_20250401.xml"));
+    ASSERT_TRUE(spinUntil([&] {
+        return SnackBar::of(ui.screen)->currentMessage() ==
+               QStringLiteral("Saved ") + QDir::toNativeSeparators(path);
+    })) << SnackBar::of(ui.screen)->currentMessage().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("<ENVELOPE>"));
+}
+
 TEST(ReportsScreen, ARunThatFinishesLateNeverReplacesTheNewestRun)
 {
     ReportsUi ui;
@@ -348,15 +382,14 @@ TEST(ReportsScreen, ARunThatFinishesLateNeverReplacesTheNewestRun)
     AppDatabase &db = ui.container().read(appDatabaseProvider);
     WorkerHold hold(db);
     ui.screen->state().selectRange(ui.screen->state().presets().at(3)); // queued on the worker
-    ui.screen->state().selectReport(QStringLiteral("gstr1"));           // fails at once
-    ASSERT_TRUE(
-        spinUntil([&] { return ui.screen->state().phase() == ReportsScreenState::Phase::failed; }));
+    ui.screen->state().selectReport(QStringLiteral("gstr3b"));          // queued behind it
     hold.release();
+    ASSERT_TRUE(
+        spinUntil([&] { return ui.screen->state().phase() == ReportsScreenState::Phase::done; }));
     await(db.run([](Connection &) {}));
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui.screen->state().phase(), ReportsScreenState::Phase::failed);
-    EXPECT_EQ(ui.text(QStringLiteral("reportError")),
-              QStringLiteral("Error: GSTR-1 is not available yet"));
+    EXPECT_EQ(ui.text(QStringLiteral("reportTitle")),
+              QStringLiteral("GSTR-3B · 3.1(a) Outward taxable supplies"));
 }
 
 } // namespace

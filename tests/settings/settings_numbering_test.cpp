@@ -40,6 +40,19 @@ TEST(InvoiceNumberingTest, NextNumberText)
                     .contains(QStringLiteral("(numbers like INV2025-26/B/0042), so")));
 }
 
+TEST(InvoiceNumberingTest, WarnsWhenAPrefixMakesNumbersTooLongToFile)
+{
+    const QString fy = QStringLiteral("2025-26");
+    // INV2025-26/B/0001 is 17 characters: the device's series letter passes the limit.
+    EXPECT_EQ(
+        numberLengthWarning(QStringLiteral("INV"), fy, QStringLiteral("B")),
+        QStringLiteral("Numbers like INV2025-26/B/0001 are 17 characters long; the GSTR-1 "
+                       "file allows at most 16. Choose a shorter prefix than \u201cINV\u201d."));
+    EXPECT_FALSE(numberLengthWarning(QStringLiteral("INV"), fy, QString()).has_value());
+    EXPECT_FALSE(numberLengthWarning(QStringLiteral("IN"), fy, QStringLiteral("B")).has_value());
+    EXPECT_TRUE(numberLengthWarning(QStringLiteral("SALES"), fy, QString()).has_value());
+}
+
 TEST(InvoiceNumberingTest, ReadsTheCounterOfTheYearAndSeries)
 {
     test::TestDatabase t;

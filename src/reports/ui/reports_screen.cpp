@@ -151,6 +151,11 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     m_csv = exportButton("reportExportCsv", QStringLiteral("CSV"));
     m_pdf = exportButton("reportExportPdf", QStringLiteral("PDF"));
     m_excel = exportButton("reportExportExcel", QStringLiteral("Excel"));
+    m_extraExports = new QWidget(done);
+    m_extraExports->setObjectName(QStringLiteral("reportExtraExports"));
+    auto *extraLayout = new QHBoxLayout(m_extraExports);
+    extraLayout->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(m_extraExports);
     doneLayout->addLayout(header);
     doneLayout->addSpacing(12);
 
@@ -373,6 +378,21 @@ void ReportsScreen::renderResults()
     m_note->setText(table.note);
     const bool canExport = !table.isEmpty() && !m_state->isExporting();
     for (QPushButton *button : {m_csv, m_pdf, m_excel})
+        button->setEnabled(canExport);
+    const ReportDefinition &report = m_state->selectedReport();
+    if (m_extrasFor != report.id) {
+        m_extrasFor = report.id;
+        for (QPushButton *old : m_extraExports->findChildren<QPushButton *>())
+            delete old;
+        for (std::size_t i = 0; i < report.extraExports.size(); ++i) {
+            auto *button = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")),
+                                           report.extraExports[i].label, m_extraExports);
+            button->setObjectName(QStringLiteral("reportExtraExport%1").arg(i));
+            connect(button, &QPushButton::clicked, this, [this, i] { m_state->runExtraExport(i); });
+            m_extraExports->layout()->addWidget(button);
+        }
+    }
+    for (QPushButton *button : m_extraExports->findChildren<QPushButton *>())
         button->setEnabled(canExport);
     m_exportProgress->setVisible(m_state->isExporting());
     if (m_model->table().title != table.title || m_model->table().note != table.note ||

@@ -57,6 +57,8 @@ private:
     QPushButton *m_csv;
     QPushButton *m_pdf;
     QPushButton *m_excel;
+    QWidget *m_extraExports;
+    QString m_extrasFor; // the report whose extra export buttons are shown
     QProgressBar *m_exportProgress;
     QStackedWidget *m_body;
     QTableView *m_table;

@@ -58,6 +58,14 @@ InvoiceNumberingSection::InvoiceNumberingSection(ProviderContainer &container,
                                         this, QStringLiteral("numberingSeriesNote"));
     seriesNote->setWordWrap(true);
     body()->addWidget(seriesNote);
+    for (const QString &prefix : {row.invoicePrefix, row.creditNotePrefix}) {
+        if (const auto warning = numberLengthWarning(prefix, m_fyLabel, m_series)) {
+            QLabel *label = makeLabel(*warning, TextSlot::BodySmall, this,
+                                      QStringLiteral("numberingLengthWarning"));
+            label->setWordWrap(true);
+            body()->addWidget(label);
+        }
+    }
 
     // Read afresh each time the page is built: invoices saved since then moved the counter.
     const auto &provider = lastInvoiceNumberProvider(InvoiceSeriesKey{m_fyLabel, m_series});

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+class Connection;
+
+// The read-only queries behind the GST reports, the GSTR-1 file and the Tally file. Periods
+// are half-open [from, to) in UTC milliseconds; only live rows count; returns are added with
+// their stored negative amounts, so every sum is net of them.
+
+struct Gstr1Line
+{
+    std::int64_t taxRateBps = 0;
+    std::int64_t taxablePaise = 0;
+    std::int64_t cgstPaise = 0;
+    std::int64_t sgstPaise = 0;
+    std::int64_t igstPaise = 0;
+    std::int64_t cessPaise = 0;
+    std::int64_t cessRateBps = 0;
+    // The line's HSN code as stored (may be empty), its unit and quantity in that unit.
+    QString hsnCode;
+    QString unit;
+    std::int64_t quantityMilli = 0;
+};
+
+struct Gstr1Charge
+{
+    std::int64_t taxRateBps = 0;
+    std::int64_t taxablePaise = 0;
+    std::int64_t cgstPaise = 0;
+    std::int64_t sgstPaise = 0;
+    std::int64_t igstPaise = 0;
+};
+
+// One bill of the period with its live lines and charges. The sales kinds feed the GSTR-1
+// file; the Tally file reads the purchase kinds the same way.
+struct Gstr1Invoice
+{
+    std::int64_t invoiceId = 0;
+    QString invoiceNumber;
+    std::int64_t invoiceDate = 0;
+    std::optional<QString> partyGstin; // null without a party or without a GSTIN
+    std::optional<std::int64_t> partyId;
+    QString partyName; // empty without a party
+    std::int64_t totalPaise = 0;
+    std::optional<QString> placeOfSupplyStateCode;
+    QString invoiceType;
+    std::vector<Gstr1Line> lines;
+    std::vector<Gstr1Charge> charges;
+
+    bool hasPartyGstin() const { return partyGstin && !partyGstin->isEmpty(); }
+    bool isReturn() const
+    {
+        return invoiceType == QLatin1StringView("sales_return") ||
+               invoiceType == QLatin1StringView("purchase_return");
+    }
+};
+
+struct CategoryRateRow
+{
+    QString category; // "b2b", "b2c" or "cn"
+    std::int64_t rateBps = 0;
+    std::int64_t taxablePaise = 0;
+    std::int64_t cgstPaise = 0;
+    std::int64_t sgstPaise = 0;
+    std::int64_t igstPaise = 0;
+    std::int64_t cessPaise = 0;
+};
+
+struct HsnRow
+{
+    QString hsn; // "—" when the lines had none
+    std::int64_t rateBps = 0;
+    std::int64_t quantityMilli = 0;
+    std::int64_t taxablePaise = 0;
+    std::int64_t cgstPaise = 0;
+    std::int64_t sgstPaise = 0;
+    std::int64_t igstPaise = 0;
+    std::int64_t cessPaise = 0;
+};
+
+struct DocumentSeriesRow
+{
+    QString docType; // "invoice" or "credit_note"
+    QString series;  // one capital letter, or empty for the default series
+    std::int64_t count = 0;
+    QString firstNumber;
+    QString lastNumber;
+};
+
+struct RateTaxRow
+{
+    std::int64_t rateBps = 0;
+    std::int64_t taxablePaise = 0;
+    std::int64_t cgstPaise = 0;
+    std::int64_t sgstPaise = 0;
+    std::int64_t igstPaise = 0;
+};
+
+struct ItcExpenseRow
+{
+    std::int64_t rateBps = 0;
+    std::int64_t taxablePaise = 0;
+    std::int64_t gstPaise = 0;
+};
+
+// Live sales and sales returns of the period that have a live line, ascending invoice id.
+std::vector<Gstr1Invoice> gstr1Invoices(Connection &c, std::int64_t from, std::int64_t to);
+// The same for any invoice types (the Tally file reads purchases and debit notes this way).
+std::vector<Gstr1Invoice> gstInvoicesOfTypes(Connection &c, std::int64_t from, std::int64_t to,
+                                             const QStringList &types);
+std::vector<CategoryRateRow> outwardSuppliesByCategory(Connection &c, std::int64_t from,
+                                                       std::int64_t to);
+std::vector<HsnRow> hsnSummary(Connection &c, std::int64_t from, std::int64_t to);
+std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, std::int64_t to);
+std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
+                                          const QStringList &types, std::int64_t to);
+std::vector<ItcExpenseRow> itcExpensesByRate(Connection &c, std::int64_t from, std::int64_t to);
+
+// The series letter of a document number: the second-to-last "/" piece when there are at
+// least three pieces and it is one capital letter; else the empty text.
+QString documentSeriesLetter(const QString &number);
+// Document numbers by the numeric value of their last "/" piece, then as text, so that
+// INV/10000 follows INV/9999.
+bool documentNumberLess(const QString &a, const QString &b);
+
+} // namespace tarsin

@@ -1,0 +1,770 @@
+#include "reports/gst_reports.h"
+
+#include "database/connection.h"
+#include "reports/gstr1_json.h"
+#include "reports/report_builder.h"
+#include "reports/tally_xml.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace tarsin {
+
+namespace {
+
+using Cells = std::vector<ReportCell>;
+
+std::int64_t intAt(const SqlRow &row, int i)
+{
+    const auto *number = std::get_if<std::int64_t>(&row.at(i));
+    return number ? *number : 0;
+}
+
+QString textAt(const SqlRow &row, int i)
+{
+    const auto *text = std::get_if<QString>(&row.at(i));
+    return text ? *text : QString();
+}
+
+ReportColumn money(const char *label)
+{
+    return {QString::fromUtf8(label), ReportColumnType::moneyPaise};
+}
+
+ReportColumn textColumn(const char *label)
+{
+    return {QString::fromUtf8(label), ReportColumnType::text};
+}
+
+ReportRow row(Cells cells)
+{
+    return ReportRow{std::move(cells), {}};
+}
+
+// A heading row: the text, then empty cells to the table's width.
+ReportRow heading(const QString &text, std::size_t width)
+{
+    Cells cells(width);
+    cells[0] = text;
+    return row(std::move(cells));
+}
+
+QString rateText(std::int64_t bps)
+{
+    return formatReportCell(ReportColumnType::percentBps, cellNumber(bps));
+}
+
+std::int64_t magnitude(std::int64_t value, bool absolute)
+{
+    return absolute ? std::abs(value) : value;
+}
+
+ReportDefinition gstDefinition(const char *id, const char *title, ReportBuilder builder)
+{
+    ReportDefinition definition;
+    definition.id = QString::fromUtf8(id);
+    definition.title = QString::fromUtf8(title);
+    definition.group = ReportGroup::gst;
+    definition.builder = std::move(builder);
+    return definition;
+}
+
+const QStringList &salesKinds()
+{
+    static const QStringList kinds{QStringLiteral("sales"), QStringLiteral("sales_return")};
+    return kinds;
+}
+
+const QStringList &purchaseKinds()
+{
+    static const QStringList kinds{QStringLiteral("purchase"), QStringLiteral("purchase_return")};
+    return kinds;
+}
+
+// One rate section of the tax report: a row per rate and nothing else.
+void addRateRows(std::vector<ReportRow> &rows, const std::vector<RateTaxRow> &rates)
+{
+    for (const RateTaxRow &r : rates) {
+        rows.push_back(row({rateText(r.rateBps), r.taxablePaise, r.cgstPaise, r.sgstPaise,
+                            r.igstPaise, r.cgstPaise + r.sgstPaise + r.igstPaise}));
+    }
+}
+
+} // namespace
+
+std::int64_t CategoryRateRows::taxable() const
+{
+    std::int64_t sum = 0;
+    for (const CategoryRateRow &r : rows)
+        sum += r.taxablePaise;
+    return sum;
+}
+
+std::int64_t CategoryRateRows::cgst() const
+{
+    std::int64_t sum = 0;
+    for (const CategoryRateRow &r : rows)
+        sum += r.cgstPaise;
+    return sum;
+}
+
+std::int64_t CategoryRateRows::sgst() const
+{
+    std::int64_t sum = 0;
+    for (const CategoryRateRow &r : rows)
+        sum += r.sgstPaise;
+    return sum;
+}
+
+std::int64_t CategoryRateRows::igst() const
+{
+    std::int64_t sum = 0;
+    for (const CategoryRateRow &r : rows)
+        sum += r.igstPaise;
+    return sum;
+}
+
+std::optional<GstCompany> readGstCompany(Connection &c)
+{
+    const std::optional<SqlRow> r =
+        c.queryOne(QStringLiteral("SELECT gstin, state_code, gst_enabled FROM company_profile "
+                                  "WHERE deleted_at IS NULL ORDER BY id LIMIT 1"));
+    if (!r)
+        return std::nullopt;
+    return GstCompany{textAt(*r, 0), textAt(*r, 1), intAt(*r, 2) != 0};
+}
+
+Gstr1Summary summariseGstr1Categories(const std::vector<CategoryRateRow> &rows)
+{
+    Gstr1Summary summary;
+    for (const CategoryRateRow &r : rows) {
+        if (r.category == QLatin1StringView("b2b"))
+            summary.b2b.rows.push_back(r);
+        else if (r.category == QLatin1StringView("b2c"))
+            summary.b2c.rows.push_back(r);
+        else if (r.category == QLatin1StringView("cn"))
+            summary.creditNotes.rows.push_back(r);
+    }
+    for (CategoryRateRows *section : {&summary.b2b, &summary.b2c, &summary.creditNotes}) {
+        std::stable_sort(section->rows.begin(), section->rows.end(),
+                         [](const auto &a, const auto &b) { return a.rateBps < b.rateBps; });
+    }
+    return summary;
+}
+
+ReportTable gstr1Table(const Gstr1Summary &summary, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("GSTR-1 · Outward supplies");
+    table.note = note;
+    table.columns = {textColumn("Rate"), money("Taxable"), money("CGST"),
+                     money("SGST"),      money("IGST"),    money("Tax")};
+    const auto section = [&](const CategoryRateRows &rows, const char *title, bool absolute) {
+        if (rows.isEmpty())
+            return;
+        table.rows.push_back(heading(QString::fromUtf8(title), 6));
+        for (const CategoryRateRow &r : rows.rows) {
+            table.rows.push_back(
+                row({rateText(r.rateBps), magnitude(r.taxablePaise, absolute),
+                     magnitude(r.cgstPaise, absolute), magnitude(r.sgstPaise, absolute),
+                     magnitude(r.igstPaise, absolute),
+                     magnitude(r.cgstPaise + r.sgstPaise + r.igstPaise, absolute)}));
+        }
+        table.rows.push_back(
+            row({QStringLiteral("Total"), magnitude(rows.taxable(), absolute),
+                 magnitude(rows.cgst(), absolute), magnitude(rows.sgst(), absolute),
+                 magnitude(rows.igst(), absolute), magnitude(rows.tax(), absolute)}));
+    };
+    section(summary.b2b, "B2B — registered buyers", false);
+    section(summary.b2c, "B2C — unregistered", false);
+    section(summary.creditNotes, "Credit notes (reduce liability)", true);
+    return table;
+}
+
+ReportTable buildGstr1Table(Connection &c, const ReportFilters &filters)
+{
+    const std::int64_t from = filters.range.fromMillis;
+    const std::int64_t to = filters.range.toMillis;
+    auto snapshot = std::make_shared<Gstr1Snapshot>();
+    if (const std::optional<GstCompany> company = readGstCompany(c)) {
+        snapshot->hasProfile = true;
+        snapshot->companyGstin = company->gstin;
+        snapshot->companyStateCode = company->stateCode;
+        snapshot->gstEnabled = company->gstEnabled;
+    }
+    snapshot->invoices = gstr1Invoices(c, from, to);
+    snapshot->hsnRows = hsnSummary(c, from, to);
+    snapshot->documentRows = documentSeries(c, from, to);
+    snapshot->summary = summariseGstr1Categories(outwardSuppliesByCategory(c, from, to));
+    ReportTable table = gstr1Table(snapshot->summary, reportPeriodText(filters));
+    table.exportData = std::shared_ptr<const Gstr1Snapshot>(std::move(snapshot));
+    return table;
+}
+
+const Gstr1Snapshot *gstr1SnapshotOf(const ReportTable &table)
+{
+    const auto *snapshot = std::any_cast<std::shared_ptr<const Gstr1Snapshot>>(&table.exportData);
+    return snapshot ? snapshot->get() : nullptr;
+}
+
+ReportTable hsnSummaryTable(const std::vector<HsnRow> &rows, const QString &note)
+{
+    const bool showCess =
+        std::any_of(rows.begin(), rows.end(), [](const HsnRow &r) { return r.cessPaise != 0; });
+    ReportTable table;
+    table.title = QStringLiteral("HSN-wise summary");
+    table.note = note;
+    table.columns = {textColumn("HSN"),
+                     {QStringLiteral("Rate"), ReportColumnType::percentBps},
+                     {QStringLiteral("Qty"), ReportColumnType::quantityMilli},
+                     money("Taxable"),
+                     money("CGST"),
+                     money("SGST"),
+                     money("IGST")};
+    if (showCess)
+        table.columns.push_back(money("Cess"));
+    table.columns.push_back(money("Tax"));
+    HsnRow sum;
+    for (const HsnRow &r : rows) {
+        Cells cells{r.hsn,       r.rateBps,   r.quantityMilli, r.taxablePaise,
+                    r.cgstPaise, r.sgstPaise, r.igstPaise};
+        if (showCess)
+            cells.emplace_back(r.cessPaise);
+        cells.emplace_back(r.cgstPaise + r.sgstPaise + r.igstPaise);
+        table.rows.push_back(row(std::move(cells)));
+        sum.taxablePaise += r.taxablePaise;
+        sum.cgstPaise += r.cgstPaise;
+        sum.sgstPaise += r.sgstPaise;
+        sum.igstPaise += r.igstPaise;
+        sum.cessPaise += r.cessPaise;
+    }
+    Cells totals{QStringLiteral("Total"), {},           {}, sum.taxablePaise, sum.cgstPaise,
+                 sum.sgstPaise,           sum.igstPaise};
+    if (showCess)
+        totals.emplace_back(sum.cessPaise);
+    totals.emplace_back(sum.cgstPaise + sum.sgstPaise + sum.igstPaise);
+    table.totals = row(std::move(totals));
+    return table;
+}
+
+ReportTable docSeriesTable(const std::vector<DocumentSeriesRow> &rows, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Documents issued by series");
+    table.note = note;
+    table.columns = {textColumn("Document"),
+                     textColumn("Series"),
+                     textColumn("From"),
+                     textColumn("To"),
+                     {QStringLiteral("Count"), ReportColumnType::integer}};
+    for (const DocumentSeriesRow &r : rows) {
+        table.rows.push_back(
+            row({r.docType == QLatin1StringView("credit_note") ? QStringLiteral("Credit note")
+                                                               : QStringLiteral("Invoice"),
+                 r.series.isEmpty() ? QStringLiteral("(default)") : r.series, r.firstNumber,
+                 r.lastNumber, r.count}));
+    }
+    return table;
+}
+
+Gstr3bTotals sumGstr3bTotals(const std::vector<CategoryRateRow> &rows)
+{
+    Gstr3bTotals totals;
+    for (const CategoryRateRow &r : rows) {
+        totals.taxablePaise += r.taxablePaise;
+        totals.igstPaise += r.igstPaise;
+        totals.cgstPaise += r.cgstPaise;
+        totals.sgstPaise += r.sgstPaise;
+    }
+    return totals;
+}
+
+ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("GSTR-3B · 3.1(a) Outward taxable supplies");
+    table.note = note;
+    table.columns = {textColumn("Line"), money("Amount")};
+    table.rows = {row({QStringLiteral("Total taxable value"), totals.taxablePaise}),
+                  row({QStringLiteral("IGST"), totals.igstPaise}),
+                  row({QStringLiteral("CGST"), totals.cgstPaise}),
+                  row({QStringLiteral("SGST"), totals.sgstPaise})};
+    table.totals =
+        row({QStringLiteral("Total tax"), totals.igstPaise + totals.cgstPaise + totals.sgstPaise});
+    return table;
+}
+
+std::vector<SalesRateRow> loadSalesRateRows(Connection &c, std::int64_t from, std::int64_t to)
+{
+    static const QString where =
+        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
+                       "i.deleted_at IS NULL AND i.invoice_type = 'sales' "
+                       "AND i.invoice_date >= ? AND i.invoice_date < ?");
+    std::vector<SalesRateRow> rows;
+    for (const SqlRow &r :
+         c.query(QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
+                                "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
+                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
+                                "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
+                                "x.cess_paise AS cess FROM invoice_lines x") +
+                     where +
+                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                    "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
+                                    "FROM invoice_charges x") +
+                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
+                 {from, to, from, to})) {
+        rows.push_back(
+            {intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
+    }
+    return rows;
+}
+
+std::int64_t countSalesInvoices(Connection &c, std::int64_t from, std::int64_t to)
+{
+    const SqlValue count = c.queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM invoices WHERE deleted_at IS NULL AND "
+                       "invoice_type = 'sales' AND invoice_date >= ? AND invoice_date < ?"),
+        {from, to});
+    return std::get<std::int64_t>(count);
+}
+
+ReportTable buildSalesSummaryTable(const std::vector<SalesRateRow> &rows, std::int64_t count,
+                                   const QString &periodText)
+{
+    const bool showCess =
+        std::any_of(rows.begin(), rows.end(), [](const SalesRateRow &r) { return r.cess != 0; });
+    ReportTable table;
+    table.title = QStringLiteral("Sales summary");
+    table.note = periodText + QStringLiteral(" · ") + QString::number(count) +
+                 (count == 1 ? QStringLiteral(" invoice") : QStringLiteral(" invoices"));
+    table.columns = {{QStringLiteral("Rate"), ReportColumnType::percentBps},
+                     money("Taxable"),
+                     money("CGST"),
+                     money("SGST"),
+                     money("IGST")};
+    if (showCess)
+        table.columns.push_back(money("Cess"));
+    table.columns.push_back(money("Tax"));
+    SalesRateRow sum;
+    for (const SalesRateRow &r : rows) {
+        Cells cells{r.rate, r.taxable, r.cgst, r.sgst, r.igst};
+        if (showCess)
+            cells.emplace_back(r.cess);
+        cells.emplace_back(r.cgst + r.sgst + r.igst);
+        table.rows.push_back(row(std::move(cells)));
+        sum.taxable += r.taxable;
+        sum.cgst += r.cgst;
+        sum.sgst += r.sgst;
+        sum.igst += r.igst;
+        sum.cess += r.cess;
+    }
+    Cells totals{{}, sum.taxable, sum.cgst, sum.sgst, sum.igst};
+    if (showCess)
+        totals.emplace_back(sum.cess);
+    totals.emplace_back(sum.cgst + sum.sgst + sum.igst);
+    table.totals = row(std::move(totals));
+    return table;
+}
+
+std::optional<GstSummaryPeriod> gstSummaryPeriodOf(const ReportTable &table)
+{
+    const auto *period = std::any_cast<GstSummaryPeriod>(&table.exportData);
+    return period ? std::optional<GstSummaryPeriod>(*period) : std::nullopt;
+}
+
+std::vector<PurchaseInvoiceRow> loadPurchaseInvoiceRows(Connection &c, std::int64_t from,
+                                                        std::int64_t to)
+{
+    static const QString where =
+        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
+                       "i.deleted_at IS NULL AND i.invoice_type IN ('purchase', 'purchase_return') "
+                       "AND i.invoice_date >= ? AND i.invoice_date < ?");
+    std::vector<PurchaseInvoiceRow> rows;
+    for (const SqlRow &r : c.query(
+             QStringLiteral(
+                 "SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, i.total_paise, "
+                 "i.party_id, IFNULL(p.name, '—'), p.gstin, IFNULL(SUM(u.taxable), 0), "
+                 "IFNULL(SUM(u.cgst), 0), IFNULL(SUM(u.sgst), 0), IFNULL(SUM(u.igst), 0), "
+                 "IFNULL(SUM(u.cess), 0) FROM (SELECT x.invoice_id AS invoice_id, "
+                 "x.taxable_paise AS taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                 "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
+                 where +
+                 QStringLiteral(" UNION ALL SELECT x.invoice_id, x.taxable_paise, x.cgst_paise, "
+                                "x.sgst_paise, x.igst_paise, 0 FROM invoice_charges x") +
+                 where +
+                 QStringLiteral(") u JOIN invoices i ON i.id = u.invoice_id "
+                                "LEFT JOIN parties p ON p.id = i.party_id GROUP BY i.id "
+                                "ORDER BY IFNULL(p.name, ''), i.invoice_date, i.id"),
+             {from, to, from, to})) {
+        PurchaseInvoiceRow p;
+        p.invoiceId = intAt(r, 0);
+        p.invoiceNumber = textAt(r, 1);
+        p.invoiceDate = intAt(r, 2);
+        p.invoiceType = textAt(r, 3);
+        p.totalPaise = intAt(r, 4);
+        if (!isNull(r.at(5)))
+            p.partyId = intAt(r, 5);
+        p.partyName = textAt(r, 6);
+        if (!isNull(r.at(7)))
+            p.partyGstin = textAt(r, 7);
+        p.taxable = intAt(r, 8);
+        p.cgst = intAt(r, 9);
+        p.sgst = intAt(r, 10);
+        p.igst = intAt(r, 11);
+        p.cess = intAt(r, 12);
+        rows.push_back(std::move(p));
+    }
+    return rows;
+}
+
+std::vector<PurchaseRateRow> loadPurchaseRateRows(Connection &c, std::int64_t from, std::int64_t to)
+{
+    static const QString where =
+        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
+                       "i.deleted_at IS NULL AND i.invoice_type IN ('purchase', 'purchase_return') "
+                       "AND i.invoice_date >= ? AND i.invoice_date < ?");
+    std::vector<PurchaseRateRow> rows;
+    for (const SqlRow &r :
+         c.query(QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
+                                "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
+                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
+                                "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
+                                "x.cess_paise AS cess FROM invoice_lines x") +
+                     where +
+                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                    "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
+                                    "FROM invoice_charges x") +
+                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
+                 {from, to, from, to})) {
+        rows.push_back(
+            {intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
+    }
+    return rows;
+}
+
+ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
+                            const std::vector<PurchaseRateRow> &rates,
+                            const std::vector<ItcExpenseRow> &expenses, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("GSTR-2/2B · Purchase ITC reconciliation");
+    table.note = note;
+    table.columns = {textColumn("Invoice / Rate"),
+                     {QStringLiteral("Date"), ReportColumnType::date},
+                     money("Taxable"),
+                     money("CGST"),
+                     money("SGST"),
+                     money("IGST"),
+                     money("Cess"),
+                     money("Total")};
+    const auto amounts = [](const QString &label, ReportCell date, const PurchaseInvoiceRow &s) {
+        return row(
+            {label, std::move(date), s.taxable, s.cgst, s.sgst, s.igst, s.cess, s.totalPaise});
+    };
+    const auto add = [](PurchaseInvoiceRow &sum, const PurchaseInvoiceRow &p) {
+        sum.taxable += p.taxable;
+        sum.cgst += p.cgst;
+        sum.sgst += p.sgst;
+        sum.igst += p.igst;
+        sum.cess += p.cess;
+        sum.totalPaise += p.totalPaise;
+    };
+    if (!purchases.empty()) {
+        table.rows.push_back(heading(QStringLiteral("B2B purchases"), 8));
+        std::vector<std::vector<const PurchaseInvoiceRow *>> groups;
+        std::map<QString, std::size_t> groupOf;
+        for (const PurchaseInvoiceRow &p : purchases) {
+            const QString key = p.partyId ? QStringLiteral("v:") + QString::number(*p.partyId)
+                                          : QStringLiteral("u:") + p.partyName;
+            const auto [it, added] = groupOf.try_emplace(key, groups.size());
+            if (added)
+                groups.emplace_back();
+            groups[it->second].push_back(&p);
+        }
+        std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) {
+            return a.front()->partyName.toLower() < b.front()->partyName.toLower();
+        });
+        PurchaseInvoiceRow total;
+        for (const auto &group : groups) {
+            const std::optional<QString> &gstin = group.back()->partyGstin;
+            table.rows.push_back(heading(
+                group.front()->partyName + QStringLiteral(" (") +
+                    (gstin && !gstin->isEmpty() ? *gstin : QStringLiteral("—")) + QLatin1Char(')'),
+                8));
+            PurchaseInvoiceRow subtotal;
+            for (const PurchaseInvoiceRow *p : group) {
+                table.rows.push_back(amounts(p->invoiceNumber, p->invoiceDate, *p));
+                add(subtotal, *p);
+            }
+            table.rows.push_back(amounts(QStringLiteral("Subtotal"), {}, subtotal));
+            add(total, subtotal);
+        }
+        table.rows.push_back(amounts(QStringLiteral("Total (purchases)"), {}, total));
+    }
+    if (!rates.empty() || !expenses.empty()) {
+        table.rows.push_back(heading(QStringLiteral("ITC rate-wise summary"), 8));
+        PurchaseRateRow sum;
+        std::int64_t rateTax = 0;
+        for (const PurchaseRateRow &r : rates) {
+            const std::int64_t tax = r.cgst + r.sgst + r.igst;
+            table.rows.push_back(
+                row({rateText(r.rateBps), {}, r.taxable, r.cgst, r.sgst, r.igst, r.cess, tax}));
+            sum.taxable += r.taxable;
+            sum.cgst += r.cgst;
+            sum.sgst += r.sgst;
+            sum.igst += r.igst;
+            sum.cess += r.cess;
+            rateTax += tax;
+        }
+        std::int64_t expenseTaxable = 0;
+        std::int64_t expenseGst = 0;
+        if (!expenses.empty()) {
+            table.rows.push_back(heading(QStringLiteral("Expenses (ITC)"), 8));
+            for (const ItcExpenseRow &e : expenses) {
+                table.rows.push_back(
+                    row({rateText(e.rateBps), {}, e.taxablePaise, {}, {}, {}, {}, e.gstPaise}));
+                expenseTaxable += e.taxablePaise;
+                expenseGst += e.gstPaise;
+            }
+        }
+        table.rows.push_back(row({QStringLiteral("Total ITC"),
+                                  {},
+                                  sum.taxable + expenseTaxable,
+                                  sum.cgst,
+                                  sum.sgst,
+                                  sum.igst,
+                                  sum.cess,
+                                  rateTax + expenseGst}));
+    }
+    return table;
+}
+
+ReportTable taxReportTable(const std::vector<RateTaxRow> &output,
+                           const std::vector<RateTaxRow> &purchases,
+                           const std::vector<ItcExpenseRow> &expenses, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Tax report");
+    table.note = note;
+    table.columns = {textColumn("Rate"), money("Taxable"), money("CGST"),
+                     money("SGST"),      money("IGST"),    money("Tax")};
+    const auto sumOf = [](const std::vector<RateTaxRow> &rows) {
+        RateTaxRow sum;
+        for (const RateTaxRow &r : rows) {
+            sum.taxablePaise += r.taxablePaise;
+            sum.cgstPaise += r.cgstPaise;
+            sum.sgstPaise += r.sgstPaise;
+            sum.igstPaise += r.igstPaise;
+        }
+        return sum;
+    };
+    if (!output.empty()) {
+        table.rows.push_back(heading(QStringLiteral("Output tax (Sales − credit notes)"), 6));
+        addRateRows(table.rows, output);
+        const RateTaxRow s = sumOf(output);
+        table.rows.push_back(row({QStringLiteral("Total"), s.taxablePaise, s.cgstPaise, s.sgstPaise,
+                                  s.igstPaise, s.cgstPaise + s.sgstPaise + s.igstPaise}));
+    }
+    if (!purchases.empty() || !expenses.empty()) {
+        table.rows.push_back(
+            heading(QStringLiteral("Input tax (Purchases − debit notes, + ITC expenses)"), 6));
+        if (!purchases.empty()) {
+            table.rows.push_back(heading(QStringLiteral("Purchases (net of debit notes)"), 6));
+            addRateRows(table.rows, purchases);
+        }
+        std::int64_t expenseTaxable = 0;
+        std::int64_t expenseGst = 0;
+        if (!expenses.empty()) {
+            table.rows.push_back(heading(QStringLiteral("Expenses (ITC claimed)"), 6));
+            for (const ItcExpenseRow &e : expenses) {
+                table.rows.push_back(
+                    row({rateText(e.rateBps), e.taxablePaise, {}, {}, {}, e.gstPaise}));
+                expenseTaxable += e.taxablePaise;
+                expenseGst += e.gstPaise;
+            }
+        }
+        const RateTaxRow s = sumOf(purchases);
+        table.rows.push_back(
+            row({QStringLiteral("Total input tax"), s.taxablePaise + expenseTaxable, s.cgstPaise,
+                 s.sgstPaise, s.igstPaise, s.cgstPaise + s.sgstPaise + s.igstPaise + expenseGst}));
+    }
+    return table;
+}
+
+ReportTable taxRateTable(const std::vector<RateTaxRow> &rows, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Tax rate report");
+    table.note = note;
+    table.columns = {{QStringLiteral("Rate"), ReportColumnType::percentBps},
+                     money("Taxable turnover"),
+                     money("Tax")};
+    std::int64_t taxable = 0;
+    std::int64_t tax = 0;
+    for (const RateTaxRow &r : rows) {
+        const std::int64_t rowTax = r.cgstPaise + r.sgstPaise + r.igstPaise;
+        table.rows.push_back(row({r.rateBps, r.taxablePaise, rowTax}));
+        taxable += r.taxablePaise;
+        tax += rowTax;
+    }
+    table.totals = row({{}, taxable, tax});
+    return table;
+}
+
+std::vector<DiscountByPartyRow> discountsByParty(Connection &c, std::int64_t from, std::int64_t to)
+{
+    std::vector<DiscountByPartyRow> rows;
+    for (const SqlRow &r :
+         c.query(QStringLiteral("SELECT i.party_id, IFNULL(p.name, 'Cash / Walk-in'), "
+                                "SUM(il.discount_paise) AS d FROM invoice_lines il "
+                                "JOIN invoices i ON i.id = il.invoice_id "
+                                "LEFT JOIN parties p ON p.id = i.party_id "
+                                "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
+                                "AND i.invoice_type IN ('sales', 'sales_return') "
+                                "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                                "GROUP BY i.party_id HAVING d <> 0 ORDER BY ABS(d) DESC"),
+                 {from, to})) {
+        DiscountByPartyRow d;
+        if (!isNull(r.at(0)))
+            d.partyId = intAt(r, 0);
+        d.partyName = textAt(r, 1);
+        d.discountPaise = intAt(r, 2);
+        rows.push_back(std::move(d));
+    }
+    return rows;
+}
+
+std::vector<DiscountByItemRow> discountsByItem(Connection &c, std::int64_t from, std::int64_t to)
+{
+    std::vector<DiscountByItemRow> rows;
+    for (const SqlRow &r :
+         c.query(QStringLiteral("SELECT CASE WHEN il.item_id IS NULL THEN 'd:' || il.description "
+                                "ELSE 'i:' || il.item_id END AS k, il.item_id, "
+                                "IFNULL(it.name, il.description), SUM(il.discount_paise) AS d "
+                                "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
+                                "LEFT JOIN items it ON it.id = il.item_id "
+                                "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
+                                "AND i.invoice_type IN ('sales', 'sales_return') "
+                                "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                                "GROUP BY k HAVING d <> 0 ORDER BY ABS(d) DESC"),
+                 {from, to})) {
+        DiscountByItemRow d;
+        if (!isNull(r.at(1)))
+            d.itemId = intAt(r, 1);
+        d.itemName = textAt(r, 2);
+        d.discountPaise = intAt(r, 3);
+        rows.push_back(std::move(d));
+    }
+    return rows;
+}
+
+ReportTable discountTable(const std::vector<DiscountByPartyRow> &parties,
+                          const std::vector<DiscountByItemRow> &items, const QString &note)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Discount report");
+    table.note = note;
+    table.columns = {textColumn("Name"), money("Discount")};
+    if (!parties.empty()) {
+        table.rows.push_back(heading(QStringLiteral("By party"), 2));
+        std::int64_t sum = 0;
+        for (const DiscountByPartyRow &p : parties) {
+            ReportRow r = row({p.partyName, p.discountPaise});
+            if (p.partyId)
+                r.navKeys.insert(QStringLiteral("partyId"), QVariant::fromValue(*p.partyId));
+            table.rows.push_back(std::move(r));
+            sum += p.discountPaise;
+        }
+        table.rows.push_back(row({QStringLiteral("Total"), sum}));
+    }
+    if (!items.empty()) {
+        table.rows.push_back(heading(QStringLiteral("By item"), 2));
+        std::int64_t sum = 0;
+        for (const DiscountByItemRow &i : items) {
+            ReportRow r = row({i.itemName, i.discountPaise});
+            if (i.itemId)
+                r.navKeys.insert(QStringLiteral("itemId"), QVariant::fromValue(*i.itemId));
+            table.rows.push_back(std::move(r));
+            sum += i.discountPaise;
+        }
+        table.rows.push_back(row({QStringLiteral("Total"), sum}));
+    }
+    return table;
+}
+
+std::vector<ReportDefinition> gstReportDefinitions()
+{
+    ReportDefinition summary = gstDefinition(
+        "summary", "Summary", workerBuilder([](Connection &c, const ReportFilters &f) {
+            const std::int64_t from = f.range.fromMillis;
+            const std::int64_t to = f.range.toMillis;
+            const std::vector<SalesRateRow> rows = loadSalesRateRows(c, from, to);
+            ReportTable table =
+                buildSalesSummaryTable(rows, countSalesInvoices(c, from, to), reportPeriodText(f));
+            table.exportData = GstSummaryPeriod{from, to};
+            return table;
+        }));
+    summary.extraExports.push_back({QStringLiteral("Tally XML"), exportTallyXml});
+    ReportDefinition gstr1 = gstDefinition("gstr1", "GSTR-1", workerBuilder(buildGstr1Table));
+    gstr1.extraExports.push_back({QStringLiteral("GSTR-1 JSON"), exportGstr1Json});
+    return {
+        summary,
+        gstr1,
+        gstDefinition("gstr3b", "GSTR-3B", workerBuilder([](Connection &c, const ReportFilters &f) {
+                          return gstr3bTable(sumGstr3bTotals(outwardSuppliesByCategory(
+                                                 c, f.range.fromMillis, f.range.toMillis)),
+                                             reportPeriodText(f));
+                      })),
+        gstDefinition(
+            "hsn", "HSN summary", workerBuilder([](Connection &c, const ReportFilters &f) {
+                return hsnSummaryTable(hsnSummary(c, f.range.fromMillis, f.range.toMillis),
+                                       reportPeriodText(f));
+            })),
+        gstDefinition(
+            "doc-series", "Doc series", workerBuilder([](Connection &c, const ReportFilters &f) {
+                return docSeriesTable(documentSeries(c, f.range.fromMillis, f.range.toMillis),
+                                      reportPeriodText(f));
+            })),
+        gstDefinition("gstr2", "GSTR-2/2B",
+                      workerBuilder([](Connection &c, const ReportFilters &f) {
+                          const std::int64_t from = f.range.fromMillis;
+                          const std::int64_t to = f.range.toMillis;
+                          const auto purchases = loadPurchaseInvoiceRows(c, from, to);
+                          const auto rates = loadPurchaseRateRows(c, from, to);
+                          return buildGstr2Table(purchases, rates, itcExpensesByRate(c, from, to),
+                                                 reportPeriodText(f));
+                      })),
+    };
+}
+
+std::vector<ReportDefinition> taxReportDefinitions()
+{
+    return {
+        gstDefinition("tax-report", "Tax report",
+                      workerBuilder([](Connection &c, const ReportFilters &f) {
+                          const std::int64_t from = f.range.fromMillis;
+                          const std::int64_t to = f.range.toMillis;
+                          const auto output = rateWiseTaxTotals(c, from, salesKinds(), to);
+                          const auto input = rateWiseTaxTotals(c, from, purchaseKinds(), to);
+                          return taxReportTable(output, input, itcExpensesByRate(c, from, to),
+                                                reportPeriodText(f));
+                      })),
+        gstDefinition("tax-rate", "Tax rate report",
+                      workerBuilder([](Connection &c, const ReportFilters &f) {
+                          return taxRateTable(rateWiseTaxTotals(c, f.range.fromMillis, salesKinds(),
+                                                                f.range.toMillis),
+                                              reportPeriodText(f));
+                      })),
+        gstDefinition(
+            "discount", "Discount report", workerBuilder([](Connection &c, const ReportFilters &f) {
+                const std::int64_t from = f.range.fromMillis;
+                const std::int64_t to = f.range.toMillis;
+                const auto parties = discountsByParty(c, from, to);
+                return discountTable(parties, discountsByItem(c, from, to), reportPeriodText(f));
+            })),
+    };
+}
+
+} // namespace tarsin

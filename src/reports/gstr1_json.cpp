@@ -1,0 +1,501 @@
+#include "reports/gstr1_json.h"
+
+#include "printing/pdf_build_job.h"
+#include "reports/gst_reports.h"
+#include "shared/ist_date.h"
+#include "shared/user_facing_error.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace tarsin {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int64_t kLargeInvoiceLimitPaise = 100'000'00;    // from August 2024
+constexpr std::int64_t kOldLargeInvoiceLimitPaise = 250'000'00; // before
+constexpr qsizetype kMaxDocumentNumberLength = 16;
+constexpr int kListedBills = 5;
+
+const QString kRefusal = QStringLiteral("Cannot export GSTR-1 JSON: ");
+
+double amount(std::int64_t paise)
+{
+    return std::round(double(paise)) / 100.0;
+}
+
+double rate(std::int64_t bps)
+{
+    return double(bps) / 100.0;
+}
+
+double quantity(std::int64_t milli)
+{
+    return double(milli) / 1000.0;
+}
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+std::string dateText(std::int64_t millis)
+{
+    const IstDateTime d = istDateTimeFromMillis(millis);
+    return text(QStringLiteral("%1-%2-%3")
+                    .arg(d.day, 2, 10, QLatin1Char('0'))
+                    .arg(d.month, 2, 10, QLatin1Char('0'))
+                    .arg(d.year, 4, 10, QLatin1Char('0')));
+}
+
+// "INV/1, INV/2 and 3 more".
+QString billList(const QStringList &numbers)
+{
+    QStringList shown = numbers.mid(0, kListedBills);
+    QString list = shown.join(QStringLiteral(", "));
+    if (numbers.size() > kListedBills)
+        list += QStringLiteral(" and %1 more").arg(numbers.size() - kListedBills);
+    return list;
+}
+
+struct Entry
+{
+    std::int64_t rateBps = 0;
+    std::int64_t taxable = 0;
+    std::int64_t cgst = 0;
+    std::int64_t sgst = 0;
+    std::int64_t igst = 0;
+    std::int64_t cess = 0;
+};
+
+// The lines, then the charges, of a bill; absolute for a credit note.
+std::vector<Entry> entriesOf(const Gstr1Invoice &invoice)
+{
+    const bool absolute = invoice.isReturn();
+    const auto m = [absolute](std::int64_t v) { return absolute ? std::abs(v) : v; };
+    std::vector<Entry> entries;
+    for (const Gstr1Line &l : invoice.lines) {
+        entries.push_back({l.taxRateBps, m(l.taxablePaise), m(l.cgstPaise), m(l.sgstPaise),
+                           m(l.igstPaise), m(l.cessPaise)});
+    }
+    for (const Gstr1Charge &ch : invoice.charges) {
+        entries.push_back({ch.taxRateBps, m(ch.taxablePaise), m(ch.cgstPaise), m(ch.sgstPaise),
+                           m(ch.igstPaise), 0});
+    }
+    return entries;
+}
+
+// "itms": one element per rate in order of first appearance. The tax heads follow the supply:
+// CGST and SGST within the state, IGST across states.
+Json itemList(const Gstr1Invoice &invoice, bool interState)
+{
+    std::vector<Entry> groups;
+    for (const Entry &e : entriesOf(invoice)) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const Entry &g) { return g.rateBps == e.rateBps; });
+        if (it == groups.end()) {
+            groups.push_back(e);
+            continue;
+        }
+        it->taxable += e.taxable;
+        it->cgst += e.cgst;
+        it->sgst += e.sgst;
+        it->igst += e.igst;
+        it->cess += e.cess;
+    }
+    Json items = Json::array();
+    int num = 0;
+    for (const Entry &g : groups) {
+        Json detail;
+        detail["rt"] = rate(g.rateBps);
+        detail["txval"] = amount(g.taxable);
+        if (interState) {
+            detail["iamt"] = amount(g.igst + g.cgst + g.sgst);
+        } else {
+            detail["camt"] = amount(g.cgst + g.igst / 2);
+            detail["samt"] = amount(g.sgst + (g.igst - g.igst / 2));
+        }
+        detail["csamt"] = amount(g.cess);
+        items.push_back(Json{{"num", ++num}, {"itm_det", detail}});
+    }
+    return items;
+}
+
+struct B2csBucket
+{
+    std::int64_t rateBps = 0;
+    QString placeOfSupply;
+    QString supplyType;
+    Entry sums;
+};
+
+struct HsnKey
+{
+    QString hsn;
+    std::int64_t rateBps = 0;
+    QString uqc;
+    bool operator<(const HsnKey &o) const
+    {
+        return std::tie(hsn, rateBps, uqc) < std::tie(o.hsn, o.rateBps, o.uqc);
+    }
+};
+
+struct HsnSums
+{
+    std::int64_t quantityMilli = 0;
+    Entry sums;
+};
+
+Json hsnArray(const std::map<HsnKey, HsnSums> &rows)
+{
+    Json data = Json::array();
+    int num = 0;
+    for (const auto &[key, value] : rows) {
+        const Entry &s = value.sums;
+        Json row;
+        row["num"] = ++num;
+        row["hsn_sc"] = text(key.hsn);
+        row["uqc"] = text(key.uqc);
+        row["qty"] = quantity(value.quantityMilli);
+        row["txval"] = amount(s.taxable);
+        row["rt"] = rate(key.rateBps);
+        if (s.cgst != 0 || s.sgst != 0) {
+            row["camt"] = amount(s.cgst);
+            row["samt"] = amount(s.sgst);
+        }
+        if (s.igst != 0 || (s.cgst == 0 && s.sgst == 0))
+            row["iamt"] = amount(s.igst);
+        row["csamt"] = amount(s.cess);
+        data.push_back(std::move(row));
+    }
+    return data;
+}
+
+// Year and month of an "MMyyyy" period as one number, for the dated portal rules.
+int periodIndex(const QString &returnPeriod)
+{
+    return returnPeriod.mid(2).toInt() * 12 + returnPeriod.left(2).toInt();
+}
+
+void refuseWhenAny(const QStringList &bills, const QString &why)
+{
+    if (!bills.isEmpty())
+        throw UserFacingError(kRefusal + why + billList(bills) + QLatin1Char('.'));
+}
+
+} // namespace
+
+QString gstr1ReturnPeriod(const ReportFilters &filters)
+{
+    const IstDateTime last = istDateTimeFromMillis(filters.range.toMillis - 1);
+    return QStringLiteral("%1%2")
+        .arg(last.month, 2, 10, QLatin1Char('0'))
+        .arg(last.year, 4, 10, QLatin1Char('0'));
+}
+
+bool isValidGstin(const QString &gstin)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
+    return pattern.match(gstin).hasMatch();
+}
+
+bool isValidStateCode(const QString &code)
+{
+    if (code.size() != 2 || !code.at(0).isDigit() || !code.at(1).isDigit())
+        return false;
+    const int value = code.toInt();
+    return (value >= 1 && value <= 38) || value == 97;
+}
+
+QString portalUnitCode(const QString &unit)
+{
+    static const std::map<QString, QString> codes = [] {
+        std::map<QString, QString> table;
+        const auto add = [&table](const char *code, std::initializer_list<const char *> words) {
+            for (const char *word : words)
+                table.emplace(QString::fromUtf8(word), QString::fromUtf8(code));
+        };
+        add("PCS", {"pcs", "pc", "piece", "pieces"});
+        add("NOS", {"nos", "no", "number", "numbers"});
+        add("KGS", {"kg", "kgs", "kilogram", "kilograms"});
+        add("GMS", {"g", "gm", "gms", "gram", "grams"});
+        add("MTR", {"m", "mtr", "mtrs", "meter", "metre", "meters", "metres"});
+        add("CMS", {"cm", "cms", "centimeter", "centimetre"});
+        add("LTR", {"l", "ltr", "ltrs", "liter", "litre", "liters", "litres"});
+        add("MLT", {"ml", "milliliter", "millilitre"});
+        add("BOX", {"box", "bx", "boxes"});
+        add("DOZ", {"dzn", "doz", "dozen", "dozens"});
+        add("BTL", {"bottle", "bottles", "bot", "btl"});
+        add("BAG", {"bag", "bags"});
+        add("PRS", {"pair", "pairs", "prs"});
+        add("SET", {"set", "sets"});
+        add("ROL", {"roll", "rolls", "rls", "rol"});
+        add("TON", {"ton", "tons", "tonne", "tonnes", "tne"});
+        add("SQF", {"sqft", "sqf", "square feet"});
+        add("SQM", {"sqm", "sqmt", "square meter", "square metre"});
+        add("PAC", {"pack", "packs", "pac", "pkt", "packet"});
+        add("UNT", {"unit", "units"});
+        return table;
+    }();
+    const auto it = codes.find(unit.trimmed().toLower());
+    return it == codes.end() ? QStringLiteral("OTH") : it->second;
+}
+
+nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &documents,
+                                      const QString &returnPeriod, const QString &companyGstin,
+                                      const std::vector<Gstr1Invoice> &invoices,
+                                      const QString &companyStateCode)
+{
+    if (!isValidGstin(companyGstin)) {
+        throw UserFacingError(kRefusal + QStringLiteral("the company GSTIN \"") + companyGstin +
+                              QStringLiteral("\" is not a valid GSTIN."));
+    }
+    if (!isValidStateCode(companyStateCode)) {
+        throw UserFacingError(kRefusal + QStringLiteral("the company state code \"") +
+                              companyStateCode +
+                              QStringLiteral("\" is not a state code the GST portal knows."));
+    }
+    QStringList longNumbers;
+    QStringList badPlaces;
+    QStringList badBuyers;
+    QStringList withoutHsn;
+    for (const Gstr1Invoice &invoice : invoices) {
+        if (invoice.invoiceNumber.size() > kMaxDocumentNumberLength)
+            longNumbers << invoice.invoiceNumber;
+        if (invoice.placeOfSupplyStateCode && !invoice.placeOfSupplyStateCode->isEmpty() &&
+            !isValidStateCode(*invoice.placeOfSupplyStateCode))
+            badPlaces << invoice.invoiceNumber;
+        if (invoice.hasPartyGstin() && !isValidGstin(*invoice.partyGstin))
+            badBuyers << invoice.invoiceNumber;
+        if (std::any_of(invoice.lines.begin(), invoice.lines.end(),
+                        [](const Gstr1Line &l) { return l.hsnCode.trimmed().isEmpty(); }))
+            withoutHsn << invoice.invoiceNumber;
+    }
+    refuseWhenAny(longNumbers,
+                  QStringLiteral("bill numbers longer than 16 characters cannot be filed: "));
+    refuseWhenAny(badPlaces, QStringLiteral("these bills have a place of supply that is not a "
+                                            "state code: "));
+    refuseWhenAny(badBuyers, QStringLiteral("these bills name a buyer GSTIN that is not valid: "));
+    refuseWhenAny(withoutHsn, QStringLiteral("these bills have lines without an HSN code: "));
+
+    const int period = periodIndex(returnPeriod);
+    const std::int64_t largeLimit =
+        period >= 2024 * 12 + 8 ? kLargeInvoiceLimitPaise : kOldLargeInvoiceLimitPaise;
+    const bool splitHsn = period >= 2025 * 12 + 5;
+
+    Json b2b = Json::array();
+    std::map<QString, std::size_t> b2bIndex;
+    Json b2cl = Json::array();
+    std::map<QString, std::size_t> b2clIndex;
+    Json cdnr = Json::array();
+    std::map<QString, std::size_t> cdnrIndex;
+    Json cdnur = Json::array();
+    std::vector<B2csBucket> b2cs;
+    std::map<HsnKey, HsnSums> hsnB2b;
+    std::map<HsnKey, HsnSums> hsnB2c;
+
+    const auto groupInto = [](Json &array, std::map<QString, std::size_t> &index,
+                              const char *keyName, const QString &key, const char *listName) {
+        const auto [it, added] = index.try_emplace(key, array.size());
+        if (added)
+            array.push_back(Json{{keyName, text(key)}, {listName, Json::array()}});
+        return &array[it->second][listName];
+    };
+
+    for (const Gstr1Invoice &invoice : invoices) {
+        const QString pos =
+            invoice.placeOfSupplyStateCode && !invoice.placeOfSupplyStateCode->isEmpty()
+                ? *invoice.placeOfSupplyStateCode
+                : companyStateCode;
+        const bool interState = pos != companyStateCode;
+        const bool registered = invoice.hasPartyGstin();
+        const bool isNote = invoice.isReturn();
+        const bool large = interState && std::abs(invoice.totalPaise) > largeLimit;
+
+        if (registered && !isNote) {
+            Json *list = groupInto(b2b, b2bIndex, "ctin", *invoice.partyGstin, "inv");
+            list->push_back(Json{{"inum", text(invoice.invoiceNumber)},
+                                 {"idt", dateText(invoice.invoiceDate)},
+                                 {"val", amount(invoice.totalPaise)},
+                                 {"pos", text(pos)},
+                                 {"rchrg", "N"},
+                                 {"inv_typ", "R"},
+                                 {"itms", itemList(invoice, interState)}});
+        } else if (registered) {
+            Json *list = groupInto(cdnr, cdnrIndex, "ctin", *invoice.partyGstin, "nt");
+            list->push_back(Json{{"ntty", "C"},
+                                 {"nt_num", text(invoice.invoiceNumber)},
+                                 {"nt_dt", dateText(invoice.invoiceDate)},
+                                 {"val", amount(std::abs(invoice.totalPaise))},
+                                 {"pos", text(pos)},
+                                 {"rchrg", "N"},
+                                 {"inv_typ", "R"},
+                                 {"itms", itemList(invoice, interState)}});
+        } else if (large && !isNote) {
+            Json *list = groupInto(b2cl, b2clIndex, "pos", pos, "inv");
+            list->push_back(Json{{"inum", text(invoice.invoiceNumber)},
+                                 {"idt", dateText(invoice.invoiceDate)},
+                                 {"val", amount(invoice.totalPaise)},
+                                 {"itms", itemList(invoice, true)}});
+        } else if (large) {
+            cdnur.push_back(Json{{"typ", "B2CL"},
+                                 {"ntty", "C"},
+                                 {"nt_num", text(invoice.invoiceNumber)},
+                                 {"nt_dt", dateText(invoice.invoiceDate)},
+                                 {"val", amount(std::abs(invoice.totalPaise))},
+                                 {"pos", text(pos)},
+                                 {"itms", itemList(invoice, true)}});
+        } else {
+            // Small unregistered sales and their credit notes, netted per place and rate.
+            const QString supplyType =
+                interState ? QStringLiteral("INTER") : QStringLiteral("INTRA");
+            const auto add = [&](std::int64_t rateBps, const Entry &e) {
+                auto it = std::find_if(b2cs.begin(), b2cs.end(), [&](const B2csBucket &b) {
+                    return b.rateBps == rateBps && b.placeOfSupply == pos &&
+                           b.supplyType == supplyType;
+                });
+                if (it == b2cs.end())
+                    it = b2cs.insert(b2cs.end(), B2csBucket{rateBps, pos, supplyType, {}});
+                it->sums.taxable += e.taxable;
+                it->sums.cgst += e.cgst;
+                it->sums.sgst += e.sgst;
+                it->sums.igst += e.igst;
+                it->sums.cess += e.cess;
+            };
+            for (const Gstr1Line &l : invoice.lines) {
+                add(l.taxRateBps, {l.taxRateBps, l.taxablePaise, l.cgstPaise, l.sgstPaise,
+                                   l.igstPaise, l.cessPaise});
+            }
+            for (const Gstr1Charge &ch : invoice.charges) {
+                add(ch.taxRateBps,
+                    {ch.taxRateBps, ch.taxablePaise, ch.cgstPaise, ch.sgstPaise, ch.igstPaise, 0});
+            }
+        }
+
+        std::map<HsnKey, HsnSums> &hsn = registered && splitHsn ? hsnB2b : hsnB2c;
+        for (const Gstr1Line &l : invoice.lines) {
+            const QString code = l.hsnCode.trimmed();
+            const bool service = code.startsWith(QStringLiteral("99"));
+            HsnSums &sums =
+                hsn[{code, l.taxRateBps, service ? QStringLiteral("NA") : portalUnitCode(l.unit)}];
+            if (!service)
+                sums.quantityMilli += isNote ? -l.quantityMilli : l.quantityMilli;
+            sums.sums.taxable += l.taxablePaise;
+            sums.sums.cgst += l.cgstPaise;
+            sums.sums.sgst += l.sgstPaise;
+            sums.sums.igst += l.igstPaise;
+            sums.sums.cess += l.cessPaise;
+        }
+    }
+
+    Json file;
+    file["gstin"] = text(companyGstin);
+    file["fp"] = text(returnPeriod);
+    file["version"] = "GST3.2.01";
+    file["hash"] = "hash";
+    if (!b2b.empty())
+        file["b2b"] = std::move(b2b);
+    if (!b2cl.empty())
+        file["b2cl"] = std::move(b2cl);
+    if (!b2cs.empty()) {
+        Json rows = Json::array();
+        for (const B2csBucket &b : b2cs) {
+            Json row;
+            row["sply_ty"] = text(b.supplyType);
+            row["rt"] = rate(b.rateBps);
+            row["typ"] = "OE";
+            row["pos"] = text(b.placeOfSupply);
+            row["txval"] = amount(b.sums.taxable);
+            if (b.supplyType == QLatin1StringView("INTRA")) {
+                row["camt"] = amount(b.sums.cgst + b.sums.igst / 2);
+                row["samt"] = amount(b.sums.sgst + (b.sums.igst - b.sums.igst / 2));
+            } else {
+                row["iamt"] = amount(b.sums.igst + b.sums.cgst + b.sums.sgst);
+            }
+            row["csamt"] = amount(b.sums.cess);
+            rows.push_back(std::move(row));
+        }
+        file["b2cs"] = std::move(rows);
+    }
+    if (!cdnr.empty())
+        file["cdnr"] = std::move(cdnr);
+    if (!cdnur.empty())
+        file["cdnur"] = std::move(cdnur);
+    if (splitHsn && (!hsnB2b.empty() || !hsnB2c.empty())) {
+        Json hsn = Json::object();
+        if (!hsnB2b.empty())
+            hsn["hsn_b2b"] = hsnArray(hsnB2b);
+        if (!hsnB2c.empty())
+            hsn["hsn_b2c"] = hsnArray(hsnB2c);
+        file["hsn"] = std::move(hsn);
+    } else if (!hsnB2c.empty()) {
+        file["hsn"] = Json{{"data", hsnArray(hsnB2c)}};
+    }
+    Json details = Json::array();
+    for (const auto &[type, number, nature] :
+         {std::tuple{"invoice", 1, "Invoices for outward supply"},
+          std::tuple{"credit_note", 5, "Credit Note"}}) {
+        Json docs = Json::array();
+        for (const DocumentSeriesRow &row : documents) {
+            if (row.docType != QLatin1StringView(type))
+                continue;
+            docs.push_back(Json{{"num", int(docs.size()) + 1},
+                                {"from", text(row.firstNumber)},
+                                {"to", text(row.lastNumber)},
+                                {"totnum", row.count},
+                                {"cancel", 0},
+                                {"net_issue", row.count}});
+        }
+        if (!docs.empty())
+            details.push_back(Json{{"doc_num", number}, {"doc_typ", nature}, {"docs", docs}});
+    }
+    if (!details.empty())
+        file["doc_issue"] = Json{{"doc_det", std::move(details)}};
+    return file;
+}
+
+QFuture<std::optional<ReportFile>> exportGstr1Json(AppDatabase &, const ReportTable &table,
+                                                   const ReportFilters &filters)
+{
+    const Gstr1Snapshot *found = gstr1SnapshotOf(table);
+    if (!found || !found->hasProfile)
+        return QtFuture::makeReadyFuture(std::optional<ReportFile>());
+    const QString gstin = found->companyGstin.value_or(QString());
+    if (gstin.isEmpty() || !found->gstEnabled) {
+        return QtFuture::makeExceptionalFuture<std::optional<ReportFile>>(
+            std::make_exception_ptr(UserFacingError(QStringLiteral(
+                "Cannot export GSTR-1 JSON: GSTIN not configured or GST is disabled. Enable GST "
+                "in your company profile."))));
+    }
+    if (!isValidGstin(gstin)) {
+        // The GSTIN is part of the file name: only a real one may be.
+        return QtFuture::makeExceptionalFuture<std::optional<ReportFile>>(std::make_exception_ptr(
+            UserFacingError(kRefusal + QStringLiteral("the company GSTIN \"") + gstin +
+                            QStringLiteral("\" is not a valid GSTIN."))));
+    }
+    const QString period = gstr1ReturnPeriod(filters);
+    const QString name =
+        QStringLiteral("GSTR1_") + gstin + QLatin1Char('_') + period + QStringLiteral(".json");
+    auto snapshot = std::any_cast<std::shared_ptr<const Gstr1Snapshot>>(table.exportData);
+    return runPdfBuild([snapshot, period, gstin] {
+               const Json file =
+                   buildGstr1Json(snapshot->documentRows, period, gstin, snapshot->invoices,
+                                  snapshot->companyStateCode.value_or(QString()));
+               const std::string bytes = file.dump();
+               return QByteArray(bytes.data(), qsizetype(bytes.size()));
+           })
+        .then([name](QByteArray bytes) {
+            return std::optional<ReportFile>(ReportFile{name, bytes});
+        });
+}
+
+} // namespace tarsin

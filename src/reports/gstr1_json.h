@@ -1,0 +1,39 @@
+#pragma once
+
+#include "reports/gst_queries.h"
+#include "reports/report_model.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace tarsin {
+
+// The "fp" of the file: MMyyyy of the IST month holding the period's last instant.
+QString gstr1ReturnPeriod(const ReportFilters &filters);
+
+// True for a GSTIN of the form 29ABCDE1234F1Z5.
+bool isValidGstin(const QString &gstin);
+// True for a place-of-supply code the portal knows: 01 to 38, or 97.
+bool isValidStateCode(const QString &code);
+// The portal's unit code for one of the program's unit words; "OTH" for an unknown word.
+QString portalUnitCode(const QString &unit);
+
+// The GSTR-1 return file in the portal's layout. Fails with a message for the user when the
+// data cannot be filed (a GSTIN or state code the portal refuses, a bill number over 16
+// characters, a line without HSN code); the message names the first such bills.
+nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &documents,
+                                      const QString &returnPeriod, const QString &companyGstin,
+                                      const std::vector<Gstr1Invoice> &invoices,
+                                      const QString &companyStateCode);
+
+// The "GSTR-1 JSON" export of the GSTR-1 table on screen: its snapshot written compactly as
+// "GSTR1_<gstin>_<fp>.json"; nothing without a snapshot or company profile.
+QFuture<std::optional<ReportFile>> exportGstr1Json(AppDatabase &db, const ReportTable &table,
+                                                   const ReportFilters &filters);
+
+} // namespace tarsin
