@@ -346,9 +346,9 @@ QCoro::Task<void> SyncEngine::runUploads()
     m_uploading = true;
     do {
         m_uploadAgain = false;
-        if (pendingUploadCountSafe() == 0)
-            break;
-        m_status.uploading = true;
+        // Even with an empty queue: a run killed between the upload and the write
+        // checkpoint left the core's gate closed, and it opens only here.
+        m_status.uploading = pendingUploadCountSafe() > 0;
         publish();
         std::optional<QString> failure;
         try {
@@ -360,7 +360,7 @@ QCoro::Task<void> SyncEngine::runUploads()
             const bool confirmed = co_await step3;
             if (!self)
                 co_return;
-            if (confirmed)
+            if (confirmed && m_iterating)
                 control(QStringLiteral("completed_upload"));
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
@@ -409,7 +409,7 @@ QCoro::Task<bool> SyncEngine::updateLocalTarget()
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Token " + credentials->token.toUtf8());
-    request.setTransferTimeout(30000);
+    request.setTransferTimeout(10000);
     QPointer<QNetworkReply> reply = m_network->get(request);
     co_await reply.data();
     if (!self || !reply)

@@ -196,7 +196,7 @@ QCoro::Task<void> SyncRestWriter::send(QByteArray method, QUrl url, QByteArray b
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         if (upsert)
             request.setRawHeader("Prefer", "resolution=merge-duplicates");
-        request.setTransferTimeout(30000);
+        request.setTransferTimeout(10000);
         QPointer<QNetworkReply> reply =
             m_network->sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : body);
         co_await reply.data();
