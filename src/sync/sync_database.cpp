@@ -1,0 +1,193 @@
+#include "sync/sync_database.h"
+
+#include "database/database_error.h"
+#include "sync/sync_schema.h"
+#include "sync/sync_sqlite.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+namespace tarsin {
+
+namespace {
+
+// The core may be put elsewhere in an installed program; the build tree's copy otherwise.
+QString coreLibraryPath()
+{
+    const QByteArray env = qgetenv("TARSIN_SYNC_CORE");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QStringLiteral(TARSIN_SYNC_CORE_PATH);
+}
+
+struct Statement
+{
+    TarsinSyncStmt *handle = nullptr;
+    ~Statement() { tarsin_sync_finalize(handle); }
+};
+
+void bindAll(TarsinSyncStmt *stmt, const SqlArgs &args)
+{
+    int i = 1;
+    for (const SqlArg &arg : args) {
+        const SqlValue &v = arg.value();
+        if (const auto *n = std::get_if<std::int64_t>(&v)) {
+            tarsin_sync_bind_int64(stmt, i, *n);
+        } else if (const auto *d = std::get_if<double>(&v)) {
+            tarsin_sync_bind_double(stmt, i, *d);
+        } else if (const auto *s = std::get_if<QString>(&v)) {
+            const QByteArray utf8 = s->toUtf8();
+            tarsin_sync_bind_text(stmt, i, utf8.constData(), static_cast<int>(utf8.size()));
+        } else if (const auto *b = std::get_if<QByteArray>(&v)) {
+            tarsin_sync_bind_blob(stmt, i, b->constData(), static_cast<int>(b->size()));
+        } else {
+            tarsin_sync_bind_null(stmt, i);
+        }
+        ++i;
+    }
+}
+
+SqlValue columnValue(TarsinSyncStmt *stmt, int i)
+{
+    switch (tarsin_sync_column_type(stmt, i)) {
+    case TARSIN_SYNC_INTEGER:
+        return tarsin_sync_column_int64(stmt, i);
+    case TARSIN_SYNC_FLOAT:
+        return tarsin_sync_column_double(stmt, i);
+    case TARSIN_SYNC_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(tarsin_sync_column_text(stmt, i)),
+                                 tarsin_sync_column_bytes(stmt, i));
+    case TARSIN_SYNC_BLOB:
+        return QByteArray(static_cast<const char *>(tarsin_sync_column_blob(stmt, i)),
+                          tarsin_sync_column_bytes(stmt, i));
+    default:
+        return std::monostate{};
+    }
+}
+
+} // namespace
+
+SyncDatabase::SyncDatabase(QString path)
+    : m_path(std::move(path))
+{
+}
+
+SyncDatabase::~SyncDatabase()
+{
+    if (m_db != nullptr)
+        tarsin_sync_close(m_db);
+}
+
+std::unique_ptr<SyncDatabase> SyncDatabase::open(const QString &path)
+{
+    std::unique_ptr<SyncDatabase> db(new SyncDatabase(path));
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = tarsin_sync_open(file.constData(), &db->m_db);
+    if (rc != TARSIN_SYNC_OK)
+        db->fail(rc, QStringLiteral("open"));
+    const QByteArray core = QFile::encodeName(coreLibraryPath());
+    char *error = nullptr;
+    if (tarsin_sync_load_extension(db->m_db, core.constData(), "sqlite3_powersync_init", &error) !=
+        TARSIN_SYNC_OK) {
+        const QString message = QString::fromUtf8(error != nullptr ? error : "unknown failure");
+        tarsin_sync_free(error);
+        throw DatabaseError(1, QStringLiteral("Could not load the sync client core: ") + message);
+    }
+    db->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    db->transaction([&] {
+        db->query(QStringLiteral("SELECT powersync_init()"));
+        db->query(QStringLiteral("SELECT powersync_replace_schema(?)"),
+                  {QString::fromStdString(syncDatabaseSchema().dump())});
+    });
+    return db;
+}
+
+void SyncDatabase::fail(int code, const QString &sql) const
+{
+    const QString message = m_db != nullptr ? QString::fromUtf8(tarsin_sync_errmsg(m_db))
+                                            : QStringLiteral("out of memory");
+    throw DatabaseError(code, message, sql);
+}
+
+std::vector<SqlRow> SyncDatabase::query(const QString &sql, const SqlArgs &args)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    Statement stmt;
+    int rc =
+        tarsin_sync_prepare(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt.handle);
+    if (rc != TARSIN_SYNC_OK)
+        fail(rc, sql);
+    bindAll(stmt.handle, args);
+    std::vector<SqlRow> rows;
+    const int count = tarsin_sync_column_count(stmt.handle);
+    auto names = std::make_shared<std::vector<QString>>();
+    for (int i = 0; i < count; ++i)
+        names->push_back(QString::fromUtf8(tarsin_sync_column_name(stmt.handle, i)));
+    while ((rc = tarsin_sync_step(stmt.handle)) == TARSIN_SYNC_ROW) {
+        std::vector<SqlValue> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            values.push_back(columnValue(stmt.handle, i));
+        rows.emplace_back(names, std::move(values));
+    }
+    if (rc != TARSIN_SYNC_DONE)
+        fail(rc, sql);
+    return rows;
+}
+
+int SyncDatabase::execute(const QString &sql, const SqlArgs &args)
+{
+    query(sql, args);
+    return static_cast<int>(queryOne(QStringLiteral("SELECT changes() AS n"))->intValue("n"));
+}
+
+std::optional<SqlRow> SyncDatabase::queryOne(const QString &sql, const SqlArgs &args)
+{
+    auto rows = query(sql, args);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+void SyncDatabase::begin()
+{
+    query(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SyncDatabase::commit()
+{
+    query(QStringLiteral("COMMIT"));
+}
+
+void SyncDatabase::rollback()
+{
+    if (tarsin_sync_autocommit(m_db) == 0)
+        tarsin_sync_exec(m_db, "ROLLBACK", nullptr);
+}
+
+nlohmann::json SyncDatabase::control(const QString &command, const std::optional<QString> &payload)
+{
+    return transaction([&] {
+        SqlArgs args{command};
+        args.push_back(payload ? SqlArg(*payload) : SqlArg());
+        const auto row = queryOne(QStringLiteral("SELECT powersync_control(?, ?) AS r"), args);
+        const QString text = row ? row->text("r") : QString();
+        if (text.isEmpty())
+            return nlohmann::json::array();
+        return nlohmann::json::parse(text.toStdString());
+    });
+}
+
+std::int64_t SyncDatabase::pendingUploadCount()
+{
+    const auto row = queryOne(QStringLiteral("SELECT count(*) AS n FROM ps_crud"));
+    return row ? row->intValue("n") : 0;
+}
+
+QString SyncDatabase::coreVersion()
+{
+    const auto row = queryOne(QStringLiteral("SELECT powersync_rs_version() AS v"));
+    return row ? row->text("v") : QString();
+}
+
+} // namespace tarsin

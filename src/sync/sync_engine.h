@@ -1,0 +1,100 @@
+#pragma once
+
+#include "sync/sync_status.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tarsin {
+
+class SyncDatabase;
+class SyncTokenSource;
+class SyncUploadConnector;
+
+// Keeps the sync database in step with the sync service: opens the streaming request, feeds
+// each line to the client core's state machine and follows its instructions, runs the
+// upload loop through the connector, and turns it all into one status. A dropped or refused
+// stream is retried with a doubling delay; the core never applies a checkpoint whose data
+// did not arrive whole or whose checksums do not match.
+class SyncEngine final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SyncEngine)
+
+public:
+    static constexpr const char *fileName = "tarsin.powersync.sqlite";
+
+    // The sync database in the folder (created when missing).
+    static std::unique_ptr<SyncDatabase> openSyncDatabase(const QString &folder);
+
+    SyncEngine(SyncDatabase &db, QUrl endpoint, SyncTokenSource &tokens,
+               SyncUploadConnector &connector, QObject *parent = nullptr);
+    ~SyncEngine() override;
+
+    SyncDatabase &database() { return m_db; }
+
+    void connectSyncEngine();
+    void disconnectSyncEngine();
+    bool isConnectWanted() const { return m_wanted; }
+
+    // First and longest reconnect delay.
+    void setBackoff(int firstMillis, int maxMillis);
+
+    // Sends queued changes now (the mirror calls it after writing to the sync database).
+    void triggerUpload();
+
+    const SyncLibraryStatus &libraryStatus() const { return m_status; }
+    const SyncStatusSnapshot &snapshot() const { return m_snapshot; }
+    std::int64_t pendingUploadCountSafe();
+
+signals:
+    void snapshotChanged(const tarsin::SyncStatusSnapshot &snapshot);
+    // The core applied a complete checkpoint: downloaded rows are in the sync tables.
+    void syncCompleted();
+
+private:
+    void startIteration();
+    void handleInstructions(const nlohmann::json &instructions);
+    void control(const QString &command, const std::optional<QString> &payload = {});
+    void openStream(const nlohmann::json &request);
+    void closeStream();
+    void streamEnded(const QString &error);
+    void scheduleReconnect();
+    void readLines();
+    QCoro::Task<void> runUploads();
+    QCoro::Task<void> refreshCredentials();
+    QCoro::Task<bool> updateLocalTarget();
+    void publish();
+
+    SyncDatabase &m_db;
+    QUrl m_endpoint;
+    SyncTokenSource &m_tokens;
+    SyncUploadConnector &m_connector;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QPointer<QNetworkReply> m_stream;
+    QByteArray m_buffer;
+    bool m_established = false;
+    bool m_wanted = false;
+    bool m_iterating = false;
+    bool m_uploading = false;
+    bool m_uploadAgain = false;
+    QTimer m_reconnect;
+    QTimer m_uploadRetry;
+    int m_firstDelay = 1000;
+    int m_maxDelay = 60000;
+    int m_delay = 1000;
+    SyncLibraryStatus m_status;
+    SyncStatusSnapshot m_snapshot;
+};
+
+} // namespace tarsin

@@ -1,0 +1,463 @@
+#include "sync/sync_mirror_session.h"
+
+#include "database/app_database.h"
+#include "shared/app_log.h"
+#include "sync/sync_database.h"
+#include "sync/sync_local_writer.h"
+
+#include <QCoro/QCoroFuture>
+#include <QStringList>
+
+namespace tarsin {
+
+namespace {
+
+std::int64_t intOf(const SqlValue *v)
+{
+    if (v == nullptr)
+        return 0;
+    if (const auto *n = std::get_if<std::int64_t>(v))
+        return *n;
+    if (const auto *s = std::get_if<QString>(v))
+        return s->toLongLong();
+    return 0;
+}
+
+QString textOf(const SqlValue *v)
+{
+    if (v == nullptr)
+        return {};
+    if (const auto *s = std::get_if<QString>(v))
+        return *s;
+    if (const auto *n = std::get_if<std::int64_t>(v))
+        return QString::number(*n);
+    return {};
+}
+
+bool sameValue(const SqlValue &a, const SqlValue &b)
+{
+    if (a == b)
+        return true;
+    if (isNull(a) || isNull(b))
+        return false;
+    return textOf(&a) == textOf(&b);
+}
+
+// What one pull pass did on the worker.
+struct PullResult
+{
+    std::vector<std::pair<QString, std::int64_t>> echoes; // uuid, updated_at
+    std::vector<SyncValues> deferred;
+    std::vector<QString> settled; // uuids no longer deferred
+    std::int64_t watermark = -1;  // highest updated_at applied or deferred
+    std::optional<QString> failure;
+};
+
+// A row whose NULL would break a NOT NULL column takes the local default instead; only
+// deleted_at must be able to travel as NULL (a restore).
+SyncValues withoutNulls(const SyncValues &values)
+{
+    SyncValues out;
+    for (const auto &[key, value] : values) {
+        if (!isNull(value) || key == QLatin1String("deleted_at"))
+            out.emplace_back(key, value);
+    }
+    return out;
+}
+
+PullResult applyOnWorker(Connection &connection, const QString &table,
+                         const std::vector<SyncValues> &rows)
+{
+    PullResult result;
+    SyncLocalWriter writer(connection);
+    connection.transaction([&] {
+        for (const SyncValues &row : rows) {
+            const std::int64_t updatedAt = intOf(findValue(row, "updated_at"));
+            try {
+                SyncValues merged = withoutNulls(row);
+                bool deferred = false;
+                for (const MirrorReference &reference : mirrorReferences()) {
+                    if (table != QLatin1String(reference.table))
+                        continue;
+                    const QString parentUuid = textOf(findValue(row, reference.uuidColumn));
+                    const QString idColumn = QString::fromLatin1(reference.idColumn);
+                    if (parentUuid.isEmpty()) {
+                        setValue(merged, idColumn, std::monostate{});
+                        continue;
+                    }
+                    const auto id = writer.localIdForUuid(
+                        QString::fromLatin1(reference.parentTable), parentUuid);
+                    if (!id && reference.required) {
+                        deferred = true;
+                        break;
+                    }
+                    setValue(merged, idColumn, id ? SqlValue(*id) : SqlValue());
+                }
+                const QString uuid = textOf(findValue(row, "uuid"));
+                // Purged here and not yet removed on the sync side: it must not come back.
+                const bool purged =
+                    connection
+                        .queryOne(QStringLiteral("SELECT 1 FROM sync_purged_rows WHERE uuid = ?"),
+                                  {uuid})
+                        .has_value();
+                if (purged) {
+                    result.settled.push_back(uuid);
+                } else if (deferred) {
+                    result.deferred.push_back(row);
+                } else {
+                    const bool written = writer.writeRemoteRowLocally(table, merged);
+                    if (!uuid.isEmpty()) {
+                        result.settled.push_back(uuid);
+                        if (written)
+                            result.echoes.emplace_back(uuid, updatedAt);
+                    }
+                }
+                result.watermark = std::max(result.watermark, updatedAt);
+            } catch (const std::exception &error) {
+                // Rows applied before it stay; the watermark stops before this one.
+                result.failure = QString::fromUtf8(error.what());
+                break;
+            }
+        }
+    });
+    return result;
+}
+
+} // namespace
+
+SyncMirrorSession::SyncMirrorSession(AppDatabase &local, SyncDatabase &remote, QString orgId,
+                                     QString series, QObject *parent)
+    : QObject(parent)
+    , m_local(local)
+    , m_remote(remote)
+    , m_orgId(std::move(orgId))
+    , m_series(std::move(series))
+{
+}
+
+SyncMirrorSession::~SyncMirrorSession()
+{
+    stopMirrorSession();
+}
+
+void SyncMirrorSession::reportError(const QString &where, const std::exception &error)
+{
+    appLog(QStringLiteral("sync mirror"), QString::fromUtf8(error.what()), where);
+}
+
+QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
+{
+    if (m_running)
+        co_return true;
+    m_running = true;
+    m_busy = true;
+    try {
+        auto tracking =
+            m_local.run([](Connection &c) { SyncLocalWriter(c).ensurePurgeTracking(); });
+        co_await tracking;
+        auto step1 = pushAllTables();
+        co_await step1;
+        auto step2 = pullAllTables();
+        co_await step2;
+    } catch (const std::exception &error) {
+        m_running = false;
+        m_busy = false;
+        reportError(QStringLiteral("start"), error);
+        co_return false;
+    }
+    m_localChanges = connect(&m_local, &AppDatabase::tablesChanged, this,
+                             [this](const QSet<QString> &tables) { requestPush(tables); });
+    m_busy = false;
+    drain();
+    co_return true;
+}
+
+void SyncMirrorSession::stopMirrorSession()
+{
+    m_running = false;
+    disconnect(m_localChanges);
+    m_deferred.clear();
+    m_echo.clear();
+    m_pendingPush.clear();
+    m_pendingPull = false;
+}
+
+void SyncMirrorSession::requestMirrorPull()
+{
+    if (!m_running)
+        return;
+    m_pendingPull = true;
+    drain();
+}
+
+void SyncMirrorSession::requestPush(const QSet<QString> &tables)
+{
+    if (!m_running)
+        return;
+    bool any = false;
+    for (const QString &table : tables) {
+        if (mirroredTables().contains(table)) {
+            m_pendingPush.insert(table);
+            any = true;
+        }
+    }
+    if (any)
+        drain();
+}
+
+void SyncMirrorSession::drain()
+{
+    if (m_busy || !m_running)
+        return;
+    runQueue();
+}
+
+QCoro::Task<void> SyncMirrorSession::runQueue()
+{
+    QPointer<SyncMirrorSession> self(this);
+    m_busy = true;
+    while (self && m_running && (!m_pendingPush.isEmpty() || m_pendingPull)) {
+        try {
+            if (!m_pendingPush.isEmpty()) {
+                const QSet<QString> tables = std::exchange(m_pendingPush, {});
+                auto step3 = pushTables(tables);
+                co_await step3;
+            } else {
+                m_pendingPull = false;
+                auto step4 = pullAllTables();
+                co_await step4;
+            }
+        } catch (const std::exception &error) {
+            if (self)
+                reportError(QStringLiteral("task"), error);
+        }
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    emit idle();
+}
+
+QCoro::Task<void> SyncMirrorSession::pushAllTables()
+{
+    const QStringList &all = mirroredTables();
+    auto step5 = pushTables(QSet<QString>(all.begin(), all.end()));
+    co_await step5;
+}
+
+QCoro::Task<void> SyncMirrorSession::pullAllTables()
+{
+    const QStringList &all = mirroredTables();
+    auto step6 = pullTables(QSet<QString>(all.begin(), all.end()));
+    co_await step6;
+}
+
+QCoro::Task<void> SyncMirrorSession::pushTables(QSet<QString> tables)
+{
+    QPointer<SyncMirrorSession> self(this);
+    bool wrote = false;
+    auto purgesFuture = m_local.run([](Connection &c) { return SyncLocalWriter(c).purgedRows(); });
+    const auto purges = co_await purgesFuture;
+    if (!self)
+        co_return;
+    if (!purges.empty()) {
+        m_remote.transaction([&] {
+            for (const auto &purge : purges) {
+                const QString &table = std::get<1>(purge);
+                const qsizetype known = mirroredTables().indexOf(table);
+                if (known < 0)
+                    continue;
+                // Only names from the constant list reach the statement.
+                const QString syncTable = remoteTableName(mirroredTables().at(known));
+                const QString &uuid = std::get<2>(purge);
+                m_remote.execute(QStringLiteral("DELETE FROM ") + syncTable +
+                                     QStringLiteral(" WHERE id = ?"),
+                                 {uuid});
+            }
+        });
+        const std::int64_t last = std::get<0>(purges.back());
+        auto forget =
+            m_local.run([last](Connection &c) { SyncLocalWriter(c).forgetPurgedRows(last); });
+        co_await forget;
+        if (!self)
+            co_return;
+        wrote = true;
+    }
+    for (const QString &table : mirroredTables()) {
+        if (!tables.contains(table))
+            continue;
+        // Only a device without a series of its own sends the company profile.
+        if (table == QLatin1String("company_profile") && !m_series.isEmpty())
+            continue;
+        const std::int64_t watermark = m_pushWatermarks.value(table, -1);
+        // The table name comes from the constant list above.
+        const QString sql = QStringLiteral("SELECT * FROM ") + table +
+                            QStringLiteral(" WHERE updated_at > ? ORDER BY updated_at");
+        auto future =
+            m_local.run([sql, watermark](Connection &c) { return c.query(sql, {watermark}); });
+        const std::vector<SqlRow> rows = co_await future;
+        if (!self)
+            co_return;
+        const QString syncTable = remoteTableName(table);
+        std::int64_t mark = watermark;
+        m_remote.transaction([&] {
+            for (const SqlRow &row : rows) {
+                const std::int64_t u = row.intValue("updated_at");
+                const QString uuid = row.text("uuid");
+                if (auto echo = m_echo.find(uuid); echo != m_echo.end()) {
+                    const bool same = echo.value() == u;
+                    m_echo.erase(echo);
+                    if (same) {
+                        mark = std::max(mark, u);
+                        continue;
+                    }
+                }
+                const auto remote = localRowToRemote(table, row, m_orgId);
+                if (!remote)
+                    continue;
+                writeRemoteRow(syncTable, *remote);
+                wrote = true;
+                mark = std::max(mark, u);
+            }
+        });
+        m_pushWatermarks.insert(table, mark);
+    }
+    if (wrote)
+        emit pushed();
+}
+
+void SyncMirrorSession::writeRemoteRow(const QString &syncTable, const SyncValues &row)
+{
+    const SqlValue *idValue = findValue(row, "id");
+    const QString id = textOf(idValue);
+    const auto existing = m_remote.queryOne(
+        QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?"), {id});
+    if (!existing) {
+        QStringList columns;
+        QStringList marks;
+        SqlArgs args;
+        for (const auto &[key, value] : row) {
+            columns << key;
+            marks << QStringLiteral("?");
+            args.push_back(value);
+        }
+        m_remote.execute(QStringLiteral("INSERT INTO ") + syncTable + QStringLiteral(" (") +
+                             columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                             marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                         args);
+        return;
+    }
+    SyncValues values = row;
+    if (syncTable == QLatin1String("invoices") &&
+        intOf(existing->find("updated_at_ms")) == intOf(findValue(row, "updated_at_ms"))) {
+        // The server's payment state of an unchanged version stays.
+        for (const char *column : {"paid_paise", "status"}) {
+            const SqlValue *server = existing->find(column);
+            if (findValue(values, column) != nullptr && server != nullptr && !isNull(*server))
+                setValue(values, QString::fromLatin1(column), *server);
+        }
+    }
+    QStringList sets;
+    SqlArgs args;
+    bool differs = false;
+    for (const auto &[key, value] : values) {
+        if (key == QLatin1String("id"))
+            continue;
+        sets << key + QStringLiteral(" = ?");
+        args.push_back(value);
+        if (!sameValue(value, existing->value(key)))
+            differs = true;
+    }
+    if (!differs)
+        return;
+    args.push_back(id);
+    m_remote.execute(QStringLiteral("UPDATE ") + syncTable + QStringLiteral(" SET ") +
+                         sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                     args);
+}
+
+QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
+{
+    QPointer<SyncMirrorSession> self(this);
+    auto step7 = retryDeferredRows();
+    co_await step7;
+    for (const QString &table : mirroredTables()) {
+        if (!self)
+            co_return;
+        if (!tables.contains(table))
+            continue;
+        const QString syncTable = remoteTableName(table);
+        const std::int64_t watermark = m_pullWatermarks.value(table, -1);
+        const auto remoteRows = m_remote.query(
+            QStringLiteral("SELECT * FROM ") + syncTable +
+                QStringLiteral(" WHERE COALESCE(updated_at_ms, 0) >= ? ORDER BY updated_at_ms"),
+            {watermark});
+        std::vector<SyncValues> rows;
+        rows.reserve(remoteRows.size());
+        for (const SqlRow &row : remoteRows)
+            rows.push_back(remoteRowToLocal(syncTable, row));
+        auto step8 = applyRows(table, std::move(rows));
+        co_await step8;
+        auto step9 = retryDeferredRows();
+        co_await step9;
+    }
+}
+
+QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, std::vector<SyncValues> rows)
+{
+    if (rows.empty())
+        co_return;
+    QPointer<SyncMirrorSession> self(this);
+    auto future = m_local.run([localTable, rows = std::move(rows)](Connection &c) {
+        return applyOnWorker(c, localTable, rows);
+    });
+    const PullResult result = co_await future;
+    if (!self)
+        co_return;
+    auto &deferred = m_deferred[localTable];
+    for (const QString &uuid : result.settled)
+        deferred.erase(uuid);
+    for (const SyncValues &row : result.deferred) {
+        const QString uuid = textOf(findValue(row, "uuid"));
+        if (!uuid.isEmpty())
+            deferred[uuid] = row;
+    }
+    if (deferred.empty())
+        m_deferred.erase(localTable);
+    for (const auto &[uuid, updatedAt] : result.echoes)
+        m_echo.insert(uuid, updatedAt);
+    if (result.watermark > m_pullWatermarks.value(localTable, -1))
+        m_pullWatermarks.insert(localTable, result.watermark);
+    if (result.failure)
+        throw std::runtime_error(result.failure->toStdString());
+}
+
+QCoro::Task<void> SyncMirrorSession::retryDeferredRows()
+{
+    QPointer<SyncMirrorSession> self(this);
+    QStringList tables;
+    for (const auto &[table, rows] : m_deferred)
+        tables << table;
+    for (const QString &table : tables) {
+        if (!self)
+            co_return;
+        auto it = m_deferred.find(table);
+        if (it == m_deferred.end())
+            continue;
+        std::vector<SyncValues> rows;
+        for (const auto &[uuid, row] : it->second)
+            rows.push_back(row);
+        auto step10 = applyRows(table, std::move(rows));
+        co_await step10;
+    }
+}
+
+int SyncMirrorSession::deferredCount() const
+{
+    int count = 0;
+    for (const auto &[table, rows] : m_deferred)
+        count += static_cast<int>(rows.size());
+    return count;
+}
+
+} // namespace tarsin

@@ -1,0 +1,348 @@
+#include "sync/sync_schema.h"
+
+#include <array>
+
+namespace tarsin {
+
+namespace {
+
+constexpr SyncColumnType T = SyncColumnType::text;
+constexpr SyncColumnType I = SyncColumnType::integer;
+
+constexpr SyncColumn kOrgs[] = {{"name", T}, {"owner_user_id", T}};
+constexpr SyncColumn kOrgMembers[] = {
+    {"user_id", T},       {"role", T},          {"is_owner", I},       {"status", T},
+    {"invited_email", T}, {"invited_at_ms", I}, {"accepted_at_ms", I}, {"capabilities", T}};
+constexpr SyncColumn kDevices[] = {
+    {"device_fingerprint", T}, {"platform", T}, {"series", T}, {"doc_type", T}};
+constexpr SyncColumn kCompanyProfile[] = {{"name", T},
+                                          {"gstin", T},
+                                          {"gst_enabled", I},
+                                          {"state_code", T},
+                                          {"address", T},
+                                          {"phone", T},
+                                          {"email", T},
+                                          {"logo_path", T},
+                                          {"fy_start_month", I},
+                                          {"invoice_prefix", T},
+                                          {"current_fy", T},
+                                          {"last_invoice_number", I},
+                                          {"credit_note_prefix", T},
+                                          {"credit_note_fy", T},
+                                          {"last_credit_note_number", I},
+                                          {"invoice_print_format", T},
+                                          {"device_series", T}};
+constexpr SyncColumn kParties[] = {{"type", T},
+                                   {"name", T},
+                                   {"gstin", T},
+                                   {"state_code", T},
+                                   {"phone", T},
+                                   {"email", T},
+                                   {"billing_address", T},
+                                   {"shipping_address", T},
+                                   {"opening_balance_paise", I},
+                                   {"balance_type", T}};
+constexpr SyncColumn kItems[] = {{"name", T},
+                                 {"hsn_code", T},
+                                 {"unit", T},
+                                 {"secondary_unit", T},
+                                 {"conversion_factor_milli", I},
+                                 {"tax_rate_bps", I},
+                                 {"price_is_inclusive", I},
+                                 {"sale_price_paise", I},
+                                 {"purchase_price_paise", I},
+                                 {"opening_stock_milli", I},
+                                 {"current_stock_milli", I},
+                                 {"low_stock_threshold_milli", I},
+                                 {"is_service", I}};
+// cess_paise travels so that a received invoice adds up and its returns carry the cess.
+constexpr SyncColumn kInvoices[] = {
+    {"invoice_type", T},    {"invoice_number", T}, {"party_uuid", T},
+    {"invoice_date_ms", I}, {"due_date_ms", I},    {"place_of_supply_state_code", T},
+    {"is_interstate", I},   {"subtotal_paise", I}, {"cgst_paise", I},
+    {"sgst_paise", I},      {"igst_paise", I},     {"discount_paise", I},
+    {"round_off_paise", I}, {"total_paise", I},    {"paid_paise", I},
+    {"status", T},          {"notes", T},          {"cess_paise", I}};
+constexpr SyncColumn kInvoiceLines[] = {
+    {"invoice_uuid", T},   {"item_uuid", T},    {"description", T},         {"hsn_code", T},
+    {"quantity_milli", I}, {"unit", T},         {"base_quantity_milli", I}, {"rate_paise", I},
+    {"discount_paise", I}, {"tax_rate_bps", I}, {"price_is_inclusive", I},  {"taxable_paise", I},
+    {"cgst_paise", I},     {"sgst_paise", I},   {"igst_paise", I},          {"line_total_paise", I},
+    {"cess_rate_bps", I},  {"cess_paise", I}};
+// The cheque's state travels too, so a cheque cleared on one counter counts on the other.
+constexpr SyncColumn kBusinessPayments[] = {
+    {"invoice_uuid", T},    {"party_uuid", T}, {"direction", T}, {"amount_paise", I},
+    {"payment_date_ms", I}, {"method", T},     {"reference", T}, {"notes", T},
+    {"cheque_status", T},   {"cleared_at", I}};
+constexpr SyncColumn kStockMovements[] = {{"item_uuid", T},
+                                          {"base_quantity_milli", I},
+                                          {"movement_type", T},
+                                          {"source_invoice_uuid", T},
+                                          {"reason", T}};
+constexpr SyncColumn kExpenseCategories[] = {{"kind", T}, {"name", T}};
+constexpr SyncColumn kExpenses[] = {
+    {"kind", T},           {"category_uuid", T}, {"expense_date_ms", I},
+    {"amount_paise", I},   {"itc_claimed", I},   {"gst_rate_bps", I},
+    {"gst_paise", I},      {"vendor_gstin", T},  {"bill_number", T},
+    {"payment_method", T}, {"notes", T}};
+constexpr SyncColumn kDocuments[] = {{"doc_type", T},
+                                     {"doc_number", T},
+                                     {"party_uuid", T},
+                                     {"doc_date_ms", I},
+                                     {"valid_until_date_ms", I},
+                                     {"place_of_supply_state_code", T},
+                                     {"is_interstate", I},
+                                     {"status", T},
+                                     {"subtotal_paise", I},
+                                     {"cgst_paise", I},
+                                     {"sgst_paise", I},
+                                     {"igst_paise", I},
+                                     {"cess_paise", I},
+                                     {"discount_paise", I},
+                                     {"round_off_paise", I},
+                                     {"total_paise", I},
+                                     {"notes", T},
+                                     {"vehicle_number", T},
+                                     {"transport_note", T},
+                                     {"due_date_ms", I},
+                                     {"advance_paise", I},
+                                     {"converted_invoice_uuid", T}};
+constexpr SyncColumn kDocumentLines[] = {{"document_uuid", T},       {"item_uuid", T},
+                                         {"description", T},         {"hsn_code", T},
+                                         {"quantity_milli", I},      {"unit", T},
+                                         {"base_quantity_milli", I}, {"rate_paise", I},
+                                         {"discount_paise", I},      {"tax_rate_bps", I},
+                                         {"cess_rate_bps", I},       {"price_is_inclusive", I},
+                                         {"taxable_paise", I},       {"cgst_paise", I},
+                                         {"sgst_paise", I},          {"igst_paise", I},
+                                         {"cess_paise", I},          {"line_total_paise", I}};
+constexpr SyncColumn kCharges[] = {
+    {"label", T},         {"amount_paise", I}, {"tax_rate_bps", I}, {"price_is_inclusive", I},
+    {"taxable_paise", I}, {"cgst_paise", I},   {"sgst_paise", I},   {"igst_paise", I},
+    {"sort_order", I},    {"sac_code", T}};
+constexpr SyncColumn kDocumentCharges[] = {
+    {"document_uuid", T},      {"label", T},         {"amount_paise", I}, {"tax_rate_bps", I},
+    {"price_is_inclusive", I}, {"taxable_paise", I}, {"cgst_paise", I},   {"sgst_paise", I},
+    {"igst_paise", I},         {"sort_order", I},    {"sac_code", T}};
+constexpr SyncColumn kDocumentLinks[] = {
+    {"source_document_uuid", T}, {"invoice_uuid", T}, {"link_type", T}};
+constexpr SyncColumn kFyClosures[] = {{"fy_label", T},    {"status", T},    {"closed_at", I},
+                                      {"reopened_at", I}, {"closed_by", T}, {"snapshot_json", T}};
+constexpr SyncColumn kInvoiceCharges[] = {
+    {"invoice_uuid", T},       {"label", T},         {"amount_paise", I}, {"tax_rate_bps", I},
+    {"price_is_inclusive", I}, {"taxable_paise", I}, {"cgst_paise", I},   {"sgst_paise", I},
+    {"igst_paise", I},         {"sort_order", I},    {"sac_code", T}};
+
+const std::array<SyncTable, 18> kTables = {{
+    {"orgs", kOrgs, false},
+    {"org_members", kOrgMembers, true},
+    {"devices", kDevices, true},
+    {"company_profile", kCompanyProfile, true},
+    {"parties", kParties, true},
+    {"items", kItems, true},
+    {"invoices", kInvoices, true},
+    {"invoice_lines", kInvoiceLines, true},
+    {"business_payments", kBusinessPayments, true},
+    {"stock_movements", kStockMovements, true},
+    {"expense_categories", kExpenseCategories, true},
+    {"expenses", kExpenses, true},
+    {"documents", kDocuments, true},
+    {"document_lines", kDocumentLines, true},
+    {"document_charges", kDocumentCharges, true},
+    {"document_links", kDocumentLinks, true},
+    {"fy_closures", kFyClosures, true},
+    {"invoice_charges", kInvoiceCharges, true},
+}};
+
+using DatePair = std::pair<const char *, const char *>;
+constexpr DatePair kInvoiceDates[] = {{"invoice_date", "invoice_date_ms"},
+                                      {"due_date", "due_date_ms"}};
+constexpr DatePair kPaymentDates[] = {{"payment_date", "payment_date_ms"}};
+constexpr DatePair kDocumentDates[] = {{"doc_date", "doc_date_ms"},
+                                       {"valid_until_date", "valid_until_date_ms"},
+                                       {"due_date", "due_date_ms"}};
+constexpr DatePair kExpenseDates[] = {{"expense_date", "expense_date_ms"}};
+
+QString localNameOf(QAnyStringView localTable, const char *syncColumn)
+{
+    for (const auto &[local, remote] : mirrorDateColumns(localTable)) {
+        if (QAnyStringView(remote) == QAnyStringView(syncColumn))
+            return QString::fromLatin1(local);
+    }
+    return QString::fromLatin1(syncColumn);
+}
+
+} // namespace
+
+const SqlValue *findValue(const SyncValues &values, QAnyStringView name)
+{
+    for (const auto &[key, value] : values) {
+        if (QAnyStringView(key) == name)
+            return &value;
+    }
+    return nullptr;
+}
+
+bool hasValue(const SyncValues &values, QAnyStringView name)
+{
+    const SqlValue *v = findValue(values, name);
+    return v != nullptr && !isNull(*v);
+}
+
+void setValue(SyncValues &values, const QString &name, SqlValue value)
+{
+    for (auto &[key, existing] : values) {
+        if (key == name) {
+            existing = std::move(value);
+            return;
+        }
+    }
+    values.emplace_back(name, std::move(value));
+}
+
+std::span<const SyncTable> syncTables()
+{
+    return kTables;
+}
+
+const SyncTable *findSyncTable(QAnyStringView name)
+{
+    for (const SyncTable &table : kTables) {
+        if (QAnyStringView(table.name) == name)
+            return &table;
+    }
+    return nullptr;
+}
+
+std::vector<SyncColumn> syncTableColumns(const SyncTable &table)
+{
+    std::vector<SyncColumn> columns(table.ownColumns.begin(), table.ownColumns.end());
+    if (table.hasOrgId)
+        columns.push_back({"org_id", SyncColumnType::text});
+    columns.push_back({"created_at_ms", SyncColumnType::integer});
+    columns.push_back({"updated_at_ms", SyncColumnType::integer});
+    columns.push_back({"deleted_at_ms", SyncColumnType::integer});
+    return columns;
+}
+
+nlohmann::json syncDatabaseSchema()
+{
+    nlohmann::json tables = nlohmann::json::array();
+    for (const SyncTable &table : kTables) {
+        nlohmann::json columns = nlohmann::json::array();
+        for (const SyncColumn &column : syncTableColumns(table)) {
+            columns.push_back({{"name", column.name},
+                               {"type", column.type == SyncColumnType::text ? "text" : "integer"}});
+        }
+        tables.push_back({{"name", table.name},
+                          {"columns", columns},
+                          {"indexes", nlohmann::json::array()},
+                          {"local_only", false},
+                          {"insert_only", false}});
+    }
+    return {{"tables", tables}};
+}
+
+const QStringList &mirroredTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("company_profile"), QStringLiteral("parties"),
+        QStringLiteral("items"),           QStringLiteral("invoices"),
+        QStringLiteral("invoice_lines"),   QStringLiteral("payments"),
+        QStringLiteral("stock_movements"), QStringLiteral("expense_categories"),
+        QStringLiteral("expenses"),        QStringLiteral("documents"),
+        QStringLiteral("document_lines"),  QStringLiteral("document_charges"),
+        QStringLiteral("document_links"),  QStringLiteral("invoice_charges"),
+        QStringLiteral("fy_closures")};
+    return tables;
+}
+
+bool isMirroredSyncTable(QAnyStringView syncTable)
+{
+    for (const QString &local : mirroredTables()) {
+        if (QAnyStringView(remoteTableName(local)) == syncTable)
+            return true;
+    }
+    return false;
+}
+
+std::vector<SyncColumn> mirroredColumns(QAnyStringView syncTable)
+{
+    std::vector<SyncColumn> columns;
+    const SyncTable *table = findSyncTable(syncTable);
+    if (table == nullptr || !isMirroredSyncTable(syncTable))
+        return columns;
+    // Each device computes its own stock from its own movements.
+    const bool isItems = syncTable == QAnyStringView("items");
+    for (const SyncColumn &column : table->ownColumns) {
+        if (isItems && QAnyStringView(column.name) == QAnyStringView("current_stock_milli"))
+            continue;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::span<const std::pair<const char *, const char *>> mirrorDateColumns(QAnyStringView localTable)
+{
+    if (localTable == QAnyStringView("invoices"))
+        return kInvoiceDates;
+    if (localTable == QAnyStringView("payments"))
+        return kPaymentDates;
+    if (localTable == QAnyStringView("documents"))
+        return kDocumentDates;
+    if (localTable == QAnyStringView("expenses"))
+        return kExpenseDates;
+    return {};
+}
+
+QString remoteTableName(const QString &localTable)
+{
+    return localTable == QLatin1String("payments") ? QStringLiteral("business_payments")
+                                                   : localTable;
+}
+
+QString localTableName(const QString &syncTable)
+{
+    return syncTable == QLatin1String("business_payments") ? QStringLiteral("payments") : syncTable;
+}
+
+std::optional<SyncValues> localRowToRemote(const QString &localTable, const SqlRow &row,
+                                           const QString &orgId)
+{
+    const QString uuid = row.text("uuid");
+    if (uuid.isEmpty())
+        return std::nullopt;
+    if (localTable == QLatin1String("expenses") && row.text("category_uuid").isEmpty())
+        return std::nullopt;
+    SyncValues out;
+    out.emplace_back(QStringLiteral("id"), uuid);
+    out.emplace_back(QStringLiteral("org_id"), orgId);
+    if (const SqlValue *v = row.find("created_at"))
+        out.emplace_back(QStringLiteral("created_at_ms"), *v);
+    if (const SqlValue *v = row.find("updated_at"))
+        out.emplace_back(QStringLiteral("updated_at_ms"), *v);
+    out.emplace_back(QStringLiteral("deleted_at_ms"), row.value("deleted_at"));
+    for (const SyncColumn &column : mirroredColumns(remoteTableName(localTable))) {
+        const QString local = localNameOf(localTable, column.name);
+        if (const SqlValue *v = row.find(local))
+            out.emplace_back(QString::fromLatin1(column.name), *v);
+    }
+    return out;
+}
+
+SyncValues remoteRowToLocal(const QString &syncTable, const SqlRow &row)
+{
+    SyncValues out;
+    out.emplace_back(QStringLiteral("uuid"), row.value("id"));
+    out.emplace_back(QStringLiteral("created_at"), row.value("created_at_ms"));
+    out.emplace_back(QStringLiteral("updated_at"), row.value("updated_at_ms"));
+    out.emplace_back(QStringLiteral("deleted_at"), row.value("deleted_at_ms"));
+    const QString localTable = localTableName(syncTable);
+    for (const SyncColumn &column : mirroredColumns(syncTable)) {
+        if (const SqlValue *v = row.find(column.name))
+            out.emplace_back(localNameOf(localTable, column.name), *v);
+    }
+    return out;
+}
+
+} // namespace tarsin

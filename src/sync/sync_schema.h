@@ -1,0 +1,69 @@
+#pragma once
+
+#include "records/sql_row.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace tarsin {
+
+// The sync database's tables and how a local row and a sync row correspond. Every
+// identifier that reaches SQL or a REST path on the sync side comes from these constant
+// tables, never from the keys of a received row.
+
+enum class SyncColumnType { text, integer };
+
+struct SyncColumn
+{
+    const char *name;
+    SyncColumnType type;
+};
+
+struct SyncTable
+{
+    const char *name;
+    std::span<const SyncColumn> ownColumns; // the table's own columns, in declaration order
+    bool hasOrgId;                          // orgs alone lacks org_id
+};
+
+// An ordered row of column name to value.
+using SyncValues = std::vector<std::pair<QString, SqlValue>>;
+
+const SqlValue *findValue(const SyncValues &values, QAnyStringView name);
+bool hasValue(const SyncValues &values, QAnyStringView name); // present and not NULL
+void setValue(SyncValues &values, const QString &name, SqlValue value);
+
+// The eighteen tables in declaration order.
+std::span<const SyncTable> syncTables();
+const SyncTable *findSyncTable(QAnyStringView name);
+// The full column list of a sync table after `id`: own columns, then the common ones.
+std::vector<SyncColumn> syncTableColumns(const SyncTable &table);
+// The schema handed to the sync client core.
+nlohmann::json syncDatabaseSchema();
+
+// The fifteen mirrored local tables, in the one order every walk uses.
+const QStringList &mirroredTables();
+// A sync table that mirrors a local one (not orgs, org_members, devices).
+bool isMirroredSyncTable(QAnyStringView syncTable);
+// The mirrored columns of a sync table (its own columns less items.current_stock_milli).
+std::vector<SyncColumn> mirroredColumns(QAnyStringView syncTable);
+// Local date column to sync column, for one local table.
+std::span<const std::pair<const char *, const char *>> mirrorDateColumns(QAnyStringView localTable);
+
+QString remoteTableName(const QString &localTable);
+QString localTableName(const QString &syncTable);
+
+// A local row to a sync row, or none when the row may not be mirrored.
+std::optional<SyncValues> localRowToRemote(const QString &localTable, const SqlRow &row,
+                                           const QString &orgId);
+// A sync row to local column values (without any integer reference column).
+SyncValues remoteRowToLocal(const QString &syncTable, const SqlRow &row);
+
+} // namespace tarsin

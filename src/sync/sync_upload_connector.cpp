@@ -1,0 +1,356 @@
+#include "sync/sync_upload_connector.h"
+
+#include "shared/app_log.h"
+#include "shared/invalid_argument_error.h"
+#include "sync/sync_database.h"
+#include "sync/sync_schema.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace tarsin {
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const
+    {
+        if (object != nullptr)
+            object->deleteLater();
+    }
+};
+
+QString opText(const std::string &op)
+{
+    if (op == "PUT")
+        return QStringLiteral("put");
+    if (op == "PATCH")
+        return QStringLiteral("patch");
+    if (op == "DELETE")
+        return QStringLiteral("delete");
+    return QString::fromStdString(op).toLower();
+}
+
+// Keeps only the entries named by the table's constant column list.
+nlohmann::ordered_json knownColumns(const SyncTable &table, const nlohmann::ordered_json &data)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    if (!data.is_object())
+        return out;
+    for (const SyncColumn &column : syncTableColumns(table)) {
+        auto it = data.find(column.name);
+        if (it != data.end())
+            out[column.name] = *it;
+    }
+    return out;
+}
+
+struct QueuedOp
+{
+    std::int64_t crudId = 0;
+    QString op;
+    QString table;
+    QString id;
+    nlohmann::ordered_json data;
+    QString rawData;
+};
+
+// The JSON body of a put (uuid first) or a patch, with only the table's own column names.
+QString requestBody(const SyncTable &table, const QueuedOp &op)
+{
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    if (op.op == QLatin1String("put"))
+        values["uuid"] = op.id.toStdString();
+    const nlohmann::ordered_json known = knownColumns(table, op.data);
+    for (auto it = known.begin(); it != known.end(); ++it)
+        values[it.key()] = it.value();
+    return QString::fromStdString(values.dump());
+}
+
+} // namespace
+
+bool isLoopbackUrl(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+void checkSyncEndpointUrl(const QUrl &endpoint, const QString &what)
+{
+    const QString scheme = endpoint.scheme();
+    const bool secure = scheme == QLatin1String("https");
+    const bool loopback = scheme == QLatin1String("http") && isLoopbackUrl(endpoint);
+    if (!endpoint.isValid() || endpoint.host().isEmpty() || !(secure || loopback)) {
+        throw InvalidArgumentError(QStringLiteral("endpoint"), endpoint.toString(),
+                                   what + QStringLiteral(" endpoint must be a valid URL"));
+    }
+}
+
+std::optional<SyncCredentials> loadSyncCredentials(const QUrl &endpoint, SyncTokenSource &tokens)
+{
+    const std::optional<QString> token = tokens.currentSyncAccessToken();
+    if (!token || token->isEmpty())
+        return std::nullopt;
+    SyncCredentials credentials{endpoint, *token, tokens.currentSyncUserId()};
+    checkSyncEndpointUrl(credentials.endpoint);
+    return credentials;
+}
+
+bool isFatalUploadError(const std::exception &failure)
+{
+    const auto *rest = dynamic_cast<const SyncRestError *>(&failure);
+    if (rest == nullptr)
+        return false;
+    const QString &code = rest->code();
+    if (code.startsWith(QLatin1String("23")) || code == QLatin1String("42501"))
+        return true;
+    return rest->status() == 400 || rest->status() == 422;
+}
+
+bool isCanonicalUuid(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return pattern.match(text).hasMatch();
+}
+
+SyncRestWriter::SyncRestWriter(QUrl backend, QString clientKey, SyncTokenSource &tokens)
+    : m_backend(std::move(backend))
+    , m_clientKey(std::move(clientKey))
+    , m_tokens(tokens)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    checkSyncEndpointUrl(m_backend, QStringLiteral("Backend"));
+}
+
+SyncRestWriter::~SyncRestWriter() = default;
+
+namespace {
+
+QUrl tableUrl(const QUrl &backend, const QString &table, const QUrlQuery &query)
+{
+    QUrl url = backend;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + QStringLiteral("rest/v1/") + table);
+    url.setQuery(query);
+    return url;
+}
+
+QUrlQuery byUuid(const QString &id)
+{
+    QUrlQuery query;
+    // QUrlQuery encodes the delimiters; '%' is encoded first so that the value cannot carry
+    // its own escapes.
+    QString value = QStringLiteral("eq.") + id;
+    value.replace(QLatin1Char('%'), QLatin1String("%25"));
+    query.addQueryItem(QStringLiteral("uuid"), value);
+    return query;
+}
+
+} // namespace
+
+QCoro::Task<void> SyncRestWriter::restUpsertByUuid(QString table, QString values)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("on_conflict"), QStringLiteral("uuid"));
+    const QUrl url = tableUrl(m_backend, table, query);
+    auto request = send(QByteArrayLiteral("POST"), url, values.toUtf8(), true);
+    co_await request;
+}
+
+QCoro::Task<void> SyncRestWriter::restUpdateByUuid(QString table, QString id, QString values)
+{
+    const QUrl url = tableUrl(m_backend, table, byUuid(id));
+    auto request = send(QByteArrayLiteral("PATCH"), url, values.toUtf8(), false);
+    co_await request;
+}
+
+QCoro::Task<void> SyncRestWriter::restDeleteByUuid(QString table, QString id)
+{
+    const QUrl url = tableUrl(m_backend, table, byUuid(id));
+    auto request = send(QByteArrayLiteral("DELETE"), url, QByteArray(), false);
+    co_await request;
+}
+
+QCoro::Task<void> SyncRestWriter::send(QByteArray method, QUrl url, QByteArray body, bool upsert)
+{
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<QString> token = m_tokens.currentSyncAccessToken();
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("apikey", m_clientKey.toUtf8());
+        if (token && !token->isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        if (upsert)
+            request.setRawHeader("Prefer", "resolution=merge-duplicates");
+        request.setTransferTimeout(10000);
+        QPointer<QNetworkReply> reply =
+            m_network->sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : body);
+        co_await reply.data();
+        if (!reply)
+            throw SyncRestError(0, QString(), QStringLiteral("request abandoned"));
+        const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusAttribute.isValid())
+            throw std::runtime_error(reply->errorString().toStdString());
+        const int status = statusAttribute.toInt();
+        if (status >= 200 && status < 300)
+            co_return;
+        const QByteArray answer = reply->readAll();
+        const auto json = nlohmann::json::parse(answer.toStdString(), nullptr, false);
+        QString code = QString::number(status);
+        QString message = QString::fromUtf8(answer);
+        if (json.is_object()) {
+            if (json.contains("code") && json["code"].is_string())
+                code = QString::fromStdString(json["code"].get<std::string>());
+            if (json.contains("message") && json["message"].is_string())
+                message = QString::fromStdString(json["message"].get<std::string>());
+        }
+        const bool expired =
+            status == 401 || code == QLatin1String("PGRST301") || code == QLatin1String("PGRST303");
+        if (expired && attempt == 0) {
+            auto step1 = m_tokens.refreshSyncSession();
+            const bool refreshed = co_await step1;
+            if (refreshed)
+                continue;
+        }
+        throw SyncRestError(status, code,
+                            QStringLiteral("HTTP %1 (%2): %3").arg(status).arg(code, message));
+    }
+}
+
+QString DeadLetteredOp::toString() const
+{
+    return QStringLiteral("DeadLetteredOp(") + op + QLatin1Char(' ') + table + QLatin1Char('/') +
+           id + QStringLiteral(" — permanently rejected: ") + error + QLatin1Char(')');
+}
+
+void logDeadLetteredOp(const DeadLetteredOp &op)
+{
+    appLog(QStringLiteral("sync upload DEAD-LETTERED: ") + op.toString());
+}
+
+void ensureSetAsideTable(SyncDatabase &db)
+{
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS sync_set_aside (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "op TEXT NOT NULL, table_name TEXT NOT NULL, row_id TEXT NOT NULL, data TEXT, "
+        "reason TEXT NOT NULL, set_aside_at INTEGER NOT NULL)"));
+}
+
+SyncUploadConnector::SyncUploadConnector(SyncRestWriter &writer,
+                                         std::function<void(const DeadLetteredOp &)> deadLetter)
+    : m_writer(writer)
+    , m_deadLetter(std::move(deadLetter))
+{
+}
+
+QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
+{
+    const auto first =
+        db.queryOne(QStringLiteral("SELECT id, tx_id FROM ps_crud ORDER BY id LIMIT 1"));
+    if (!first)
+        co_return false;
+    std::vector<SqlRow> rows;
+    if (isNull(first->value("tx_id"))) {
+        rows = db.query(QStringLiteral("SELECT id, data FROM ps_crud WHERE id = ?"),
+                        {first->intValue("id")});
+    } else {
+        rows = db.query(QStringLiteral("SELECT id, data FROM ps_crud WHERE tx_id = ? ORDER BY id"),
+                        {first->intValue("tx_id")});
+    }
+    std::vector<QueuedOp> ops;
+    for (const SqlRow &row : rows) {
+        QueuedOp op;
+        op.crudId = row.intValue("id");
+        op.rawData = row.text("data");
+        const auto parsed = nlohmann::ordered_json::parse(op.rawData.toStdString(), nullptr, false);
+        if (parsed.is_object()) {
+            op.op = opText(parsed.value("op", std::string()));
+            op.table = QString::fromStdString(parsed.value("type", std::string()));
+            op.id = QString::fromStdString(parsed.value("id", std::string()));
+            op.data = parsed.value("data", nlohmann::ordered_json::object());
+        }
+        ops.push_back(std::move(op));
+    }
+
+    std::vector<std::pair<DeadLetteredOp, QString>> setAside;
+    for (const QueuedOp &op : ops) {
+        const SyncTable *table = findSyncTable(op.table);
+        QString refusal;
+        if (table == nullptr || !isMirroredSyncTable(op.table))
+            refusal = QStringLiteral("not a mirrored sync table");
+        else if (!isCanonicalUuid(op.id))
+            refusal = QStringLiteral("row id is not a canonical uuid");
+        else if (op.op != QLatin1String("put") && op.op != QLatin1String("patch") &&
+                 op.op != QLatin1String("delete"))
+            refusal = QStringLiteral("unknown operation");
+        if (refusal.isEmpty()) {
+            const QString tableName = QString::fromLatin1(table->name);
+            try {
+                // Built outside the awaits: GCC 12 mishandles temporaries inside them.
+                const QString body = requestBody(*table, op);
+                if (op.op == QLatin1String("put")) {
+                    auto request = m_writer.restUpsertByUuid(tableName, body);
+                    co_await request;
+                } else if (op.op == QLatin1String("patch")) {
+                    if (body != QLatin1String("{}")) {
+                        auto request = m_writer.restUpdateByUuid(tableName, op.id, body);
+                        co_await request;
+                    }
+                } else {
+                    auto request = m_writer.restDeleteByUuid(tableName, op.id);
+                    co_await request;
+                }
+            } catch (const std::exception &failure) {
+                if (!isFatalUploadError(failure))
+                    throw;
+                refusal = QString::fromUtf8(failure.what());
+            }
+        }
+        if (!refusal.isEmpty())
+            setAside.push_back({DeadLetteredOp{op.op, op.table, op.id, refusal}, op.rawData});
+    }
+
+    const std::int64_t lastId = ops.back().crudId;
+    ensureSetAsideTable(db);
+    db.transaction([&] {
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        for (const auto &[dead, raw] : setAside) {
+            db.execute(QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                      "reason, set_aside_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {dead.op, dead.table, dead.id, raw, dead.error, now});
+        }
+        db.execute(QStringLiteral("DELETE FROM ps_crud WHERE id <= ?"), {lastId});
+    });
+    for (const auto &entry : setAside) {
+        if (m_deadLetter)
+            m_deadLetter(entry.first);
+    }
+    co_return true;
+}
+
+QCoro::Task<void> SyncUploadConnector::uploadAll(SyncDatabase &db)
+{
+    while (true) {
+        auto next = uploadQueuedChanges(db);
+        const bool uploaded = co_await next;
+        if (!uploaded)
+            co_return;
+    }
+}
+
+} // namespace tarsin

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarsin::test {
+
+// A loopback stand-in of the hosted backend's REST tables and of the sync service, sharing
+// one in-memory store. Every REST write appends to one oplog bucket; each connected stream
+// gets a checkpoint (with the bucket checksum), the data lines since its position and a
+// checkpoint_complete, and again after every later write or write checkpoint. Faults can be
+// asked for: 500 answers, dropped streams, slow lines, a checkpoint with a wrong checksum,
+// refused rows.
+class SyncServiceStandIn final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SyncServiceStandIn)
+
+public:
+    explicit SyncServiceStandIn(QObject *parent = nullptr);
+    ~SyncServiceStandIn() override;
+
+    QUrl url() const; // both the backend and the sync endpoint
+
+    void acceptToken(const QString &token, const QString &userId);
+    void revokeToken(const QString &token);
+
+    // The store: table name to uuid to the row (columns without uuid).
+    std::optional<nlohmann::ordered_json> row(const QString &table, const QString &uuid) const;
+    int rowCount(const QString &table) const;
+    // Writes as a REST upsert would, without a request.
+    void seedRow(const QString &table, const QString &uuid, const nlohmann::ordered_json &row);
+    // Many rows at once, announced to the streams once.
+    void seedRows(const QString &table,
+                  const std::vector<std::pair<QString, nlohmann::ordered_json>> &rows);
+    std::int64_t lastOpId() const { return static_cast<std::int64_t>(m_ops.size()); }
+
+    // Faults.
+    void refuseRow(const QString &uuid, int status, const QString &code);
+    void failRestWrites(int count, int status);
+    void failStreams(int count, int status);
+    void dropStreamsAfterLines(int lines); // each new stream closes after that many lines
+    void setLineDelayMillis(int millis) { m_lineDelay = millis; }
+    void corruptNextCheckpoint() { m_corruptNext = true; }
+    void dropAllStreams();
+
+    int restWrites() const { return m_restWrites; }
+    int streamRequests() const { return m_streamRequests; }
+    const QList<QByteArray> &restRequestLines() const { return m_restLines; }
+    const QList<nlohmann::ordered_json> &restBodies() const { return m_restBodies; }
+    int openStreams() const;
+
+private:
+    struct Op
+    {
+        std::int64_t id;
+        bool remove;
+        QString table;
+        QString uuid;
+        std::string data;
+        std::uint32_t checksum;
+    };
+    struct Stream
+    {
+        QPointer<QTcpSocket> socket;
+        QString userId;
+        std::int64_t sent = 0;
+        int linesLeft = -1;
+        QList<QByteArray> queue;
+        bool writing = false;
+    };
+    struct Request
+    {
+        QByteArray method;
+        QUrl url;
+        QHash<QByteArray, QByteArray> headers;
+        QByteArray body;
+    };
+
+    void handle(QTcpSocket *socket, const Request &request);
+    void answer(QTcpSocket *socket, int status, const QByteArray &body);
+    void handleRest(QTcpSocket *socket, const Request &request, const QString &userId);
+    void appendOp(bool remove, const QString &table, const QString &uuid);
+    void announce();
+    void sendUpdates(Stream &stream);
+    void enqueue(Stream &stream, const QByteArray &line);
+    void pump(Stream *stream);
+
+    QTcpServer m_server;
+    QHash<QString, QString> m_tokens; // token to user id
+    std::map<QString, std::map<QString, nlohmann::ordered_json>> m_store;
+    std::vector<Op> m_ops;
+    std::uint32_t m_checksum = 0;
+    QHash<QString, std::int64_t> m_writeCheckpoints; // user id to the last one issued
+    std::vector<std::unique_ptr<Stream>> m_streams;
+    QHash<QString, QPair<int, QString>> m_refusals;
+    int m_failRest = 0;
+    int m_failRestStatus = 500;
+    int m_failStreams = 0;
+    int m_failStreamStatus = 500;
+    int m_dropAfter = -1;
+    int m_lineDelay = 0;
+    bool m_corruptNext = false;
+    int m_restWrites = 0;
+    int m_streamRequests = 0;
+    QList<QByteArray> m_restLines;
+    QList<nlohmann::ordered_json> m_restBodies;
+};
+
+} // namespace tarsin::test

@@ -1,0 +1,281 @@
+#include "database/tables/all_tables.h"
+#include "invoicing/invoicing_fixture.h"
+#include "money/payments_dao.h"
+#include "support/sync_service_stand_in.h"
+#include "support/sync_test_tokens.h"
+#include "support/temp_app_folder.h"
+#include "sync/sync_database.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_local_writer.h"
+#include "sync/sync_mirror_session.h"
+#include "sync/sync_upload_connector.h"
+
+#include <gtest/gtest.h>
+
+namespace tarsin {
+namespace {
+
+SqlRow rowOf(std::vector<std::pair<QString, SqlValue>> entries)
+{
+    auto names = std::make_shared<std::vector<QString>>();
+    std::vector<SqlValue> values;
+    for (auto &[name, value] : entries) {
+        names->push_back(name);
+        values.push_back(value);
+    }
+    return SqlRow(names, std::move(values));
+}
+
+TEST(MergeRules, Invoices)
+{
+    const SqlValue live = std::monostate{};
+    const SqlValue gone = std::int64_t(50);
+    struct Case
+    {
+        const char *name;
+        QString localStatus;
+        SqlValue localDeleted;
+        std::int64_t localTime;
+        QString pulledStatus;
+        SqlValue pulledDeleted;
+        std::int64_t pulledTime;
+        std::int64_t pulledTotal;
+        InvoiceMergeOutcome outcome;
+    };
+    const QString fin = QStringLiteral("unpaid");
+    const QString draft = QStringLiteral("draft");
+    const Case cases[] = {
+        {"finalized set back to draft", fin, live, 1, draft, live, 9, 100,
+         InvoiceMergeOutcome::rejectImmutable},
+        {"deleted here, older live elsewhere", fin, gone, 5, fin, live, 4, 100,
+         InvoiceMergeOutcome::rejectImmutable},
+        {"deleted here, restored elsewhere", fin, gone, 5, fin, live, 9, 100,
+         InvoiceMergeOutcome::applyRestore},
+        {"deleted elsewhere", fin, live, 5, fin, gone, 3, 100,
+         InvoiceMergeOutcome::applyVoidOrDerived},
+        {"not newer", fin, live, 5, QStringLiteral("paid"), live, 5, 100,
+         InvoiceMergeOutcome::noop},
+        {"draft edited elsewhere", draft, live, 5, draft, live, 9, 300,
+         InvoiceMergeOutcome::applyLwwDraft},
+        {"finalized with other totals", fin, live, 5, fin, live, 9, 300,
+         InvoiceMergeOutcome::rejectImmutable},
+        {"finalized, paid elsewhere", fin, live, 5, QStringLiteral("paid"), live, 9, 100,
+         InvoiceMergeOutcome::applyVoidOrDerived},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SqlRow local = rowOf({{"uuid", QStringLiteral("i")},
+                                    {"status", c.localStatus},
+                                    {"deleted_at", c.localDeleted},
+                                    {"updated_at", c.localTime},
+                                    {"total_paise", std::int64_t(100)}});
+        const SyncValues pulled = {{QStringLiteral("uuid"), QStringLiteral("i")},
+                                   {QStringLiteral("status"), c.pulledStatus},
+                                   {QStringLiteral("deleted_at"), c.pulledDeleted},
+                                   {QStringLiteral("updated_at"), c.pulledTime},
+                                   {QStringLiteral("total_paise"), c.pulledTotal}};
+        EXPECT_EQ(mergeInvoiceRow(local, pulled), c.outcome);
+    }
+}
+
+// One device: a local book, a sync file and an engine, sharing the stand-in service.
+struct Device
+{
+    explicit Device(test::SyncServiceStandIn &service, const QString &token)
+        : shop()
+    {
+        tokens.token = token;
+        service.acceptToken(token, QStringLiteral("owner"));
+        remote = SyncEngine::openSyncDatabase(folder.path());
+        writer = std::make_unique<SyncRestWriter>(service.url(), QStringLiteral("key"), tokens);
+        connector = std::make_unique<SyncUploadConnector>(*writer);
+        engine = std::make_unique<SyncEngine>(*remote, service.url(), tokens, *connector);
+        engine->setBackoff(50, 200);
+        start();
+    }
+    ~Device() { stop(); }
+
+    void start()
+    {
+        mirror = std::make_unique<SyncMirrorSession>(shop.db(), *remote, QStringLiteral("org-1"),
+                                                     QString());
+        QObject::connect(mirror.get(), &SyncMirrorSession::pushed, engine.get(),
+                         &SyncEngine::triggerUpload);
+        QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
+                         &SyncMirrorSession::requestMirrorPull);
+        engine->connectSyncEngine();
+        bool started = false;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            started = co_await mirror->startMirrorSession();
+            done = true;
+        };
+        auto task = run();
+        EXPECT_TRUE(test::spinUntil([&] { return done; }));
+        EXPECT_TRUE(started);
+    }
+    void stop()
+    {
+        mirror.reset();
+        engine->disconnectSyncEngine();
+    }
+    bool settled()
+    {
+        return mirror->isIdle() && remote->pendingUploadCount() == 0 &&
+               engine->snapshot().phase == SyncPhase::synced;
+    }
+
+    test::Shop shop;
+    test::TempAppFolder folder;
+    test::TestSyncTokens tokens;
+    std::unique_ptr<SyncDatabase> remote;
+    std::unique_ptr<SyncRestWriter> writer;
+    std::unique_ptr<SyncUploadConnector> connector;
+    std::unique_ptr<SyncEngine> engine;
+    std::unique_ptr<SyncMirrorSession> mirror;
+};
+
+std::int64_t count(test::Shop &shop, const QString &sql, const SqlArgs &args = {})
+{
+    return shop.count(sql, args);
+}
+
+TEST(TwoDevices, SalePaymentEditAndDeleteReachTheOtherBook)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    auto bothSettled = [&] {
+        return test::spinUntil([&] { return a.settled() && b.settled(); }, 20000);
+    };
+
+    // A sale on A, with a party and a stocked item.
+    const std::int64_t partyId = a.shop.addParty(QStringLiteral("Meena Stores"));
+    const Item item = a.shop.addItem(QStringLiteral("Rice 5kg"), 10'000);
+    const Invoice sale = a.shop.wait(a.shop.invoices().createSale(
+        test::billOf(test::istDay(2025, 6, 1), {test::lineOf(item.id, 2'000, 50'000)}, partyId)));
+    const QString saleUuid = sale.uuid;
+    ASSERT_TRUE(bothSettled());
+    auto onB = [&](const QString &sql) { return count(b.shop, sql, {saleUuid}); };
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return onB(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ?")) == 1 &&
+                   onB(QStringLiteral(
+                       "SELECT count(*) FROM invoice_lines WHERE invoice_uuid = ?")) == 1;
+        },
+        20000));
+    const auto bItem = b.shop.run([&](Connection &c) {
+        return c.queryOne(
+            QStringLiteral("SELECT current_stock_milli, id FROM items WHERE uuid = ?"),
+            {item.uuid});
+    });
+    ASSERT_TRUE(bItem);
+    EXPECT_EQ(bItem->intValue("current_stock_milli"), 8'000);
+    EXPECT_EQ(count(b.shop,
+                    QStringLiteral("SELECT count(*) FROM invoices i JOIN parties p ON "
+                                   "p.id = i.party_id WHERE i.uuid = ?"),
+                    {saleUuid}),
+              1);
+
+    // A payment on A: B's invoice shows it paid.
+    a.shop.run([&](Connection &c) {
+        PaymentsCompanion payment;
+        payment.invoiceId = std::optional<std::int64_t>(sale.id);
+        payment.direction = QStringLiteral("in");
+        payment.amountPaise = sale.totalPaise;
+        payment.paymentDate = test::istDay(2025, 6, 1);
+        payment.method = QStringLiteral("cash");
+        PaymentsDao(c).insertInvoicePayment(payment);
+    });
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return onB(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND status = "
+                                      "'paid'")) == 1;
+        },
+        20000));
+    EXPECT_EQ(count(b.shop,
+                    QStringLiteral("SELECT count(*) FROM payments WHERE invoice_uuid = ? "
+                                   "AND invoice_id IS NOT NULL"),
+                    {saleUuid}),
+              1);
+
+    // A party edit on B reaches A.
+    b.shop.clock().advance(60'000);
+    b.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE parties SET name = 'Meena Stores (Main Rd)', updated_at = "
+                                 "updated_at + 60000 WHERE uuid = (SELECT party_uuid FROM invoices "
+                                 "WHERE uuid = ?)"),
+                  {saleUuid});
+    });
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return count(a.shop,
+                         QStringLiteral("SELECT count(*) FROM parties WHERE id = ? AND name = "
+                                        "'Meena Stores (Main Rd)'"),
+                         {partyId}) == 1;
+        },
+        20000));
+
+    // Deleting the sale on A deletes it on B and gives the stock back there.
+    a.shop.clock().advance(120'000);
+    ASSERT_TRUE(a.shop.wait(a.shop.invoices().deleteInvoice(sale.id)));
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return onB(QStringLiteral(
+                       "SELECT count(*) FROM invoices WHERE uuid = ? AND deleted_at IS "
+                       "NOT NULL")) == 1;
+        },
+        20000));
+    ASSERT_TRUE(bothSettled());
+    EXPECT_EQ(a.shop.stockOf(item.id), b.shop.run([&](Connection &c) {
+        return c
+            .queryOne(QStringLiteral("SELECT current_stock_milli FROM items WHERE uuid = ?"),
+                      {item.uuid})
+            ->intValue("current_stock_milli");
+    }));
+    // Nothing bounced back and forth: the queues are empty and stay so.
+    EXPECT_EQ(a.remote->pendingUploadCount(), 0);
+    EXPECT_EQ(b.remote->pendingUploadCount(), 0);
+}
+
+TEST(OneDevice, PurgeRemovesTheSyncRowSoAFullPullDoesNotBringItBack)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    const std::int64_t partyId = a.shop.addParty(QStringLiteral("Gone Traders"));
+    const QString uuid = a.shop.run([&](Connection &c) {
+        return c.queryOne(QStringLiteral("SELECT uuid FROM parties WHERE id = ?"), {partyId})
+            ->text("uuid");
+    });
+    ASSERT_TRUE(
+        test::spinUntil([&] { return service.row(QStringLiteral("parties"), uuid).has_value(); }));
+    a.shop.run([&](Connection &c) {
+        c.execute(
+            QStringLiteral(
+                "UPDATE parties SET deleted_at = 5, updated_at = updated_at + 1 WHERE id = ?"),
+            {partyId});
+    });
+    ASSERT_TRUE(test::spinUntil([&] {
+        const auto row = service.row(QStringLiteral("parties"), uuid);
+        return row && row->contains("deleted_at_ms") && !row->at("deleted_at_ms").is_null();
+    }));
+    a.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM parties WHERE id = ?"), {partyId});
+    });
+    ASSERT_TRUE(
+        test::spinUntil([&] { return !service.row(QStringLiteral("parties"), uuid).has_value(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return a.settled(); }, 20000));
+
+    // A new session pulls everything again: the purged party stays gone.
+    EXPECT_FALSE(a.remote->queryOne(QStringLiteral("SELECT 1 FROM parties WHERE id = ?"), {uuid}));
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ?"), {uuid}),
+              0);
+    a.stop();
+    a.start();
+    ASSERT_TRUE(test::spinUntil([&] { return a.settled(); }, 20000));
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ?"), {uuid}),
+              0);
+}
+
+} // namespace
+} // namespace tarsin
