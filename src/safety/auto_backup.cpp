@@ -184,8 +184,10 @@ QCoro::Task<> AutoBackupHost::closeAfterExitWork()
         co_return;
     m_exitDone = true;
     emit exitWorkFinished();
+    // Queued: when the work ended at once this still runs inside the first close request,
+    // which would drop a nested close and leave the program running.
     if (m_window)
-        QMetaObject::invokeMethod(m_window.data(), "close");
+        QMetaObject::invokeMethod(m_window.data(), "close", Qt::QueuedConnection);
 }
 
 bool AutoBackupHost::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@
 #include "passcode/ui/lock_screen.h"
 #include "passcode/ui/pin_dots.h"
 #include "platform/system_color_scheme.h"
+#include "safety/auto_backup.h"
 #include "shared/clock.h"
 #include "shared/ui/app_theme.h"
 
@@ -324,5 +325,6 @@ TEST(ShellTest, ThemeToggleFromSystemGivesDarkThenLight)
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Light mode"));
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(root.isDark());
+    EXPECT_TRUE(spinUntil([&] { return !root.backupHost().isWorking(); }));
     AppRoot::applyTheme(lightAppTheme());
 }

@@ -57,7 +57,7 @@ TEST(SettingsScreenTest, EveryCategoryOpensInWideAndCompactWindows)
         {"invoices",
          {"Invoice printing", "Invoice style", "Invoice print options", "UPI QR / payment"}},
         {"money", {"Cash & Bank", "Storage locations"}},
-        {"data", {"Recycle bin"}},
+        {"data", {"Backup & restore", "Back up to Google Drive", "Recycle bin"}},
         {"security", {"Passcode lock"}},
         {"general", {"Appearance", "Keyboard & search", "About"}},
     };

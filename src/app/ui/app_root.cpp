@@ -2,6 +2,7 @@
 
 #include "app/ui/main_window.h"
 #include "platform/system_color_scheme.h"
+#include "safety/auto_backup.h"
 #include "settings/settings_providers.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
@@ -28,6 +29,11 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
     connect(&system, &SystemColorScheme::changed, this, &AppRoot::retheme);
     retheme();
     m_window = std::make_unique<MainWindow>(container);
+    // Closing the window waits for the exit's backup; the start-up check must not delay the
+    // first frame.
+    m_backupHost = new AutoBackupHost(container, m_window.get());
+    connect(m_window.get(), &MainWindow::firstFramePainted, m_backupHost,
+            [host = m_backupHost] { host->startupCheck(); });
 }
 
 AppRoot::~AppRoot() = default;

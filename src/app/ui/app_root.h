@@ -8,13 +8,14 @@
 
 namespace tarsin {
 
+class AutoBackupHost;
 class MainWindow;
 class ProviderContainer;
 class SystemColorScheme;
 struct AppTheme;
 
 // The root view: registers the fonts, themes the whole application by the theme mode (the
-// operating system's setting for "system") and owns the window.
+// operating system's setting for "system") and owns the window with its automatic backups.
 class AppRoot final : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     ~AppRoot() override;
 
     MainWindow &window() const { return *m_window; }
+    AutoBackupHost &backupHost() const { return *m_backupHost; }
     bool isDark() const { return m_dark; }
 
     // Light or dark for a mode, given the operating system's answer.
@@ -38,6 +40,7 @@ private:
     ProviderContainer &m_container;
     SystemColorScheme &m_system;
     std::unique_ptr<MainWindow> m_window;
+    AutoBackupHost *m_backupHost = nullptr; // a child of the window
     bool m_dark = false;
     bool m_applied = false;
 };

@@ -4,6 +4,7 @@
 #include "app/ui/global_search_field.h"
 #include "company/company_providers.h"
 #include "router/router_provider.h"
+#include "safety/ui/backup_status_dot.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/providers/provider_container.h"
@@ -46,9 +47,7 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     m_fyChip->setText(QStringLiteral("FY ") + fyLabelForMillis(nowUtcMillis()));
     row->addWidget(m_fyChip);
 
-    auto *backup = new QWidget(this);
-    backup->setObjectName(QStringLiteral("backupStatusSlot"));
-    row->addWidget(backup);
+    row->addWidget(new BackupStatusDot(container, this));
 
     m_about->setObjectName(QStringLiteral("aboutButton"));
     m_about->setToolTip(QStringLiteral("About Tarsin"));

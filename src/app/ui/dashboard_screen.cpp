@@ -5,6 +5,7 @@
 #include "items/item_providers.h"
 #include "router/route_table.h"
 #include "router/router_provider.h"
+#include "safety/ui/auto_backup_reminder_card.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
@@ -141,7 +142,7 @@ DashboardScreen::DashboardScreen(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(pagePadding(this));
     column->setSpacing(kGap);
 
-    // The backup reminder card stands first once data safety brings it.
+    column->addWidget(new AutoBackupReminderCard(container, page));
     auto *header = new QHBoxLayout;
     header->setSpacing(kGap);
     auto *who = new QVBoxLayout;

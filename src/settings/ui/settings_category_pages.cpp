@@ -1,5 +1,7 @@
 #include "settings/ui/settings_category_pages.h"
 
+#include "safety/ui/backup_restore_section.h"
+#include "safety/ui/drive_backup_section.h"
 #include "settings/ui/settings_about_section.h"
 #include "settings/ui/settings_appearance_section.h"
 #include "settings/ui/settings_business_profile_section.h"
@@ -58,6 +60,8 @@ QWidget *buildSettingsCategoryPage(const QString &key, ProviderContainer &contai
     if (key == QLatin1String("data"))
         return plainPage(parent, QStringLiteral("dataBackupSettingsPage"),
                          [&container](QWidget *page, QVBoxLayout *layout) {
+                             layout->addWidget(new BackupRestoreSection(container, page));
+                             layout->addWidget(new DriveBackupSection(container, page));
                              layout->addWidget(new RecycleBinSettingsSection(container, page));
                          });
     if (key == QLatin1String("security"))

@@ -84,6 +84,10 @@ const QHash<QString, const char *> &iconPaths()
         {QStringLiteral("checkCircle"),
          "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M8 12.5l2.8 2.8L16 10"},
         {QStringLiteral("trendingUp"), "M3 17l6-6 4 4 8-8M15 7h6v6"},
+        {QStringLiteral("folder"), "M3 6h6l2 2h10v11H3z"},
+        {QStringLiteral("warning"), "M12 3l10 18H2zM12 10v5M12 18v.1"},
+        {QStringLiteral("backup"),
+         "M7 18a5 5 0 0 1 0-10 6 6 0 0 1 11 2 4 4 0 0 1-1 8zM12 15V10M9.5 12.5 12 10l2.5 2.5"},
     };
     return paths;
 }

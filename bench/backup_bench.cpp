@@ -1,0 +1,152 @@
+// The backup of the big book with 200 photos: the program's verified archive (the engine's
+// VACUUM INTO, the integrity check of the copy, the ZIP written beside the target and renamed
+// over it) beside the plainest way to the same files, VACUUM INTO and `zip -r`, in the same
+// run. The longest event of the UI thread while the archive is built, and that progress was
+// reported, are counters. Prints the medians side by side at the end.
+#include "safety/backup_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "bench_support.h"
+#include "big_book.h"
+
+using namespace tarsin;
+using tarsin::bench::BigBook;
+
+namespace {
+
+constexpr int kPhotos = 200;
+constexpr qsizetype kPhotoBytes = 150 * 1024;
+
+// Times every event the UI thread handles, so a benchmark can ask for the longest one.
+class TimedApplication final : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread() || m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        longest = std::max(longest, timer.nsecsElapsed());
+        --m_depth;
+        return handled;
+    }
+
+    qint64 longest = 0;
+
+private:
+    int m_depth = 0;
+};
+
+// The big book with its photos: random bytes, as incompressible as a JPEG.
+BigBook &shop()
+{
+    BigBook &book = bench::bigBook();
+    const QDir images(QDir(book.folder()).filePath(QStringLiteral("item_images")));
+    if (!images.exists()) {
+        QDir().mkpath(images.path());
+        QRandomGenerator random(42);
+        QByteArray bytes(kPhotoBytes, Qt::Uninitialized);
+        for (int i = 0; i < kPhotos; ++i) {
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), kPhotoBytes / 4);
+            QFile photo(images.filePath(QStringLiteral("item-%1.jpg").arg(i)));
+            photo.open(QIODevice::WriteOnly);
+            photo.write(bytes);
+        }
+    }
+    return book;
+}
+
+void backupArchive(benchmark::State &state)
+{
+    BigBook &book = shop();
+    BackupService service(book.db(), book.folder());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("backup.zip"));
+    qint64 &longest = static_cast<TimedApplication *>(QCoreApplication::instance())->longest;
+    double worst = 0;
+    std::atomic<int> reports = 0;
+    bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        longest = 0;
+        QCoro::waitFor(service.createBackupZip(target, [&reports](double) { ++reports; }));
+        worst = std::max(worst, double(longest) / 1e6);
+    }
+    if (reports == 0 || !QFile::exists(target))
+        state.SkipWithError("no archive or no progress");
+    state.counters["worst_event_ms"] = worst;
+    state.counters["archive_mb"] = double(QFileInfo(target).size()) / 1e6;
+}
+BENCHMARK(backupArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void backupBare(benchmark::State &state)
+{
+    BigBook &book = shop();
+    bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QStringLiteral("db.sqlite"));
+        bench::wait(book.db().run(
+            [copy](Connection &c) { c.execute(QStringLiteral("VACUUM INTO ?"), {copy}); }));
+        QFile::link(QDir(book.folder()).filePath(QStringLiteral("item_images")),
+                    scratch.filePath(QStringLiteral("item_images")));
+        QProcess zip;
+        zip.setWorkingDirectory(scratch.path());
+        zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("bare.zip"),
+                   QStringLiteral("db.sqlite"), QStringLiteral("item_images")});
+        if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
+            state.SkipWithError("zip failed");
+    }
+}
+BENCHMARK(backupBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TimedApplication application(argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    static std::string repetitions =
+        "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
+    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
+        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
+    });
+    if (!counted)
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double ours = reporter.seconds("backupArchive") * 1e3;
+    const double bare = reporter.seconds("backupBare") * 1e3;
+    std::printf("\nbackup of 100,000 bills and %d photos (medians in ms)\n", kPhotos);
+    std::printf("  archive %10.1f   vacuum + zip -r %10.1f   ratio %.2f (target <= 1.5)\n", ours,
+                bare, bare > 0 ? ours / bare : 0.0);
+    std::printf("  archive %.1f MB, longest UI event %.2f ms (target < 16)\n",
+                reporter.counter("backupArchive", "archive_mb"),
+                reporter.counter("backupArchive", "worst_event_ms"));
+}

@@ -1,0 +1,54 @@
+#include "safety/ui/auto_backup_reminder_card.h"
+
+#include "safety/auto_backup_settings.h"
+#include "safety/backup_reminders.h"
+#include "shared/clock.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
+#include "shared/ui/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tarsin {
+
+AutoBackupReminderCard::AutoBackupReminderCard(ProviderContainer &container, QWidget *parent)
+    : QFrame(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("autoBackupReminderCard"));
+    const AppStatusColors &status = appStatusColorsOf(palette());
+    setStyleSheet(QStringLiteral("#autoBackupReminderCard { background: %1; border-radius: 8px; }")
+                      .arg(cssColor(status.warningContainer)));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(appIcon(QStringLiteral("warning"), status.warning).pixmap(18, 18));
+    row->addWidget(icon);
+    m_text = makeLabel(QString(), TextSlot::BodyMedium, this, QStringLiteral("autoBackupReminder"));
+    m_text->setWordWrap(true);
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(status.onWarningContainer)));
+    row->addWidget(m_text, 1);
+    connect(&container.read(autoBackupSettingsProvider).settings(), &LiveValueBase::changed, this,
+            &AutoBackupReminderCard::sync);
+    sync();
+}
+
+QString AutoBackupReminderCard::text() const
+{
+    return m_text->text();
+}
+
+void AutoBackupReminderCard::sync()
+{
+    const std::optional<AutoBackupSettings> settings =
+        m_container.read(autoBackupSettingsProvider).current();
+    const std::optional<QString> reminder =
+        settings ? autoBackupReminderText(*settings, nowUtcMillis()) : std::nullopt;
+    m_text->setText(reminder.value_or(QString()));
+    setVisible(reminder.has_value());
+}
+
+} // namespace tarsin

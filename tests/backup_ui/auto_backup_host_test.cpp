@@ -1,0 +1,191 @@
+#include "safety/auto_backup.h"
+#include "safety/auto_backup_settings.h"
+#include "safety/backup_service.h"
+#include "safety/backup_status.h"
+#include "shared/app_support_directory.h"
+#include "support/fixed_clock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "app_ui/app_fixture.h"
+
+using namespace tarsin;
+using namespace tarsin::test;
+
+namespace {
+
+constexpr std::int64_t hour = 3600000;
+const std::int64_t now = QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)).toMSecsSinceEpoch();
+
+// A shown window with its host over a real shop; the clock stands still at `now`.
+class HostFixture : public AppFixture
+{
+public:
+    HostFixture()
+    {
+        createProfile();
+        window.show();
+        host = new AutoBackupHost(container(), &window);
+    }
+
+    QString support(const QString &name) { return database().folder().filePath(name); }
+    QString usb() { return support(QStringLiteral("usb")); }
+    QStringList safetyCopies()
+    {
+        return QDir(QDir(ensureAppSupportDirectory()).filePath(QStringLiteral("backups/auto")))
+            .entryList(QDir::Files);
+    }
+    QStringList usbFiles() { return QDir(usb()).entryList(QDir::Files); }
+
+    void configure(AutoBackupFrequency frequency, std::optional<std::int64_t> last,
+                   std::optional<QString> folder = std::nullopt)
+    {
+        AutoBackupSettings settings;
+        settings.enabled = true;
+        settings.frequency = frequency;
+        settings.backupFolderPath = folder ? *folder : usb();
+        settings.lastBackupAtUtcMillis = last;
+        container().read(autoBackupSettingsProvider).save(settings);
+    }
+    bool waitIdle()
+    {
+        return spinUntil([&] { return !host->isWorking(); });
+    }
+
+    FixedClock clock{now};
+    QWidget window;
+    AutoBackupHost *host = nullptr;
+};
+
+} // namespace
+
+TEST(AutoBackupHostTest, StartUpCheckTakesTheAutomaticBackupOrASafetyCopy)
+{
+    struct Case
+    {
+        const char *what;
+        bool configured;
+        std::optional<std::int64_t> lastAgo;
+        int safetyCopies;
+        int automatic;
+    };
+    const Case cases[] = {
+        {"not configured", false, std::nullopt, 1, 0},
+        {"daily, never run", true, std::nullopt, 0, 1},
+        {"daily, run an hour ago", true, hour, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFixture app;
+        if (c.configured)
+            app.configure(AutoBackupFrequency::daily,
+                          c.lastAgo ? std::optional(now - *c.lastAgo) : std::nullopt);
+        const auto startup = app.host->startupCheck();
+        ASSERT_TRUE(app.waitIdle());
+        EXPECT_EQ(app.safetyCopies().size(), c.safetyCopies);
+        EXPECT_EQ(app.usbFiles().size(), c.automatic);
+        if (c.safetyCopies + c.automatic > 0) {
+            EXPECT_EQ(app.container()
+                          .read(backupStatusProvider)
+                          .lastBackup()
+                          .value()
+                          .value_or(std::nullopt),
+                      now);
+        }
+        if (c.automatic) {
+            EXPECT_EQ(
+                app.container().read(autoBackupSettingsProvider).current()->lastBackupAtUtcMillis,
+                now);
+        }
+    }
+}
+
+TEST(AutoBackupHostTest, HourlyCheckRunsOnlyWhenDue)
+{
+    HostFixture app;
+    app.configure(AutoBackupFrequency::daily, std::nullopt);
+    const auto first = app.host->hourlyCheck();
+    ASSERT_TRUE(app.waitIdle());
+    EXPECT_EQ(app.usbFiles().size(), 1);
+
+    app.clock.advance(23 * hour);
+    const auto notDue = app.host->hourlyCheck();
+    ASSERT_TRUE(app.waitIdle());
+    EXPECT_EQ(app.usbFiles().size(), 1);
+
+    app.clock.advance(hour);
+    const auto due = app.host->hourlyCheck();
+    ASSERT_TRUE(app.waitIdle());
+    EXPECT_EQ(app.usbFiles().size(), 2);
+
+    app.configure(AutoBackupFrequency::onClose, std::nullopt);
+    app.clock.advance(48 * hour);
+    const auto onClose = app.host->hourlyCheck();
+    ASSERT_TRUE(app.waitIdle());
+    EXPECT_EQ(app.usbFiles().size(), 2);
+    EXPECT_TRUE(app.safetyCopies().isEmpty());
+}
+
+TEST(AutoBackupHostTest, ClosingTheWindowWaitsForTheExitBackup)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<AutoBackupFrequency> frequency;
+        bool folderUsable;
+        bool startupRunning;
+        int safetyCopies;
+        int automatic;
+    };
+    const Case cases[] = {
+        {"not configured: a safety copy", std::nullopt, true, false, 1, 0},
+        {"daily: a safety copy", AutoBackupFrequency::daily, true, false, 1, 0},
+        {"on close: the automatic backup only", AutoBackupFrequency::onClose, true, false, 0, 1},
+        {"on close, folder unusable: exits without a copy", AutoBackupFrequency::onClose, false,
+         false, 0, 0},
+        // Both copies of the same second share one name.
+        {"closed during the start-up copy: waits for both", std::nullopt, true, true, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFixture app;
+        if (c.frequency) {
+            std::optional<QString> folder;
+            if (!c.folderUsable) {
+                // A plain file where the folder should be: the folder cannot be made.
+                folder = app.support(QStringLiteral("blocked/usb"));
+                QFile blocker(app.support(QStringLiteral("blocked")));
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            }
+            app.configure(*c.frequency, now, folder);
+        }
+        std::optional<QCoro::Task<>> startup;
+        if (c.startupRunning)
+            startup.emplace(app.host->startupCheck());
+        bool finished = false;
+        QObject::connect(app.host, &AutoBackupHost::exitWorkFinished, &app.window,
+                         [&] { finished = true; });
+        if (c.folderUsable) {
+            EXPECT_FALSE(app.window.close()); // refused until the backup has ended
+            EXPECT_TRUE(app.window.isVisible());
+            EXPECT_TRUE(app.host->isExiting());
+            EXPECT_FALSE(app.window.close()); // a second request starts nothing more
+        } else {
+            app.window.close(); // the backup fails at once, and the window closes anyway
+        }
+        ASSERT_TRUE(spinUntil([&] { return !app.window.isVisible(); }));
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(app.safetyCopies().size(), c.safetyCopies);
+        EXPECT_EQ(app.usbFiles().size(), c.automatic);
+        EXPECT_FALSE(app.host->isWorking());
+        EXPECT_TRUE(
+            QDir(ensureAppSupportDirectory())
+                .entryList({QStringLiteral(".tarsin-backup-tmp-*")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
+    }
+}
