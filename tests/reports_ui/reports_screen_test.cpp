@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -390,6 +391,40 @@ TEST(ReportsScreen, ARunThatFinishesLateNeverReplacesTheNewestRun)
     QCoreApplication::processEvents();
     EXPECT_EQ(ui.text(QStringLiteral("reportTitle")),
               QStringLiteral("GSTR-3B · 3.1(a) Outward taxable supplies"));
+}
+
+// A compact window trades the hub list for a Report picker of "Group · Title" entries, and
+// lays the rows out at fixed widths by column type; widening brings the list back.
+TEST(ReportsScreen, CompactWindowsPickTheReportFromADropDown)
+{
+    ReportsUi ui;
+    ui.window.resize(500, 800);
+    ui.window.show();
+    ui.open();
+    auto *picker = ui.find<QComboBox>(QStringLiteral("reportPicker"));
+    auto *list = ui.find<QListWidget>(QStringLiteral("reportList"));
+    ASSERT_TRUE(spinUntil([&] { return picker->isVisible(); }));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(picker->count(), 27);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Transaction · Sale report"));
+    auto *table = ui.find<QTableView>(QStringLiteral("reportTable"));
+    // Sale report: No., Date, Party, ... with text 120, date 96 and money 96 wide.
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 120);
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(1), 96);
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(5), 96);
+
+    const int purchases = picker->findText(QStringLiteral("Transaction · Purchase report"));
+    ASSERT_GE(purchases, 0);
+    picker->setCurrentIndex(purchases);
+    emit picker->activated(purchases);
+    EXPECT_EQ(ui.screen->state().selectedReport().title, QStringLiteral("Purchase report"));
+    EXPECT_TRUE(ui.settled());
+
+    ui.window.resize(1200, 800);
+    ASSERT_TRUE(spinUntil([&] { return list->isVisible(); }));
+    EXPECT_FALSE(picker->isVisible());
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(), QStringLiteral("Purchase report"));
 }
 
 } // namespace

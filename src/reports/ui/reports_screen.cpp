@@ -8,6 +8,7 @@
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 
 #include <QComboBox>
@@ -60,6 +61,25 @@ void scaleFont(QWidget *widget, double factor, bool bold)
     widget->setFont(font);
 }
 
+// The fixed width of a column of each type on a compact window.
+int compactColumnWidth(ReportColumnType type)
+{
+    switch (type) {
+    case ReportColumnType::text:
+        return 120;
+    case ReportColumnType::moneyPaise:
+    case ReportColumnType::date:
+        return 96;
+    case ReportColumnType::quantityMilli:
+        return 72;
+    case ReportColumnType::percentBps:
+        return 60;
+    case ReportColumnType::integer:
+        return 64;
+    }
+    return 120;
+}
+
 QComboBox *picker(const QString &name, const QString &label, QWidget *parent)
 {
     auto *combo = new QComboBox(parent);
@@ -82,7 +102,9 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     root->setContentsMargins(24, 24, 24, 24);
     root->setSpacing(24);
 
-    auto *side = new QVBoxLayout;
+    m_side = new QWidget(this);
+    auto *side = new QVBoxLayout(m_side);
+    side->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QLabel(QStringLiteral("Reports"), this);
     heading->setObjectName(QStringLiteral("reportsHeading"));
     scaleFont(heading, 1.4, true);
@@ -92,9 +114,20 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     m_reportList->setObjectName(QStringLiteral("reportList"));
     m_reportList->setFixedWidth(240);
     side->addWidget(m_reportList, 1);
-    root->addLayout(side);
+    root->addWidget(m_side);
 
     auto *area = new QVBoxLayout;
+    m_compactHeading = new QLabel(QStringLiteral("Reports"), this);
+    m_compactHeading->setObjectName(QStringLiteral("reportsHeadingCompact"));
+    scaleFont(m_compactHeading, 1.4, true);
+    area->addWidget(m_compactHeading);
+    m_reportPicker = new QComboBox(this);
+    m_reportPicker->setObjectName(QStringLiteral("reportPicker"));
+    m_reportPicker->setAccessibleName(QStringLiteral("Report"));
+    m_reportPicker->setToolTip(QStringLiteral("Report"));
+    area->addSpacing(12);
+    area->addWidget(m_reportPicker);
+    area->addSpacing(12);
     m_periodLine = new QLabel(this);
     m_periodLine->setObjectName(QStringLiteral("reportPeriodLine"));
     area->addWidget(m_periodLine);
@@ -191,6 +224,11 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     root->addLayout(area, 1);
 
     buildReportList();
+    connect(m_reportPicker, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_reportPicker->itemData(index).toString();
+        if (!id.isEmpty())
+            m_state->selectReport(id);
+    });
     connect(m_reportList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString id = item->data(kIdRole).toString();
         if (!id.isEmpty())
@@ -207,7 +245,43 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
             [this](const QString &message) { showSnack(this, message); });
     connect(m_state, &ReportsScreenState::exportBusyChanged, this, [this](bool) { render(); });
     connect(m_state, &ReportsScreenState::changed, this, &ReportsScreen::render);
+    applyLayout();
     render();
+}
+
+void ReportsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isCompactWindow(this) != m_compact)
+        applyLayout();
+}
+
+// Compact: the heading, the report picker and the report area in one column, and the rows at
+// fixed widths by type, scrolling sideways; else the hub list beside the area.
+void ReportsScreen::applyLayout()
+{
+    m_compact = isCompactWindow(this);
+    m_side->setVisible(!m_compact);
+    m_compactHeading->setVisible(m_compact);
+    m_reportPicker->setVisible(m_compact);
+    layout()->setContentsMargins(pagePadding(this));
+    fitColumns();
+}
+
+void ReportsScreen::fitColumns()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    if (!m_compact) {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        m_table->setWordWrap(true);
+        return;
+    }
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    const std::vector<ReportColumn> &columns = m_model->table().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        header->resizeSection(int(i), compactColumnWidth(columns[i].type));
 }
 
 ReportsScreen::~ReportsScreen() = default;
@@ -225,6 +299,8 @@ void ReportsScreen::buildReportList()
         for (const ReportDefinition &definition : entries) {
             auto *item = new QListWidgetItem(definition.title, m_reportList);
             item->setData(kIdRole, definition.id);
+            m_reportPicker->addItem(
+                reportGroupLabel(group) + QStringLiteral(" · ") + definition.title, definition.id);
         }
     }
 }
@@ -242,6 +318,7 @@ void ReportsScreen::render()
             item->setFont(font);
         }
     }
+    m_reportPicker->setCurrentIndex(m_reportPicker->findData(selectedId));
     m_periodLine->setText(periodLine(m_state->selectedRange()));
     renderChips();
     renderPickers();
@@ -396,8 +473,10 @@ void ReportsScreen::renderResults()
         button->setEnabled(canExport);
     m_exportProgress->setVisible(m_state->isExporting());
     if (m_model->table().title != table.title || m_model->table().note != table.note ||
-        m_model->table().rows.size() != table.rows.size() || m_results->currentIndex() != 2)
+        m_model->table().rows.size() != table.rows.size() || m_results->currentIndex() != 2) {
         m_model->setTable(table);
+        fitColumns();
+    }
     m_emptyPeriod->setText(periodLine(m_state->selectedRange()));
     m_body->setCurrentIndex(table.isEmpty() ? 0 : 1);
     m_table->setCursor(m_state->selectedReport().rowAction ? Qt::PointingHandCursor

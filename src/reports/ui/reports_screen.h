@@ -31,7 +31,12 @@ public:
 
     ReportsScreenState &state() { return *m_state; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void applyLayout();
+    void fitColumns();
     void buildReportList();
     void render();
     void renderChips();
@@ -42,7 +47,11 @@ private:
 
     ProviderContainer &m_container;
     ReportsScreenState *m_state;
+    QWidget *m_side;
     QListWidget *m_reportList;
+    QLabel *m_compactHeading;
+    QComboBox *m_reportPicker; // the hub's place on a compact window
+    bool m_compact = false;
     QLabel *m_periodLine;
     QWidget *m_chipRow;
     QHBoxLayout *m_chipLayout;
