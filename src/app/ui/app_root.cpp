@@ -6,6 +6,7 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
+#include "yearend/fy_closure_change_log.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -28,6 +29,8 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
     connect(&system, &SystemColorScheme::changed, this, &AppRoot::retheme);
     retheme();
     m_window = std::make_unique<MainWindow>(container);
+    // From the start, so a year closed or reopened elsewhere is logged as soon as it lands.
+    container.read(fyClosureChangeLogProvider);
 }
 
 AppRoot::~AppRoot() = default;
