@@ -7,6 +7,7 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
+#include "yearend/fy_closure_change_log.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -29,6 +30,8 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
     connect(&system, &SystemColorScheme::changed, this, &AppRoot::retheme);
     retheme();
     m_window = std::make_unique<MainWindow>(container);
+    // From the start, so a year closed or reopened elsewhere is logged as soon as it lands.
+    container.read(fyClosureChangeLogProvider);
     // Closing the window waits for the exit's backup; the start-up check must not delay the
     // first frame.
     m_backupHost = new AutoBackupHost(container, m_window.get());

@@ -17,6 +17,7 @@
 #include "router/router_provider.h"
 #include "settings/ui/settings_screen.h"
 #include "shared/providers/provider_container.h"
+#include "yearend/ui/yearend_pages.h"
 
 #include <QShortcut>
 #include <QTimer>
@@ -85,6 +86,8 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
         return catalogue;
     if (QWidget *reports = buildReportsPage(match, container, parent))
         return reports;
+    if (QWidget *yearEnd = buildYearEndPage(match, container, parent))
+        return yearEnd;
     if (const auto editor = editorRouteFor(pattern)) {
         // Deferred: the editor calls these from its own handlers.
         EditorNavigation navigation{

@@ -13,6 +13,7 @@
 #include "settings/ui/settings_print_options_section.h"
 #include "settings/ui/settings_profile_page.h"
 #include "settings/ui/settings_upi_section.h"
+#include "yearend/ui/financial_years_section.h"
 
 #include <QVBoxLayout>
 
@@ -82,6 +83,7 @@ QWidget *buildSettingsCategoryPage(const QString &key, ProviderContainer &contai
         QWidget *host = sections->parentWidget();
         sections->addWidget(new BusinessProfileSection(container, row, host));
         sections->addWidget(new InvoiceNumberingSection(container, row, host));
+        sections->addWidget(new FinancialYearsSection(container, host));
     });
     return page;
 }

@@ -1,0 +1,16 @@
+#include "platform/platform_name.h"
+
+namespace tarsin {
+
+QString platformName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macos");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
+} // namespace tarsin

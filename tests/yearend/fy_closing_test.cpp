@@ -1,0 +1,356 @@
+#include "database/change_set_writer.h"
+#include "money/books_fixture.h"
+#include "platform/platform_name.h"
+#include "safety/backup_service.h"
+#include "shared/clock.h"
+#include "shared/financial_year.h"
+#include "shared/uuid.h"
+#include "support/fixed_clock.h"
+#include "support/test_database.h"
+#include "sync/sync_device_files.h"
+#include "yearend/fy_closure_change_log.h"
+#include "yearend/fy_closure_rules.h"
+#include "yearend/fy_closure_service.h"
+#include "yearend/fy_closures_dao.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "task_wait.h"
+
+using namespace tarsin;
+using namespace tarsin::test;
+using books::day;
+
+namespace {
+
+// A shop on a real file, its backups beside it, the clock at 10:00 IST on 1 June 2025.
+struct YearEndShop
+{
+    FixedClock clock{day(2025, 6, 1) + 10 * 3'600'000};
+    TestDatabase t;
+    TempAppFolder support;
+    BackupService backups{t.db(), support.path()};
+    SyncRegistrationStore registration{[path = support.path()] { return path; }};
+    FyClosureService service{t.db(), backups, registration};
+
+    FinancialYearCloseResult close(const QString &label)
+    {
+        return finish(service.closeFinancialYear(label));
+    }
+    void reopen(const QString &label) { finish(service.reopenFinancialYear(label)); }
+    // The refusal's text, or empty when the close went through.
+    QString closeRefusal(const QString &label)
+    {
+        try {
+            close(label);
+            return {};
+        } catch (const FyClosureException &e) {
+            return e.message();
+        }
+    }
+    QString reopenRefusal(const QString &label)
+    {
+        try {
+            reopen(label);
+            return {};
+        } catch (const FyClosureException &e) {
+            return e.message();
+        }
+    }
+    std::optional<FyClosure> row(const QString &label)
+    {
+        return t.run([label](Connection &c) { return FyClosuresDao(c).findByLabel(label); });
+    }
+    std::optional<QString> next() { return await(service.nextClosableLabel()); }
+};
+
+} // namespace
+
+TEST(FyClosingRules, TheNextClosableYearFollowsTheEarliestRecordAndTheLastClosedYear)
+{
+    const std::int64_t end2223 = fyEndMillis(QStringLiteral("2022-23"));
+    struct Case
+    {
+        const char *what;
+        QStringList closed;
+        std::optional<QString> earliest;
+        std::int64_t now;
+        std::optional<QString> next;
+    } cases[] = {
+        {"nothing dated, no profile", {}, std::nullopt, end2223, std::nullopt},
+        {"an invalid earliest label", {}, QStringLiteral("2022-24"), end2223, std::nullopt},
+        {"the earliest year once it ended",
+         {},
+         QStringLiteral("2022-23"),
+         end2223,
+         QStringLiteral("2022-23")},
+        {"not a millisecond earlier", {}, QStringLiteral("2022-23"), end2223 - 1, std::nullopt},
+        {"the year after the last closed one, though it has no records",
+         {QStringLiteral("2022-23")},
+         QStringLiteral("2022-23"),
+         fyEndMillis(QStringLiteral("2023-24")),
+         QStringLiteral("2023-24")},
+        {"an earliest record later than the closed years",
+         {QStringLiteral("2019-20")},
+         QStringLiteral("2022-23"),
+         end2223,
+         QStringLiteral("2022-23")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nextClosableFyLabel(c.closed, c.earliest, c.now), c.next);
+    }
+    EXPECT_EQ(latestClosedFyLabel({QStringLiteral("2021-22"), QStringLiteral("bad"),
+                                   QStringLiteral("2023-24"), QStringLiteral("2022-23")}),
+              QStringLiteral("2023-24"));
+    EXPECT_EQ(fyPeriodText(QStringLiteral("2023-24")),
+              QStringLiteral("1 Apr 2023 \u2013 31 Mar 2024"));
+}
+
+TEST(FyClosing, YearsCloseInOrderAndOnlyTheLatestReopens)
+{
+    YearEndShop shop;
+    shop.t.run([](Connection &c) {
+        books::sale(c, std::nullopt, 1000, day(2022, 6, 15), QStringLiteral("S-1"));
+    });
+    EXPECT_EQ(shop.next(), QStringLiteral("2022-23"));
+
+    struct Case
+    {
+        const char *label;
+        const char *refusal;
+    } refusals[] = {
+        {"2023-24", "Close 2022-23 first \u2014 years are closed in order, oldest first."},
+        {"2023-2024", "\"2023-2024\" is not a financial year."},
+        {"2025-26", "Financial year 2025-26 has not finished yet \u2014 you can close it after "
+                    "31 March 2026."},
+    };
+    for (const Case &c : refusals) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(shop.closeRefusal(QString::fromUtf8(c.label)), QString::fromUtf8(c.refusal));
+    }
+    EXPECT_EQ(shop.reopenRefusal(QStringLiteral("2022-23")),
+              QStringLiteral("No financial year is closed."));
+    // Refusals take no backup and write no row.
+    EXPECT_TRUE(QDir(shop.support.path()).entryList({QStringLiteral("*.zip")}).isEmpty());
+    EXPECT_FALSE(shop.row(QStringLiteral("2023-24")));
+
+    const FinancialYearCloseResult first = shop.close(QStringLiteral("2022-23"));
+    EXPECT_TRUE(QFile::exists(shop.support.filePath(first.backupFileName)));
+    EXPECT_FALSE(first.backupFileName.contains(QLatin1Char('/')));
+    EXPECT_EQ(
+        shop.closeRefusal(QStringLiteral("2022-23")),
+        QStringLiteral("Close 2023-24 first \u2014 years are closed in order, oldest first."));
+    shop.close(QStringLiteral("2023-24"));
+    EXPECT_EQ(shop.reopenRefusal(QStringLiteral("2022-23")),
+              QStringLiteral("Only the most recently closed year (2023-24) can be reopened."));
+
+    const FyClosure closed = *shop.row(QStringLiteral("2023-24"));
+    EXPECT_EQ(closed.status, QStringLiteral("closed"));
+    EXPECT_EQ(closed.closedBy, platformName());
+    EXPECT_FALSE(closed.reopenedAt);
+
+    shop.clock.advance(60'000);
+    shop.reopen(QStringLiteral("2023-24"));
+    const FyClosure reopened = *shop.row(QStringLiteral("2023-24"));
+    EXPECT_EQ(reopened.status, QStringLiteral("open"));
+    EXPECT_EQ(reopened.reopenedAt, nowUtcMillis());
+    EXPECT_EQ(reopened.snapshotJson, closed.snapshotJson);
+    EXPECT_EQ(shop.next(), QStringLiteral("2023-24"));
+
+    // Closing again reuses the row: same uuid and creation, the reopening kept.
+    shop.clock.advance(60'000);
+    shop.close(QStringLiteral("2023-24"));
+    const FyClosure again = *shop.row(QStringLiteral("2023-24"));
+    EXPECT_EQ(again.id, closed.id);
+    EXPECT_EQ(again.uuid, closed.uuid);
+    EXPECT_EQ(again.createdAt, closed.createdAt);
+    EXPECT_EQ(again.reopenedAt, reopened.reopenedAt);
+    EXPECT_EQ(again.closedAt, nowUtcMillis());
+    EXPECT_EQ(shop.t.run([](Connection &c) {
+        return books::count(c, QStringLiteral("SELECT COUNT(*) FROM fy_closures"));
+    }),
+              2);
+}
+
+TEST(FyClosing, WithoutRecordsTheProfileYearIsFirstAndTheRowNamesPlatformAndSeries)
+{
+    YearEndShop shop;
+    EXPECT_EQ(shop.next(), std::nullopt);
+    EXPECT_EQ(shop.closeRefusal(QStringLiteral("2023-24")),
+              QStringLiteral("There is no financial year to close right now."));
+
+    shop.t.run([](Connection &c) {
+        CompanyProfileCompanion profile;
+        profile.name = QStringLiteral("Test Traders");
+        profile.stateCode = QStringLiteral("29");
+        profile.deviceSeries = QStringLiteral("B");
+        profile.createdAt = day(2023, 9, 1);
+        insert(c, profile);
+    });
+    EXPECT_EQ(shop.next(), QStringLiteral("2023-24"));
+    shop.close(QStringLiteral("2023-24"));
+    EXPECT_EQ(shop.row(QStringLiteral("2023-24"))->closedBy,
+              platformName() + QStringLiteral(" \u00b7 series B"));
+}
+
+TEST(FyClosing, ARegisteredDeviceGivesTheYearTheOrganisationsIdentity)
+{
+    YearEndShop shop;
+    shop.t.run([](Connection &c) {
+        books::sale(c, std::nullopt, 1000, day(2023, 6, 15), QStringLiteral("S-1"));
+    });
+    shop.registration.writeSyncRegistration({QStringLiteral("org-7"), {}});
+    shop.close(QStringLiteral("2023-24"));
+    EXPECT_EQ(shop.row(QStringLiteral("2023-24"))->uuid,
+              uuidV5(QStringLiteral("org-7:fy:2023-24")));
+}
+
+TEST(FyClosing, AFailedBackupLeavesTheYearOpen)
+{
+    YearEndShop shop;
+    shop.t.run([](Connection &c) {
+        books::sale(c, std::nullopt, 1000, day(2023, 6, 15), QStringLiteral("S-1"));
+    });
+    // A plain file where the support folder should be: the archive cannot be written.
+    const QString blocked = shop.support.filePath(QStringLiteral("blocked"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+    BackupService broken(shop.t.db(), blocked + QStringLiteral("/inside"));
+    FyClosureService service(shop.t.db(), broken, shop.registration);
+    EXPECT_ANY_THROW(finish(service.closeFinancialYear(QStringLiteral("2023-24"))));
+    EXPECT_FALSE(shop.row(QStringLiteral("2023-24")));
+    EXPECT_EQ(shop.next(), QStringLiteral("2023-24"));
+}
+
+TEST(FyClosingSnapshot, HoldsBalancesOwedAccountsAndTheStockValueAtYearEnd)
+{
+    YearEndShop shop;
+    const std::int64_t yearEnd = fyEndMillis(QStringLiteral("2023-24"));
+    shop.t.run([&](Connection &c) {
+        const std::int64_t asha = books::addParty(c, QStringLiteral("Asha"));
+        books::addParty(c, QStringLiteral("Nil"));
+        books::addParty(c, QStringLiteral("Supplier"), 90'000, QStringLiteral("payable"));
+        books::sale(c, asha, 50'000, day(2023, 6, 15), QStringLiteral("S-1"));
+        books::sale(c, asha, 7'000, yearEnd, QStringLiteral("S-2")); // the next year
+        books::addBank(c, QStringLiteral("HDFC"), 0);
+
+        struct Stock
+        {
+            const char *name;
+            std::int64_t openingMilli;
+            std::int64_t price;
+        } stock[] = {
+            {"Half and one", 1500, 333}, // (1500 × 333 + 500) / 1000 = 500
+            {"Owed back", -2000, 100},   // (−200000 + 500) / 1000 → −199
+            {"No price", 1000, 0},
+            {"None left", 0, 500},
+        };
+        for (const Stock &s : stock) {
+            ItemsCompanion item;
+            item.name = QString::fromUtf8(s.name);
+            item.openingStockMilli = s.openingMilli;
+            item.purchasePricePaise = s.price;
+            insert(c, item);
+        }
+        ItemsCompanion service;
+        service.name = QStringLiteral("Labour");
+        service.isService = true;
+        service.openingStockMilli = std::int64_t{5000};
+        service.purchasePricePaise = std::int64_t{100};
+        insert(c, service);
+
+        // On 2 April: one movement made by a bill dated 31 March counts, a loose one not.
+        const QString itemUuid = books::uuidOf(c, "items", 1);
+        const Invoice march = books::sale(c, std::nullopt, 0, yearEnd - 1, QStringLiteral("S-3"));
+        for (const auto &[source, quantity] :
+             {std::pair{std::optional<QString>(march.uuid), std::int64_t{-1000}},
+              std::pair{std::optional<QString>(), std::int64_t{-500}}}) {
+            StockMovementsCompanion movement;
+            movement.itemUuid = itemUuid;
+            movement.baseQuantityMilli = quantity;
+            movement.movementType = QStringLiteral("sale");
+            movement.sourceInvoiceUuid = source;
+            movement.createdAt = yearEnd + 86'400'000;
+            insert(c, movement);
+        }
+    });
+
+    const FyClosingSnapshot snapshot =
+        await(shop.service.computeClosingSnapshot(QStringLiteral("2023-24")));
+    EXPECT_EQ(snapshot.asOfExclusiveMs, yearEnd);
+    EXPECT_EQ(snapshot.computedAtMs, nowUtcMillis());
+    ASSERT_EQ(snapshot.parties.size(), 2u); // Nil is left out
+    EXPECT_EQ(snapshot.parties[0].name, QStringLiteral("Supplier"));
+    EXPECT_EQ(snapshot.parties[0].closingPaise, -90'000);
+    EXPECT_EQ(snapshot.parties[1].name, QStringLiteral("Asha"));
+    EXPECT_EQ(snapshot.parties[1].closingPaise, 50'000);
+    ASSERT_EQ(snapshot.accounts.size(), 2u); // zero balances are listed
+    EXPECT_EQ(snapshot.accounts[0].kind, QStringLiteral("cash"));
+    EXPECT_EQ(snapshot.accounts[1].name, QStringLiteral("HDFC"));
+    EXPECT_EQ(snapshot.accounts[1].closingPaise, 0);
+    // 1.5 − 1 units of the first item remain: (500 × 333 + 500) / 1000 = 167.
+    EXPECT_EQ(snapshot.stock, (FyStockValuation{167 - 199, 1, 3}));
+
+    EXPECT_EQ(FyClosingSnapshot::fromJson(snapshot.toJson()), snapshot);
+}
+
+TEST(FyClosingSnapshot, ReadsStoredTextTolerantly)
+{
+    const auto empty = FyClosingSnapshot::fromJson(QStringLiteral("{}"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, FyClosingSnapshot{});
+
+    for (const char *unreadable :
+         {"[]", "not json", "{\"parties\":5}", "{\"stock\":[]}", "{\"accounts\":[{\"name\":3}]}"}) {
+        SCOPED_TRACE(unreadable);
+        EXPECT_FALSE(FyClosingSnapshot::fromJson(QString::fromUtf8(unreadable)));
+    }
+
+    const auto partial = FyClosingSnapshot::fromJson(QStringLiteral(
+        "{\"v\":null,\"computedAtMs\":12.9,\"parties\":[1,{\"name\":\"Asha\"}],"
+        "\"accounts\":[{\"uuid\":\"a\",\"closingPaise\":5}],\"stock\":{\"valuePaise\":7}}"));
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->v, 1);
+    EXPECT_EQ(partial->computedAtMs, 12);
+    EXPECT_EQ(partial->parties, (std::vector<FyPartyBalance>{{{}, QStringLiteral("Asha"), 0}}));
+    EXPECT_EQ(partial->accounts, (std::vector<FyAccountBalance>{
+                                     {QStringLiteral("a"), {}, QStringLiteral("cash"), 5}}));
+    EXPECT_EQ(partial->stock, (FyStockValuation{7, 0, 0}));
+
+    FyClosingSnapshot written;
+    written.stock.itemCount = 2;
+    EXPECT_EQ(written.toJson(),
+              QStringLiteral("{\"v\":1,\"computedAtMs\":0,\"asOfExclusiveMs\":0,\"parties\":[],"
+                             "\"accounts\":[],\"stock\":{\"valuePaise\":null,"
+                             "\"unpricedItemCount\":0,\"itemCount\":2}}"));
+}
+
+TEST(FyClosureChangeLog, LogsAYearReopenedElsewhereButNotThisDevicesOwnSteps)
+{
+    YearEndShop shop;
+    FyClosureChangeLog changes(shop.t.db());
+    QStringList logged;
+    QObject::connect(&changes, &FyClosureChangeLog::logged,
+                     [&logged](const QString &message) { logged << message; });
+    FyClosureService service(shop.t.db(), shop.backups, shop.registration, &changes);
+    shop.t.run([](Connection &c) {
+        books::sale(c, std::nullopt, 1000, day(2023, 6, 15), QStringLiteral("S-1"));
+    });
+    const QString label = QStringLiteral("2023-24");
+    finish(service.closeFinancialYear(label));
+    finish(service.reopenFinancialYear(label));
+    finish(service.closeFinancialYear(label));
+
+    // What a sync of another device's reopening writes.
+    shop.t.run([](Connection &c) {
+        c.execute(QStringLiteral("UPDATE fy_closures SET status = 'open', reopened_at = 5"));
+    });
+    ASSERT_TRUE(spinUntil([&] { return !logged.isEmpty(); }));
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Financial year 2023-24 was reopened on another "
+                                                 "device; records dated in it can be changed "
+                                                 "here again.")});
+}
