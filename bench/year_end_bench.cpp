@@ -14,6 +14,7 @@
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/list_screen.h"
 #include "yearend/fy_closing_snapshot.h"
+#include "yearend/fy_closure_rules.h"
 #include "yearend/fy_closure_service.h"
 #include "yearend/fy_closures_dao.h"
 #include "yearend/recycle_bin_service.h"

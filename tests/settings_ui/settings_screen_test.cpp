@@ -53,7 +53,7 @@ TEST(SettingsScreenTest, EveryCategoryOpensInWideAndCompactWindows)
         const char *key;
         QStringList sections;
     } expected[] = {
-        {"business", {"Business profile", "Invoice numbering"}},
+        {"business", {"Business profile", "Invoice numbering", "Financial years"}},
         {"invoices",
          {"Invoice printing", "Invoice style", "Invoice print options", "UPI QR / payment"}},
         {"money", {"Cash & Bank", "Storage locations"}},

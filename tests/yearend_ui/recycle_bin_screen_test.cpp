@@ -133,6 +133,7 @@ TEST(RecycleBinScreen, RestoringAnInvoiceAsksAboutItsDeletedCustomer)
     ui.act(rowOf(QStringLiteral("\u20b910.00")), QStringLiteral("Restore"));
     EXPECT_TRUE(ui.snackShows(
         QStringLiteral("Restore the invoice first \u2014 its payment comes back with it.")));
+    ASSERT_TRUE(ui.dismissSnack());
 
     ui.act(rowOf(QStringLiteral("Invoice INV-1")), QStringLiteral("Restore"));
     ASSERT_NE(ui.shown(QStringLiteral("restoreCustomerText")), nullptr);

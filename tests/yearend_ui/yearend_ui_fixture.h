@@ -96,6 +96,17 @@ public:
         });
     }
     bool hasSnack() { return SnackBar::of(&window)->isShowing(); }
+    // Ends the snack on show at once, so a later check sees only what comes after it.
+    bool dismissSnack()
+    {
+        return spinUntil([&] {
+            SnackBar *bar = SnackBar::of(&window);
+            if (bar->isShowing())
+                if (auto *timer = bar->findChild<QTimer *>())
+                    timer->start(0);
+            return !bar->isShowing();
+        });
+    }
 
     static void storePasscode(const QString &pin)
     {

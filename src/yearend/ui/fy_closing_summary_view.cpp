@@ -104,11 +104,12 @@ FyClosingSummaryView::FyClosingSummaryView(const FyClosingSnapshot &snapshot, QW
     if (stock.unpricedItemCount > 0) {
         const QString count = QString::number(stock.unpricedItemCount);
         layout->addWidget(makeErrorLabel(
-            stock.valuePaise ? count + QStringLiteral(" of ") + QString::number(stock.itemCount) +
-                                   QStringLiteral(" items are missing a purchase price and are "
-                                                  "not included")
-                             : QStringLiteral("Not valued \u2014 ") + count +
-                                   QStringLiteral(" items missing purchase price"),
+            stock.valuePaise
+                ? QString(count + QStringLiteral(" of ") + QString::number(stock.itemCount) +
+                          QStringLiteral(" items are missing a purchase price and "
+                                         "are not included"))
+                : QString(QStringLiteral("Not valued \u2014 ") + count +
+                          QStringLiteral(" items missing purchase price")),
             this, QStringLiteral("fySummaryUnpriced")));
     }
 }
