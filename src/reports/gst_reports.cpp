@@ -92,6 +92,34 @@ void addRateRows(std::vector<ReportRow> &rows, const std::vector<RateTaxRow> &ra
     }
 }
 
+// Taxable value and tax of the lines and charges of the bills of the given types, by rate.
+template <class Row>
+std::vector<Row> loadRateRows(Connection &c, const QString &types, std::int64_t from,
+                              std::int64_t to)
+{
+    const QString where =
+        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
+                       "i.deleted_at IS NULL AND i.invoice_type IN (") +
+        types + QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
+    std::vector<Row> rows;
+    for (const SqlRow &r :
+         c.query(QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
+                                "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
+                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
+                                "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
+                                "x.cess_paise AS cess FROM invoice_lines x") +
+                     where +
+                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                    "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
+                                    "FROM invoice_charges x") +
+                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
+                 {from, to, from, to})) {
+        rows.push_back(
+            {intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
+    }
+    return rows;
+}
+
 } // namespace
 
 std::int64_t CategoryRateRows::taxable() const
@@ -298,27 +326,7 @@ ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note)
 
 std::vector<SalesRateRow> loadSalesRateRows(Connection &c, std::int64_t from, std::int64_t to)
 {
-    static const QString where =
-        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
-                       "i.deleted_at IS NULL AND i.invoice_type = 'sales' "
-                       "AND i.invoice_date >= ? AND i.invoice_date < ?");
-    std::vector<SalesRateRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
-                                "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
-                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
-                                "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
-                                "x.cess_paise AS cess FROM invoice_lines x") +
-                     where +
-                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
-                                    "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
-                                    "FROM invoice_charges x") +
-                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
-                 {from, to, from, to})) {
-        rows.push_back(
-            {intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
-    }
-    return rows;
+    return loadRateRows<SalesRateRow>(c, QStringLiteral("'sales'"), from, to);
 }
 
 std::int64_t countSalesInvoices(Connection &c, std::int64_t from, std::int64_t to)
@@ -421,27 +429,8 @@ std::vector<PurchaseInvoiceRow> loadPurchaseInvoiceRows(Connection &c, std::int6
 
 std::vector<PurchaseRateRow> loadPurchaseRateRows(Connection &c, std::int64_t from, std::int64_t to)
 {
-    static const QString where =
-        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
-                       "i.deleted_at IS NULL AND i.invoice_type IN ('purchase', 'purchase_return') "
-                       "AND i.invoice_date >= ? AND i.invoice_date < ?");
-    std::vector<PurchaseRateRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
-                                "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
-                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
-                                "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
-                                "x.cess_paise AS cess FROM invoice_lines x") +
-                     where +
-                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
-                                    "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
-                                    "FROM invoice_charges x") +
-                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
-                 {from, to, from, to})) {
-        rows.push_back(
-            {intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
-    }
-    return rows;
+    return loadRateRows<PurchaseRateRow>(c, QStringLiteral("'purchase', 'purchase_return'"), from,
+                                         to);
 }
 
 ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
