@@ -149,6 +149,15 @@ void click(QObject *root, const QString &name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// A radio button answers a click on its mark and label only, not on the rest of its row.
+void choose(QWidget *dialog, const QString &name)
+{
+    auto *radio = child<QRadioButton>(dialog, name);
+    ASSERT_NE(radio, nullptr) << name.toStdString();
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    EXPECT_TRUE(radio->isChecked()) << name.toStdString();
+}
+
 CloudSyncDialog *openFromCard(SyncSettingsCard *card)
 {
     click(card, QStringLiteral("open_enable_sync_button"));
@@ -273,7 +282,7 @@ TEST(CloudSyncDialogTest, WalksFromTheExplanationToEnabledAndOffAgain)
     EXPECT_EQ(turnOff->windowTitle(), QStringLiteral("Turn off cloud sync?"));
     EXPECT_TRUE(
         child<QRadioButton>(turnOff, QStringLiteral("retention_keep_30_days"))->isChecked());
-    click(turnOff, QStringLiteral("retention_delete_now"));
+    choose(turnOff, QStringLiteral("retention_delete_now"));
     click(turnOff, QStringLiteral("turn_off_cancel_button"));
     ASSERT_TRUE(windowClosed(QStringLiteral("turn_off_sync_dialog")));
     QTest::qWait(20);
@@ -286,7 +295,7 @@ TEST(CloudSyncDialogTest, WalksFromTheExplanationToEnabledAndOffAgain)
     ASSERT_NE(turnOff, nullptr);
     EXPECT_TRUE(
         child<QRadioButton>(turnOff, QStringLiteral("retention_keep_30_days"))->isChecked());
-    click(turnOff, QStringLiteral("retention_delete_now"));
+    choose(turnOff, QStringLiteral("retention_delete_now"));
     click(turnOff, QStringLiteral("turn_off_confirm_button"));
     ASSERT_TRUE(shows(body, CloudSyncView::explainer));
     EXPECT_EQ(app.actions.calls.last(), QStringLiteral("disable delete_now"));
