@@ -58,7 +58,7 @@ TEST(SettingsScreenTest, EveryCategoryOpensInWideAndCompactWindows)
          {"Invoice printing", "Invoice style", "Invoice print options", "UPI QR / payment"}},
         {"money", {"Cash & Bank", "Storage locations"}},
         {"data", {"Backup & restore", "Back up to Google Drive", "Recycle bin"}},
-        {"security", {"Passcode lock"}},
+        {"security", {"Passcode lock", "Cloud sync"}},
         {"general", {"Appearance", "Keyboard & search", "About"}},
     };
     for (int width : {1200, 480}) {

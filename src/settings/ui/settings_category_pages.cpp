@@ -13,6 +13,7 @@
 #include "settings/ui/settings_print_options_section.h"
 #include "settings/ui/settings_profile_page.h"
 #include "settings/ui/settings_upi_section.h"
+#include "sync/ui/sync_settings_card.h"
 #include "yearend/ui/financial_years_section.h"
 
 #include <QVBoxLayout>
@@ -69,6 +70,7 @@ QWidget *buildSettingsCategoryPage(const QString &key, ProviderContainer &contai
         return plainPage(parent, QStringLiteral("securitySyncSettingsPage"),
                          [&container](QWidget *page, QVBoxLayout *layout) {
                              layout->addWidget(new PasscodeSettingsSection(container, page));
+                             layout->addWidget(new SyncSettingsCard(container, page));
                          });
     if (key == QLatin1String("general"))
         return plainPage(parent, QStringLiteral("appAboutSettingsPage"),

@@ -91,6 +91,20 @@ const QHash<QString, const char *> &iconPaths()
         {QStringLiteral("warning"), "M12 3l10 18H2zM12 10v5M12 18v.1"},
         {QStringLiteral("backup"),
          "M7 18a5 5 0 0 1 0-10 6 6 0 0 1 11 2 4 4 0 0 1-1 8zM12 15V10M9.5 12.5 12 10l2.5 2.5"},
+        // Cloud sync.
+        {QStringLiteral("cloud"), "M7 18a5 5 0 0 1 0-10 6 6 0 0 1 11 2 4 4 0 0 1-1 8z"},
+        {QStringLiteral("cloudDone"),
+         "M7 18a5 5 0 0 1 0-10 6 6 0 0 1 11 2 4 4 0 0 1-1 8zM9.5 13.2l1.8 1.8 3.4-3.4"},
+        {QStringLiteral("cloudSync"),
+         "M7 18a5 5 0 0 1 0-10 6 6 0 0 1 11 2 4 4 0 0 1-1 8zM9.4 12.6a2.7 2.7 0 0 1 4.6-1.4M14 "
+         "9.8v1.6h-1.6M14.6 13.4a2.7 2.7 0 0 1-4.6 1.4M10 16.2v-1.6h1.6"},
+        {QStringLiteral("cloudOff"),
+         "M7 18a5 5 0 0 1 0-10 6 6 0 0 1 11 2 4 4 0 0 1-1 8zM4 4l16 16"},
+        {QStringLiteral("linkOff"),
+         "M9 7H7a5 5 0 0 0 0 10h2M15 7h2a5 5 0 0 1 2.5 9.3M8 12h2M4 4l16 16"},
+        {QStringLiteral("person"), "M12 12a4 4 0 1 0 0-8 4 4 0 0 0 0 8M4.5 21c.5-4 3.4-6 7.5-6s7 "
+                                   "2 7.5 6"},
+        {QStringLiteral("error"), "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18M12 7.5v6M12 16.5v.1"},
     };
     return paths;
 }
