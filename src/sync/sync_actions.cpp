@@ -1,6 +1,7 @@
 #include "sync/sync_actions.h"
 
 #include "shared/providers/provider_container.h"
+#include "sync/sync_backend.h"
 #include "sync/sync_controller.h"
 
 namespace tarsin {
@@ -70,11 +71,14 @@ const Provider<LiveValue<SyncState>> syncScreenStateProvider(
 
 const Provider<SyncAccountSettings> syncScreenSettingsProvider(
     QStringLiteral("syncScreenSettingsProvider"),
-    [](ProviderContainer &) { return std::make_unique<SyncAccountSettings>(syncBuildSettings()); });
+    [](ProviderContainer &) { return std::make_unique<SyncAccountSettings>(syncBackendSettings()); });
 
 const Provider<SyncBackendStart>
     syncBackendStartProvider(QStringLiteral("syncBackendStartProvider"), [](ProviderContainer &) {
-        return std::make_unique<SyncBackendStart>([]() -> QCoro::Task<> { co_return; });
+        return std::make_unique<SyncBackendStart>([]() -> QCoro::Task<> {
+            ensureBackendInitialized();
+            co_return;
+        });
     });
 
 } // namespace tarsin

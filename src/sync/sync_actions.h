@@ -58,9 +58,8 @@ extern const Provider<LiveValue<SyncState>> syncScreenStateProvider;
 // The build settings the screens judge: an unconfigured build shows sync as not configured.
 extern const Provider<SyncAccountSettings> syncScreenSettingsProvider;
 
-// Initialises the hosted backend's client before the screens rebuild the sync providers. It
-// does nothing here: the account side of sync plugs its one-time backend initialisation in
-// through this recipe.
+// Initialises the hosted backend's client (once per process) before the screens rebuild the
+// sync providers; tests replace it.
 using SyncBackendStart = std::function<QCoro::Task<>()>;
 extern const Provider<SyncBackendStart> syncBackendStartProvider;
 

@@ -11,6 +11,7 @@
 namespace tarsin {
 
 class ProviderContainer;
+class SyncAuth;
 
 // Holds SyncState: built from the stored session and the registration file, then replaced
 // by every operation. Failures of the operations become the state's message, never an
@@ -41,9 +42,15 @@ public:
 private:
     QCoro::Task<> build();
     void publish(SyncState state);
+    // A copy of the current state with the changes, published.
+    void update(const SyncStateChanges &changes);
+    SyncAuth &auth();
 
     ProviderContainer &m_container;
     LiveValue<SyncState> m_state;
+    // Read while the controller is made, so that rebuilding the account's sign-in rebuilds
+    // the controller too; none when that read failed.
+    SyncAuth *m_auth = nullptr;
 };
 
 extern const Provider<SyncController> syncControllerProvider;

@@ -19,7 +19,8 @@ QString stringMember(const nlohmann::json &object, const char *name)
 
 QCoro::Task<std::optional<SyncSession>> SyncSessionStore::readSyncSession()
 {
-    const std::optional<QString> stored = co_await m_store.read(kSyncSessionKey);
+    auto reading = m_store.read(kSyncSessionKey);
+    const std::optional<QString> stored = co_await reading;
     if (!stored || stored->isEmpty())
         co_return std::nullopt;
     const nlohmann::json json = nlohmann::json::parse(stored->toStdString(), nullptr, false);
@@ -39,12 +40,15 @@ QCoro::Task<> SyncSessionStore::saveSyncSession(SyncSession session)
     json["refresh_token"] = session.refreshToken.toStdString();
     json["user_id"] = session.userId.toStdString();
     json["email"] = session.email.toStdString();
-    co_await m_store.write(kSyncSessionKey, QString::fromStdString(json.dump()));
+    const QString value = QString::fromStdString(json.dump());
+    auto writing = m_store.write(kSyncSessionKey, value);
+    co_await writing;
 }
 
 QCoro::Task<> SyncSessionStore::deleteSyncSession()
 {
-    co_await m_store.remove(kSyncSessionKey);
+    auto removing = m_store.remove(kSyncSessionKey);
+    co_await removing;
 }
 
 std::optional<QString> orgIdFromSession(const SyncSession &session)

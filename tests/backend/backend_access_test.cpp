@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "backend_fixture.h"
@@ -159,6 +160,9 @@ TEST_F(BackendAccess, MirroredTablesTakeTheSyncColumnsUnderTheSameNames)
         std::vector<std::string> actual;
         for (const auto &row : columns.rows)
             actual.push_back(row[0].value_or(""));
+        // A later migration's ADD COLUMN lands after the shared columns; names decide.
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
         EXPECT_EQ(actual, expected);
         EXPECT_EQ(adminCount("select count(*) from pg_index i join pg_attribute a on a.attrelid = "
                              "i.indrelid and a.attnum = i.indkey[0] where i.indrelid = "

@@ -39,13 +39,16 @@ inline const std::vector<SyncTable> &syncTables()
         {"invoices", "invoice_type:t invoice_number:t party_uuid:t invoice_date_ms:i due_date_ms:i "
                      "place_of_supply_state_code:t is_interstate:i subtotal_paise:i cgst_paise:i "
                      "sgst_paise:i igst_paise:i discount_paise:i round_off_paise:i total_paise:i "
-                     "paid_paise:i status:t notes:t"},
+                     "paid_paise:i status:t notes:t cess_paise:i"},
         {"invoice_lines",
          "invoice_uuid:t item_uuid:t description:t hsn_code:t quantity_milli:i unit:t "
          "base_quantity_milli:i rate_paise:i discount_paise:i tax_rate_bps:i price_is_inclusive:i "
-         "taxable_paise:i cgst_paise:i sgst_paise:i igst_paise:i line_total_paise:i"},
-        {"business_payments", "invoice_uuid:t party_uuid:t direction:t amount_paise:i "
-                              "payment_date_ms:i method:t reference:t notes:t"},
+         "taxable_paise:i cgst_paise:i sgst_paise:i igst_paise:i line_total_paise:i "
+         "cess_rate_bps:i "
+         "cess_paise:i"},
+        {"business_payments",
+         "invoice_uuid:t party_uuid:t direction:t amount_paise:i "
+         "payment_date_ms:i method:t reference:t notes:t cheque_status:t cleared_at:i"},
         {"stock_movements",
          "item_uuid:t base_quantity_milli:i movement_type:t source_invoice_uuid:t reason:t"},
         {"expense_categories", "kind:t name:t"},

@@ -7,6 +7,7 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
+#include "sync/sync_startup_resume.h"
 #include "yearend/fy_closure_change_log.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
     m_backupHost = new AutoBackupHost(container, m_window.get());
     connect(m_window.get(), &MainWindow::firstFramePainted, m_backupHost,
             [host = m_backupHost] { host->startupCheck(); });
+    // Not awaited: it logs its own outcome and checks that this view still exists.
+    resumeSyncOnStartup(container, this, m_subscriptions);
 }
 
 AppRoot::~AppRoot() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/theme_mode.h"
+#include "shared/providers/provider_subscriptions.h"
 
 #include <QObject>
 
@@ -39,6 +40,9 @@ private:
 
     ProviderContainer &m_container;
     SystemColorScheme &m_system;
+    // What the root view keeps alive while it lives (the sync engine and mirror), closed with
+    // it.
+    ProviderSubscriptions m_subscriptions;
     std::unique_ptr<MainWindow> m_window;
     AutoBackupHost *m_backupHost = nullptr; // a child of the window
     bool m_dark = false;

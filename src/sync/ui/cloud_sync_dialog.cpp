@@ -498,7 +498,9 @@ QCoro::Task<> openCloudSyncDialog(QWidget *from, ProviderContainer &container)
     QPointer<QWidget> shown(from);
     const SyncBackendStart start = container.read(syncBackendStartProvider);
     try {
-        co_await start();
+        // Named first: GCC 12 destroys a temporary inside co_await twice.
+        QCoro::Task<> starting = start();
+        co_await starting;
     } catch (const std::exception &e) {
         // The dialog still opens: the sync account cannot be built then, and says so there.
         appLog(QStringLiteral("Cloud sync backend could not be initialised"), e);
