@@ -7,20 +7,17 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 #include "bench_support.h"
 #include "big_book.h"
@@ -32,31 +29,6 @@ namespace {
 
 constexpr int kPhotos = 200;
 constexpr qsizetype kPhotoBytes = 150 * 1024;
-
-// Times every event the UI thread handles, so a benchmark can ask for the longest one.
-class TimedApplication final : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread() || m_depth > 0)
-            return QCoreApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        longest = std::max(longest, timer.nsecsElapsed());
-        --m_depth;
-        return handled;
-    }
-
-    qint64 longest = 0;
-
-private:
-    int m_depth = 0;
-};
 
 // The big book with its photos: random bytes, as incompressible as a JPEG.
 BigBook &shop()
@@ -83,7 +55,7 @@ void backupArchive(benchmark::State &state)
     BackupService service(book.db(), book.folder());
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("backup.zip"));
-    qint64 &longest = static_cast<TimedApplication *>(QCoreApplication::instance())->longest;
+    qint64 &longest = bench::TimedApplication::instance().longest;
     double worst = 0;
     std::atomic<int> reports = 0;
     bench::CpuCounter cpu(state);
@@ -125,18 +97,8 @@ BENCHMARK(backupBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 int main(int argc, char **argv)
 {
-    TimedApplication application(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
-    static std::string repetitions =
-        "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
-        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
-    });
-    if (!counted)
-        args.push_back(repetitions.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    bench::TimedApplication application(argc, argv);
+    bench::initialize(argc, argv);
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

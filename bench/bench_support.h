@@ -2,10 +2,13 @@
 
 // What the benchmark programs share: waiting on the database worker, a console reporter that
 // keeps every repetition's time per iteration and counters so main can print their medians side
-// by side, and running the selected benchmarks, repeated, under a QCoreApplication.
+// by side, the timing of the UI thread's events, and running the selected benchmarks, repeated,
+// under a QCoreApplication.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFuture>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -126,11 +129,45 @@ private:
     std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
 };
 
-inline void runBenchmarks(int argc, char **argv, benchmark::BenchmarkReporter *reporter = nullptr)
+// Times every event the UI thread handles, so a benchmark can ask for the longest one.
+class TimedApplication final : public QCoreApplication
 {
-    QCoreApplication app(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
+public:
+    using QCoreApplication::QCoreApplication;
+
+    static TimedApplication &instance()
+    {
+        return *static_cast<TimedApplication *>(QCoreApplication::instance());
+    }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread() || m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        longest = std::max(longest, timer.nsecsElapsed());
+        --m_depth;
+        return handled;
+    }
+
+    // Nanoseconds; a benchmark sets it to 0 before the work it watches.
+    qint64 longest = 0;
+
+private:
+    int m_depth = 0;
+};
+
+// Hands the command line to Google Benchmark, with kRepetitions repetitions unless the command
+// line names its own count.
+inline void initialize(int argc, char **argv)
+{
+    // Kept for the life of the program: the library may hold on to the arguments.
+    static std::vector<char *> args;
     static std::string repetitions = "--benchmark_repetitions=" + std::to_string(kRepetitions);
+    args.assign(argv, argv + argc);
     const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
         return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
     });
@@ -139,6 +176,12 @@ inline void runBenchmarks(int argc, char **argv, benchmark::BenchmarkReporter *r
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
+}
+
+inline void runBenchmarks(int argc, char **argv, benchmark::BenchmarkReporter *reporter = nullptr)
+{
+    QCoreApplication app(argc, argv);
+    initialize(argc, argv);
     if (reporter)
         benchmark::RunSpecifiedBenchmarks(reporter);
     else

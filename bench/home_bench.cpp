@@ -15,16 +15,12 @@
 #include "shared/clock.h"
 #include "shared/providers/provider_container.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -36,32 +32,6 @@ using namespace tarsin;
 using tarsin::bench::BigBook;
 
 namespace {
-
-// Times every event the UI thread handles, so a benchmark can ask for the longest one.
-class TimedApplication final : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread() || m_depth > 0) {
-            return QCoreApplication::notify(receiver, event);
-        }
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        longest = std::max(longest, timer.nsecsElapsed());
-        --m_depth;
-        return handled;
-    }
-
-    qint64 longest = 0;
-
-private:
-    int m_depth = 0;
-};
 
 class Bare
 {
@@ -203,7 +173,7 @@ void summaryAfterSave(benchmark::State &state)
     while (!summary.value())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     InvoiceRepository &invoices = container.read(invoiceRepositoryProvider);
-    qint64 &longest = static_cast<TimedApplication *>(QCoreApplication::instance())->longest;
+    qint64 &longest = bench::TimedApplication::instance().longest;
     double worst = 0;
     for (auto _ : state) {
         BillInput bill;
@@ -310,18 +280,8 @@ BENCHMARK(paletteSearchBare)->Apply(queriesOfBothSizes);
 
 int main(int argc, char **argv)
 {
-    TimedApplication application(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
-    static std::string repetitions =
-        "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
-        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
-    });
-    if (!counted)
-        args.push_back(repetitions.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    bench::TimedApplication application(argc, argv);
+    bench::initialize(argc, argv);
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

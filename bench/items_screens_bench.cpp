@@ -316,13 +316,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     catalogue();
-    std::vector<char *> args(argv, argv + argc);
-    static std::string repetitions =
-        "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    args.push_back(repetitions.data());
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    bench::initialize(argc, argv);
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ms = [&](const char *name) { return reporter.seconds(name) * 1e3; };

@@ -417,13 +417,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     setClockOverride([] { return kNow; });
     book();
-    std::vector<char *> args(argv, argv + argc);
-    static std::string repetitions =
-        "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    args.push_back(repetitions.data());
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    bench::initialize(argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nOn %d bills, Cash, FY 2025-26, %zu rows (medians, ms)\n", book().invoices(),

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -198,17 +197,7 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     }
     bench::RecordingReporter reporter;
-    std::vector<char *> args(argv, argv + argc);
-    static std::string repetitions =
-        "--benchmark_repetitions=" + std::to_string(bench::kRepetitions);
-    const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
-        return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;
-    });
-    if (!counted)
-        args.push_back(repetitions.data());
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    bench::initialize(argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

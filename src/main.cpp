@@ -70,14 +70,14 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
                                               profile.errorText());
             }
             if (quitAfterStart && painted)
-                QTimer::singleShot(0, qApp, [&exitCode] { QApplication::exit(exitCode); });
+                QTimer::singleShot(0, &root, [&root, &exitCode] { root.exitWhenIdle(exitCode); });
             if (!screenshot.isEmpty() && painted && window.shell() && !shotTaken) {
                 shotTaken = true;
                 // Long enough for the redirect's page and the sidebar to settle.
-                QTimer::singleShot(500, &window, [&window, &exitCode, screenshot] {
+                QTimer::singleShot(500, &window, [&root, &window, &exitCode, screenshot] {
                     if (!window.grab().save(screenshot, "PNG"))
                         exitCode = 1;
-                    QApplication::exit(exitCode);
+                    root.exitWhenIdle(exitCode);
                 });
             }
         };

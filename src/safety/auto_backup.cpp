@@ -126,6 +126,8 @@ QCoro::Task<> AutoBackupHost::runAndRefresh()
 
 QCoro::Task<> AutoBackupHost::startupCheck()
 {
+    if (m_stopped)
+        co_return;
     QPointer<AutoBackupHost> self(this);
     const RunningGuard running(self, m_running);
     try {
@@ -143,6 +145,8 @@ QCoro::Task<> AutoBackupHost::startupCheck()
 
 QCoro::Task<> AutoBackupHost::hourlyCheck()
 {
+    if (m_stopped)
+        co_return;
     const RunningGuard running(QPointer<AutoBackupHost>(this), m_running);
     try {
         const std::optional<AutoBackupSettings> settings =
@@ -174,12 +178,11 @@ QCoro::Task<> AutoBackupHost::closeAfterExitWork()
 {
     QPointer<AutoBackupHost> self(this);
     co_await exitWork();
+    if (!self)
+        co_return;
     // A start-up or hourly backup still under way ends first: quitting in its middle would
     // leave its temporary copy behind.
-    while (self && m_running > 0) {
-        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(20));
-        co_await std::move(pause);
-    }
+    co_await untilIdle();
     if (!self)
         co_return;
     m_exitDone = true;
@@ -188,6 +191,22 @@ QCoro::Task<> AutoBackupHost::closeAfterExitWork()
     // which would drop a nested close and leave the program running.
     if (m_window)
         QMetaObject::invokeMethod(m_window.data(), "close", Qt::QueuedConnection);
+}
+
+QCoro::Task<> AutoBackupHost::stop()
+{
+    m_stopped = true;
+    m_hourly.stop();
+    co_await untilIdle();
+}
+
+QCoro::Task<> AutoBackupHost::untilIdle()
+{
+    QPointer<AutoBackupHost> self(this);
+    while (self && m_running > 0) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await std::move(pause);
+    }
 }
 
 bool AutoBackupHost::eventFilter(QObject *watched, QEvent *event)

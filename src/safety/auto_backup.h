@@ -58,6 +58,9 @@ public:
     QCoro::Task<> hourlyCheck();
     // The exit's one backup: the on-close automatic backup, else a safety copy.
     QCoro::Task<> exitWork();
+    // For a program that ends without closing the window: no further check starts, and this
+    // ends once the work under way has ended, so that no temporary copy is left behind.
+    QCoro::Task<> stop();
     bool isExiting() const { return m_exiting; }
     // A check or the exit's backup is under way.
     bool isWorking() const { return m_running > 0; }
@@ -72,6 +75,7 @@ protected:
 private:
     QCoro::Task<> runAndRefresh();
     QCoro::Task<> closeAfterExitWork();
+    QCoro::Task<> untilIdle();
 
     ProviderContainer &m_container;
     QPointer<QObject> m_window;
@@ -79,6 +83,7 @@ private:
     int m_running = 0;
     bool m_exiting = false;
     bool m_exitDone = false;
+    bool m_stopped = false;
 };
 
 extern const Provider<AutoBackupRunner> autoBackupRunnerProvider;

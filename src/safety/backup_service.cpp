@@ -21,8 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace tarsin {
 
@@ -109,10 +111,20 @@ void checkArchive(const QString &path, qsizetype entries)
         throw FileOperationError(QStringLiteral("The new archive %1 did not read back").arg(path));
 }
 
+// The check of the copy runs beside the compression, which it stops when it fails; the archive
+// replaces the target only once both have passed.
 void buildArchive(const QString &copy, const QString &supportFolder, const QString &target,
                   const BackupService::Progress &progress)
 {
-    verifyBackupCopy(copy);
+    std::atomic<bool> rejected = false;
+    std::future<void> verified = std::async(std::launch::async, [&copy, &rejected] {
+        try {
+            verifyBackupCopy(copy);
+        } catch (...) {
+            rejected = true;
+            throw;
+        }
+    });
     std::vector<ZipSource> sources{{databaseEntry, copy}};
     const QDir images(QDir(supportFolder).filePath(imagesFolderName));
     if (images.exists()) {
@@ -123,9 +135,18 @@ void buildArchive(const QString &copy, const QString &supportFolder, const QStri
     const QString partial = targetInfo.dir().filePath(
         QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".") +
         QString::number(nowMicros()) + QStringLiteral(".part"));
+    std::exception_ptr writeFailure;
     try {
-        writeZipArchive(partial, sources, progress);
+        writeZipArchive(partial, sources, progress, [&rejected] { return rejected.load(); });
         checkArchive(partial, qsizetype(sources.size()));
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    try {
+        // The copy's own failure is the one to report, as when it was checked first.
+        verified.get();
+        if (writeFailure)
+            std::rethrow_exception(writeFailure);
         renameOver(partial, target);
     } catch (...) {
         removeQuietly(partial);
@@ -246,24 +267,29 @@ QCoro::Task<> BackupService::createBackupZip(QString target, Progress progress)
     const QString copy = QDir(m_supportFolder)
                              .filePath(QStringLiteral(".tarsin-backup-tmp-") +
                                        QString::number(nowMicros()) + QStringLiteral(".sqlite"));
-    removeQuietly(copy);
-    std::exception_ptr failure;
-    try {
-        // Named first: GCC 12 can destroy a temporary inside co_await twice.
-        QFuture<void> vacuum = m_database.run([copy](Connection &connection) {
+    // Every step touching the files runs off the UI thread: removing a copy of a large book
+    // alone can hold a thread for a good part of a second.
+    // Named first: GCC 12 can destroy a temporary inside co_await twice.
+    QFuture<void> vacuum = m_database.run([copy](Connection &connection) {
+        removeQuietly(copy);
+        try {
             connection.execute(QStringLiteral("VACUUM INTO ?"), {copy});
-        });
-        co_await vacuum;
-        QFuture<void> archive = offThread([copy, folder = m_supportFolder, target, progress] {
+        } catch (...) {
+            removeQuietly(copy);
+            throw;
+        }
+    });
+    co_await vacuum;
+    QFuture<void> archive = offThread([copy, folder = m_supportFolder, target, progress] {
+        try {
             buildArchive(copy, folder, target, progress);
-        });
-        co_await archive;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    removeQuietly(copy);
-    if (failure)
-        std::rethrow_exception(failure);
+        } catch (...) {
+            removeQuietly(copy);
+            throw;
+        }
+        removeQuietly(copy);
+    });
+    co_await archive;
 }
 
 QCoro::Task<QString> BackupService::takeManualBackup(QString folder, std::int64_t moment,

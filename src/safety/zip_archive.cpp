@@ -22,15 +22,25 @@ QString zipErrorText(zip_error_t *error)
     throw FileOperationError(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
 }
 
+// The level of `zip`'s own default: libzip's default is the slowest, level 9, which on a large
+// book costs several times the time for a few per cent of size.
+constexpr zip_uint32_t deflateLevel = 6;
+
 void onProgress(zip_t *, double done, void *state)
 {
     (*static_cast<const std::function<void(double)> *>(state))(done);
 }
 
+int onCancel(zip_t *, void *state)
+{
+    return (*static_cast<const std::function<bool()> *>(state))() ? 1 : 0;
+}
+
 } // namespace
 
 void writeZipArchive(const QString &path, const std::vector<ZipSource> &sources,
-                     const std::function<void(double)> &progress)
+                     const std::function<void(double)> &progress,
+                     const std::function<bool()> &cancelled)
 {
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
@@ -57,14 +67,17 @@ void writeZipArchive(const QString &path, const std::vector<ZipSource> &sources,
             zip_source_free(data);
             abandon(QString::fromUtf8(zip_strerror(archive)));
         }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) <
-            0)
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     deflateLevel) < 0)
             abandon(QString::fromUtf8(zip_strerror(archive)));
     }
     if (progress)
         zip_register_progress_callback_with_state(
             archive, 0.01, &onProgress, nullptr,
             const_cast<void *>(static_cast<const void *>(&progress)));
+    if (cancelled)
+        zip_register_cancel_callback_with_state(
+            archive, &onCancel, nullptr, const_cast<void *>(static_cast<const void *>(&cancelled)));
     if (zip_close(archive) < 0)
         abandon(QString::fromUtf8(zip_strerror(archive)));
 }

@@ -18,10 +18,11 @@ struct ZipSource
 };
 
 // Writes a deflated ZIP of the sources at `path` (replacing nothing: the path must be new),
-// reporting progress from 0 to 1. Throws FileOperationError with libzip's reason; a partly
-// written file is removed.
+// reporting progress from 0 to 1 and stopping as soon as `cancelled` says so. Throws
+// FileOperationError with libzip's reason; a partly written file is removed.
 void writeZipArchive(const QString &path, const std::vector<ZipSource> &sources,
-                     const std::function<void(double)> &progress = {});
+                     const std::function<void(double)> &progress = {},
+                     const std::function<bool()> &cancelled = {});
 
 // A ZIP archive opened for reading with its consistency checked. Throws FileOperationError
 // when the file cannot be read as a ZIP.

@@ -1,3 +1,4 @@
+#include "database/app_database_provider.h"
 #include "safety/auto_backup.h"
 #include "safety/auto_backup_settings.h"
 #include "safety/backup_service.h"
@@ -8,6 +9,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -188,4 +191,60 @@ TEST(AutoBackupHostTest, ClosingTheWindowWaitsForTheExitBackup)
                 .entryList({QStringLiteral(".tarsin-backup-tmp-*")}, QDir::Files | QDir::Hidden)
                 .isEmpty());
     }
+}
+
+// A program quitting without closing its window (as --quit-after-start does) ends only once
+// the start-up copy has, and leaves neither the temporary copy nor a half archive.
+TEST(AutoBackupHostTest, StoppingWaitsForTheStartUpCopyAndStartsNothingMore)
+{
+    HostFixture app;
+    const auto temporaries = [] {
+        const QDir support(ensureAppSupportDirectory());
+        return support.entryList({QStringLiteral(".tarsin-backup-tmp-*")},
+                                 QDir::Files | QDir::Hidden) +
+               QDir(support.filePath(QStringLiteral("backups/auto")))
+                   .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    };
+    std::optional<QCoro::Task<>> startup;
+    std::optional<QCoro::Task<>> stopping;
+    {
+        WorkerHold hold(app.container().read(appDatabaseProvider));
+        startup.emplace(app.host->startupCheck());
+        stopping.emplace(app.host->stop());
+        EXPECT_FALSE(stopping->isReady());
+        EXPECT_TRUE(app.host->isWorking());
+    }
+    ASSERT_TRUE(spinUntil([&] { return stopping->isReady(); }));
+    EXPECT_FALSE(app.host->isWorking());
+    EXPECT_EQ(app.safetyCopies().size(), 1);
+    EXPECT_TRUE(temporaries().isEmpty());
+
+    app.configure(AutoBackupFrequency::daily, std::nullopt);
+    const auto hourly = app.host->hourlyCheck();
+    EXPECT_FALSE(app.host->isWorking());
+    EXPECT_TRUE(app.usbFiles().isEmpty());
+}
+
+// The real program on a new folder: its first start takes a safety copy, and
+// --quit-after-start waits for it instead of leaving its temporary copy behind.
+TEST(AutoBackupHostTest, QuitAfterStartLeavesTheStartUpCopyWhole)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARSIN_BINARY), {QStringLiteral("--quit-after-start")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QDir support(home.filePath(QStringLiteral("data/Tarsin/Tarsin")));
+    EXPECT_EQ(
+        support.entryList({QStringLiteral(".tarsin-backup-tmp-*")}, QDir::Files | QDir::Hidden),
+        QStringList());
+    const QDir safety(support.filePath(QStringLiteral("backups/auto")));
+    EXPECT_EQ(safety.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(safety.entryList({QStringLiteral("tarsin-*.zip")}, QDir::Files).size(), 1);
 }

@@ -2,9 +2,11 @@
 #include "company/company_repository.h"
 #include "platform/fake_folder_picker.h"
 #include "platform/fake_open_file_picker.h"
+#include "platform/secure_store.h"
 #include "safety/auto_backup_settings.h"
 #include "safety/backup_service.h"
 #include "safety/backup_status.h"
+#include "safety/drive_backup_service.h"
 #include "safety/drive_backup_state.h"
 #include "safety/ui/auto_backup_reminder_card.h"
 #include "safety/ui/backup_restore_section.h"
@@ -13,20 +15,26 @@
 #include "safety/ui/drive_backup_section.h"
 #include "shared/app_support_directory.h"
 #include "shared/ist_date.h"
+#include "shared/secure_store_provider.h"
 #include "support/fixed_clock.h"
+#include "support/loopback_http_server.h"
 #include "support/test_database.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "parties_ui/ui_fixture.h"
 
@@ -282,6 +290,8 @@ TEST(DriveBackupSectionTest, SaysPlainlyWhetherTheBuildCanUseDrive)
         };
         auto *toggle = section.findChild<QCheckBox *>(QStringLiteral("driveSwitch"));
         EXPECT_EQ(visible("driveNotConfigured"), !c.configured);
+        EXPECT_EQ(section.findChild<QLabel *>(QStringLiteral("driveNotConfigured"))->text(),
+                  QStringLiteral("Google Drive backup is not configured in this build."));
         EXPECT_EQ(toggle->isChecked(), c.configured);
         EXPECT_EQ(toggle->isEnabled(), c.configured);
         // The subtitle follows the stored state alone.
@@ -290,4 +300,150 @@ TEST(DriveBackupSectionTest, SaysPlainlyWhetherTheBuildCanUseDrive)
         EXPECT_EQ(visible("driveConnectButton"), c.configured);
         EXPECT_FALSE(visible("driveBackUpNowButton"));
     }
+}
+
+namespace {
+
+// The Drive section of a configured build over loopback servers for the sign-in, the token,
+// the upload and the files; the sign-in is approved when the test says so.
+class DriveSectionFixture : public UiFixture
+{
+public:
+    DriveSectionFixture()
+    {
+        container().addOverride(driveBackupConfigProvider.overrideWith([](ProviderContainer &) {
+            return std::make_unique<DriveBackupConfig>(
+                DriveBackupConfig{QStringLiteral("client"), QStringLiteral("secret")});
+        }));
+        container().addOverride(secureStoreProvider.overrideWith([this](ProviderContainer &) {
+            auto store = std::make_unique<InMemorySecureStore>();
+            secrets = store.get();
+            return store;
+        }));
+        container().addOverride(
+            driveBackupServiceProvider.overrideWith([this](ProviderContainer &c) {
+                return std::make_unique<DriveBackupService>(
+                    c.read(driveBackupConfigProvider),
+                    DriveEndpoints{deviceServer.url(QStringLiteral("/device/code")),
+                                   tokenServer.url(QStringLiteral("/token")),
+                                   uploadServer.url(QStringLiteral("/upload/drive/v3/files")),
+                                   filesServer.url(QStringLiteral("/drive/v3/files"))},
+                    DriveTokenStore(c.read(secureStoreProvider)), c.read(driveBackupStoreProvider),
+                    [this](int) -> QCoro::Task<> {
+                        while (!approved) {
+                            QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+                            co_await std::move(pause);
+                        }
+                        tokenServer.setResponse(
+                            json(200, R"({"access_token":"access-1","refresh_token":"refresh-1",
+                                "expires_in":3600})"));
+                    });
+            }));
+        deviceServer.setResponse(json(200, R"({"device_code":"dc","user_code":"ABCD-EFGH",
+            "verification_url":"https://www.google.com/device","interval":5,"expires_in":600})"));
+        tokenServer.setResponse(json(428, R"({"error":"authorization_pending"})"));
+        uploadServer.setResponse(json(200, R"({"id":"new"})"));
+        filesServer.setResponse(json(200, R"({"files":[]})"));
+        await(container()
+                  .read(companyRepositoryProvider)
+                  .createCompanyProfile(QStringLiteral("Ram Traders"), QString(), false,
+                                        QStringLiteral("33"), QString(), QString(), QString(),
+                                        QStringLiteral("INV"), QStringLiteral("A4")));
+        auto *layout = new QVBoxLayout(&window);
+        section = new DriveBackupSection(container(), &window);
+        layout->addWidget(section);
+        section->show();
+    }
+
+    static LoopbackHttpServer::Response json(int status, const char *body)
+    {
+        return LoopbackHttpServer::Response{status, QByteArray(body), {}, 0};
+    }
+    bool visible(const char *name)
+    {
+        auto *widget = section->findChild<QWidget *>(QString::fromLatin1(name));
+        return widget && widget->isVisible();
+    }
+    QString text(const char *name)
+    {
+        return section->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+    QPushButton *button(const char *name)
+    {
+        return section->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+    DriveBackupState stored() { return DriveBackupStore().load(); }
+
+    FixedClock clock{now};
+    LoopbackHttpServer deviceServer;
+    LoopbackHttpServer tokenServer;
+    LoopbackHttpServer uploadServer;
+    LoopbackHttpServer filesServer;
+    InMemorySecureStore *secrets = nullptr;
+    bool approved = false;
+    DriveBackupSection *section = nullptr;
+};
+
+} // namespace
+
+TEST(DriveBackupSectionTest, ConnectsByTheShownCodeBacksUpAndDisconnects)
+{
+    DriveSectionFixture ui;
+    EXPECT_FALSE(ui.visible("driveNotConfigured"));
+    EXPECT_FALSE(ui.visible("driveConnectButton"));
+    EXPECT_EQ(ui.text("driveSwitchSubtitle"),
+              QStringLiteral("Off \u2014 backups stay on this computer only."));
+
+    // Switching on with no account connects at once: the code shows until the sign-in ends.
+    ui.section->findChild<QCheckBox *>(QStringLiteral("driveSwitch"))->click();
+    QPointer<AppDialog> code = openDialog(ui.window, QStringLiteral("driveDeviceCodeDialog"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->windowTitle(), QStringLiteral("Connect Google Drive"));
+    EXPECT_EQ(code->findChild<QLabel *>(QStringLiteral("driveUserCode"))->text(),
+              QStringLiteral("ABCD-EFGH"));
+    EXPECT_EQ(code->findChild<QLabel *>(QStringLiteral("driveVerificationUrl"))->text(),
+              QStringLiteral("https://www.google.com/device"));
+    EXPECT_TRUE(ui.section->isBusy());
+    EXPECT_FALSE(ui.button("driveConnectButton")->isEnabled());
+    EXPECT_EQ(ui.text("driveConnection"), QStringLiteral("Not connected."));
+
+    ui.approved = true;
+    EXPECT_TRUE(closes(code));
+    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Connected to Google Drive.")));
+    ASSERT_TRUE(spinUntil([&] { return !ui.section->isBusy(); }));
+    EXPECT_TRUE(ui.stored().connected);
+    EXPECT_EQ(ui.secrets->values().value(DriveTokenStore::key), QStringLiteral("refresh-1"));
+    EXPECT_EQ(ui.text("driveConnection"), QStringLiteral("Connected to your Google Drive."));
+    EXPECT_EQ(ui.text("driveSwitchSubtitle"),
+              QStringLiteral("On \u2014 backups upload to your Google Drive."));
+    EXPECT_EQ(ui.button("driveConnectButton")->text(), QStringLiteral("Disconnect"));
+    EXPECT_TRUE(ui.visible("driveBackUpNowButton"));
+    EXPECT_EQ(ui.text("driveLastUpload"), QStringLiteral("No Drive backup yet."));
+
+    // "Back up now": an archive in the application folder, then the upload.
+    click(ui.section, QStringLiteral("driveBackUpNowButton"));
+    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Backed up to Google Drive.")));
+    ASSERT_TRUE(spinUntil([&] { return !ui.section->isBusy(); }));
+    EXPECT_TRUE(
+        QFileInfo::exists(QDir(ensureAppSupportDirectory()).filePath(manualBackupName(now))));
+    EXPECT_EQ(ui.uploadServer.requestCount(), 1);
+    EXPECT_EQ(ui.text("driveLastUpload"), QStringLiteral("Last Drive backup: 06/05/2026"));
+
+    ui.uploadServer.setResponse(DriveSectionFixture::json(500, "{}"));
+    ui.clock.advance(1000);
+    click(ui.section, QStringLiteral("driveBackUpNowButton"));
+    EXPECT_TRUE(snackShows(
+        ui.window,
+        QStringLiteral("Saved locally, but the Drive upload failed \u2014 it will retry.")));
+    ASSERT_TRUE(spinUntil([&] { return !ui.section->isBusy(); }));
+    EXPECT_EQ(ui.text("driveLastUpload"), QStringLiteral("Drive upload failed: HTTP 500"));
+
+    click(ui.section, QStringLiteral("driveConnectButton"));
+    EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Disconnected from Google Drive.")));
+    ASSERT_TRUE(spinUntil([&] { return !ui.section->isBusy(); }));
+    EXPECT_FALSE(ui.stored().connected);
+    EXPECT_FALSE(ui.secrets->values().contains(DriveTokenStore::key));
+    EXPECT_FALSE(ui.section->findChild<QCheckBox *>(QStringLiteral("driveSwitch"))->isChecked());
+    EXPECT_FALSE(ui.visible("driveConnectButton"));
+    EXPECT_FALSE(ui.visible("driveBackUpNowButton"));
 }

@@ -44,6 +44,12 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
 
 AppRoot::~AppRoot() = default;
 
+QCoro::Task<> AppRoot::exitWhenIdle(int exitCode)
+{
+    co_await m_backupHost->stop();
+    QApplication::exit(exitCode);
+}
+
 bool AppRoot::resolvesToDark(ThemeMode mode, bool systemDark)
 {
     switch (mode) {

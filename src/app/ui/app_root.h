@@ -3,6 +3,7 @@
 #include "settings/theme_mode.h"
 #include "shared/providers/provider_subscriptions.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
     MainWindow &window() const { return *m_window; }
     AutoBackupHost &backupHost() const { return *m_backupHost; }
     bool isDark() const { return m_dark; }
+    // Ends the event loop with `exitCode` without closing the window (no exit backup), once a
+    // start-up or hourly backup under way has ended.
+    QCoro::Task<> exitWhenIdle(int exitCode);
 
     // Light or dark for a mode, given the operating system's answer.
     static bool resolvesToDark(ThemeMode mode, bool systemDark);
