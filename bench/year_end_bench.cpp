@@ -1,12 +1,10 @@
 // The year end on the big book: the closing write of a year (the order check, the snapshot of
 // every party's and account's balance and of the stock, and the closure row, in one
-// transaction) beside the same statements stepped by hand; and the recycle bin holding 10,000
-// deleted bills, opened to its first painted rows, beside a bare read of the same rows into a
-// plain table. Medians are printed at the end.
+// transaction) beside the plainest grouped SQL doing the same, stepped by hand; and the recycle bin
+// holding 10,000 deleted bills, opened to its first painted rows, beside a bare read of the same
+// rows into a plain table. Medians are printed at the end.
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
-#include "money/money_accounts_dao.h"
-#include "parties/party_balances_dao.h"
 #include "shared/clock.h"
 #include "shared/financial_year.h"
 #include "shared/money_format.h"
@@ -27,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -102,53 +101,136 @@ FyClosingSnapshot closeOnce(Connection &c, const QString &label)
     return taken;
 }
 
-// The same figures from the same statements stepped by hand: each party's opening balance and
-// ledger before the year end, each account's two sums, the stock query.
-struct BareFigures
-{
-    std::size_t parties = 0;
-    std::int64_t partyTotal = 0;
-    std::int64_t accountTotal = 0;
-};
+// The same close the plainest way, over bare sqlite3 in one transaction rolled back: the
+// earliest record and the closed years, each live party's opening with one grouped sum of
+// its bills and payments before the year's end, each live account's opening with one
+// grouped sum of its payments and transactions, the stock, the JSON text and the row.
+const char *const bareEarliestSql =
+    "SELECT MIN(d) FROM (SELECT MIN(invoice_date) AS d FROM invoices WHERE deleted_at IS NULL "
+    "UNION ALL SELECT MIN(payment_date) FROM payments WHERE deleted_at IS NULL "
+    "UNION ALL SELECT MIN(expense_date) FROM expenses WHERE deleted_at IS NULL "
+    "UNION ALL SELECT MIN(doc_date) FROM documents WHERE deleted_at IS NULL "
+    "UNION ALL SELECT MIN(txn_date) FROM account_transactions WHERE deleted_at IS NULL "
+    "UNION ALL SELECT MIN(COALESCE(v.invoice_date, m.created_at)) FROM stock_movements m "
+    "LEFT JOIN invoices v ON v.uuid = m.source_invoice_uuid WHERE m.deleted_at IS NULL)";
 
-BareFigures bareClose(Connection &c, const QString &label)
+const char *const bareClosedSql =
+    "SELECT fy_label FROM fy_closures WHERE deleted_at IS NULL AND status = 'closed'";
+
+const char *const barePartiesSql =
+    "SELECT p.uuid, p.name, CASE WHEN p.balance_type = 'payable' THEN -p.opening_balance_paise "
+    "ELSE p.opening_balance_paise END + COALESCE(s.amount, 0) FROM parties p LEFT JOIN ("
+    "SELECT party_id, SUM(amount) AS amount FROM ("
+    "SELECT party_id, CASE WHEN invoice_type IN ('purchase', 'purchase_return') "
+    "THEN -total_paise ELSE total_paise END AS amount FROM invoices "
+    "WHERE deleted_at IS NULL AND invoice_type IN ('sales', 'sales_return', 'purchase', "
+    "'purchase_return') AND invoice_date < ?1 "
+    "UNION ALL SELECT i.party_id, CASE WHEN p.direction = 'out' THEN p.amount_paise "
+    "ELSE -p.amount_paise END FROM payments p JOIN invoices i ON i.id = p.invoice_id "
+    "WHERE p.deleted_at IS NULL AND i.deleted_at IS NULL "
+    "AND NOT (p.method = 'cheque' AND COALESCE(p.cheque_status, '') = 'bounced') "
+    "AND p.payment_date < ?1 "
+    "UNION ALL SELECT p.party_id, CASE WHEN p.direction = 'out' THEN p.amount_paise "
+    "ELSE -p.amount_paise END FROM payments p WHERE p.invoice_id IS NULL "
+    "AND p.deleted_at IS NULL "
+    "AND NOT (p.method = 'cheque' AND COALESCE(p.cheque_status, '') = 'bounced') "
+    "AND p.payment_date < ?1) GROUP BY party_id) s ON s.party_id = p.id "
+    "WHERE p.deleted_at IS NULL ORDER BY p.name";
+
+const char *const bareAccountsSql =
+    "SELECT a.uuid, a.display_name, a.kind, a.opening_balance_paise + COALESCE(s.amount, 0) "
+    "FROM money_accounts a LEFT JOIN ("
+    "SELECT account, SUM(amount) AS amount FROM ("
+    "SELECT CASE WHEN method = 'cheque' THEN COALESCE(cheque_deposit_account_uuid, "
+    "account_uuid) ELSE account_uuid END AS account, CASE WHEN direction = 'out' "
+    "THEN -amount_paise ELSE amount_paise END AS amount FROM payments "
+    "WHERE deleted_at IS NULL AND (method <> 'cheque' OR cheque_status = 'cleared') "
+    "AND COALESCE(cleared_at, payment_date) < ?1 "
+    "UNION ALL SELECT account_uuid, CASE txn_type WHEN 'adjustment_add' THEN amount_paise "
+    "WHEN 'adjustment_reduce' THEN -amount_paise WHEN 'transfer' THEN -amount_paise ELSE 0 END "
+    "FROM account_transactions WHERE deleted_at IS NULL AND txn_date < ?1 "
+    "UNION ALL SELECT counter_account_uuid, amount_paise FROM account_transactions "
+    "WHERE deleted_at IS NULL AND txn_type = 'transfer' AND txn_date < ?1) GROUP BY account) s "
+    "ON s.account = a.uuid WHERE a.deleted_at IS NULL ORDER BY a.kind <> 'cash', "
+    "a.display_name";
+
+const char *const bareStockSql =
+    "SELECT i.purchase_price_paise, i.opening_stock_milli + COALESCE((SELECT "
+    "SUM(m.base_quantity_milli) FROM stock_movements m LEFT JOIN invoices v "
+    "ON v.uuid = m.source_invoice_uuid WHERE m.item_uuid = i.uuid AND m.deleted_at IS NULL "
+    "AND COALESCE(v.invoice_date, m.created_at) < ?1), 0) FROM items i "
+    "WHERE i.deleted_at IS NULL AND i.is_service = 0";
+
+const char *const bareInsertSql =
+    "INSERT INTO fy_closures (created_at, updated_at, uuid, fy_label, status, closed_at, "
+    "closed_by, snapshot_json) VALUES (?1, ?1, 'bare', ?2, 'closed', ?1, 'bench', ?3)";
+
+FyClosingSnapshot bareClose(Connection &c, const QString &label)
 {
+    sqlite3 *handle = c.handle();
+    sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     const std::int64_t asOf = fyEndMillis(label);
-    BareFigures figures;
-    Bare parties(c, QStringLiteral("SELECT id, opening_balance_paise, balance_type FROM parties "
-                                   "WHERE deleted_at IS NULL ORDER BY name"));
-    Bare ledger(c, PartyBalancesDao::partyLedgerSql());
+    const std::int64_t now = nowUtcMillis();
+    FyClosingSnapshot snapshot;
+    snapshot.computedAtMs = now;
+    snapshot.asOfExclusiveMs = asOf;
+
+    Bare earliest(c, QString::fromLatin1(bareEarliestSql));
+    earliest.next();
+    benchmark::DoNotOptimize(sqlite3_column_int64(*earliest, 0));
+    Bare closed(c, QString::fromLatin1(bareClosedSql));
+    while (closed.next())
+        benchmark::DoNotOptimize(bench::raw::text(*closed, 0));
+
+    Bare parties(c, QString::fromLatin1(barePartiesSql));
+    sqlite3_bind_int64(*parties, 1, asOf);
     while (parties.next()) {
-        std::int64_t balance =
-            signedOpeningBalance(sqlite3_column_int64(*parties, 1), bench::raw::text(*parties, 2));
-        sqlite3_bind_int64(*ledger, 1, sqlite3_column_int64(*parties, 0));
-        while (ledger.next()) {
-            if (sqlite3_column_int64(*ledger, 1) < asOf)
-                balance += sqlite3_column_int64(*ledger, 3);
-        }
-        ledger.reset();
-        if (balance != 0) {
-            ++figures.parties;
-            figures.partyTotal += balance;
+        if (const std::int64_t closing = sqlite3_column_int64(*parties, 2); closing != 0) {
+            snapshot.parties.push_back(
+                {bench::raw::text(*parties, 0), bench::raw::text(*parties, 1), closing});
         }
     }
-    Bare accounts(c, QStringLiteral("SELECT uuid, opening_balance_paise FROM money_accounts "
-                                    "WHERE deleted_at IS NULL"));
-    Bare payments(c, MoneyAccountsDao::accountPaymentsBeforeSql());
-    Bare transactions(c, MoneyAccountsDao::accountTransactionsSql());
+    std::stable_sort(snapshot.parties.begin(), snapshot.parties.end(),
+                     [](const FyPartyBalance &a, const FyPartyBalance &b) {
+                         return std::llabs(a.closingPaise) > std::llabs(b.closingPaise);
+                     });
+
+    Bare accounts(c, QString::fromLatin1(bareAccountsSql));
+    sqlite3_bind_int64(*accounts, 1, asOf);
     while (accounts.next()) {
-        const QByteArray uuid = bench::raw::text(*accounts, 0).toUtf8();
-        figures.accountTotal += sqlite3_column_int64(*accounts, 1);
-        for (Bare *sum : {&payments, &transactions}) {
-            sqlite3_bind_text(**sum, 1, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(**sum, 2, asOf);
-            if (sum->next())
-                figures.accountTotal += sqlite3_column_int64(**sum, 0);
-            sum->reset();
+        snapshot.accounts.push_back({bench::raw::text(*accounts, 0), bench::raw::text(*accounts, 1),
+                                     bench::raw::text(*accounts, 2),
+                                     sqlite3_column_int64(*accounts, 3)});
+    }
+
+    Bare stock(c, QString::fromLatin1(bareStockSql));
+    sqlite3_bind_int64(*stock, 1, asOf);
+    std::int64_t value = 0;
+    std::int64_t priced = 0;
+    while (stock.next()) {
+        const std::int64_t quantity = sqlite3_column_int64(*stock, 1);
+        if (quantity == 0)
+            continue;
+        ++snapshot.stock.itemCount;
+        if (const std::int64_t price = sqlite3_column_int64(*stock, 0); price > 0) {
+            value += (quantity * price + 500) / 1000;
+            ++priced;
+        } else {
+            ++snapshot.stock.unpricedItemCount;
         }
     }
-    benchmark::DoNotOptimize(valueClosingStock(c, asOf));
-    return figures;
+    if (priced > 0)
+        snapshot.stock.valuePaise = value;
+
+    const QByteArray json = snapshot.toJson().toUtf8();
+    const QByteArray fyLabel = label.toUtf8();
+    Bare row(c, QString::fromLatin1(bareInsertSql));
+    sqlite3_bind_int64(*row, 1, now);
+    sqlite3_bind_text(*row, 2, fyLabel.constData(), int(fyLabel.size()), SQLITE_STATIC);
+    sqlite3_bind_text(*row, 3, json.constData(), int(json.size()), SQLITE_STATIC);
+    row.next();
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    return snapshot;
 }
 
 void BM_CloseYear(benchmark::State &state)
@@ -165,18 +247,18 @@ void BM_CloseYear(benchmark::State &state)
 void BM_CloseYearBare(benchmark::State &state)
 {
     const QString label = closableYear();
-    // Checked once: the bare statements give the program's figures.
-    const auto [snapshot, figures] = bench::wait(book().db().run([&](Connection &c) {
+    // Checked once: the bare statements give the program's figures (equal magnitudes in
+    // any order).
+    const auto [snapshot, bare] = bench::wait(book().db().run([&](Connection &c) {
         return std::pair{closeOnce(c, label), bareClose(c, label)};
     }));
-    std::int64_t partyTotal = 0;
-    for (const FyPartyBalance &p : snapshot.parties)
-        partyTotal += p.closingPaise;
-    std::int64_t accountTotal = 0;
-    for (const FyAccountBalance &a : snapshot.accounts)
-        accountTotal += a.closingPaise;
-    if (figures.parties != snapshot.parties.size() || figures.partyTotal != partyTotal ||
-        figures.accountTotal != accountTotal) {
+    const auto byUuid = [](std::vector<FyPartyBalance> list) {
+        std::sort(list.begin(), list.end(),
+                  [](const FyPartyBalance &a, const FyPartyBalance &b) { return a.uuid < b.uuid; });
+        return list;
+    };
+    if (byUuid(snapshot.parties) != byUuid(bare.parties) || snapshot.accounts != bare.accounts ||
+        snapshot.stock != bare.stock) {
         state.SkipWithError("the bare figures differ from the snapshot");
         return;
     }

@@ -5,6 +5,8 @@
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
 
+#include <QHash>
+
 namespace tarsin {
 
 namespace {
@@ -122,6 +124,53 @@ const QString &MoneyAccountsDao::accountTransactionsSql()
         "ELSE 0 END), 0) FROM account_transactions WHERE deleted_at IS NULL "
         "AND (account_uuid = ?1 OR counter_account_uuid = ?1) AND (?2 IS NULL OR txn_date < ?2)");
     return sql;
+}
+
+const QString &MoneyAccountsDao::accountBalancesBeforeSql()
+{
+    // Each part grouped by the account it counts on, read in that order from its index, so
+    // nothing is sorted. The cheques of a part of their own, as in one balance: a payment is
+    // never both kinds.
+    static const QString sql =
+        QStringLiteral("SELECT p.account_uuid AS account_uuid, SUM(") + signedPayment() +
+        QStringLiteral(
+            ") AS amount FROM payments p WHERE p.method <> 'cheque' AND p.account_uuid IS NOT "
+            "NULL AND p.deleted_at IS NULL AND ") +
+        paymentMoveDate() +
+        QStringLiteral(" < ?1 GROUP BY p.account_uuid "
+                       "UNION ALL SELECT COALESCE(p.cheque_deposit_account_uuid, p.account_uuid), "
+                       "SUM(") +
+        signedPayment() +
+        QStringLiteral(") FROM payments p WHERE p.method = 'cheque' AND p.cheque_status = "
+                       "'cleared' AND p.deleted_at IS NULL AND ") +
+        paymentMoveDate() +
+        QStringLiteral(" < ?1 GROUP BY COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) "
+                       "UNION ALL SELECT account_uuid, SUM(CASE txn_type "
+                       "WHEN 'adjustment_add' THEN amount_paise "
+                       "WHEN 'adjustment_reduce' THEN -amount_paise "
+                       "WHEN 'transfer' THEN -amount_paise ELSE 0 END) FROM account_transactions "
+                       "WHERE deleted_at IS NULL AND txn_date < ?1 GROUP BY account_uuid "
+                       "UNION ALL SELECT counter_account_uuid, SUM(amount_paise) "
+                       "FROM account_transactions WHERE txn_type = 'transfer' "
+                       "AND counter_account_uuid IS NOT NULL AND deleted_at IS NULL "
+                       "AND txn_date < ?1 GROUP BY counter_account_uuid");
+    return sql;
+}
+
+std::vector<AccountWithBalance>
+MoneyAccountsDao::getAccountsWithBalancesBefore(std::int64_t instantMillis)
+{
+    QHash<QString, std::int64_t> sums;
+    for (const SqlRow &row : connection().query(accountBalancesBeforeSql(), {instantMillis})) {
+        if (const auto uuid = row.optText("account_uuid"))
+            sums[*uuid] += row.optInt("amount").value_or(0);
+    }
+    std::vector<AccountWithBalance> list;
+    for (MoneyAccount &account : getMoneyAccounts()) {
+        const std::int64_t amount = account.openingBalancePaise + sums.value(account.uuid);
+        list.push_back({std::move(account), amount});
+    }
+    return list;
 }
 
 std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,

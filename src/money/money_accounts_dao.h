@@ -34,6 +34,9 @@ public:
     std::int64_t accountCurrentBalance(const QString &uuid);
     // Counting only what happened strictly before the instant.
     std::int64_t accountBalanceBefore(const QString &uuid, std::int64_t instantMillis);
+    // Every live account in the order of getMoneyAccounts with its accountBalanceBefore the
+    // instant, from one read of all their sums.
+    std::vector<AccountWithBalance> getAccountsWithBalancesBefore(std::int64_t instantMillis);
     std::int64_t totalBalanceOfKind(const QString &kind);
     std::vector<AccountWithBalance> getAccountsWithBalances();
     CashBankTotals cashBankTotals();
@@ -43,6 +46,9 @@ public:
     static const QString &accountPaymentsSql();
     static const QString &accountPaymentsBeforeSql();
     static const QString &accountTransactionsSql();
+    // Rows of account uuid and amount (sums of payments and of transactions before ?1, by
+    // account), summed by the caller with the opening balances.
+    static const QString &accountBalancesBeforeSql();
     // The ledger's rows (kind, date, description, signed amount), newest first; ?1 the uuid.
     static const QString &accountLedgerSql();
 

@@ -47,6 +47,45 @@ const ColumnInfo ledgerEntryColumns[] = {
 const TableInfo ledgerEntryShape{
     "party_ledger_entries", "PartyLedgerEntry", nullptr, ledgerEntryColumns, {}};
 
+// The rows of every party's ledger dated before ?1, summed by party in SQL: each part is
+// read in party order from a covering index, so nothing is sorted and a few rows per party
+// come back. The "+" terms keep the planner off the indexes by type and date, which would
+// make it look up every bill; the openings are one row per party beside them.
+QString partyBalancesBeforeText()
+{
+    return QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
+                          "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
+                          "FROM parties WHERE deleted_at IS NULL "
+                          "UNION ALL SELECT party_id, SUM(") +
+           invoiceAmount() +
+           QStringLiteral(") FROM invoices WHERE party_id IS NOT NULL AND deleted_at IS NULL "
+                          "AND +") +
+           ledgerInvoiceTypes() +
+           QStringLiteral(" AND +invoice_date < ?1 GROUP BY party_id "
+                          "UNION ALL SELECT i.party_id, SUM(") +
+           paymentAmount() +
+           QStringLiteral(") FROM invoices i JOIN payments p ON p.invoice_id = i.id "
+                          "WHERE i.party_id IS NOT NULL AND i.deleted_at IS NULL "
+                          "AND p.deleted_at IS NULL AND ") +
+           paymentSql::notBounced() +
+           QStringLiteral(" AND p.payment_date < ?1 GROUP BY i.party_id "
+                          "UNION ALL SELECT p.party_id, SUM(") +
+           paymentAmount() +
+           QStringLiteral(") FROM payments p WHERE p.party_id IS NOT NULL "
+                          "AND +p.invoice_id IS NULL AND p.deleted_at IS NULL AND ") +
+           paymentSql::notBounced() +
+           QStringLiteral(" AND p.payment_date < ?1 GROUP BY p.party_id");
+}
+
+PartyOutstandingMap sumByParty(Connection &connection, const QString &sql, const SqlArgs &args)
+{
+    PartyOutstandingMap map;
+    for (const PartyAmount &row :
+         resultShape::read<PartyAmount>(connection, sql, args, partyAmountShape))
+        map[row.partyId] += row.amount;
+    return map;
+}
+
 } // namespace
 
 const QString &PartyBalancesDao::partyOutstandingSql()
@@ -79,11 +118,18 @@ const QString &PartyBalancesDao::partyOutstandingSql()
 
 PartyOutstandingMap PartyBalancesDao::partyOutstanding()
 {
-    PartyOutstandingMap map;
-    for (const PartyAmount &row :
-         resultShape::read<PartyAmount>(connection(), partyOutstandingSql(), {}, partyAmountShape))
-        map[row.partyId] += row.amount;
-    return map;
+    return sumByParty(connection(), partyOutstandingSql(), {});
+}
+
+const QString &PartyBalancesDao::partyBalancesBeforeSql()
+{
+    static const QString sql = partyBalancesBeforeText();
+    return sql;
+}
+
+PartyOutstandingMap PartyBalancesDao::partyBalancesBefore(std::int64_t instantMillis)
+{
+    return sumByParty(connection(), partyBalancesBeforeSql(), {instantMillis});
 }
 
 const QString &PartyBalancesDao::partyLedgerSql()

@@ -18,11 +18,17 @@ public:
     using DaoBase::DaoBase;
 
     PartyOutstandingMap partyOutstanding();
+    // Each live party's statement closing at the instant, from one read of every party: its
+    // signed opening balance plus every ledger amount dated before the instant. Parties with
+    // no ledger are present with their opening; deleted parties may appear too.
+    PartyOutstandingMap partyBalancesBefore(std::int64_t instantMillis);
     // Ordered by date ascending; entries of one date in no defined order.
     std::vector<PartyLedgerEntry> getPartyLedgerEntries(std::int64_t partyId);
     // The statements of the two, for comparison with the bare engine.
     static const QString &partyOutstandingSql();
     static const QString &partyLedgerSql();
+    // ?1 the instant; rows of party id and signed amount, summed by the caller.
+    static const QString &partyBalancesBeforeSql();
 };
 
 } // namespace tarsin

@@ -5,7 +5,6 @@
 #include "money/money_accounts_dao.h"
 #include "parties/parties_dao.h"
 #include "parties/party_balances_dao.h"
-#include "parties/party_statement.h"
 #include "shared/financial_year.h"
 
 #include <nlohmann/json.hpp>
@@ -156,23 +155,24 @@ FyClosingSnapshot computeClosingSnapshot(Connection &connection, const QString &
     snapshot.asOfExclusiveMs = fyEndMillis(fyLabel);
     const std::int64_t asOf = snapshot.asOfExclusiveMs;
 
-    PartyBalancesDao ledgers(connection);
+    // Every party's and account's sums in one read each: a read of each party's ledger
+    // costs a query per party, thousands of them in a shop's book.
+    const PartyOutstandingMap balances = PartyBalancesDao(connection).partyBalancesBefore(asOf);
     for (const Party &party : PartiesDao(connection).getLiveParties()) {
-        const PartyStatement statement =
-            buildPartyStatement(party.balanceType, 0, party.openingBalancePaise,
-                                ledgers.getPartyLedgerEntries(party.id), asOf);
-        if (statement.closing != 0)
-            snapshot.parties.push_back({party.uuid, party.name, statement.closing});
+        const std::int64_t closing = balances.value(party.id);
+        if (closing != 0)
+            snapshot.parties.push_back({party.uuid, party.name, closing});
     }
     std::stable_sort(snapshot.parties.begin(), snapshot.parties.end(),
                      [](const FyPartyBalance &a, const FyPartyBalance &b) {
                          return std::llabs(a.closingPaise) > std::llabs(b.closingPaise);
                      });
 
-    MoneyAccountsDao accounts(connection);
-    for (const MoneyAccount &account : accounts.getMoneyAccounts()) {
-        snapshot.accounts.push_back({account.uuid, account.displayName, account.kind,
-                                     accounts.accountBalanceBefore(account.uuid, asOf)});
+    for (AccountWithBalance &entry :
+         MoneyAccountsDao(connection).getAccountsWithBalancesBefore(asOf)) {
+        snapshot.accounts.push_back({std::move(entry.account.uuid),
+                                     std::move(entry.account.displayName),
+                                     std::move(entry.account.kind), entry.balance});
     }
     snapshot.stock = valueClosingStock(connection, asOf);
     return snapshot;

@@ -1,7 +1,8 @@
 // Opens the shop in the folder given as its argument, gives it a year of books when it has
 // none, then closes and reopens that year over and over until it is killed. Before each step
-// it prints "try close" or "try reopen", after it "closed" or "reopened"; the kill test reads
-// the lines.
+// it prints "try close" or "try reopen", after it "closed" or "reopened", and in a close
+// "backed up" once the backup is written and the closing write has begun; after "closed" it
+// waits half a second. The kill test reads the lines to aim its kills.
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
 #include "database/tables/all_tables.h"
@@ -13,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -64,6 +68,51 @@ void setUp(Connection &c)
     });
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The service records the backup's moment just before it hands the closing write to the
+// database worker, and this thread comes back to its event loop only once it has: a change
+// of the record seen from a timer means the close is past its backup and in its write.
+class BackupWatch
+{
+public:
+    explicit BackupWatch(QString statusFile)
+        : m_statusFile(std::move(statusFile))
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+    }
+    void start()
+    {
+        m_before = readAll(m_statusFile);
+        m_seen = false;
+        m_timer.start();
+    }
+    void stop()
+    {
+        check();
+        m_timer.stop();
+    }
+
+private:
+    void check()
+    {
+        if (!m_seen && readAll(m_statusFile) != m_before) {
+            m_seen = true;
+            report("backed up");
+        }
+    }
+
+    QString m_statusFile;
+    QTimer m_timer;
+    QByteArray m_before;
+    bool m_seen = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +129,7 @@ int main(int argc, char **argv)
     BackupService backups(db, folder);
     SyncRegistrationStore registration([folder] { return folder; });
     FyClosureService service(db, backups, registration);
+    BackupWatch watch(backups.statusFile());
     const QString label = QStringLiteral("2024-25");
     const bool isClosed = wait(service.closedLabelSet()).contains(label);
     report(isClosed ? "ready closed" : "ready open");
@@ -90,8 +140,12 @@ int main(int argc, char **argv)
             report("reopened");
         } else {
             report("try close");
+            watch.start();
             QCoro::waitFor(service.closeFinancialYear(label));
+            watch.stop();
             report("closed");
+            // Room for kills after the commit, before the year is reopened.
+            QThread::msleep(500);
         }
     }
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using namespace tarsin;
 using namespace tarsin::test;
 
@@ -37,6 +40,8 @@ void take(Seen &seen, const QByteArray &line)
         seen.inDoubt = true;
         return;
     }
+    if (line == "backed up")
+        return; // the close goes on
     seen.inDoubt = false;
     if (line == "closed" || line == "ready closed")
         seen.closed = true;
@@ -44,11 +49,15 @@ void take(Seen &seen, const QByteArray &line)
         seen.closed = false;
 }
 
+// Where a round's kill is aimed, in turn: anywhere in the backup, anywhere in the closing
+// write (lock and snapshot), or after the write's time has passed, before the reopening.
+enum class Aim { Backup, Write, AfterWrite };
+
 } // namespace
 
-// A writer closes and reopens a year until it is killed at a random moment, from its set-up
-// through the backup to the middle of the closing write. After each kill the file must be
-// sound and the year either closed with its whole snapshot or open as before.
+// A writer closes and reopens a year until it is killed: in the backup, in the closing write
+// or just after it, as its lines show. After each kill the file must be sound and the year
+// either closed with its whole snapshot or open as before; across the rounds both are seen.
 TEST(ClosingKill, TheYearIsClosedWithItsSnapshotOrOpenNeverHalfClosed)
 {
     TempAppFolder folder;
@@ -56,11 +65,12 @@ TEST(ClosingKill, TheYearIsClosedWithItsSnapshotOrOpenNeverHalfClosed)
     QDir().mkpath(shop);
     QRandomGenerator random(20251231);
     const QString label = QStringLiteral("2024-25");
-    int closedSeen = 0;
-    int openSeen = 0;
+    std::map<std::pair<bool, bool>, int> outcomes; // (in doubt, closed) → rounds
+    qint64 longestWrite = 0;
 
     for (int round = 0; round < killCount(); ++round) {
         SCOPED_TRACE(round);
+        const Aim aim = Aim(round % 3);
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QStringLiteral(TARSIN_CLOSE_WRITER), {shop});
@@ -68,24 +78,50 @@ TEST(ClosingKill, TheYearIsClosedWithItsSnapshotOrOpenNeverHalfClosed)
 
         Seen seen;
         QByteArray pending;
+        QElapsedTimer clock;
+        clock.start();
+        std::map<QByteArray, qint64> lastAt; // when each line was last read
+        std::map<QByteArray, int> times;     // how often
         const auto readFor = [&](int ms) {
             if (writer.bytesAvailable() == 0)
                 writer.waitForReadyRead(ms);
             pending += writer.readAllStandardOutput();
             qsizetype end;
             while ((end = pending.indexOf('\n')) >= 0) {
-                take(seen, pending.left(end));
+                const QByteArray line = pending.left(end);
+                lastAt[line] = clock.elapsed();
+                ++times[line];
+                take(seen, line);
                 pending.remove(0, end + 1);
             }
         };
-        QElapsedTimer clock;
-        clock.start();
-        while (!seen.closed && clock.elapsed() < 60'000 && writer.state() == QProcess::Running)
-            readFor(10);
-        ASSERT_TRUE(seen.closed.has_value()) << seen.lines.join(QLatin1Char('\n')).toStdString();
-        // A close here takes a second or two: the kill falls anywhere in the next few steps.
-        const qint64 killAt = clock.elapsed() + random.bounded(6000);
-        while (clock.elapsed() < killAt && writer.state() == QProcess::Running)
+        const auto all = [&] { return seen.lines.join(QLatin1Char('\n')).toStdString(); };
+        const auto readUntil = [&](const QByteArray &line) {
+            const int before = times[line];
+            while (times[line] == before && clock.elapsed() < 120'000 &&
+                   writer.state() == QProcess::Running)
+                readFor(1);
+            return times[line] > before;
+        };
+        // One whole close first, to time its backup and its write on this machine now.
+        ASSERT_TRUE(readUntil("try close")) << all();
+        const qint64 tryAt = lastAt["try close"];
+        ASSERT_TRUE(readUntil("backed up")) << all();
+        const qint64 backedUpAt = lastAt["backed up"];
+        ASSERT_TRUE(readUntil("closed")) << all();
+        const qint64 backupTime = std::max<qint64>(1, backedUpAt - tryAt);
+        const qint64 writeTime = std::max<qint64>(1, lastAt["closed"] - backedUpAt);
+        longestWrite = std::max(longestWrite, writeTime);
+
+        // Then the kill, aimed from the start of the next close or from its backup's end.
+        const QByteArray trigger = aim == Aim::Backup ? "try close" : "backed up";
+        ASSERT_TRUE(readUntil(trigger)) << all();
+        const qint64 from = lastAt[trigger];
+        const qint64 delay = aim == Aim::Backup ? random.bounded(backupTime)
+                             : aim == Aim::Write
+                                 ? random.bounded(writeTime)
+                                 : writeTime + random.bounded(std::min<qint64>(writeTime, 400));
+        while (clock.elapsed() < from + delay && writer.state() == QProcess::Running)
             readFor(1);
         ASSERT_EQ(writer.state(), QProcess::Running) << "the writer stopped by itself";
         writer.kill();
@@ -113,18 +149,23 @@ TEST(ClosingKill, TheYearIsClosedWithItsSnapshotOrOpenNeverHalfClosed)
             EXPECT_EQ(isClosed, *seen.closed) << tail;
         }
         if (isClosed) {
-            ++closedSeen;
             const auto snapshot = FyClosingSnapshot::fromJson(rows[0].snapshotJson);
             ASSERT_TRUE(snapshot) << tail;
             EXPECT_EQ(snapshot->asOfExclusiveMs, fyEndMillis(label));
             EXPECT_EQ(snapshot->parties.size(), 1500u) << tail;
-        } else {
-            ++openSeen;
-            if (!rows.empty()) {
-                EXPECT_TRUE(rows[0].reopenedAt) << tail;
-            }
+        } else if (!rows.empty()) {
+            EXPECT_TRUE(rows[0].reopenedAt) << tail;
         }
+        ++outcomes[{seen.inDoubt, isClosed}];
     }
-    std::printf("%d kills: the year was found closed %d times, open %d times\n", killCount(),
-                closedSeen, openSeen);
+    const auto count = [&](bool inDoubt, bool closed) { return outcomes[{inDoubt, closed}]; };
+    std::printf("%d kills: closed %d times (%d of them mid-step), open %d times (%d mid-step); "
+                "the longest closing write took %lld ms\n",
+                killCount(), count(false, true) + count(true, true), count(true, true),
+                count(false, false) + count(true, false), count(true, false),
+                static_cast<long long>(longestWrite));
+    if (killCount() >= 3) {
+        EXPECT_GT(count(false, true) + count(true, true), 0) << "no kill found the year closed";
+        EXPECT_GT(count(false, false) + count(true, false), 0) << "no kill found the year open";
+    }
 }

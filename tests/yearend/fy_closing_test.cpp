@@ -1,5 +1,9 @@
 #include "database/change_set_writer.h"
 #include "money/books_fixture.h"
+#include "money/money_accounts_dao.h"
+#include "parties/parties_dao.h"
+#include "parties/party_balances_dao.h"
+#include "parties/party_statement.h"
 #include "platform/platform_name.h"
 #include "safety/backup_service.h"
 #include "shared/clock.h"
@@ -18,6 +22,10 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "task_wait.h"
 
@@ -296,6 +304,186 @@ TEST(FyClosingSnapshot, HoldsBalancesOwedAccountsAndTheStockValueAtYearEnd)
     EXPECT_EQ(snapshot.stock, (FyStockValuation{167 - 199, 1, 3}));
 
     EXPECT_EQ(FyClosingSnapshot::fromJson(snapshot.toJson()), snapshot);
+}
+
+// The snapshot reads every party's and account's sums at once; each figure must still be the
+// party's statement closing and the account's balance at the year's end, as read one by one.
+TEST(FyClosingSnapshot, EachBalanceIsThePartysStatementAndTheAccountsBalanceAtYearEnd)
+{
+    YearEndShop shop;
+    const std::int64_t yearEnd = fyEndMillis(QStringLiteral("2023-24"));
+    const auto execute = [](Connection &c, const char *sql, const SqlArgs &args) {
+        c.execute(QString::fromUtf8(sql), args);
+    };
+    shop.t.run([&](Connection &c) {
+        const QString cash = books::cashUuid(c);
+        const QString cashMethod = QStringLiteral("cash");
+        const QString bank = books::addBank(c, QStringLiteral("HDFC"), 10'000);
+        const auto cheque = [&](std::int64_t paymentId, std::int64_t clearedAt) {
+            PaymentsDao(c).markChequeCleared(paymentId, bank);
+            execute(c, "UPDATE payments SET cleared_at = ? WHERE id = ?", {clearedAt, paymentId});
+        };
+
+        const std::int64_t asha = books::addParty(c, QStringLiteral("Asha"), 1'000);
+        const std::int64_t nil = books::addParty(c, QStringLiteral("Nil"));
+        const std::int64_t supplier =
+            books::addParty(c, QStringLiteral("Supplier"), 90'000, QStringLiteral("payable"));
+        books::addParty(c, QStringLiteral("Opening only"), 700);
+        const std::int64_t even = books::addParty(c, QStringLiteral("Even"));
+        const std::int64_t gone = books::addParty(c, QStringLiteral("Gone"), 5'000);
+
+        const Invoice s1 = books::sale(c, asha, 50'000, day(2023, 6, 15), QStringLiteral("S-1"));
+        // Returns are stored with negative totals.
+        books::addInvoice(c, asha, QStringLiteral("sales_return"), -5'000, day(2023, 7, 1),
+                          QStringLiteral("C-1"));
+        books::payInvoice(c, s1, {QStringLiteral("in"), 20'000, day(2023, 8, 1), cashMethod, cash});
+        books::payInvoice(c, s1,
+                          {QStringLiteral("in"), 3'000, yearEnd, cashMethod, cash}); // next year
+        // Recorded with another party's id: it still belongs to the bill's party.
+        const std::int64_t misnamed = books::payInvoice(
+            c, s1, {QStringLiteral("in"), 400, day(2023, 8, 2), cashMethod, cash});
+        execute(c, "UPDATE payments SET party_id = ? WHERE id = ?", {nil, misnamed});
+        const std::int64_t deleted = books::payInvoice(
+            c, s1, {QStringLiteral("in"), 1'000, day(2023, 8, 3), cashMethod, cash});
+        execute(c, "UPDATE payments SET deleted_at = 1 WHERE id = ?", {deleted});
+        // Dated in the year, cleared into the bank after it: the party's, not the account's.
+        cheque(books::payInvoice(
+                   c, s1,
+                   {QStringLiteral("in"), 6'000, day(2024, 3, 30), QStringLiteral("cheque"), cash}),
+               yearEnd + 86'400'000);
+        cheque(books::payOnAccount(
+                   c, asha,
+                   {QStringLiteral("in"), 2'500, day(2024, 1, 10), QStringLiteral("cheque"), cash})
+                   .id,
+               day(2024, 1, 12));
+        books::payOnAccount(c, asha,
+                            {QStringLiteral("in"), 2'000, day(2023, 9, 1), cashMethod, cash});
+        const Payment bounced = books::payOnAccount(
+            c, asha, {QStringLiteral("in"), 4'000, day(2023, 9, 2), QStringLiteral("cheque")});
+        PaymentsDao(c).markChequeBounced(bounced.id);
+        const Invoice dropped =
+            books::sale(c, asha, 9'999, day(2023, 6, 20), QStringLiteral("S-9"));
+        // Its payment stays live: the party does not count it, the cash account does.
+        books::payInvoice(c, dropped,
+                          {QStringLiteral("in"), 9'999, day(2023, 6, 21), cashMethod, cash});
+        execute(c, "UPDATE invoices SET deleted_at = 1 WHERE id = ?", {dropped.id});
+
+        const Invoice p1 = books::addInvoice(c, supplier, QStringLiteral("purchase"), 30'000,
+                                             day(2023, 10, 1), QStringLiteral("P-1"));
+        books::addInvoice(c, supplier, QStringLiteral("purchase_return"), -2'000, day(2023, 10, 5),
+                          QStringLiteral("D-1"));
+        books::payInvoice(
+            c, p1, {QStringLiteral("out"), 25'000, day(2023, 11, 1), QStringLiteral("upi"), bank});
+        books::payOnAccount(c, supplier,
+                            {QStringLiteral("out"), 1'500, day(2024, 2, 1), cashMethod, cash});
+
+        const Invoice e1 = books::sale(c, even, 1'000, day(2023, 5, 1), QStringLiteral("S-2"));
+        books::payInvoice(c, e1, {QStringLiteral("in"), 1'000, day(2023, 5, 2)}); // no account
+        books::sale(c, even, 500, yearEnd + 1, QStringLiteral("S-3"));
+
+        books::sale(c, gone, 8'000, day(2023, 5, 3), QStringLiteral("S-4"));
+        execute(c, "UPDATE parties SET deleted_at = 1 WHERE id = ?", {gone});
+
+        MoneyAccountsDao accounts(c);
+        accounts.adjustAccountBalance(bank, true, 500, day(2023, 12, 1), std::nullopt);
+        accounts.adjustAccountBalance(bank, false, 200, yearEnd, std::nullopt);
+        accounts.transferBetweenAccounts(cash, bank, 1'000, day(2024, 1, 5), std::nullopt);
+        accounts.transferBetweenAccounts(bank, cash, 300, day(2024, 1, 6), std::nullopt);
+        execute(c,
+                "UPDATE account_transactions SET deleted_at = 1 WHERE id = "
+                "(SELECT MAX(id) FROM account_transactions)",
+                {});
+        const QString old = books::addBank(c, QStringLiteral("Old"), 4'000);
+        execute(c, "UPDATE money_accounts SET deleted_at = 1 WHERE uuid = ?", {old});
+    });
+
+    for (const QString &label :
+         {QStringLiteral("2022-23"), QStringLiteral("2023-24"), QStringLiteral("2024-25")}) {
+        SCOPED_TRACE(label.toStdString());
+        const std::int64_t asOf = fyEndMillis(label);
+        const auto [snapshot, parties, accounts] = shop.t.run([&](Connection &c) {
+            std::vector<FyPartyBalance> perParty;
+            for (const Party &party : PartiesDao(c).getLiveParties()) {
+                const std::int64_t closing =
+                    buildPartyStatement(party.balanceType, 0, party.openingBalancePaise,
+                                        PartyBalancesDao(c).getPartyLedgerEntries(party.id), asOf)
+                        .closing;
+                if (closing != 0)
+                    perParty.push_back({party.uuid, party.name, closing});
+            }
+            std::vector<FyAccountBalance> perAccount;
+            MoneyAccountsDao dao(c);
+            for (const MoneyAccount &account : dao.getMoneyAccounts()) {
+                perAccount.push_back({account.uuid, account.displayName, account.kind,
+                                      dao.accountBalanceBefore(account.uuid, asOf)});
+            }
+            return std::tuple{computeClosingSnapshot(c, label, 0), perParty, perAccount};
+        });
+        EXPECT_TRUE(std::is_sorted(snapshot.parties.begin(), snapshot.parties.end(),
+                                   [](const FyPartyBalance &a, const FyPartyBalance &b) {
+                                       return std::llabs(a.closingPaise) >
+                                              std::llabs(b.closingPaise);
+                                   }));
+        const auto byName = [](std::vector<FyPartyBalance> list) {
+            std::sort(
+                list.begin(), list.end(),
+                [](const FyPartyBalance &a, const FyPartyBalance &b) { return a.name < b.name; });
+            return list;
+        };
+        EXPECT_EQ(byName(snapshot.parties), byName(parties));
+        EXPECT_EQ(snapshot.accounts, accounts);
+    }
+
+    // The fixture reaches every kind of row: the figures at the end of 2023-24 by hand.
+    const FyClosingSnapshot snapshot =
+        await(shop.service.computeClosingSnapshot(QStringLiteral("2023-24")));
+    std::map<QString, std::int64_t> parties;
+    for (const FyPartyBalance &p : snapshot.parties)
+        parties[p.name] = p.closingPaise;
+    EXPECT_EQ(parties, (std::map<QString, std::int64_t>{
+                           {QStringLiteral("Asha"),
+                            1'000 + 50'000 - 5'000 - 20'000 - 400 - 6'000 - 2'500 - 2'000},
+                           {QStringLiteral("Opening only"), 700},
+                           {QStringLiteral("Supplier"), -90'000 - 30'000 + 2'000 + 25'000 + 1'500},
+                       }));
+    ASSERT_EQ(snapshot.accounts.size(), 2u);
+    EXPECT_EQ(snapshot.accounts[0].closingPaise, 20'000 + 400 + 2'000 + 9'999 - 1'500 - 1'000);
+    EXPECT_EQ(snapshot.accounts[1].closingPaise, 10'000 + 2'500 - 25'000 + 500 + 1'000);
+}
+
+// Every part of the two reads goes through an index in party or account order: nothing is
+// sorted and no bill is looked up by type or date.
+TEST(FyClosingSnapshot, ReadsTheBalancesFromIndexesWithoutSorting)
+{
+    TestDatabase t;
+    const std::int64_t asOf = fyEndMillis(QStringLiteral("2023-24"));
+    const auto plan = [&](const QString &sql) {
+        return t.run([&](Connection &c) {
+            QStringList lines;
+            for (const SqlRow &row : c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {asOf}))
+                lines << row.text("detail");
+            return lines;
+        });
+    };
+    const QStringList parties = plan(PartyBalancesDao::partyBalancesBeforeSql());
+    for (const char *line : {"SEARCH invoices USING COVERING INDEX perf_invoices_party_ledger",
+                             "SEARCH i USING COVERING INDEX perf_invoices_party_ledger",
+                             "SEARCH p USING COVERING INDEX perf_payments_invoice_money",
+                             "SEARCH p USING COVERING INDEX perf_payments_party"}) {
+        EXPECT_FALSE(parties.filter(QString::fromUtf8(line)).isEmpty())
+            << line << "\n"
+            << parties.join(QLatin1Char('\n')).toStdString();
+    }
+    const QStringList accounts = plan(MoneyAccountsDao::accountBalancesBeforeSql());
+    for (const char *line :
+         {"SEARCH p USING COVERING INDEX perf_payments_account_money",
+          "SCAN p USING INDEX perf_payments_cleared_cheques",
+          "USING INDEX idx_account_txns_account", "USING INDEX idx_account_txns_counter"}) {
+        EXPECT_FALSE(accounts.filter(QString::fromUtf8(line)).isEmpty())
+            << line << "\n"
+            << accounts.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE((parties + accounts).filter(QStringLiteral("TEMP B-TREE")).isEmpty());
 }
 
 TEST(FyClosingSnapshot, ReadsStoredTextTolerantly)
