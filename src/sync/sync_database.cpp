@@ -7,9 +7,13 @@
 #include <QByteArray>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace tarsin {
 
 namespace {
+
+std::atomic<int> openDatabases{0};
 
 // The core may be put elsewhere in an installed program; the build tree's copy otherwise.
 QString coreLibraryPath()
@@ -70,12 +74,19 @@ SqlValue columnValue(TarsinSyncStmt *stmt, int i)
 SyncDatabase::SyncDatabase(QString path)
     : m_path(std::move(path))
 {
+    ++openDatabases;
 }
 
 SyncDatabase::~SyncDatabase()
 {
     if (m_db != nullptr)
         tarsin_sync_close(m_db);
+    --openDatabases;
+}
+
+int SyncDatabase::openCount()
+{
+    return openDatabases;
 }
 
 std::unique_ptr<SyncDatabase> SyncDatabase::open(const QString &path)

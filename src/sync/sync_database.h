@@ -29,6 +29,8 @@ public:
     SyncDatabase &operator=(const SyncDatabase &) = delete;
 
     const QString &path() const { return m_path; }
+    // Sync files open in this process, to show that nothing is left open.
+    static int openCount();
 
     int execute(const QString &sql, const SqlArgs &args = {});
     std::vector<SqlRow> query(const QString &sql, const SqlArgs &args = {});

@@ -149,17 +149,27 @@ QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
 {
     if (m_running)
         co_return true;
+    // The owner may delete the session at any await (a stop): nothing touches it after that.
+    QPointer<SyncMirrorSession> self(this);
     m_running = true;
     m_busy = true;
     try {
         auto tracking =
             m_local.run([](Connection &c) { SyncLocalWriter(c).ensurePurgeTracking(); });
         co_await tracking;
+        if (!self || !m_running)
+            co_return false;
         auto step1 = pushAllTables();
         co_await step1;
+        if (!self || !m_running)
+            co_return false;
         auto step2 = pullAllTables();
         co_await step2;
+        if (!self || !m_running)
+            co_return false;
     } catch (const std::exception &error) {
+        if (!self)
+            co_return false;
         m_running = false;
         m_busy = false;
         reportError(QStringLiteral("start"), error);
