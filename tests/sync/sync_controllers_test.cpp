@@ -60,6 +60,12 @@ protected:
     }
     ~ControllerTest() override
     {
+        // Let the engine and the mirror stop and their pending work end before the container
+        // goes, as closing the window does.
+        if (container) {
+            setGate(false, false);
+            settle(200);
+        }
         container.reset();
         appLog(QStringLiteral("test done")).waitForFinished();
     }
