@@ -33,30 +33,7 @@ namespace {
 constexpr int kPhotos = 200;
 constexpr qsizetype kPhotoBytes = 150 * 1024;
 
-// Times every event the UI thread handles, so a benchmark can ask for the longest one.
-class TimedApplication final : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread() || m_depth > 0)
-            return QCoreApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        longest = std::max(longest, timer.nsecsElapsed());
-        --m_depth;
-        return handled;
-    }
-
-    qint64 longest = 0;
-
-private:
-    int m_depth = 0;
-};
+using bench::TimedApplication;
 
 // The big book with its photos: random bytes, as incompressible as a JPEG.
 BigBook &shop()

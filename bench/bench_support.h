@@ -5,7 +5,9 @@
 // by side, and running the selected benchmarks, repeated, under a QCoreApplication.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFuture>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +126,36 @@ public:
 private:
     std::map<std::string, std::vector<double>> m_seconds;
     std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
+};
+
+// Times every event the UI thread handles, so a benchmark can ask for the longest one.
+class TimedApplication final : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread() || m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        longest = std::max(longest, timer.nsecsElapsed());
+        --m_depth;
+        return handled;
+    }
+
+    static TimedApplication &instance()
+    {
+        return *static_cast<TimedApplication *>(QCoreApplication::instance());
+    }
+
+    qint64 longest = 0;
+
+private:
+    int m_depth = 0;
 };
 
 inline void runBenchmarks(int argc, char **argv, benchmark::BenchmarkReporter *reporter = nullptr)

@@ -37,31 +37,7 @@ using tarsin::bench::BigBook;
 
 namespace {
 
-// Times every event the UI thread handles, so a benchmark can ask for the longest one.
-class TimedApplication final : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread() || m_depth > 0) {
-            return QCoreApplication::notify(receiver, event);
-        }
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        longest = std::max(longest, timer.nsecsElapsed());
-        --m_depth;
-        return handled;
-    }
-
-    qint64 longest = 0;
-
-private:
-    int m_depth = 0;
-};
+using bench::TimedApplication;
 
 class Bare
 {
