@@ -337,7 +337,8 @@ void uploadBare(benchmark::State &state)
         const auto begin = std::chrono::steady_clock::now();
         for (int n = 1; n <= kUploads; ++n) {
             nlohmann::ordered_json body = {{"uuid", newUuidV7().toStdString()}};
-            for (const auto &[key, value] : uploadRow(n).items())
+            const nlohmann::ordered_json row = uploadRow(n);
+            for (const auto &[key, value] : row.items())
                 body[key] = value;
             QNetworkRequest request(url);
             request.setHeader(QNetworkRequest::ContentTypeHeader,
