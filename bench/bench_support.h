@@ -160,13 +160,14 @@ private:
     int m_depth = 0;
 };
 
-// Hands the command line to Google Benchmark, with kRepetitions repetitions unless the command
+// Hands the command line to Google Benchmark, with this many repetitions unless the command
 // line names its own count.
-inline void initialize(int argc, char **argv)
+inline void initialize(int argc, char **argv, int defaultRepetitions = kRepetitions)
 {
     // Kept for the life of the program: the library may hold on to the arguments.
     static std::vector<char *> args;
-    static std::string repetitions = "--benchmark_repetitions=" + std::to_string(kRepetitions);
+    static std::string repetitions;
+    repetitions = "--benchmark_repetitions=" + std::to_string(defaultRepetitions);
     args.assign(argv, argv + argc);
     const bool counted = std::any_of(args.begin(), args.end(), [](const char *arg) {
         return std::strncmp(arg, "--benchmark_repetitions", 23) == 0;

@@ -6,10 +6,16 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
 
 namespace tarsin {
 
 namespace {
+
+std::atomic<int> openDatabases{0};
 
 // The core may be put elsewhere in an installed program; the build tree's copy otherwise.
 QString coreLibraryPath()
@@ -69,13 +75,43 @@ SqlValue columnValue(TarsinSyncStmt *stmt, int i)
 
 SyncDatabase::SyncDatabase(QString path)
     : m_path(std::move(path))
+    , m_worker(new QThread)
+    , m_workerContext(new QObject)
 {
+    m_worker->setObjectName(QStringLiteral("sync database"));
+    m_workerContext->moveToThread(m_worker);
+    m_worker->start();
+    ++openDatabases;
 }
 
 SyncDatabase::~SyncDatabase()
 {
+    // Jobs still queued fail at once; the one running ends before the connection closes.
+    m_alive.reset();
+    m_closing = true;
+    QMetaObject::invokeMethod(
+        m_workerContext, [worker = m_worker] { worker->quit(); }, Qt::QueuedConnection);
+    m_worker->wait();
+    delete m_workerContext;
+    delete m_worker;
     if (m_db != nullptr)
         tarsin_sync_close(m_db);
+    --openDatabases;
+}
+
+void SyncDatabase::post(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(m_workerContext, std::move(job), Qt::QueuedConnection);
+}
+
+void SyncDatabase::throwClosed()
+{
+    throw DatabaseError(21, QStringLiteral("The sync database is closed."));
+}
+
+int SyncDatabase::openCount()
+{
+    return openDatabases;
 }
 
 std::unique_ptr<SyncDatabase> SyncDatabase::open(const QString &path)
@@ -111,6 +147,7 @@ void SyncDatabase::fail(int code, const QString &sql) const
 
 std::vector<SqlRow> SyncDatabase::query(const QString &sql, const SqlArgs &args)
 {
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
     const QByteArray utf8 = sql.toUtf8();
     Statement stmt;
     int rc =
@@ -137,6 +174,7 @@ std::vector<SqlRow> SyncDatabase::query(const QString &sql, const SqlArgs &args)
 
 int SyncDatabase::execute(const QString &sql, const SqlArgs &args)
 {
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
     query(sql, args);
     return static_cast<int>(queryOne(QStringLiteral("SELECT changes() AS n"))->intValue("n"));
 }
@@ -165,16 +203,40 @@ void SyncDatabase::rollback()
         tarsin_sync_exec(m_db, "ROLLBACK", nullptr);
 }
 
+nlohmann::json SyncDatabase::controlOnce(const QString &command, const SqlArg &payload)
+{
+    const auto row =
+        queryOne(QStringLiteral("SELECT powersync_control(?, ?) AS r"), {command, payload});
+    const QString text = row ? row->text("r") : QString();
+    if (text.isEmpty())
+        return nlohmann::json::array();
+    return nlohmann::json::parse(text.toStdString());
+}
+
 nlohmann::json SyncDatabase::control(const QString &command, const std::optional<QString> &payload)
 {
+    return transaction([&] { return controlOnce(command, payload ? SqlArg(*payload) : SqlArg()); });
+}
+
+nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
+                                          const std::function<bool()> &keepGoing)
+{
     return transaction([&] {
-        SqlArgs args{command};
-        args.push_back(payload ? SqlArg(*payload) : SqlArg());
-        const auto row = queryOne(QStringLiteral("SELECT powersync_control(?, ?) AS r"), args);
-        const QString text = row ? row->text("r") : QString();
-        if (text.isEmpty())
-            return nlohmann::json::array();
-        return nlohmann::json::parse(text.toStdString());
+        nlohmann::json all = nlohmann::json::array();
+        for (const QByteArray &line : lines) {
+            if (keepGoing && !keepGoing())
+                break;
+            nlohmann::json instructions =
+                controlOnce(QStringLiteral("line_text"), SqlArg(QString::fromUtf8(line)));
+            bool closing = false;
+            for (auto &instruction : instructions) {
+                closing = closing || instruction.contains("CloseSyncStream");
+                all.push_back(std::move(instruction));
+            }
+            if (closing)
+                break;
+        }
+        return all;
     });
 }
 

@@ -4,8 +4,10 @@
 #include "sync/sync_database.h"
 #include "sync/sync_upload_connector.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,6 +28,28 @@ struct DeleteLater
 };
 
 constexpr std::int64_t kMaxOpId = 9223372036854775807;
+
+// Calls done(value) or failed(text) on the context's thread once the worker's job ends; never
+// after the context is gone. A watcher, not QFuture::then with a context: the watcher lives
+// here, so a context deleted while the worker finishes cannot be handed an event.
+template <class T, class Done, class Failed>
+void whenDone(QObject *context, QFuture<T> future, Done done, Failed failed)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done), failed = std::move(failed)]() mutable {
+                         watcher->deleteLater();
+                         std::optional<T> value;
+                         try {
+                             value = watcher->future().result();
+                         } catch (const std::exception &error) {
+                             failed(QString::fromUtf8(error.what()));
+                             return;
+                         }
+                         done(std::move(*value));
+                     });
+    watcher->setFuture(std::move(future));
+}
 
 QUrl endpointPath(const QUrl &endpoint, const QString &path)
 {
@@ -53,6 +77,7 @@ SyncEngine::SyncEngine(SyncDatabase &db, QUrl endpoint, SyncTokenSource &tokens,
     , m_tokens(tokens)
     , m_connector(connector)
     , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_streamGeneration(std::make_shared<std::atomic<std::uint64_t>>(0))
 {
     checkSyncEndpointUrl(m_endpoint);
     m_reconnect.setSingleShot(true);
@@ -68,6 +93,9 @@ SyncEngine::~SyncEngine()
 {
     m_wanted = false;
     closeStream();
+    // Deleting the network aborts its replies, which resumes the tasks awaiting them at once;
+    // later, this engine is gone for them and they end.
+    m_network.release()->deleteLater();
 }
 
 void SyncEngine::setBackoff(int firstMillis, int maxMillis)
@@ -77,22 +105,31 @@ void SyncEngine::setBackoff(int firstMillis, int maxMillis)
     m_delay = firstMillis;
 }
 
-std::int64_t SyncEngine::pendingUploadCountSafe()
-{
-    try {
-        return m_db.pendingUploadCount();
-    } catch (const std::exception &) {
-        return 0;
-    }
-}
-
 void SyncEngine::publish()
 {
-    const SyncStatusSnapshot next = syncStatusFromLibrary(m_status, pendingUploadCountSafe());
+    countPending();
+    const SyncStatusSnapshot next = syncStatusFromLibrary(m_status, m_pending);
     if (next == m_snapshot)
         return;
     m_snapshot = next;
     emit snapshotChanged(m_snapshot);
+}
+
+void SyncEngine::countPending()
+{
+    if (m_countQueued)
+        return;
+    m_countQueued = true;
+    auto counted = [this](std::int64_t n) {
+        m_countQueued = false;
+        if (n == m_pending)
+            return;
+        m_pending = n;
+        publish();
+    };
+    // A failed count is no change pending.
+    whenDone(this, m_db.run([](SyncDatabase &db) { return db.pendingUploadCount(); }), counted,
+             [counted](const QString &) { counted(0); });
 }
 
 void SyncEngine::connectSyncEngine()
@@ -113,10 +150,7 @@ void SyncEngine::disconnectSyncEngine()
     closeStream();
     if (m_iterating) {
         m_iterating = false;
-        try {
-            control(QStringLiteral("stop"));
-        } catch (const std::exception &) {
-        }
+        control(QStringLiteral("stop"));
     }
     m_status.connected = false;
     m_status.connecting = false;
@@ -124,9 +158,20 @@ void SyncEngine::disconnectSyncEngine()
     publish();
 }
 
-void SyncEngine::control(const QString &command, const std::optional<QString> &payload)
+void SyncEngine::control(const QString &command, const std::optional<QString> &payload,
+                         std::function<void(const QString &)> failed)
 {
-    handleInstructions(m_db.control(command, payload));
+    const std::uint64_t iteration = m_iterationId;
+    whenDone(
+        this,
+        m_db.run([command, payload](SyncDatabase &db) { return db.control(command, payload); }),
+        [this, iteration](const nlohmann::json &instructions) {
+            handleInstructions(instructions, iteration);
+        },
+        [failed = std::move(failed)](const QString &error) {
+            if (failed)
+                failed(error);
+        });
 }
 
 void SyncEngine::startIteration()
@@ -134,23 +179,29 @@ void SyncEngine::startIteration()
     if (!m_wanted || m_iterating)
         return;
     m_iterating = true;
-    try {
-        control(QStringLiteral("start"), QStringLiteral("{\"parameters\":{}}"));
-    } catch (const std::exception &failure) {
-        m_iterating = false;
-        streamEnded(QString::fromUtf8(failure.what()));
-    }
+    const std::uint64_t iteration = ++m_iterationId;
+    control(QStringLiteral("start"), QStringLiteral("{\"parameters\":{}}"),
+            [this, iteration](const QString &error) {
+                if (iteration != m_iterationId || !m_iterating)
+                    return;
+                m_iterating = false;
+                streamEnded(error);
+            });
 }
 
-void SyncEngine::handleInstructions(const nlohmann::json &instructions)
+void SyncEngine::handleInstructions(const nlohmann::json &instructions, std::uint64_t iteration)
 {
     if (!instructions.is_array())
         return;
+    // Answers to an iteration that has ended since tell only what the sync file now holds.
+    const bool current = iteration == m_iterationId && m_iterating;
     for (const auto &instruction : instructions) {
         if (!instruction.is_object() || instruction.empty())
             continue;
         const std::string kind = instruction.begin().key();
         const nlohmann::json &body = instruction.begin().value();
+        if (!current && kind != "DidCompleteSync")
+            continue;
         if (kind == "UpdateSyncStatus") {
             const nlohmann::json status = body.value("status", nlohmann::json::object());
             m_status.connected = status.value("connected", false);
@@ -177,11 +228,9 @@ void SyncEngine::handleInstructions(const nlohmann::json &instructions)
         } else if (kind == "CloseSyncStream") {
             closeStream();
             m_iterating = false;
-            try {
-                control(QStringLiteral("stop"));
-            } catch (const std::exception &) {
-            }
+            control(QStringLiteral("stop"));
             scheduleReconnect();
+            return;
         } else if (kind == "DidCompleteSync") {
             m_status.downloadError.reset();
             m_delay = m_firstDelay;
@@ -218,6 +267,8 @@ void SyncEngine::openStream(const nlohmann::json &request)
     m_buffer.clear();
     m_established = false;
     QNetworkReply *reply = m_network->post(http, QByteArray::fromStdString(request.dump()));
+    // While the worker is behind, the socket is left unread: the service waits, memory stays.
+    reply->setReadBufferSize(kReadBufferBytes);
     m_stream = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply == m_stream)
@@ -227,7 +278,7 @@ void SyncEngine::openStream(const nlohmann::json &request)
         reply->deleteLater();
         if (reply != m_stream)
             return;
-        readLines();
+        readLines(true);
         m_stream.clear();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QString error;
@@ -243,43 +294,70 @@ void SyncEngine::openStream(const nlohmann::json &request)
     });
 }
 
-void SyncEngine::readLines()
+void SyncEngine::readLines(bool all)
 {
     if (!m_stream)
         return;
     const int status = m_stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
         return;
-    m_buffer.append(m_stream->readAll());
     if (!m_established) {
         m_established = true;
         control(QStringLiteral("connection"), QStringLiteral("established"));
     }
+    if (!all && m_bytesInFlight >= kMaxBytesInFlight)
+        return; // read again when the worker has caught up
+    m_buffer.append(m_stream->readAll());
+    std::vector<QByteArray> lines;
     qsizetype start = 0;
     while (true) {
         const qsizetype end = m_buffer.indexOf('\n', start);
         if (end < 0)
             break;
-        const QByteArray line = m_buffer.mid(start, end - start).trimmed();
+        QByteArray line = m_buffer.mid(start, end - start).trimmed();
         start = end + 1;
-        if (line.isEmpty())
-            continue;
-        try {
-            control(QStringLiteral("line_text"), QString::fromUtf8(line));
-        } catch (const std::exception &failure) {
-            m_buffer.clear();
-            closeStream();
-            streamEnded(QString::fromUtf8(failure.what()));
-            return;
-        }
-        if (!m_stream)
-            return;
+        if (!line.isEmpty())
+            lines.push_back(std::move(line));
     }
     m_buffer.remove(0, start);
+    if (!lines.empty())
+        feedLines(std::move(lines));
+}
+
+void SyncEngine::feedLines(std::vector<QByteArray> lines)
+{
+    qint64 bytes = 0;
+    for (const QByteArray &line : lines)
+        bytes += line.size();
+    m_bytesInFlight += bytes;
+    const std::uint64_t iteration = m_iterationId;
+    const std::shared_ptr<std::atomic<std::uint64_t>> generation = m_streamGeneration;
+    const std::uint64_t stream = *generation;
+    auto batch = std::make_shared<const std::vector<QByteArray>>(std::move(lines));
+    auto feeding = m_db.run([batch, generation, stream](SyncDatabase &db) {
+        return db.controlLines(*batch, [&] { return *generation == stream; });
+    });
+    whenDone(
+        this, std::move(feeding),
+        [this, bytes, iteration](const nlohmann::json &instructions) {
+            m_bytesInFlight -= bytes;
+            handleInstructions(instructions, iteration);
+            if (m_stream)
+                readLines();
+        },
+        [this, bytes, iteration, stream](const QString &failure) {
+            m_bytesInFlight -= bytes;
+            if (iteration != m_iterationId || *m_streamGeneration != stream)
+                return;
+            m_buffer.clear();
+            closeStream();
+            streamEnded(failure);
+        });
 }
 
 void SyncEngine::closeStream()
 {
+    ++*m_streamGeneration;
     if (QNetworkReply *reply = m_stream.data()) {
         m_stream.clear();
         reply->disconnect(this);
@@ -292,10 +370,7 @@ void SyncEngine::streamEnded(const QString &error)
 {
     if (m_iterating) {
         m_iterating = false;
-        try {
-            control(QStringLiteral("stop"));
-        } catch (const std::exception &) {
-        }
+        control(QStringLiteral("stop"));
     }
     m_status.connected = false;
     m_status.connecting = false;
@@ -321,12 +396,8 @@ QCoro::Task<void> SyncEngine::refreshCredentials()
     if (!self || !refreshed)
         co_return;
     // The core answers by closing the stream, and a new one starts with the new token.
-    if (m_iterating) {
-        try {
-            control(QStringLiteral("refreshed_token"));
-        } catch (const std::exception &) {
-        }
-    }
+    if (m_iterating)
+        control(QStringLiteral("refreshed_token"));
 }
 
 void SyncEngine::triggerUpload()
@@ -348,10 +419,15 @@ QCoro::Task<void> SyncEngine::runUploads()
         m_uploadAgain = false;
         // Even with an empty queue: a run killed between the upload and the write
         // checkpoint left the core's gate closed, and it opens only here.
-        m_status.uploading = pendingUploadCountSafe() > 0;
-        publish();
         std::optional<QString> failure;
         try {
+            auto counting = m_db.run([](SyncDatabase &db) { return db.pendingUploadCount(); });
+            const std::int64_t queued = co_await counting;
+            if (!self)
+                co_return;
+            m_pending = queued;
+            m_status.uploading = m_pending > 0;
+            publish();
             auto step2 = m_connector.uploadAll(m_db);
             co_await step2;
             if (!self)
@@ -386,33 +462,49 @@ QCoro::Task<bool> SyncEngine::updateLocalTarget()
     // Every local write sets the core's gate to the largest id; a concrete write checkpoint
     // from the service replaces it once the queue is empty, and downloads apply again when
     // the stream has reached it.
-    const SqlValue target = m_db.transaction([this] {
-        return m_db
-            .queryOne(QStringLiteral(
-                "SELECT powersync_control('target_checkpoint_request_id', NULL) AS r"))
-            ->value("r");
+    const std::weak_ptr<const void> alive = m_db.lifetime();
+    struct Queue
+    {
+        bool waiting = false;
+        std::int64_t sequence = 0;
+        QString clientId;
+    };
+    auto reading = m_db.run([](SyncDatabase &db) {
+        Queue queue;
+        const SqlValue target = db.transaction([&db] {
+            return db
+                .queryOne(QStringLiteral(
+                    "SELECT powersync_control('target_checkpoint_request_id', NULL) AS r"))
+                ->value("r");
+        });
+        if (target != SqlValue(kMaxOpId))
+            return queue;
+        const auto sequence =
+            db.queryOne(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'"));
+        if (!sequence)
+            return queue;
+        queue.waiting = true;
+        queue.sequence = sequence->intValue("seq");
+        const auto clientId = db.queryOne(QStringLiteral("SELECT powersync_client_id() AS id"));
+        queue.clientId = clientId ? clientId->text("id") : QString();
+        return queue;
     });
-    if (target != SqlValue(kMaxOpId))
+    const Queue queue = co_await reading;
+    if (!self || alive.expired() || !queue.waiting)
         co_return false;
-    const auto sequence =
-        m_db.queryOne(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'"));
-    if (!sequence)
-        co_return false;
-    const std::int64_t before = sequence->intValue("seq");
     const auto credentials = loadSyncCredentials(m_endpoint, m_tokens);
     if (!credentials)
         throw std::runtime_error("not signed in");
     QUrl url = endpointPath(credentials->endpoint, QStringLiteral("/write-checkpoint2.json"));
     QUrlQuery query;
-    const auto clientId = m_db.queryOne(QStringLiteral("SELECT powersync_client_id() AS id"));
-    query.addQueryItem(QStringLiteral("client_id"), clientId ? clientId->text("id") : QString());
+    query.addQueryItem(QStringLiteral("client_id"), queue.clientId);
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Token " + credentials->token.toUtf8());
     request.setTransferTimeout(10000);
     QPointer<QNetworkReply> reply = m_network->get(request);
     co_await reply.data();
-    if (!self || !reply)
+    if (!self || alive.expired() || !reply)
         co_return false;
     const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -427,18 +519,26 @@ QCoro::Task<bool> SyncEngine::updateLocalTarget()
     }
     if (checkpoint.empty())
         throw std::runtime_error("write checkpoint: no value");
-    co_return m_db.transaction([&] {
-        if (m_db.queryOne(QStringLiteral("SELECT 1 FROM ps_crud LIMIT 1")))
-            return false;
-        const auto after =
-            m_db.queryOne(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'"));
-        if (!after || after->intValue("seq") != before)
-            return false;
-        const auto previous = m_db.queryOne(
-            QStringLiteral("SELECT powersync_control('target_checkpoint_request_id', ?) AS r"),
-            {QString::fromStdString(checkpoint)});
-        return previous && previous->value("r") == SqlValue(kMaxOpId);
+    const std::int64_t before = queue.sequence;
+    auto setting = m_db.run([before,
+                             checkpoint = QString::fromStdString(checkpoint)](SyncDatabase &db) {
+        return db.transaction([&] {
+            if (db.queryOne(QStringLiteral("SELECT 1 FROM ps_crud LIMIT 1")))
+                return false;
+            const auto after = db.queryOne(
+                QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'"));
+            if (!after || after->intValue("seq") != before)
+                return false;
+            const auto previous = db.queryOne(
+                QStringLiteral("SELECT powersync_control('target_checkpoint_request_id', ?) AS r"),
+                {checkpoint});
+            return previous && previous->value("r") == SqlValue(kMaxOpId);
+        });
     });
+    const bool set = co_await setting;
+    if (!self || alive.expired())
+        co_return false;
+    co_return set;
 }
 
 } // namespace tarsin

@@ -10,7 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -25,7 +28,8 @@ class SyncUploadConnector;
 // each line to the client core's state machine and follows its instructions, runs the
 // upload loop through the connector, and turns it all into one status. A dropped or refused
 // stream is retried with a doubling delay; the core never applies a checkpoint whose data
-// did not arrive whole or whose checksums do not match.
+// did not arrive whole or whose checksums do not match. The network stays on the caller's
+// thread; every statement on the sync file runs on its worker.
 class SyncEngine final : public QObject
 {
     Q_OBJECT
@@ -55,7 +59,8 @@ public:
 
     const SyncLibraryStatus &libraryStatus() const { return m_status; }
     const SyncStatusSnapshot &snapshot() const { return m_snapshot; }
-    std::int64_t pendingUploadCountSafe();
+    // The last count of the upload queue; every status asks the worker for a new one.
+    std::int64_t pendingUploadCountSafe() const { return m_pending; }
 
 signals:
     void snapshotChanged(const tarsin::SyncStatusSnapshot &snapshot);
@@ -64,17 +69,25 @@ signals:
 
 private:
     void startIteration();
-    void handleInstructions(const nlohmann::json &instructions);
-    void control(const QString &command, const std::optional<QString> &payload = {});
+    void handleInstructions(const nlohmann::json &instructions, std::uint64_t iteration);
+    // Runs the command on the sync file's worker and follows the instructions when they come
+    // back, in the order the commands were given. A failure goes to `failed`, if given.
+    void control(const QString &command, const std::optional<QString> &payload = {},
+                 std::function<void(const QString &)> failed = {});
+    void feedLines(std::vector<QByteArray> lines);
+    void countPending();
     void openStream(const nlohmann::json &request);
     void closeStream();
     void streamEnded(const QString &error);
     void scheduleReconnect();
-    void readLines();
+    void readLines(bool all = false);
     QCoro::Task<void> runUploads();
     QCoro::Task<void> refreshCredentials();
     QCoro::Task<bool> updateLocalTarget();
     void publish();
+
+    static constexpr qint64 kReadBufferBytes = 4 << 20;
+    static constexpr qint64 kMaxBytesInFlight = 16 << 20;
 
     SyncDatabase &m_db;
     QUrl m_endpoint;
@@ -83,9 +96,15 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_stream;
     QByteArray m_buffer;
+    // Bumped when a stream closes: lines of a closed stream still queued are not fed.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_streamGeneration;
+    qint64 m_bytesInFlight = 0;
+    std::int64_t m_pending = 0;
+    bool m_countQueued = false;
     bool m_established = false;
     bool m_wanted = false;
     bool m_iterating = false;
+    std::uint64_t m_iterationId = 0;
     bool m_uploading = false;
     bool m_uploadAgain = false;
     QTimer m_reconnect;

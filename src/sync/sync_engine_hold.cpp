@@ -1,9 +1,15 @@
 #include "sync/sync_engine_hold.h"
 
+#include "shared/providers/provider_subscriptions.h"
+#include "sync/sync_engine_controller.h"
+#include "sync/sync_mirror_controller.h"
+
 namespace tarsin {
 
-// The engine's and the mirror's controllers are not part of this build yet; until they are,
-// there is nothing to keep alive.
-void holdSyncEngineAndMirror(ProviderContainer &, ProviderSubscriptions &) {}
+void holdSyncEngineAndMirror(ProviderContainer &container, ProviderSubscriptions &subscriptions)
+{
+    subscriptions.add(subscribeTo(container, syncEngineControllerProvider));
+    subscriptions.add(subscribeTo(container, syncMirrorControllerProvider));
+}
 
 } // namespace tarsin

@@ -8,7 +8,30 @@
 #include <QCoro/QCoroFuture>
 #include <QStringList>
 
+#include <mutex>
+
 namespace tarsin {
+
+// Pulled rows' versions, by uuid: written by the pull's job on the book's worker, read and
+// emptied by the push's job on the sync file's worker. Tasks run one at a time, so the lock is
+// only ever briefly contended.
+struct SyncMirrorSession::Echoes
+{
+    std::mutex lock;
+    QHash<QString, std::int64_t> versions;
+
+    // Whether the row is the one a pull just wrote; its entry goes either way.
+    bool takeEcho(const QString &uuid, std::int64_t updatedAt)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        auto found = versions.find(uuid);
+        if (found == versions.end())
+            return false;
+        const bool same = found.value() == updatedAt;
+        versions.erase(found);
+        return same;
+    }
+};
 
 namespace {
 
@@ -46,9 +69,8 @@ bool sameValue(const SqlValue &a, const SqlValue &b)
 // What one pull pass did on the worker.
 struct PullResult
 {
-    std::vector<std::pair<QString, std::int64_t>> echoes; // uuid, updated_at
     std::vector<SyncValues> deferred;
-    std::vector<QString> settled; // uuids no longer deferred
+    std::vector<QString> settled; // uuids of deferred rows no longer deferred
     std::int64_t watermark = -1;  // highest updated_at applied or deferred
     std::optional<QString> failure;
 };
@@ -65,10 +87,13 @@ SyncValues withoutNulls(const SyncValues &values)
     return out;
 }
 
+template <class EchoMap>
 PullResult applyOnWorker(Connection &connection, const QString &table,
-                         const std::vector<SyncValues> &rows)
+                         const std::vector<SyncValues> &rows, EchoMap &echoMap,
+                         const QSet<QString> &waiting)
 {
     PullResult result;
+    std::vector<std::pair<QString, std::int64_t>> echoes; // uuid, updated_at
     SyncLocalWriter writer(connection);
     connection.transaction([&] {
         for (const SyncValues &row : rows) {
@@ -101,15 +126,17 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                                   {uuid})
                         .has_value();
                 if (purged) {
-                    result.settled.push_back(uuid);
+                    if (waiting.contains(uuid))
+                        result.settled.push_back(uuid);
                 } else if (deferred) {
                     result.deferred.push_back(row);
                 } else {
                     const bool written = writer.writeRemoteRowLocally(table, merged);
                     if (!uuid.isEmpty()) {
-                        result.settled.push_back(uuid);
+                        if (waiting.contains(uuid))
+                            result.settled.push_back(uuid);
                         if (written)
-                            result.echoes.emplace_back(uuid, updatedAt);
+                            echoes.emplace_back(uuid, updatedAt);
                     }
                 }
                 result.watermark = std::max(result.watermark, updatedAt);
@@ -120,8 +147,69 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
             }
         }
     });
+    const std::lock_guard<std::mutex> hold(echoMap.lock);
+    for (const auto &[uuid, updatedAt] : echoes)
+        echoMap.versions.insert(uuid, updatedAt);
     return result;
 }
+
+// Writes the row when it is new or differs; whether it wrote.
+bool writeRemoteRow(SyncDatabase &remote, const QString &syncTable, const SyncValues &row)
+{
+    const SqlValue *idValue = findValue(row, "id");
+    const QString id = textOf(idValue);
+    const auto existing = remote.queryOne(
+        QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?"), {id});
+    if (!existing) {
+        QStringList columns;
+        QStringList marks;
+        SqlArgs args;
+        for (const auto &[key, value] : row) {
+            columns << key;
+            marks << QStringLiteral("?");
+            args.push_back(value);
+        }
+        remote.execute(QStringLiteral("INSERT INTO ") + syncTable + QStringLiteral(" (") +
+                           columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                       args);
+        return true;
+    }
+    SyncValues values = row;
+    if (syncTable == QLatin1String("invoices") &&
+        intOf(existing->find("updated_at_ms")) == intOf(findValue(row, "updated_at_ms"))) {
+        // The server's payment state of an unchanged version stays.
+        for (const char *column : {"paid_paise", "status"}) {
+            const SqlValue *server = existing->find(column);
+            if (findValue(values, column) != nullptr && server != nullptr && !isNull(*server))
+                setValue(values, QString::fromLatin1(column), *server);
+        }
+    }
+    QStringList sets;
+    SqlArgs args;
+    bool differs = false;
+    for (const auto &[key, value] : values) {
+        if (key == QLatin1String("id"))
+            continue;
+        sets << key + QStringLiteral(" = ?");
+        args.push_back(value);
+        if (!sameValue(value, existing->value(key)))
+            differs = true;
+    }
+    if (!differs)
+        return false;
+    args.push_back(id);
+    remote.execute(QStringLiteral("UPDATE ") + syncTable + QStringLiteral(" SET ") +
+                       sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                   args);
+    return true;
+}
+
+struct PushResult
+{
+    std::int64_t mark = -1;
+    bool wrote = false;
+};
 
 } // namespace
 
@@ -132,6 +220,7 @@ SyncMirrorSession::SyncMirrorSession(AppDatabase &local, SyncDatabase &remote, Q
     , m_remote(remote)
     , m_orgId(std::move(orgId))
     , m_series(std::move(series))
+    , m_echo(std::make_shared<Echoes>())
 {
 }
 
@@ -149,17 +238,27 @@ QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
 {
     if (m_running)
         co_return true;
+    // The owner may delete the session at any await (a stop): nothing touches it after that.
+    QPointer<SyncMirrorSession> self(this);
     m_running = true;
     m_busy = true;
     try {
         auto tracking =
             m_local.run([](Connection &c) { SyncLocalWriter(c).ensurePurgeTracking(); });
         co_await tracking;
+        if (!self || !m_running)
+            co_return false;
         auto step1 = pushAllTables();
         co_await step1;
+        if (!self || !m_running)
+            co_return false;
         auto step2 = pullAllTables();
         co_await step2;
+        if (!self || !m_running)
+            co_return false;
     } catch (const std::exception &error) {
+        if (!self)
+            co_return false;
         m_running = false;
         m_busy = false;
         reportError(QStringLiteral("start"), error);
@@ -177,7 +276,7 @@ void SyncMirrorSession::stopMirrorSession()
     m_running = false;
     disconnect(m_localChanges);
     m_deferred.clear();
-    m_echo.clear();
+    m_echo = std::make_shared<Echoes>(); // jobs still running keep the old one
     m_pendingPush.clear();
     m_pendingPull = false;
 }
@@ -261,20 +360,24 @@ QCoro::Task<void> SyncMirrorSession::pushTables(QSet<QString> tables)
     if (!self)
         co_return;
     if (!purges.empty()) {
-        m_remote.transaction([&] {
-            for (const auto &purge : purges) {
-                const QString &table = std::get<1>(purge);
-                const qsizetype known = mirroredTables().indexOf(table);
-                if (known < 0)
-                    continue;
-                // Only names from the constant list reach the statement.
-                const QString syncTable = remoteTableName(mirroredTables().at(known));
-                const QString &uuid = std::get<2>(purge);
-                m_remote.execute(QStringLiteral("DELETE FROM ") + syncTable +
-                                     QStringLiteral(" WHERE id = ?"),
-                                 {uuid});
-            }
+        auto removing = m_remote.run([purges](SyncDatabase &remote) {
+            remote.transaction([&] {
+                for (const auto &purge : purges) {
+                    const QString &table = std::get<1>(purge);
+                    const qsizetype known = mirroredTables().indexOf(table);
+                    if (known < 0)
+                        continue;
+                    // Only names from the constant list reach the statement.
+                    const QString syncTable = remoteTableName(mirroredTables().at(known));
+                    remote.execute(QStringLiteral("DELETE FROM ") + syncTable +
+                                       QStringLiteral(" WHERE id = ?"),
+                                   {std::get<2>(purge)});
+                }
+            });
         });
+        co_await removing;
+        if (!self)
+            co_return;
         const std::int64_t last = std::get<0>(purges.back());
         auto forget =
             m_local.run([last](Connection &c) { SyncLocalWriter(c).forgetPurgedRows(last); });
@@ -293,87 +396,42 @@ QCoro::Task<void> SyncMirrorSession::pushTables(QSet<QString> tables)
         // The table name comes from the constant list above.
         const QString sql = QStringLiteral("SELECT * FROM ") + table +
                             QStringLiteral(" WHERE updated_at > ? ORDER BY updated_at");
-        auto future =
-            m_local.run([sql, watermark](Connection &c) { return c.query(sql, {watermark}); });
-        const std::vector<SqlRow> rows = co_await future;
+        auto reading = m_local.run([sql, watermark](Connection &c) {
+            return std::make_shared<const std::vector<SqlRow>>(c.query(sql, {watermark}));
+        });
+        const std::shared_ptr<const std::vector<SqlRow>> rows = co_await reading;
         if (!self)
             co_return;
-        const QString syncTable = remoteTableName(table);
-        std::int64_t mark = watermark;
-        m_remote.transaction([&] {
-            for (const SqlRow &row : rows) {
-                const std::int64_t u = row.intValue("updated_at");
-                const QString uuid = row.text("uuid");
-                if (auto echo = m_echo.find(uuid); echo != m_echo.end()) {
-                    const bool same = echo.value() == u;
-                    m_echo.erase(echo);
-                    if (same) {
-                        mark = std::max(mark, u);
+        if (rows->empty())
+            continue;
+        auto writing = m_remote.run([rows, table, watermark, orgId = m_orgId,
+                                     echo = m_echo](SyncDatabase &remote) {
+            const QString syncTable = remoteTableName(table);
+            PushResult result{watermark, false};
+            remote.transaction([&] {
+                for (const SqlRow &row : *rows) {
+                    const std::int64_t u = row.intValue("updated_at");
+                    if (echo->takeEcho(row.text("uuid"), u)) {
+                        result.mark = std::max(result.mark, u);
                         continue;
                     }
+                    const auto converted = localRowToRemote(table, row, orgId);
+                    if (!converted)
+                        continue;
+                    result.wrote = writeRemoteRow(remote, syncTable, *converted) || result.wrote;
+                    result.mark = std::max(result.mark, u);
                 }
-                const auto remote = localRowToRemote(table, row, m_orgId);
-                if (!remote)
-                    continue;
-                writeRemoteRow(syncTable, *remote);
-                wrote = true;
-                mark = std::max(mark, u);
-            }
+            });
+            return result;
         });
-        m_pushWatermarks.insert(table, mark);
+        const PushResult result = co_await writing;
+        if (!self)
+            co_return;
+        wrote = wrote || result.wrote;
+        m_pushWatermarks.insert(table, result.mark);
     }
     if (wrote)
         emit pushed();
-}
-
-void SyncMirrorSession::writeRemoteRow(const QString &syncTable, const SyncValues &row)
-{
-    const SqlValue *idValue = findValue(row, "id");
-    const QString id = textOf(idValue);
-    const auto existing = m_remote.queryOne(
-        QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?"), {id});
-    if (!existing) {
-        QStringList columns;
-        QStringList marks;
-        SqlArgs args;
-        for (const auto &[key, value] : row) {
-            columns << key;
-            marks << QStringLiteral("?");
-            args.push_back(value);
-        }
-        m_remote.execute(QStringLiteral("INSERT INTO ") + syncTable + QStringLiteral(" (") +
-                             columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                             marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                         args);
-        return;
-    }
-    SyncValues values = row;
-    if (syncTable == QLatin1String("invoices") &&
-        intOf(existing->find("updated_at_ms")) == intOf(findValue(row, "updated_at_ms"))) {
-        // The server's payment state of an unchanged version stays.
-        for (const char *column : {"paid_paise", "status"}) {
-            const SqlValue *server = existing->find(column);
-            if (findValue(values, column) != nullptr && server != nullptr && !isNull(*server))
-                setValue(values, QString::fromLatin1(column), *server);
-        }
-    }
-    QStringList sets;
-    SqlArgs args;
-    bool differs = false;
-    for (const auto &[key, value] : values) {
-        if (key == QLatin1String("id"))
-            continue;
-        sets << key + QStringLiteral(" = ?");
-        args.push_back(value);
-        if (!sameValue(value, existing->value(key)))
-            differs = true;
-    }
-    if (!differs)
-        return;
-    args.push_back(id);
-    m_remote.execute(QStringLiteral("UPDATE ") + syncTable + QStringLiteral(" SET ") +
-                         sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
-                     args);
 }
 
 QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
@@ -388,14 +446,20 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
             continue;
         const QString syncTable = remoteTableName(table);
         const std::int64_t watermark = m_pullWatermarks.value(table, -1);
-        const auto remoteRows = m_remote.query(
-            QStringLiteral("SELECT * FROM ") + syncTable +
-                QStringLiteral(" WHERE COALESCE(updated_at_ms, 0) >= ? ORDER BY updated_at_ms"),
-            {watermark});
-        std::vector<SyncValues> rows;
-        rows.reserve(remoteRows.size());
-        for (const SqlRow &row : remoteRows)
-            rows.push_back(remoteRowToLocal(syncTable, row));
+        auto reading = m_remote.run([syncTable, watermark](SyncDatabase &remote) {
+            const auto remoteRows = remote.query(
+                QStringLiteral("SELECT * FROM ") + syncTable +
+                    QStringLiteral(" WHERE COALESCE(updated_at_ms, 0) >= ? ORDER BY updated_at_ms"),
+                {watermark});
+            auto rows = std::make_shared<std::vector<SyncValues>>();
+            rows->reserve(remoteRows.size());
+            for (const SqlRow &row : remoteRows)
+                rows->push_back(remoteRowToLocal(syncTable, row));
+            return Rows(std::move(rows));
+        });
+        Rows rows = co_await reading;
+        if (!self)
+            co_return;
         auto step8 = applyRows(table, std::move(rows));
         co_await step8;
         auto step9 = retryDeferredRows();
@@ -403,13 +467,18 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
     }
 }
 
-QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, std::vector<SyncValues> rows)
+QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
 {
-    if (rows.empty())
+    if (rows->empty())
         co_return;
     QPointer<SyncMirrorSession> self(this);
-    auto future = m_local.run([localTable, rows = std::move(rows)](Connection &c) {
-        return applyOnWorker(c, localTable, rows);
+    QSet<QString> waiting;
+    if (auto it = m_deferred.find(localTable); it != m_deferred.end()) {
+        for (const auto &[uuid, row] : it->second)
+            waiting.insert(uuid);
+    }
+    auto future = m_local.run([localTable, rows, waiting, echo = m_echo](Connection &c) {
+        return applyOnWorker(c, localTable, *rows, *echo, waiting);
     });
     const PullResult result = co_await future;
     if (!self)
@@ -424,8 +493,6 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, std::vector<S
     }
     if (deferred.empty())
         m_deferred.erase(localTable);
-    for (const auto &[uuid, updatedAt] : result.echoes)
-        m_echo.insert(uuid, updatedAt);
     if (result.watermark > m_pullWatermarks.value(localTable, -1))
         m_pullWatermarks.insert(localTable, result.watermark);
     if (result.failure)
@@ -444,10 +511,10 @@ QCoro::Task<void> SyncMirrorSession::retryDeferredRows()
         auto it = m_deferred.find(table);
         if (it == m_deferred.end())
             continue;
-        std::vector<SyncValues> rows;
+        auto rows = std::make_shared<std::vector<SyncValues>>();
         for (const auto &[uuid, row] : it->second)
-            rows.push_back(row);
-        auto step10 = applyRows(table, std::move(rows));
+            rows->push_back(row);
+        auto step10 = applyRows(table, Rows(std::move(rows)));
         co_await step10;
     }
 }

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace tarsin {
 
@@ -18,7 +20,8 @@ class SyncDatabase;
 // One run of the mirror between the local book and the sync database: a full push and pull
 // at the start, then a push of each changed local table and a pull after each completed
 // download. Tasks run one after another, so a pull and a push never interleave; the echo
-// map keeps a pulled row from being pushed straight back.
+// map keeps a pulled row from being pushed straight back. The reads and writes of either
+// database run on that database's worker; the UI thread only passes results along.
 class SyncMirrorSession final : public QObject
 {
     Q_OBJECT
@@ -56,11 +59,12 @@ signals:
     void idle();
 
 private:
-    void writeRemoteRow(const QString &syncTable, const SyncValues &row);
+    using Rows = std::shared_ptr<const std::vector<SyncValues>>;
+    struct Echoes;
     void drain();
     QCoro::Task<void> runQueue();
     QCoro::Task<void> retryDeferredRows();
-    QCoro::Task<void> applyRows(QString localTable, std::vector<SyncValues> rows);
+    QCoro::Task<void> applyRows(QString localTable, Rows rows);
     void reportError(const QString &where, const std::exception &error);
 
     AppDatabase &m_local;
@@ -73,7 +77,7 @@ private:
     QSet<QString> m_pendingPush;
     QHash<QString, std::int64_t> m_pushWatermarks;
     QHash<QString, std::int64_t> m_pullWatermarks;
-    QHash<QString, std::int64_t> m_echo;
+    std::shared_ptr<Echoes> m_echo; // shared with the workers' jobs
     std::map<QString, std::map<QString, SyncValues>> m_deferred;
     QMetaObject::Connection m_localChanges;
 };

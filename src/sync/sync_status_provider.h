@@ -10,4 +10,7 @@ namespace tarsin {
 // none. Watching it keeps the engine and the mirror running.
 extern const Provider<LiveValue<SyncStatusSnapshot>> syncStatusProvider;
 
+// The engine controller's snapshot, or the disabled snapshot while it has none.
+SyncStatusSnapshot readSyncStatus(const LiveValue<SyncStatusSnapshot> &engineStatus);
+
 } // namespace tarsin

@@ -5,6 +5,7 @@
 #include "sync/sync_database.h"
 #include "sync/sync_schema.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
 #include <QHostAddress>
@@ -134,7 +135,11 @@ SyncRestWriter::SyncRestWriter(QUrl backend, QString clientKey, SyncTokenSource 
     checkSyncEndpointUrl(m_backend, QStringLiteral("Backend"));
 }
 
-SyncRestWriter::~SyncRestWriter() = default;
+SyncRestWriter::~SyncRestWriter()
+{
+    // The tasks awaiting its replies resume when the network goes: not inside this destructor.
+    m_network.release()->deleteLater();
+}
 
 namespace {
 
@@ -260,32 +265,44 @@ SyncUploadConnector::SyncUploadConnector(SyncRestWriter &writer,
 
 QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
 {
-    const auto first =
-        db.queryOne(QStringLiteral("SELECT id, tx_id FROM ps_crud ORDER BY id LIMIT 1"));
-    if (!first)
-        co_return false;
-    std::vector<SqlRow> rows;
-    if (isNull(first->value("tx_id"))) {
-        rows = db.query(QStringLiteral("SELECT id, data FROM ps_crud WHERE id = ?"),
-                        {first->intValue("id")});
-    } else {
-        rows = db.query(QStringLiteral("SELECT id, data FROM ps_crud WHERE tx_id = ? ORDER BY id"),
-                        {first->intValue("tx_id")});
-    }
-    std::vector<QueuedOp> ops;
-    for (const SqlRow &row : rows) {
-        QueuedOp op;
-        op.crudId = row.intValue("id");
-        op.rawData = row.text("data");
-        const auto parsed = nlohmann::ordered_json::parse(op.rawData.toStdString(), nullptr, false);
-        if (parsed.is_object()) {
-            op.op = opText(parsed.value("op", std::string()));
-            op.table = QString::fromStdString(parsed.value("type", std::string()));
-            op.id = QString::fromStdString(parsed.value("id", std::string()));
-            op.data = parsed.value("data", nlohmann::ordered_json::object());
+    // The queue is read and cleared on the sync file's worker; only the requests run here.
+    // Closing the file ends the work: the connector goes with it.
+    const std::weak_ptr<const void> alive = db.lifetime();
+    auto reading = db.run([](SyncDatabase &worker) {
+        auto ops = std::make_shared<std::vector<QueuedOp>>();
+        const auto first =
+            worker.queryOne(QStringLiteral("SELECT id, tx_id FROM ps_crud ORDER BY id LIMIT 1"));
+        if (!first)
+            return std::shared_ptr<const std::vector<QueuedOp>>(ops);
+        std::vector<SqlRow> rows;
+        if (isNull(first->value("tx_id"))) {
+            rows = worker.query(QStringLiteral("SELECT id, data FROM ps_crud WHERE id = ?"),
+                                {first->intValue("id")});
+        } else {
+            rows = worker.query(
+                QStringLiteral("SELECT id, data FROM ps_crud WHERE tx_id = ? ORDER BY id"),
+                {first->intValue("tx_id")});
         }
-        ops.push_back(std::move(op));
-    }
+        for (const SqlRow &row : rows) {
+            QueuedOp op;
+            op.crudId = row.intValue("id");
+            op.rawData = row.text("data");
+            const auto parsed =
+                nlohmann::ordered_json::parse(op.rawData.toStdString(), nullptr, false);
+            if (parsed.is_object()) {
+                op.op = opText(parsed.value("op", std::string()));
+                op.table = QString::fromStdString(parsed.value("type", std::string()));
+                op.id = QString::fromStdString(parsed.value("id", std::string()));
+                op.data = parsed.value("data", nlohmann::ordered_json::object());
+            }
+            ops->push_back(std::move(op));
+        }
+        return std::shared_ptr<const std::vector<QueuedOp>>(ops);
+    });
+    const std::shared_ptr<const std::vector<QueuedOp>> queued = co_await reading;
+    if (alive.expired() || queued->empty())
+        co_return false;
+    const std::vector<QueuedOp> &ops = *queued;
 
     std::vector<std::pair<DeadLetteredOp, QString>> setAside;
     for (const QueuedOp &op : ops) {
@@ -326,16 +343,22 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
     }
 
     const std::int64_t lastId = ops.back().crudId;
-    ensureSetAsideTable(db);
-    db.transaction([&] {
-        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        for (const auto &[dead, raw] : setAside) {
-            db.execute(QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
-                                      "reason, set_aside_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {dead.op, dead.table, dead.id, raw, dead.error, now});
-        }
-        db.execute(QStringLiteral("DELETE FROM ps_crud WHERE id <= ?"), {lastId});
+    auto clearing = db.run([setAside, lastId](SyncDatabase &worker) {
+        ensureSetAsideTable(worker);
+        worker.transaction([&] {
+            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+            for (const auto &[dead, raw] : setAside) {
+                worker.execute(
+                    QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                   "reason, set_aside_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {dead.op, dead.table, dead.id, raw, dead.error, now});
+            }
+            worker.execute(QStringLiteral("DELETE FROM ps_crud WHERE id <= ?"), {lastId});
+        });
     });
+    co_await clearing;
+    if (alive.expired())
+        co_return false;
     for (const auto &entry : setAside) {
         if (m_deadLetter)
             m_deadLetter(entry.first);
@@ -345,10 +368,11 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
 
 QCoro::Task<void> SyncUploadConnector::uploadAll(SyncDatabase &db)
 {
+    const std::weak_ptr<const void> alive = db.lifetime();
     while (true) {
         auto next = uploadQueuedChanges(db);
         const bool uploaded = co_await next;
-        if (!uploaded)
+        if (!uploaded || alive.expired())
             co_return;
     }
 }
