@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/stand_in_http.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -34,13 +36,8 @@ public:
     QUrl url() const;
     static QByteArray publishableKey() { return QByteArrayLiteral("sb_publishable_test"); }
 
-    struct Request
+    struct Request : StandInRequest
     {
-        QByteArray method;
-        QUrl url;
-        QHash<QByteArray, QByteArray> headers; // names lower-cased
-        QByteArray body;
-
         nlohmann::json json() const;
     };
     const QList<Request> &requests() const { return m_requests; }

@@ -1,5 +1,7 @@
 #include "support/sync_service_stand_in.h"
 
+#include "support/stand_in_http.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTimer>
@@ -49,38 +51,8 @@ SyncServiceStandIn::SyncServiceStandIn(QObject *parent)
     : QObject(parent)
 {
     m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                while (true) {
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QList<QByteArray> lines = buffer->left(end).split('\n');
-                    Request request;
-                    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-                    request.method = first.value(0);
-                    request.url = QUrl(QString::fromLatin1(first.value(1)));
-                    for (qsizetype i = 1; i < lines.size(); ++i) {
-                        const qsizetype colon = lines[i].indexOf(':');
-                        if (colon > 0) {
-                            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                                   lines[i].mid(colon + 1).trimmed());
-                        }
-                    }
-                    const qsizetype length =
-                        request.headers.value("content-length", "0").toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    request.body = buffer->mid(end + 4, length);
-                    buffer->remove(0, end + 4 + length);
-                    handle(socket, request);
-                }
-            });
-        }
+    serveStandInRequests(m_server, this, [this](QTcpSocket *socket, const StandInRequest &read) {
+        handle(socket, read);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/stand_in_http.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -83,13 +85,7 @@ private:
         QList<QByteArray> queue;
         bool writing = false;
     };
-    struct Request
-    {
-        QByteArray method;
-        QUrl url;
-        QHash<QByteArray, QByteArray> headers;
-        QByteArray body;
-    };
+    using Request = StandInRequest;
 
     void handle(QTcpSocket *socket, const Request &request);
     void answer(QTcpSocket *socket, int status, const QByteArray &body);
