@@ -462,6 +462,9 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
             co_return;
         auto step8 = applyRows(table, std::move(rows));
         co_await step8;
+        // A stop during the write deleted the session: the retry must not start on it.
+        if (!self)
+            co_return;
         auto step9 = retryDeferredRows();
         co_await step9;
     }

@@ -306,6 +306,9 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
 
     std::vector<std::pair<DeadLetteredOp, QString>> setAside;
     for (const QueuedOp &op : ops) {
+        // The engine closed during the last request: its writer is gone with it.
+        if (alive.expired())
+            co_return false;
         const SyncTable *table = findSyncTable(op.table);
         QString refusal;
         if (table == nullptr || !isMirroredSyncTable(op.table))
