@@ -112,7 +112,9 @@ const char *const bareEarliestSql =
     "UNION ALL SELECT MIN(doc_date) FROM documents WHERE deleted_at IS NULL "
     "UNION ALL SELECT MIN(txn_date) FROM account_transactions WHERE deleted_at IS NULL "
     "UNION ALL SELECT MIN(COALESCE(v.invoice_date, m.created_at)) FROM stock_movements m "
-    "LEFT JOIN invoices v ON v.uuid = m.source_invoice_uuid WHERE m.deleted_at IS NULL)";
+    "INDEXED BY perf_stock_movements_item_closing LEFT JOIN invoices v "
+    "INDEXED BY perf_invoices_uuid_date ON v.uuid = m.source_invoice_uuid "
+    "WHERE m.deleted_at IS NULL)";
 
 const char *const bareClosedSql =
     "SELECT fy_label FROM fy_closures WHERE deleted_at IS NULL AND status = 'closed'";
@@ -156,8 +158,10 @@ const char *const bareAccountsSql =
 
 const char *const bareStockSql =
     "SELECT i.purchase_price_paise, i.opening_stock_milli + COALESCE((SELECT "
-    "SUM(m.base_quantity_milli) FROM stock_movements m LEFT JOIN invoices v "
-    "ON v.uuid = m.source_invoice_uuid WHERE m.item_uuid = i.uuid AND m.deleted_at IS NULL "
+    "SUM(m.base_quantity_milli) FROM stock_movements m "
+    "INDEXED BY perf_stock_movements_item_closing LEFT JOIN invoices v "
+    "INDEXED BY perf_invoices_uuid_date ON v.uuid = m.source_invoice_uuid WHERE m.item_uuid = "
+    "i.uuid AND m.deleted_at IS NULL "
     "AND COALESCE(v.invoice_date, m.created_at) < ?1), 0) FROM items i "
     "WHERE i.deleted_at IS NULL AND i.is_service = 0";
 

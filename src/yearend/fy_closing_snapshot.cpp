@@ -178,21 +178,29 @@ FyClosingSnapshot computeClosingSnapshot(Connection &connection, const QString &
     return snapshot;
 }
 
-ClosingStockTotals valueClosingStock(Connection &connection, std::int64_t asOf)
+const QString &closingStockSql()
 {
     // A movement counts on the date of the bill that made it, so a bill dated 31 March and
-    // saved on 2 April still belongs to the year that ended.
+    // saved on 2 April still belongs to the year that ended. Both tables are read from
+    // covering indexes: each movement's and each bill's row lies anywhere in a big file.
     static const QString sql =
         QStringLiteral("SELECT i.purchase_price_paise AS price, i.opening_stock_milli + COALESCE(("
                        "SELECT SUM(m.base_quantity_milli) FROM stock_movements m "
-                       "LEFT JOIN invoices v ON v.uuid = m.source_invoice_uuid "
+                       "INDEXED BY perf_stock_movements_item_closing "
+                       "LEFT JOIN invoices v INDEXED BY perf_invoices_uuid_date "
+                       "ON v.uuid = m.source_invoice_uuid "
                        "WHERE m.item_uuid = i.uuid AND m.deleted_at IS NULL "
                        "AND COALESCE(v.invoice_date, m.created_at) < ?1), 0) AS qty "
                        "FROM items i WHERE i.deleted_at IS NULL AND i.is_service = 0");
+    return sql;
+}
+
+ClosingStockTotals valueClosingStock(Connection &connection, std::int64_t asOf)
+{
     ClosingStockTotals totals;
     std::int64_t value = 0;
     std::int64_t priced = 0;
-    for (const SqlRow &row : connection.query(sql, {asOf})) {
+    for (const SqlRow &row : connection.query(closingStockSql(), {asOf})) {
         const std::int64_t quantity = row.intValue("qty");
         if (quantity == 0)
             continue;
@@ -210,8 +218,9 @@ ClosingStockTotals valueClosingStock(Connection &connection, std::int64_t asOf)
     return totals;
 }
 
-std::optional<std::int64_t> earliestActivityMillis(Connection &connection)
+const QString &earliestActivitySql()
 {
+    // The movements' dates are read as the closing stock reads them, from the indexes alone.
     static const QString sql = QStringLiteral(
         "SELECT MIN(d) AS d FROM ("
         "SELECT MIN(invoice_date) AS d FROM invoices WHERE deleted_at IS NULL "
@@ -220,8 +229,15 @@ std::optional<std::int64_t> earliestActivityMillis(Connection &connection)
         "UNION ALL SELECT MIN(doc_date) FROM documents WHERE deleted_at IS NULL "
         "UNION ALL SELECT MIN(txn_date) FROM account_transactions WHERE deleted_at IS NULL "
         "UNION ALL SELECT MIN(COALESCE(v.invoice_date, m.created_at)) FROM stock_movements m "
-        "LEFT JOIN invoices v ON v.uuid = m.source_invoice_uuid WHERE m.deleted_at IS NULL)");
-    const auto row = connection.queryOne(sql);
+        "INDEXED BY perf_stock_movements_item_closing "
+        "LEFT JOIN invoices v INDEXED BY perf_invoices_uuid_date "
+        "ON v.uuid = m.source_invoice_uuid WHERE m.deleted_at IS NULL)");
+    return sql;
+}
+
+std::optional<std::int64_t> earliestActivityMillis(Connection &connection)
+{
+    const auto row = connection.queryOne(earliestActivitySql());
     return row ? row->optInt("d") : std::nullopt;
 }
 

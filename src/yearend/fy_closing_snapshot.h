@@ -67,6 +67,11 @@ FyClosingSnapshot computeClosingSnapshot(Connection &connection, const QString &
 // The stock on hand before asOf, valued at each item's purchase price.
 ClosingStockTotals valueClosingStock(Connection &connection, std::int64_t asOf);
 
+// The statements valueClosingStock and earliestActivityMillis run, for the tests that pin
+// their plans.
+const QString &closingStockSql();
+const QString &earliestActivitySql();
+
 // The date of the earliest live dated record, or none.
 std::optional<std::int64_t> earliestActivityMillis(Connection &connection);
 

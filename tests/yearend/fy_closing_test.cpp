@@ -10,6 +10,7 @@
 #include "shared/financial_year.h"
 #include "shared/uuid.h"
 #include "support/fixed_clock.h"
+#include "support/query_plan.h"
 #include "support/test_database.h"
 #include "sync/sync_device_files.h"
 #include "yearend/fy_closure_change_log.h"
@@ -453,7 +454,7 @@ TEST(FyClosingSnapshot, EachBalanceIsThePartysStatementAndTheAccountsBalanceAtYe
 
 // Every part of the two reads goes through an index in party or account order: nothing is
 // sorted and no bill is looked up by type or date.
-TEST(FyClosingSnapshot, ReadsTheBalancesFromIndexesWithoutSorting)
+TEST(FyClosingSnapshot, ReadsTheBalancesAndTheStockFromIndexesWithoutSorting)
 {
     TestDatabase t;
     const std::int64_t asOf = fyEndMillis(QStringLiteral("2023-24"));
@@ -484,6 +485,23 @@ TEST(FyClosingSnapshot, ReadsTheBalancesFromIndexesWithoutSorting)
             << accounts.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE((parties + accounts).filter(QStringLiteral("TEMP B-TREE")).isEmpty());
+
+    // The stock reads each item's movements and their bills' dates from the indexes alone,
+    // never a movement's or a bill's row.
+    // The earliest record's search reads every movement's date the same way.
+    const QStringList stock = plan(closingStockSql());
+    const QStringList earliest =
+        t.run([](Connection &c) { return test::queryPlan(c, earliestActivitySql()); });
+    for (const auto &[lines, line] :
+         {std::pair{&stock, "SEARCH m USING COVERING INDEX perf_stock_movements_item_closing "
+                            "(item_uuid=? AND deleted_at=?)"},
+          std::pair{&stock, "SEARCH v USING COVERING INDEX perf_invoices_uuid_date (uuid=?)"},
+          std::pair{&earliest, "m USING COVERING INDEX perf_stock_movements_item_closing"},
+          std::pair{&earliest, "SEARCH v USING COVERING INDEX perf_invoices_uuid_date (uuid=?)"}}) {
+        EXPECT_FALSE(lines->filter(QString::fromUtf8(line)).isEmpty())
+            << line << "\n"
+            << lines->join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(FyClosingSnapshot, ReadsStoredTextTolerantly)

@@ -58,6 +58,16 @@ const PerfIndex indexes[] = {
     {"perf_stock_movements_item_location",
      "CREATE INDEX IF NOT EXISTS perf_stock_movements_item_location ON "
      "stock_movements(item_uuid, godown_uuid, deleted_at, base_quantity_milli)"},
+    // The closing stock: each item's movements with the bill each names and the date they
+    // count on otherwise, from the index alone.
+    {"perf_stock_movements_item_closing",
+     "CREATE INDEX IF NOT EXISTS perf_stock_movements_item_closing ON "
+     "stock_movements(item_uuid, deleted_at, source_invoice_uuid, created_at, "
+     "base_quantity_milli)"},
+    // A bill's date by its uuid without reading the bill's row, which lies anywhere in the
+    // file (the closing stock names it with INDEXED BY: the planner takes the unique index).
+    {"perf_invoices_uuid_date",
+     "CREATE INDEX IF NOT EXISTS perf_invoices_uuid_date ON invoices(uuid, invoice_date)"},
 };
 
 } // namespace
