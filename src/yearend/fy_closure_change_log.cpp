@@ -25,14 +25,36 @@ FyClosureChangeLog::FyClosureChangeLog(AppDatabase &db, QObject *parent)
     reread();
 }
 
-void FyClosureChangeLog::noteLocalChange(const QString &fyLabel)
+void FyClosureChangeLog::noteLocalChange(const QString &fyLabel, const QString &status)
 {
-    m_local.insert(fyLabel);
+    m_local[fyLabel].append({status, ++m_noted});
 }
 
 void FyClosureChangeLog::forgetLocalChange(const QString &fyLabel)
 {
-    m_local.remove(fyLabel);
+    const auto it = m_local.find(fyLabel);
+    if (it == m_local.end())
+        return;
+    if (!it->isEmpty())
+        it->removeLast();
+    if (it->isEmpty())
+        m_local.erase(it);
+}
+
+bool FyClosureChangeLog::takeLocalChange(const QString &fyLabel, const QString &status,
+                                         quint64 upTo)
+{
+    const auto it = m_local.find(fyLabel);
+    if (it == m_local.end())
+        return false;
+    qsizetype landed = 0;
+    while (landed < it->size() && it->at(landed).order <= upTo)
+        ++landed;
+    const bool isOwn = landed > 0 && it->at(landed - 1).status == status;
+    it->remove(0, landed);
+    if (it->isEmpty())
+        m_local.erase(it);
+    return isOwn;
 }
 
 void FyClosureChangeLog::reread()
@@ -42,9 +64,10 @@ void FyClosureChangeLog::reread()
         return;
     }
     m_isReading = true;
+    const quint64 upTo = m_noted;
     using Statuses = QHash<QString, QString>;
     auto *watcher = new QFutureWatcher<Statuses>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, upTo] {
         watcher->deleteLater();
         m_isReading = false;
         Statuses now;
@@ -56,10 +79,8 @@ void FyClosureChangeLog::reread()
         }
         if (m_isPrimed) {
             for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                const QString before = m_status.value(it.key());
-                if (before == it.value())
-                    continue;
-                if (m_local.remove(it.key()))
+                const bool isOwn = takeLocalChange(it.key(), it.value(), upTo);
+                if (m_status.value(it.key()) == it.value() || isOwn)
                     continue;
                 const bool reopened = it.value() == QLatin1StringView("open");
                 const QString message =

@@ -3,8 +3,8 @@
 #include "shared/providers/provider.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 namespace tarsin {
@@ -22,9 +22,10 @@ class FyClosureChangeLog final : public QObject
 public:
     explicit FyClosureChangeLog(AppDatabase &db, QObject *parent = nullptr);
 
-    // A close or reopen this device is about to make: not reported as another device's.
-    void noteLocalChange(const QString &fyLabel);
-    // The change noted did not happen after all.
+    // A close or reopen this device is about to make, with the status it writes: not reported
+    // as another device's.
+    void noteLocalChange(const QString &fyLabel, const QString &status);
+    // The last change noted for the year did not happen after all.
     void forgetLocalChange(const QString &fyLabel);
 
 signals:
@@ -33,10 +34,22 @@ signals:
 
 private:
     void reread();
+    // Whether a read of the statuses posted after note `upTo` shows this device's own step
+    // for the year; drops the notes that read reflects.
+    bool takeLocalChange(const QString &fyLabel, const QString &status, quint64 upTo);
 
     AppDatabase &m_db;
     QHash<QString, QString> m_status; // label → status, as last seen
-    QSet<QString> m_local;
+    struct LocalChange
+    {
+        QString status;
+        quint64 order = 0;
+    };
+    // label → steps this device is writing, oldest first. Each step's write is posted to the
+    // database worker before it is noted, and the worker runs jobs in order, so a read posted
+    // after note N reflects exactly the steps noted up to N.
+    QHash<QString, QList<LocalChange>> m_local;
+    quint64 m_noted = 0;
     bool m_isPrimed = false;
     bool m_isReading = false;
     bool m_isStale = false;

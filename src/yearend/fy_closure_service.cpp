@@ -110,7 +110,7 @@ QCoro::Task<FinancialYearCloseResult> FyClosureService::closeFinancialYear(QStri
         return snapshot;
     });
     if (m_changeLog)
-        m_changeLog->noteLocalChange(label);
+        m_changeLog->noteLocalChange(label, QStringLiteral("closed"));
     std::optional<FyClosingSnapshot> written;
     try {
         written = co_await write;
@@ -140,7 +140,7 @@ QCoro::Task<> FyClosureService::reopenFinancialYear(QString label)
         closures.reopen(label);
     });
     if (m_changeLog)
-        m_changeLog->noteLocalChange(label);
+        m_changeLog->noteLocalChange(label, QStringLiteral("open"));
     try {
         co_await reopen;
     } catch (...) {
