@@ -70,8 +70,9 @@ const Provider<LiveValue<SyncState>> syncScreenStateProvider(
     });
 
 const Provider<SyncAccountSettings> syncScreenSettingsProvider(
-    QStringLiteral("syncScreenSettingsProvider"),
-    [](ProviderContainer &) { return std::make_unique<SyncAccountSettings>(syncBackendSettings()); });
+    QStringLiteral("syncScreenSettingsProvider"), [](ProviderContainer &) {
+        return std::make_unique<SyncAccountSettings>(syncBackendSettings());
+    });
 
 const Provider<SyncBackendStart>
     syncBackendStartProvider(QStringLiteral("syncBackendStartProvider"), [](ProviderContainer &) {
