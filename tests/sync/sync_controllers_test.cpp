@@ -4,6 +4,7 @@
 #include "database/tables/all_tables.h"
 #include "shared/app_log.h"
 #include "shared/providers/provider_container.h"
+#include "support/fake_sync_auth.h"
 #include "support/sync_service_stand_in.h"
 #include "support/sync_test_tokens.h"
 #include "support/temp_app_folder.h"
@@ -46,6 +47,10 @@ protected:
         if (configured)
             settings = {service.url().toString(), QStringLiteral("key"), service.url().toString()};
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            // The state's session is not what these tests are about: the engine's token
+            // comes from the override below.
+            syncAuthProvider.overrideWith(
+                [](ProviderContainer &) { return std::make_unique<test::FakeSyncAuth>(); }),
             syncEngineSettingsProvider.overrideWith([settings](ProviderContainer &) {
                 return std::make_unique<SyncAccountSettings>(settings);
             }),

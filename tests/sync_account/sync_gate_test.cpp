@@ -1,4 +1,5 @@
 #include "shared/providers/provider_container.h"
+#include "support/fake_sync_auth.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"
 #include "sync/sync_auth.h"
@@ -6,9 +7,7 @@
 #include "sync/sync_device_files.h"
 #include "sync/sync_gate.h"
 
-#include <QCoro/QCoroTimer>
 #include <QFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,33 +15,6 @@ using namespace tarsin;
 using namespace tarsin::test;
 
 namespace {
-
-// A sign-in that answers the refresh with a fixed session, after a delay or with a failure.
-class FakeSyncAuth final : public SyncAuth
-{
-public:
-    int delayMillis = 0;
-    bool fail = false;
-
-    QCoro::Task<SyncAuthResult> requestEmailOtp(QString) override { co_return SyncAuthSuccess{}; }
-    QCoro::Task<SyncAuthResult> verifyEmailOtp(QString, QString) override
-    {
-        co_return SyncAuthSuccess{};
-    }
-    QCoro::Task<std::optional<SyncSession>> refreshSyncSession() override
-    {
-        if (delayMillis > 0) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(delayMillis);
-            co_await timer;
-        }
-        if (fail)
-            throw std::runtime_error("secure store locked");
-        co_return std::nullopt;
-    }
-    QCoro::Task<> signOutBackend() override { co_return; }
-};
 
 class SyncGateTest : public ::testing::Test
 {
