@@ -21,6 +21,7 @@
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "raw_rows.h"
 
 using namespace tarsin;
 
@@ -41,26 +42,6 @@ const ReportDefinition &gstr1()
     return *std::find_if(all.begin(), all.end(), [](const ReportDefinition &d) {
         return d.id == QLatin1StringView("gstr1");
     });
-}
-
-// Every column of every row read, nothing built.
-std::int64_t stepBare(Connection &c, const char *sql, std::int64_t from, std::int64_t to)
-{
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(c.handle(), sql, -1, &statement, nullptr);
-    if (sqlite3_bind_parameter_count(statement) >= 2) {
-        sqlite3_bind_int64(statement, 1, from);
-        sqlite3_bind_int64(statement, 2, to);
-    }
-    std::int64_t sum = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int column = 0; column < sqlite3_column_count(statement); ++column)
-            sum += sqlite3_column_type(statement, column) == SQLITE_TEXT
-                       ? sqlite3_column_bytes(statement, column)
-                       : sqlite3_column_int64(statement, column);
-    }
-    sqlite3_finalize(statement);
-    return sum;
 }
 
 #define SALES_LIVE                                                                                 \
@@ -149,7 +130,8 @@ void bare(benchmark::State &state, const std::vector<const char *> &statements)
         benchmark::DoNotOptimize(bench::wait(db.run([&](Connection &c) {
             std::int64_t sum = 0;
             for (const char *sql : statements)
-                sum += stepBare(c, sql, filters.range.fromMillis, filters.range.toMillis);
+                sum += bench::raw::stepBare(c.handle(), sql, filters.range.fromMillis,
+                                            filters.range.toMillis);
             return sum;
         })));
     }

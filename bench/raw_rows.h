@@ -113,4 +113,26 @@ inline Item item(sqlite3_stmt *st)
     return r;
 }
 
+// The statements of a report stepped by hand, every column read, nothing built.
+// Each pair of parameters takes the period.
+inline std::int64_t stepBare(sqlite3 *db, const char *sql, std::int64_t from, std::int64_t to)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    int index = 1;
+    for (int i = 0; i < sqlite3_bind_parameter_count(statement); i += 2) {
+        sqlite3_bind_int64(statement, index++, from);
+        sqlite3_bind_int64(statement, index++, to);
+    }
+    std::int64_t sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            sum += sqlite3_column_type(statement, column) == SQLITE_TEXT
+                       ? sqlite3_column_bytes(statement, column)
+                       : sqlite3_column_int64(statement, column);
+    }
+    sqlite3_finalize(statement);
+    return sum;
+}
+
 } // namespace tarsin::bench::raw

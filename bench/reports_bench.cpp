@@ -19,6 +19,7 @@
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "raw_rows.h"
 
 using namespace tarsin;
 
@@ -56,27 +57,6 @@ void report(benchmark::State &state, const char *id)
         benchmark::DoNotOptimize(bench::wait(entry.builder(db, filters)).rows.size());
 }
 
-// The statements of a report stepped by hand, every column read, nothing built.
-std::int64_t stepBare(Connection &c, const char *sql, std::int64_t from, std::int64_t to)
-{
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(c.handle(), sql, -1, &statement, nullptr);
-    int index = 1;
-    for (int i = 0; i < sqlite3_bind_parameter_count(statement); i += 2) {
-        sqlite3_bind_int64(statement, index++, from);
-        sqlite3_bind_int64(statement, index++, to);
-    }
-    std::int64_t sum = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int column = 0; column < sqlite3_column_count(statement); ++column)
-            sum += sqlite3_column_type(statement, column) == SQLITE_TEXT
-                       ? sqlite3_column_bytes(statement, column)
-                       : sqlite3_column_int64(statement, column);
-    }
-    sqlite3_finalize(statement);
-    return sum;
-}
-
 void bare(benchmark::State &state, std::vector<const char *> statements)
 {
     AppDatabase &db = bench::bigBook().db();
@@ -86,7 +66,8 @@ void bare(benchmark::State &state, std::vector<const char *> statements)
         benchmark::DoNotOptimize(bench::wait(db.run([&](Connection &c) {
             std::int64_t sum = 0;
             for (const char *sql : statements)
-                sum += stepBare(c, sql, filters.range.fromMillis, filters.range.toMillis);
+                sum += bench::raw::stepBare(c.handle(), sql, filters.range.fromMillis,
+                                            filters.range.toMillis);
             return sum;
         })));
     }
