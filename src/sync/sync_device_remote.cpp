@@ -82,7 +82,6 @@ QUrl backendFunctionUrl(const QUrl &backend, const QString &function)
 BackendFunctionCaller::BackendFunctionCaller(QUrl functionUrl, QString clientKey)
     : m_url(std::move(functionUrl))
     , m_key(std::move(clientKey))
-    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     checkSyncEndpointUrl(m_url, QStringLiteral("Backend"));
 }
@@ -97,7 +96,7 @@ BackendFunctionCaller::call(QString accessToken, QByteArray body, QString unreac
     request.setRawHeader("authorization", "Bearer " + accessToken.toUtf8());
     request.setRawHeader("apikey", m_key.toUtf8());
     request.setTransferTimeout(kTimeoutMillis);
-    QPointer<QNetworkReply> reply = m_network->post(request, body);
+    QPointer<QNetworkReply> reply = m_requests.track(syncNetwork().post(request, body));
     co_await reply.data();
     if (!reply)
         throw std::runtime_error("backend function call abandoned");

@@ -2,6 +2,7 @@
 
 #include "shared/providers/provider.h"
 #include "shared/user_facing_error.h"
+#include "sync/sync_network.h"
 #include "sync/sync_state.h"
 
 #include <QCoro/QCoroTask>
@@ -9,8 +10,6 @@
 #include <QUrl>
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace tarsin {
 
@@ -82,7 +81,7 @@ public:
 private:
     QUrl m_url;
     QString m_key;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    SyncRequests m_requests;
 };
 
 class HttpRegisterSyncDeviceRemote final : public RegisterSyncDeviceRemote

@@ -76,7 +76,6 @@ SyncEngine::SyncEngine(SyncDatabase &db, QUrl endpoint, SyncTokenSource &tokens,
     , m_endpoint(std::move(endpoint))
     , m_tokens(tokens)
     , m_connector(connector)
-    , m_network(std::make_unique<QNetworkAccessManager>())
     , m_streamGeneration(std::make_shared<std::atomic<std::uint64_t>>(0))
 {
     checkSyncEndpointUrl(m_endpoint);
@@ -93,9 +92,6 @@ SyncEngine::~SyncEngine()
 {
     m_wanted = false;
     closeStream();
-    // Deleting the network aborts its replies, which resumes the tasks awaiting them at once;
-    // later, this engine is gone for them and they end.
-    m_network.release()->deleteLater();
 }
 
 void SyncEngine::setBackoff(int firstMillis, int maxMillis)
@@ -266,7 +262,8 @@ void SyncEngine::openStream(const nlohmann::json &request)
     http.setRawHeader("Authorization", "Token " + credentials->token.toUtf8());
     m_buffer.clear();
     m_established = false;
-    QNetworkReply *reply = m_network->post(http, QByteArray::fromStdString(request.dump()));
+    QNetworkReply *reply =
+        m_requests.track(syncNetwork().post(http, QByteArray::fromStdString(request.dump())));
     // While the worker is behind, the socket is left unread: the service waits, memory stays.
     reply->setReadBufferSize(kReadBufferBytes);
     m_stream = reply;
@@ -502,7 +499,7 @@ QCoro::Task<bool> SyncEngine::updateLocalTarget()
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Token " + credentials->token.toUtf8());
     request.setTransferTimeout(10000);
-    QPointer<QNetworkReply> reply = m_network->get(request);
+    QPointer<QNetworkReply> reply = m_requests.track(syncNetwork().get(request));
     co_await reply.data();
     if (!self || alive.expired() || !reply)
         co_return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/sync_network.h"
 #include "sync/sync_status.h"
 
 #include <QCoro/QCoroTask>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace tarsin {
@@ -93,7 +93,7 @@ private:
     QUrl m_endpoint;
     SyncTokenSource &m_tokens;
     SyncUploadConnector &m_connector;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    SyncRequests m_requests;
     QPointer<QNetworkReply> m_stream;
     QByteArray m_buffer;
     // Bumped when a stream closes: lines of a closed stream still queued are not fed.

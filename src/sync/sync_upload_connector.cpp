@@ -130,16 +130,11 @@ SyncRestWriter::SyncRestWriter(QUrl backend, QString clientKey, SyncTokenSource 
     : m_backend(std::move(backend))
     , m_clientKey(std::move(clientKey))
     , m_tokens(tokens)
-    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     checkSyncEndpointUrl(m_backend, QStringLiteral("Backend"));
 }
 
-SyncRestWriter::~SyncRestWriter()
-{
-    // The tasks awaiting its replies resume when the network goes: not inside this destructor.
-    m_network.release()->deleteLater();
-}
+SyncRestWriter::~SyncRestWriter() = default;
 
 namespace {
 
@@ -202,8 +197,8 @@ QCoro::Task<void> SyncRestWriter::send(QByteArray method, QUrl url, QByteArray b
         if (upsert)
             request.setRawHeader("Prefer", "resolution=merge-duplicates");
         request.setTransferTimeout(10000);
-        QPointer<QNetworkReply> reply =
-            m_network->sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : body);
+        QPointer<QNetworkReply> reply = m_requests.track(
+            syncNetwork().sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : body));
         co_await reply.data();
         if (!reply)
             throw SyncRestError(0, QString(), QStringLiteral("request abandoned"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/sync_network.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-class QNetworkAccessManager;
 
 namespace tarsin {
 
@@ -88,7 +88,7 @@ private:
     QUrl m_backend;
     QString m_clientKey;
     SyncTokenSource &m_tokens;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    SyncRequests m_requests;
 };
 
 // An operation set aside because the backend refused it for good.

@@ -156,9 +156,12 @@ void SyncAccountStandIn::setCannedAnswer(const QString &path, std::optional<int>
 
 void SyncAccountStandIn::setDown(bool down)
 {
-    if (down)
+    if (down) {
+        // A service that is down keeps no connection open either.
         m_server.close();
-    else if (!m_server.isListening())
+        for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+            socket->abort();
+    } else if (!m_server.isListening())
         m_server.listen(QHostAddress::LocalHost, m_port);
 }
 
