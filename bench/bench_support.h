@@ -147,14 +147,22 @@ public:
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
+        // Read before the event is handled: it may delete the receiver.
+        const char *className = receiver->metaObject()->className();
+        const int type = event->type();
         const bool handled = QCoreApplication::notify(receiver, event);
-        longest = std::max(longest, timer.nsecsElapsed());
+        if (const qint64 spent = timer.nsecsElapsed(); spent > longest) {
+            longest = spent;
+            longestEvent = QStringLiteral("%1, event %2").arg(QLatin1String(className)).arg(type);
+        }
         --m_depth;
         return handled;
     }
 
     // Nanoseconds; a benchmark sets it to 0 before the work it watches.
     qint64 longest = 0;
+    // Whose event it was, to say where to look.
+    QString longestEvent;
 
 private:
     int m_depth = 0;

@@ -23,6 +23,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
@@ -184,10 +185,14 @@ struct Device
     SyncEngine engine;
 };
 
+// Sleeps between events: processEvents with a time limit would spin the UI thread and take
+// a core from the workers being measured. The tick wakes the loop to look again.
 void serveUntil(const std::function<bool()> &done)
 {
+    QTimer tick;
+    tick.start(50);
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -233,14 +238,19 @@ void initialPull(benchmark::State &state)
                 return c.queryOne(QStringLiteral("SELECT count(*) AS n FROM invoices"))
                     ->intValue("n");
             }));
-            if (pulled < invoices)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (pulled < invoices) {
+                bool waited = false;
+                QTimer::singleShot(50, [&] { waited = true; });
+                serveUntil([&] { return waited; });
+            }
         }
         const double total = secondsSince(begin);
         state.SetIterationTime(total);
         state.counters["engine_s"] = engineSeconds;
         state.counters["worst_event_ms"] = double(longest) / 1e6;
         state.counters["rows"] = double(rows.size());
+        std::fprintf(stderr, "  pull: longest UI event %.1f ms (%s)\n", double(longest) / 1e6,
+                     qPrintable(TimedApplication::instance().longestEvent));
     }
 }
 BENCHMARK(initialPull)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
@@ -315,6 +325,8 @@ void upload(benchmark::State &state)
         });
         state.SetIterationTime(secondsSince(begin));
         state.counters["worst_event_ms"] = double(longest) / 1e6;
+        std::fprintf(stderr, "  upload: longest UI event %.1f ms (%s)\n", double(longest) / 1e6,
+                     qPrintable(TimedApplication::instance().longestEvent));
         int stored = 0;
         service.call([&] { stored = service.service().rowCount(QStringLiteral("parties")); });
         if (stored != kUploads)

@@ -85,6 +85,9 @@ Connection &AppDatabase::openOnWorker()
             std::make_unique<Connection>(QDir(folder).filePath(QLatin1StringView(fileName)));
         connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
         connection->execute(QStringLiteral("PRAGMA busy_timeout=5000;"));
+        // 64 MiB of pages instead of SQLite's 2: a year's indexes stay in memory, and a big
+        // write (a pull from another device, an import) does not spill pages mid-transaction.
+        connection->execute(QStringLiteral("PRAGMA cache_size=-65536;"));
         const auto stored =
             std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
         const int version = static_cast<int>(stored);

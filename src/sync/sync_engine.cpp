@@ -262,6 +262,7 @@ void SyncEngine::openStream(const nlohmann::json &request)
     http.setRawHeader("Authorization", "Token " + credentials->token.toUtf8());
     m_buffer.clear();
     m_established = false;
+    m_streamFinished = false;
     QNetworkReply *reply =
         m_requests.track(syncNetwork().post(http, QByteArray::fromStdString(request.dump())));
     // While the worker is behind, the socket is left unread: the service waits, memory stays.
@@ -272,67 +273,104 @@ void SyncEngine::openStream(const nlohmann::json &request)
             readLines();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (reply != m_stream)
+        if (reply != m_stream) {
+            reply->deleteLater();
             return;
-        readLines(true);
-        m_stream.clear();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QString error;
-        if (status != 200 && status != 0)
-            error = QStringLiteral("sync service answered HTTP %1").arg(status);
-        else if (reply->error() != QNetworkReply::NoError)
-            error = reply->errorString();
-        else
-            error = QStringLiteral("the sync stream ended");
-        if (status == 401)
-            refreshCredentials();
-        streamEnded(error);
+        }
+        // The bytes still buffered are read slice by slice before the stream counts as ended.
+        m_streamFinished = true;
+        readLines();
     });
 }
 
-void SyncEngine::readLines(bool all)
+void SyncEngine::finishStream(QNetworkReply *reply)
 {
-    if (!m_stream)
+    reply->deleteLater();
+    m_stream.clear();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString error;
+    if (status != 200 && status != 0)
+        error = QStringLiteral("sync service answered HTTP %1").arg(status);
+    else if (reply->error() != QNetworkReply::NoError)
+        error = reply->errorString();
+    else
+        error = QStringLiteral("the sync stream ended");
+    if (status == 401)
+        refreshCredentials();
+    streamEnded(error);
+}
+
+void SyncEngine::readLinesLater()
+{
+    if (m_readQueued)
         return;
-    const int status = m_stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200)
+    m_readQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readQueued = false;
+        readLines();
+    });
+}
+
+void SyncEngine::readLines()
+{
+    QNetworkReply *reply = m_stream.data();
+    if (reply == nullptr)
         return;
-    if (!m_established) {
-        m_established = true;
-        control(QStringLiteral("connection"), QStringLiteral("established"));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 200) {
+        if (!m_established) {
+            m_established = true;
+            control(QStringLiteral("connection"), QStringLiteral("established"));
+        }
+        if (reply->bytesAvailable() > 0) {
+            if (m_bytesInFlight >= kMaxBytesInFlight)
+                return; // read again when the worker has caught up
+            // One slice per event, so that no event of the UI thread copies more than that.
+            m_buffer.append(reply->read(kReadSliceBytes));
+            const qsizetype end = m_buffer.lastIndexOf('\n');
+            if (end >= 0) {
+                QByteArray complete = m_buffer.left(end + 1);
+                m_buffer.remove(0, end + 1);
+                feedLines(std::move(complete));
+            }
+            if (reply->bytesAvailable() > 0 || m_streamFinished)
+                readLinesLater();
+            return;
+        }
     }
-    if (!all && m_bytesInFlight >= kMaxBytesInFlight)
-        return; // read again when the worker has caught up
-    m_buffer.append(m_stream->readAll());
+    if (m_streamFinished)
+        finishStream(reply);
+}
+
+namespace {
+
+std::vector<QByteArray> splitLines(const QByteArray &bytes)
+{
     std::vector<QByteArray> lines;
     qsizetype start = 0;
-    while (true) {
-        const qsizetype end = m_buffer.indexOf('\n', start);
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
-            break;
-        QByteArray line = m_buffer.mid(start, end - start).trimmed();
+            end = bytes.size();
+        QByteArray line = bytes.sliced(start, end - start).trimmed();
         start = end + 1;
         if (!line.isEmpty())
             lines.push_back(std::move(line));
     }
-    m_buffer.remove(0, start);
-    if (!lines.empty())
-        feedLines(std::move(lines));
+    return lines;
 }
 
-void SyncEngine::feedLines(std::vector<QByteArray> lines)
+} // namespace
+
+void SyncEngine::feedLines(QByteArray lines)
 {
-    qint64 bytes = 0;
-    for (const QByteArray &line : lines)
-        bytes += line.size();
+    const qint64 bytes = lines.size();
     m_bytesInFlight += bytes;
     const std::uint64_t iteration = m_iterationId;
     const std::shared_ptr<std::atomic<std::uint64_t>> generation = m_streamGeneration;
     const std::uint64_t stream = *generation;
-    auto batch = std::make_shared<const std::vector<QByteArray>>(std::move(lines));
-    auto feeding = m_db.run([batch, generation, stream](SyncDatabase &db) {
-        return db.controlLines(*batch, [&] { return *generation == stream; });
+    auto feeding = m_db.run([batch = std::move(lines), generation, stream](SyncDatabase &db) {
+        return db.controlLines(splitLines(batch), [&] { return *generation == stream; });
     });
     whenDone(
         this, std::move(feeding),

@@ -74,13 +74,15 @@ private:
     // back, in the order the commands were given. A failure goes to `failed`, if given.
     void control(const QString &command, const std::optional<QString> &payload = {},
                  std::function<void(const QString &)> failed = {});
-    void feedLines(std::vector<QByteArray> lines);
+    void feedLines(QByteArray lines);
     void countPending();
     void openStream(const nlohmann::json &request);
     void closeStream();
     void streamEnded(const QString &error);
     void scheduleReconnect();
-    void readLines(bool all = false);
+    void readLines();
+    void readLinesLater();
+    void finishStream(QNetworkReply *reply);
     QCoro::Task<void> runUploads();
     QCoro::Task<void> refreshCredentials();
     QCoro::Task<bool> updateLocalTarget();
@@ -88,6 +90,9 @@ private:
 
     static constexpr qint64 kReadBufferBytes = 4 << 20;
     static constexpr qint64 kMaxBytesInFlight = 16 << 20;
+    // Taken from the reply per event: the UI thread only copies bytes; the lines are split
+    // and fed on the sync file's worker.
+    static constexpr qint64 kReadSliceBytes = 1 << 20;
 
     SyncDatabase &m_db;
     QUrl m_endpoint;
@@ -102,6 +107,8 @@ private:
     std::int64_t m_pending = 0;
     bool m_countQueued = false;
     bool m_established = false;
+    bool m_streamFinished = false; // the reply has ended; its last bytes are still being read
+    bool m_readQueued = false;
     bool m_wanted = false;
     bool m_iterating = false;
     std::uint64_t m_iterationId = 0;

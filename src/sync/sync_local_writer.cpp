@@ -175,6 +175,42 @@ std::optional<std::int64_t> SyncLocalWriter::localIdForUuid(const QString &table
     return row->intValue("id");
 }
 
+void SyncLocalWriter::noteItemStock(const QString &itemUuid)
+{
+    if (!itemUuid.isEmpty())
+        m_stockToRecompute.insert(itemUuid);
+}
+
+void SyncLocalWriter::noteStockDelta(const QString &itemUuid, std::int64_t quantityMilli)
+{
+    if (!itemUuid.isEmpty())
+        m_stockDeltas[itemUuid] += quantityMilli;
+}
+
+void SyncLocalWriter::noteInvoiceStatus(std::int64_t invoiceId, bool forced)
+{
+    m_statusToRecompute[invoiceId] |= forced;
+}
+
+void SyncLocalWriter::finishDerivedValues()
+{
+    const std::set<QString> recompute = std::exchange(m_stockToRecompute, {});
+    for (const QString &itemUuid : recompute)
+        recomputeItemStock(itemUuid);
+    // New live movements move the stock by their quantity, as a sale here does: summing every
+    // movement of an item again for each slice of a pull would read them all many times.
+    for (const auto &[itemUuid, delta] : std::exchange(m_stockDeltas, {})) {
+        if (delta == 0 || recompute.contains(itemUuid))
+            continue;
+        m_connection.execute(
+            QStringLiteral("UPDATE items SET current_stock_milli = current_stock_milli + ? "
+                           "WHERE uuid = ? AND is_service = 0"),
+            {delta, itemUuid});
+    }
+    for (const auto &[invoiceId, forced] : std::exchange(m_statusToRecompute, {}))
+        recomputeInvoicePaymentStatus(invoiceId, forced);
+}
+
 void SyncLocalWriter::updateLocalRow(const QString &table, const SyncValues &values,
                                      std::int64_t id)
 {
@@ -194,7 +230,7 @@ void SyncLocalWriter::updateLocalRow(const QString &table, const SyncValues &val
                          args);
 }
 
-void SyncLocalWriter::insertLocalRowIfAbsent(const QString &table, const SyncValues &values)
+bool SyncLocalWriter::insertLocalRowIfAbsent(const QString &table, const SyncValues &values)
 {
     QStringList columns;
     QStringList marks;
@@ -206,10 +242,11 @@ void SyncLocalWriter::insertLocalRowIfAbsent(const QString &table, const SyncVal
         marks << QStringLiteral("?");
         args.push_back(value);
     }
-    m_connection.execute(QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
-                             columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                             marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-                         args);
+    return m_connection.execute(QStringLiteral("INSERT OR IGNORE INTO ") + table +
+                                    QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                                    QStringLiteral(") VALUES (") +
+                                    marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                                args) > 0;
 }
 
 void SyncLocalWriter::recomputeItemStock(const QString &itemUuid)
@@ -236,7 +273,7 @@ void SyncLocalWriter::linkOrphanPayments(const QString &invoiceUuid)
                        "invoice_id IS NULL"),
         {*id, invoiceUuid});
     if (changed > 0)
-        recomputeInvoicePaymentStatus(*id, false);
+        noteInvoiceStatus(*id, false);
 }
 
 bool SyncLocalWriter::hasUnclearedCheque(std::int64_t invoiceId)
@@ -362,16 +399,21 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
                                                  QStringLiteral(" WHERE uuid = ? LIMIT 1"),
                                              {uuid});
     if (!local) {
-        insertLocalRowIfAbsent(table, merged);
+        const bool inserted = insertLocalRowIfAbsent(table, merged);
         if (table == QLatin1String("payments")) {
             if (const SqlValue *id = findValue(merged, "invoice_id"); id && !isNull(*id))
-                recomputeInvoicePaymentStatus(timeOf(id), false);
+                noteInvoiceStatus(timeOf(id), false);
         } else if (table == QLatin1String("invoices")) {
             linkOrphanPayments(uuid);
         } else if (table == QLatin1String("stock_movements")) {
-            recomputeItemStock(textOf(findValue(merged, "item_uuid")));
+            const QString itemUuid = textOf(findValue(merged, "item_uuid"));
+            const SqlValue *quantity = findValue(merged, "base_quantity_milli");
+            if (quantity == nullptr || !std::holds_alternative<std::int64_t>(*quantity))
+                noteItemStock(itemUuid); // not a plain number: the sum works it out
+            else if (inserted && !isDeleted(findValue(merged, "deleted_at")))
+                noteStockDelta(itemUuid, std::get<std::int64_t>(*quantity));
         } else if (table == QLatin1String("items")) {
-            recomputeItemStock(uuid);
+            noteItemStock(uuid);
         }
         return true;
     }
@@ -388,13 +430,13 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
             }
         }
         if (wrote && !isNull(local->value("invoice_id")))
-            recomputeInvoicePaymentStatus(local->intValue("invoice_id"), true);
+            noteInvoiceStatus(local->intValue("invoice_id"), true);
         return wrote;
     }
     if (table == QLatin1String("stock_movements") || table == QLatin1String("document_links")) {
         const bool wrote = applyTombstoneChange(table, *local, merged);
         if (wrote && table == QLatin1String("stock_movements"))
-            recomputeItemStock(local->text("item_uuid"));
+            noteItemStock(local->text("item_uuid"));
         return wrote;
     }
     if (table == QLatin1String("invoices")) {
@@ -408,7 +450,7 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
             SyncValues values = only(merged, kInvoiceDerived);
             setValue(values, QStringLiteral("deleted_at"), std::monostate{});
             updateLocalRow(table, values, id);
-            recomputeInvoicePaymentStatus(id, true);
+            noteInvoiceStatus(id, true);
             return true;
         }
         case InvoiceMergeOutcome::applyVoidOrDerived:
@@ -439,7 +481,7 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
                        uuid)) {
         updateLocalRow(table, merged, id);
         if (table == QLatin1String("items"))
-            recomputeItemStock(uuid);
+            noteItemStock(uuid);
         return true;
     }
     return false;

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
     bool writeRemoteRowLocally(const QString &localTable, const SyncValues &merged);
 
     std::optional<std::int64_t> localIdForUuid(const QString &table, const QString &uuid);
+    // The stock of the items and the payment status of the bills the written rows touched,
+    // worked out once each after a batch of rows rather than once per row. Call it before the
+    // batch's transaction commits.
+    void finishDerivedValues();
     void recomputeItemStock(const QString &itemUuid);
     void linkOrphanPayments(const QString &invoiceUuid);
     void recomputeInvoicePaymentStatus(std::int64_t invoiceId, bool forced);
@@ -69,9 +75,15 @@ private:
     bool applyTombstoneChange(const QString &table, const SqlRow &local, const SyncValues &merged);
     bool applyRemoteCompanyProfile(SyncValues merged);
     void updateLocalRow(const QString &table, const SyncValues &values, std::int64_t id);
-    void insertLocalRowIfAbsent(const QString &table, const SyncValues &values);
+    bool insertLocalRowIfAbsent(const QString &table, const SyncValues &values);
+    void noteItemStock(const QString &itemUuid);
+    void noteStockDelta(const QString &itemUuid, std::int64_t quantityMilli);
+    void noteInvoiceStatus(std::int64_t invoiceId, bool forced);
 
     Connection &m_connection;
+    std::set<QString> m_stockToRecompute;
+    std::map<QString, std::int64_t> m_stockDeltas;    // item uuid, milli-units of new movements
+    std::map<std::int64_t, bool> m_statusToRecompute; // invoice id, forced
 };
 
 } // namespace tarsin

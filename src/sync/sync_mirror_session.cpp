@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <span>
 
 namespace tarsin {
 
@@ -89,13 +90,17 @@ SyncValues withoutNulls(const SyncValues &values)
 
 template <class EchoMap>
 PullResult applyOnWorker(Connection &connection, const QString &table,
-                         const std::vector<SyncValues> &rows, EchoMap &echoMap,
+                         std::span<const SyncValues> rows, EchoMap &echoMap,
                          const QSet<QString> &waiting)
 {
     PullResult result;
     std::vector<std::pair<QString, std::int64_t>> echoes; // uuid, updated_at
     SyncLocalWriter writer(connection);
     connection.transaction([&] {
+        // Usually none: then no row needs looking up there.
+        const bool anyPurged =
+            connection.queryOne(QStringLiteral("SELECT 1 FROM sync_purged_rows LIMIT 1"))
+                .has_value();
         for (const SyncValues &row : rows) {
             const std::int64_t updatedAt = intOf(findValue(row, "updated_at"));
             try {
@@ -121,6 +126,7 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                 const QString uuid = textOf(findValue(row, "uuid"));
                 // Purged here and not yet removed on the sync side: it must not come back.
                 const bool purged =
+                    anyPurged &&
                     connection
                         .queryOne(QStringLiteral("SELECT 1 FROM sync_purged_rows WHERE uuid = ?"),
                                   {uuid})
@@ -146,6 +152,7 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                 break;
             }
         }
+        writer.finishDerivedValues();
     });
     const std::lock_guard<std::mutex> hold(echoMap.lock);
     for (const auto &[uuid, updatedAt] : echoes)
@@ -203,6 +210,63 @@ bool writeRemoteRow(SyncDatabase &remote, const QString &syncTable, const SyncVa
                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
                    args);
     return true;
+}
+
+// Rows handed from one worker to the other are written in slices of this many.
+constexpr std::size_t kApplySlice = 2000;
+
+// Drops a big batch of rows on the book's worker: freeing hundreds of thousands of values
+// would hold up the UI thread for a good part of a second.
+template <class T> void releaseOnWorker(AppDatabase &local, T value)
+{
+    if (!value)
+        return;
+    local.run([held = std::move(value)](Connection &) mutable { held = {}; });
+}
+
+// The local rows a push sends, and the highest version among the rows it skipped as echoes
+// of a pull.
+struct PushRead
+{
+    std::shared_ptr<const std::vector<SqlRow>> rows;
+    std::int64_t echoMark = -1;
+};
+
+template <class EchoMap>
+PushRead readChangedRows(Connection &c, const QString &table, std::int64_t watermark, EchoMap &echo)
+{
+    // The table name comes from the constant list of mirrored tables. Only the keys first:
+    // after a pull nearly every changed row is its echo, and those are never read whole.
+    const QString where = QStringLiteral(" FROM ") + table +
+                          QStringLiteral(" WHERE updated_at > ? ORDER BY updated_at");
+    PushRead read;
+    std::vector<std::int64_t> ids;
+    bool skipped = false;
+    for (const SqlRow &key :
+         c.query(QStringLiteral("SELECT id, uuid, updated_at") + where, {watermark})) {
+        const std::int64_t u = key.intValue("updated_at");
+        if (echo.takeEcho(key.text("uuid"), u)) {
+            read.echoMark = std::max(read.echoMark, u);
+            skipped = true;
+            continue;
+        }
+        ids.push_back(key.intValue("id"));
+    }
+    auto rows = std::make_shared<std::vector<SqlRow>>();
+    if (!skipped) {
+        if (!ids.empty())
+            *rows = c.query(QStringLiteral("SELECT *") + where, {watermark});
+    } else {
+        rows->reserve(ids.size());
+        const QString one =
+            QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?");
+        for (const std::int64_t id : ids) {
+            if (auto row = c.queryOne(one, {id}))
+                rows->push_back(std::move(*row));
+        }
+    }
+    read.rows = std::move(rows);
+    return read;
 }
 
 struct PushResult
@@ -393,37 +457,35 @@ QCoro::Task<void> SyncMirrorSession::pushTables(QSet<QString> tables)
         if (table == QLatin1String("company_profile") && !m_series.isEmpty())
             continue;
         const std::int64_t watermark = m_pushWatermarks.value(table, -1);
-        // The table name comes from the constant list above.
-        const QString sql = QStringLiteral("SELECT * FROM ") + table +
-                            QStringLiteral(" WHERE updated_at > ? ORDER BY updated_at");
-        auto reading = m_local.run([sql, watermark](Connection &c) {
-            return std::make_shared<const std::vector<SqlRow>>(c.query(sql, {watermark}));
+        auto reading = m_local.run([table, watermark, echo = m_echo](Connection &c) {
+            return readChangedRows(c, table, watermark, *echo);
         });
-        const std::shared_ptr<const std::vector<SqlRow>> rows = co_await reading;
+        PushRead read = co_await reading;
+        reading = {}; // its copy of the rows must not be the last, freed on the UI thread
         if (!self)
             co_return;
-        if (rows->empty())
+        if (read.rows->empty()) {
+            if (read.echoMark > watermark)
+                m_pushWatermarks.insert(table, read.echoMark);
             continue;
-        auto writing = m_remote.run([rows, table, watermark, orgId = m_orgId,
-                                     echo = m_echo](SyncDatabase &remote) {
+        }
+        auto writing = m_remote.run([rows = read.rows, table,
+                                     start = std::max(watermark, read.echoMark),
+                                     orgId = m_orgId](SyncDatabase &remote) {
             const QString syncTable = remoteTableName(table);
-            PushResult result{watermark, false};
+            PushResult result{start, false};
             remote.transaction([&] {
                 for (const SqlRow &row : *rows) {
-                    const std::int64_t u = row.intValue("updated_at");
-                    if (echo->takeEcho(row.text("uuid"), u)) {
-                        result.mark = std::max(result.mark, u);
-                        continue;
-                    }
                     const auto converted = localRowToRemote(table, row, orgId);
                     if (!converted)
                         continue;
                     result.wrote = writeRemoteRow(remote, syncTable, *converted) || result.wrote;
-                    result.mark = std::max(result.mark, u);
+                    result.mark = std::max(result.mark, row.intValue("updated_at"));
                 }
             });
             return result;
         });
+        releaseOnWorker(m_local, std::move(read.rows));
         const PushResult result = co_await writing;
         if (!self)
             co_return;
@@ -458,6 +520,7 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
             return Rows(std::move(rows));
         });
         Rows rows = co_await reading;
+        reading = {}; // the future's copy of the rows would be freed here, on the UI thread
         if (!self)
             co_return;
         auto step8 = applyRows(table, std::move(rows));
@@ -480,26 +543,33 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
         for (const auto &[uuid, row] : it->second)
             waiting.insert(uuid);
     }
-    auto future = m_local.run([localTable, rows, waiting, echo = m_echo](Connection &c) {
-        return applyOnWorker(c, localTable, *rows, *echo, waiting);
-    });
-    const PullResult result = co_await future;
-    if (!self)
-        co_return;
-    auto &deferred = m_deferred[localTable];
-    for (const QString &uuid : result.settled)
-        deferred.erase(uuid);
-    for (const SyncValues &row : result.deferred) {
-        const QString uuid = textOf(findValue(row, "uuid"));
-        if (!uuid.isEmpty())
-            deferred[uuid] = row;
+    // In slices, each its own transaction: the book's other work (the screens' reads, a sale
+    // at the counter) waits for one slice at most, not for the whole table.
+    for (std::size_t begin = 0; begin < rows->size(); begin += kApplySlice) {
+        const std::span<const SyncValues> slice =
+            std::span(*rows).subspan(begin, std::min(kApplySlice, rows->size() - begin));
+        auto future = m_local.run([localTable, rows, slice, waiting, echo = m_echo](Connection &c) {
+            return applyOnWorker(c, localTable, slice, *echo, waiting);
+        });
+        const PullResult result = co_await future;
+        if (!self)
+            co_return;
+        auto &deferred = m_deferred[localTable];
+        for (const QString &uuid : result.settled)
+            deferred.erase(uuid);
+        for (const SyncValues &row : result.deferred) {
+            const QString uuid = textOf(findValue(row, "uuid"));
+            if (!uuid.isEmpty())
+                deferred[uuid] = row;
+        }
+        if (deferred.empty())
+            m_deferred.erase(localTable);
+        if (result.watermark > m_pullWatermarks.value(localTable, -1))
+            m_pullWatermarks.insert(localTable, result.watermark);
+        if (result.failure)
+            throw std::runtime_error(result.failure->toStdString());
     }
-    if (deferred.empty())
-        m_deferred.erase(localTable);
-    if (result.watermark > m_pullWatermarks.value(localTable, -1))
-        m_pullWatermarks.insert(localTable, result.watermark);
-    if (result.failure)
-        throw std::runtime_error(result.failure->toStdString());
+    releaseOnWorker(m_local, std::move(rows));
 }
 
 QCoro::Task<void> SyncMirrorSession::retryDeferredRows()

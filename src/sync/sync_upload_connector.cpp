@@ -294,7 +294,8 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
         }
         return std::shared_ptr<const std::vector<QueuedOp>>(ops);
     });
-    const std::shared_ptr<const std::vector<QueuedOp>> queued = co_await reading;
+    std::shared_ptr<const std::vector<QueuedOp>> queued = co_await reading;
+    reading = {}; // its copy of the batch must not be the last, freed on the UI thread
     if (alive.expired() || queued->empty())
         co_return false;
     const std::vector<QueuedOp> &ops = *queued;
@@ -341,7 +342,8 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
     }
 
     const std::int64_t lastId = ops.back().crudId;
-    auto clearing = db.run([setAside, lastId](SyncDatabase &worker) {
+    // The batch goes with the job: freed on the worker, not here.
+    auto clearing = db.run([setAside, lastId, batch = std::move(queued)](SyncDatabase &worker) {
         ensureSetAsideTable(worker);
         worker.transaction([&] {
             const std::int64_t now = QDateTime::currentMSecsSinceEpoch();

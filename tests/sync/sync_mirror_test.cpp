@@ -277,5 +277,81 @@ TEST(OneDevice, PurgeRemovesTheSyncRowSoAFullPullDoesNotBringItBack)
               0);
 }
 
+// More rows than one slice of the merge: the stock is worked out from all of them, the bill's
+// payment status from both its payments, and none of the pulled rows is sent back up.
+TEST(OneDevice, APullLargerThanASliceKeepsStockAndStatusRightAndSendsNothingBack)
+{
+    test::SyncServiceStandIn service;
+    const QString itemUuid = QStringLiteral("00000000-0000-4000-8000-00000000a001");
+    const QString invoiceUuid = QStringLiteral("00000000-0000-4000-8000-00000000b001");
+    service.seedRow(QStringLiteral("items"), itemUuid,
+                    {{"name", "Sugar 1kg"},
+                     {"unit", "pcs"},
+                     {"tax_rate_bps", 500},
+                     {"sale_price_paise", 5000},
+                     {"opening_stock_milli", 100'000'000},
+                     {"is_service", 0},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    service.seedRow(QStringLiteral("invoices"), invoiceUuid,
+                    {{"invoice_type", "sale"},
+                     {"invoice_number", "A-1"},
+                     {"invoice_date_ms", 1'750'000'000'000},
+                     {"subtotal_paise", 10'000},
+                     {"total_paise", 10'000},
+                     {"paid_paise", 0},
+                     {"status", "unpaid"},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    constexpr int kMovements = 4'500;
+    std::vector<std::pair<QString, nlohmann::ordered_json>> movements;
+    for (int n = 1; n <= kMovements; ++n) {
+        movements.emplace_back(
+            QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')),
+            nlohmann::ordered_json{{"item_uuid", itemUuid.toStdString()},
+                                   {"base_quantity_milli", -1'000},
+                                   {"movement_type", "sale"},
+                                   {"org_id", "org-1"},
+                                   {"created_at_ms", n},
+                                   {"updated_at_ms", n}});
+    }
+    // A movement deleted on the other device moves no stock here.
+    movements[6].second["deleted_at_ms"] = 7;
+    service.seedRows(QStringLiteral("stock_movements"), movements);
+    for (int n = 1; n <= 2; ++n) {
+        service.seedRow(QStringLiteral("business_payments"),
+                        QStringLiteral("00000000-0000-4000-8000-00000000c00%1").arg(n),
+                        {{"invoice_uuid", invoiceUuid.toStdString()},
+                         {"direction", "in"},
+                         {"amount_paise", 5'000},
+                         {"payment_date_ms", 1'750'000'000'000},
+                         {"method", "cash"},
+                         {"org_id", "org-1"},
+                         {"created_at_ms", n},
+                         {"updated_at_ms", n}});
+    }
+
+    Device a(service, QStringLiteral("tok-a"));
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return a.settled() &&
+                   a.shop.count(QStringLiteral("SELECT count(*) FROM stock_movements")) ==
+                       kMovements;
+        },
+        60000));
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT current_stock_milli FROM items WHERE uuid = ?"),
+                           {itemUuid}),
+              100'000'000 - (kMovements - 1) * 1'000);
+    EXPECT_EQ(a.shop.count(
+                  QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND status = 'paid' "
+                                 "AND paid_paise = 10000"),
+                  {invoiceUuid}),
+              1);
+    EXPECT_EQ(a.remote->pendingUploadCount(), 0);
+    EXPECT_EQ(service.rowCount(QStringLiteral("stock_movements")), kMovements);
+}
+
 } // namespace
 } // namespace tarsin
