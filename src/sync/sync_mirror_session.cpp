@@ -501,35 +501,49 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
     QPointer<SyncMirrorSession> self(this);
     auto step7 = retryDeferredRows();
     co_await step7;
+    QStringList wanted;
     for (const QString &table : mirroredTables()) {
-        if (!self)
-            co_return;
-        if (!tables.contains(table))
-            continue;
+        if (tables.contains(table))
+            wanted << table;
+    }
+    const auto readTable = [this](const QString &table) {
         const QString syncTable = remoteTableName(table);
         const std::int64_t watermark = m_pullWatermarks.value(table, -1);
-        auto reading = m_remote.run([syncTable, watermark](SyncDatabase &remote) {
+        return m_remote.run([syncTable, watermark](SyncDatabase &remote) {
             const auto remoteRows = remote.query(
                 QStringLiteral("SELECT * FROM ") + syncTable +
                     QStringLiteral(" WHERE COALESCE(updated_at_ms, 0) >= ? ORDER BY updated_at_ms"),
                 {watermark});
             auto rows = std::make_shared<std::vector<SyncValues>>();
             rows->reserve(remoteRows.size());
+            RemoteRowsToLocal convert(syncTable);
             for (const SqlRow &row : remoteRows)
-                rows->push_back(remoteRowToLocal(syncTable, row));
+                rows->push_back(convert.convert(row));
             return Rows(std::move(rows));
         });
+    };
+    QFuture<Rows> next;
+    if (!wanted.isEmpty())
+        next = readTable(wanted.first());
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        QFuture<Rows> reading = std::exchange(next, QFuture<Rows>());
         Rows rows = co_await reading;
         reading = {}; // the future's copy of the rows would be freed here, on the UI thread
         if (!self)
             co_return;
-        auto step8 = applyRows(table, std::move(rows));
+        // The next table is read from the sync file while this one is written into the book:
+        // each file has a worker of its own.
+        if (i + 1 < wanted.size())
+            next = readTable(wanted.at(i + 1));
+        auto step8 = applyRows(wanted.at(i), std::move(rows));
         co_await step8;
         // A stop during the write deleted the session: the retry must not start on it.
         if (!self)
             co_return;
         auto step9 = retryDeferredRows();
         co_await step9;
+        if (!self)
+            co_return;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "sync/sync_schema.h"
 
+#include <QHash>
+
 #include <array>
 
 namespace tarsin {
@@ -332,15 +334,47 @@ std::optional<SyncValues> localRowToRemote(const QString &localTable, const SqlR
 
 SyncValues remoteRowToLocal(const QString &syncTable, const SqlRow &row)
 {
-    SyncValues out;
-    out.emplace_back(QStringLiteral("uuid"), row.value("id"));
-    out.emplace_back(QStringLiteral("created_at"), row.value("created_at_ms"));
-    out.emplace_back(QStringLiteral("updated_at"), row.value("updated_at_ms"));
-    out.emplace_back(QStringLiteral("deleted_at"), row.value("deleted_at_ms"));
+    return RemoteRowsToLocal(syncTable).convert(row);
+}
+
+RemoteRowsToLocal::RemoteRowsToLocal(const QString &syncTable)
+{
     const QString localTable = localTableName(syncTable);
-    for (const SyncColumn &column : mirroredColumns(syncTable)) {
-        if (const SqlValue *v = row.find(column.name))
-            out.emplace_back(localNameOf(localTable, column.name), *v);
+    for (const char *fixed : {"id", "created_at_ms", "updated_at_ms", "deleted_at_ms"}) {
+        static const QHash<QString, QString> names = {
+            {QStringLiteral("id"), QStringLiteral("uuid")},
+            {QStringLiteral("created_at_ms"), QStringLiteral("created_at")},
+            {QStringLiteral("updated_at_ms"), QStringLiteral("updated_at")},
+            {QStringLiteral("deleted_at_ms"), QStringLiteral("deleted_at")}};
+        const QString name = QString::fromLatin1(fixed);
+        m_columns.push_back({name, names.value(name), -1});
+    }
+    for (const SyncColumn &column : mirroredColumns(syncTable))
+        m_columns.push_back(
+            {QString::fromLatin1(column.name), localNameOf(localTable, column.name), -1});
+}
+
+SyncValues RemoteRowsToLocal::convert(const SqlRow &row)
+{
+    SyncValues out;
+    out.reserve(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        Column &column = m_columns[i];
+        if (column.position < 0 || column.position >= row.size() ||
+            row.nameAt(column.position) != column.syncName) {
+            column.position = -1;
+            for (int p = 0; p < row.size(); ++p) {
+                if (row.nameAt(p) == column.syncName) {
+                    column.position = p;
+                    break;
+                }
+            }
+        }
+        // The four fixed columns travel even when the row lacks them, as NULL.
+        if (column.position >= 0)
+            out.emplace_back(column.localName, row.at(column.position));
+        else if (i < 4)
+            out.emplace_back(column.localName, SqlValue());
     }
     return out;
 }

@@ -66,4 +66,22 @@ std::optional<SyncValues> localRowToRemote(const QString &localTable, const SqlR
 // A sync row to local column values (without any integer reference column).
 SyncValues remoteRowToLocal(const QString &syncTable, const SqlRow &row);
 
+// remoteRowToLocal for many rows of one table: the columns are worked out once, and where
+// each sits in the rows once per shape of row.
+class RemoteRowsToLocal final
+{
+public:
+    explicit RemoteRowsToLocal(const QString &syncTable);
+    SyncValues convert(const SqlRow &row);
+
+private:
+    struct Column
+    {
+        QString syncName;
+        QString localName;
+        int position = -1; // in the last row seen
+    };
+    std::vector<Column> m_columns;
+};
+
 } // namespace tarsin
