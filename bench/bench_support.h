@@ -147,13 +147,18 @@ public:
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = threadCpuNanos();
         // Read before the event is handled: it may delete the receiver.
         const char *className = receiver->metaObject()->className();
         const int type = event->type();
         const bool handled = QCoreApplication::notify(receiver, event);
         if (const qint64 spent = timer.nsecsElapsed(); spent > longest) {
             longest = spent;
-            longestEvent = QStringLiteral("%1, event %2").arg(QLatin1String(className)).arg(type);
+            // The thread's own processor time beside it tells work from waiting to be scheduled.
+            longestEvent = QStringLiteral("%1, event %2, %3 ms on the processor")
+                               .arg(QLatin1String(className))
+                               .arg(type)
+                               .arg(double(threadCpuNanos() - cpuBefore) / 1e6, 0, 'f', 1);
         }
         --m_depth;
         return handled;
@@ -165,6 +170,13 @@ public:
     QString longestEvent;
 
 private:
+    static qint64 threadCpuNanos()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     int m_depth = 0;
 };
 

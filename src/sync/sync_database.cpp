@@ -231,7 +231,13 @@ nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
             bool closing = false;
             for (auto &instruction : instructions) {
                 closing = closing || instruction.contains("CloseSyncStream");
-                all.push_back(std::move(instruction));
+                // A status replaces the one just before it: only the latest of a run tells
+                // anything, and thousands of them would be handled one by one on the UI thread.
+                if (instruction.contains("UpdateSyncStatus") && !all.empty() &&
+                    all.back().contains("UpdateSyncStatus"))
+                    all.back() = std::move(instruction);
+                else
+                    all.push_back(std::move(instruction));
             }
             if (closing)
                 break;

@@ -101,8 +101,8 @@ public:
     // instructions come back as a JSON array.
     nlohmann::json control(const QString &command, const std::optional<QString> &payload = {});
     // Lines of the sync stream fed to the core in one transaction, their instructions in one
-    // array. Stops before the next line once the core asks to close the stream, or once
-    // keepGoing says no.
+    // array (of a run of status updates, the last). Stops before the next line once the core asks
+    // to close the stream, or once keepGoing says no.
     nlohmann::json controlLines(const std::vector<QByteArray> &lines,
                                 const std::function<bool()> &keepGoing = {});
 

@@ -41,7 +41,7 @@ void whenDone(QObject *context, QFuture<T> future, Done done, Failed failed)
                          watcher->deleteLater();
                          std::optional<T> value;
                          try {
-                             value = watcher->future().result();
+                             value = watcher->future().takeResult(); // moved, not copied
                          } catch (const std::exception &error) {
                              failed(QString::fromUtf8(error.what()));
                              return;
@@ -326,14 +326,25 @@ void SyncEngine::readLines()
             if (m_bytesInFlight >= kMaxBytesInFlight)
                 return; // read again when the worker has caught up
             // One slice per event, so that no event of the UI thread copies more than that.
-            m_buffer.append(reply->read(kReadSliceBytes));
-            const qsizetype end = m_buffer.lastIndexOf('\n');
+            // Straight into room made once per feed: a buffer made and freed per read would
+            // be mapped and unmapped each time, and unmapping stalls every thread of the program.
+            if (m_buffer.capacity() < kFeedBytes + kReadSliceBytes)
+                m_buffer.reserve(kFeedBytes + kReadSliceBytes);
+            const qsizetype held = m_buffer.size();
+            m_buffer.resize(held + kReadSliceBytes);
+            const qint64 got = reply->read(m_buffer.data() + held, kReadSliceBytes);
+            m_buffer.resize(held + std::max<qint64>(got, 0));
+            const bool more = reply->bytesAvailable() > 0;
+            const qsizetype end =
+                more && m_buffer.size() < kFeedBytes ? -1 : m_buffer.lastIndexOf('\n');
             if (end >= 0) {
-                QByteArray complete = m_buffer.left(end + 1);
-                m_buffer.remove(0, end + 1);
+                // The complete lines go as they are; only the partial last line is copied.
+                QByteArray rest = m_buffer.sliced(end + 1);
+                QByteArray complete = std::exchange(m_buffer, std::move(rest));
+                complete.truncate(end + 1);
                 feedLines(std::move(complete));
             }
-            if (reply->bytesAvailable() > 0 || m_streamFinished)
+            if (more || m_streamFinished)
                 readLinesLater();
             return;
         }

@@ -91,8 +91,9 @@ private:
     static constexpr qint64 kReadBufferBytes = 4 << 20;
     static constexpr qint64 kMaxBytesInFlight = 16 << 20;
     // Taken from the reply per event: the UI thread only copies bytes; the lines are split
-    // and fed on the sync file's worker.
-    static constexpr qint64 kReadSliceBytes = 1 << 20;
+    // and fed on the sync file's worker, about kFeedBytes to a transaction.
+    static constexpr qint64 kReadSliceBytes = 256 << 10;
+    static constexpr qint64 kFeedBytes = 1 << 20;
 
     SyncDatabase &m_db;
     QUrl m_endpoint;

@@ -213,7 +213,7 @@ bool writeRemoteRow(SyncDatabase &remote, const QString &syncTable, const SyncVa
 }
 
 // Rows handed from one worker to the other are written in slices of this many.
-constexpr std::size_t kApplySlice = 2000;
+constexpr std::size_t kApplySlice = 5000;
 
 // Drops a big batch of rows on the book's worker: freeing hundreds of thousands of values
 // would hold up the UI thread for a good part of a second.
