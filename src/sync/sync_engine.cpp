@@ -2,6 +2,7 @@
 
 #include "shared/app_log.h"
 #include "sync/sync_database.h"
+#include "sync/sync_stream_reader.h"
 #include "sync/sync_upload_connector.h"
 
 #include <QCoro/QCoroFuture>
@@ -260,97 +261,64 @@ void SyncEngine::openStream(const nlohmann::json &request)
     http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     http.setRawHeader("Accept", "application/x-ndjson");
     http.setRawHeader("Authorization", "Token " + credentials->token.toUtf8());
-    m_buffer.clear();
     m_established = false;
-    m_streamFinished = false;
-    QNetworkReply *reply =
-        m_requests.track(syncNetwork().post(http, QByteArray::fromStdString(request.dump())));
-    // While the worker is behind, the socket is left unread: the service waits, memory stays.
-    reply->setReadBufferSize(kReadBufferBytes);
-    m_stream = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == m_stream)
-            readLines();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (reply != m_stream) {
-            reply->deleteLater();
-            return;
-        }
-        // The bytes still buffered are read slice by slice before the stream counts as ended.
-        m_streamFinished = true;
-        readLines();
-    });
+    m_linesAsked = false;
+    const quint64 stream = *m_streamGeneration;
+    m_stream = SyncStreamReader::start(stream, http, QByteArray::fromStdString(request.dump()),
+                                       kReadBufferBytes, kFeedBytes);
+    connect(m_stream, &SyncStreamReader::opened, this, &SyncEngine::streamOpened,
+            Qt::QueuedConnection);
+    connect(m_stream, &SyncStreamReader::batch, this, &SyncEngine::linesArrived,
+            Qt::QueuedConnection);
+    connect(m_stream, &SyncStreamReader::ended, this, &SyncEngine::streamFinished,
+            Qt::QueuedConnection);
 }
 
-void SyncEngine::finishStream(QNetworkReply *reply)
+void SyncEngine::askForLines()
 {
-    reply->deleteLater();
-    m_stream.clear();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // While the worker is 16 MiB behind, nothing more is asked for: the reader stops reading,
+    // the socket fills and the service waits.
+    if (m_stream == nullptr || m_linesAsked || m_bytesInFlight >= kMaxBytesInFlight)
+        return;
+    m_linesAsked = true;
+    m_stream->requestBatch();
+}
+
+void SyncEngine::streamOpened(quint64 stream)
+{
+    if (m_stream == nullptr || stream != *m_streamGeneration)
+        return;
+    if (!m_established) {
+        m_established = true;
+        control(QStringLiteral("connection"), QStringLiteral("established"));
+    }
+    askForLines();
+}
+
+void SyncEngine::linesArrived(quint64 stream, QByteArray lines)
+{
+    if (m_stream == nullptr || stream != *m_streamGeneration)
+        return;
+    m_linesAsked = false;
+    feedLines(std::move(lines));
+    askForLines();
+}
+
+void SyncEngine::streamFinished(quint64 stream, int status, const QString &failure)
+{
+    if (m_stream == nullptr || stream != *m_streamGeneration)
+        return;
+    std::exchange(m_stream, nullptr)->stop();
     QString error;
     if (status != 200 && status != 0)
         error = QStringLiteral("sync service answered HTTP %1").arg(status);
-    else if (reply->error() != QNetworkReply::NoError)
-        error = reply->errorString();
+    else if (!failure.isEmpty())
+        error = failure;
     else
         error = QStringLiteral("the sync stream ended");
     if (status == 401)
         refreshCredentials();
     streamEnded(error);
-}
-
-void SyncEngine::readLinesLater()
-{
-    if (m_readQueued)
-        return;
-    m_readQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_readQueued = false;
-        readLines();
-    });
-}
-
-void SyncEngine::readLines()
-{
-    QNetworkReply *reply = m_stream.data();
-    if (reply == nullptr)
-        return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 200) {
-        if (!m_established) {
-            m_established = true;
-            control(QStringLiteral("connection"), QStringLiteral("established"));
-        }
-        if (reply->bytesAvailable() > 0) {
-            if (m_bytesInFlight >= kMaxBytesInFlight)
-                return; // read again when the worker has caught up
-            // One slice per event, so that no event of the UI thread copies more than that.
-            // Straight into room made once per feed: a buffer made and freed per read would
-            // be mapped and unmapped each time, and unmapping stalls every thread of the program.
-            if (m_buffer.capacity() < kFeedBytes + kReadSliceBytes)
-                m_buffer.reserve(kFeedBytes + kReadSliceBytes);
-            const qsizetype held = m_buffer.size();
-            m_buffer.resize(held + kReadSliceBytes);
-            const qint64 got = reply->read(m_buffer.data() + held, kReadSliceBytes);
-            m_buffer.resize(held + std::max<qint64>(got, 0));
-            const bool more = reply->bytesAvailable() > 0;
-            const qsizetype end =
-                more && m_buffer.size() < kFeedBytes ? -1 : m_buffer.lastIndexOf('\n');
-            if (end >= 0) {
-                // The complete lines go as they are; only the partial last line is copied.
-                QByteArray rest = m_buffer.sliced(end + 1);
-                QByteArray complete = std::exchange(m_buffer, std::move(rest));
-                complete.truncate(end + 1);
-                feedLines(std::move(complete));
-            }
-            if (more || m_streamFinished)
-                readLinesLater();
-            return;
-        }
-    }
-    if (m_streamFinished)
-        finishStream(reply);
 }
 
 namespace {
@@ -388,14 +356,12 @@ void SyncEngine::feedLines(QByteArray lines)
         [this, bytes, iteration](const nlohmann::json &instructions) {
             m_bytesInFlight -= bytes;
             handleInstructions(instructions, iteration);
-            if (m_stream)
-                readLines();
+            askForLines();
         },
         [this, bytes, iteration, stream](const QString &failure) {
             m_bytesInFlight -= bytes;
             if (iteration != m_iterationId || *m_streamGeneration != stream)
                 return;
-            m_buffer.clear();
             closeStream();
             streamEnded(failure);
         });
@@ -404,11 +370,9 @@ void SyncEngine::feedLines(QByteArray lines)
 void SyncEngine::closeStream()
 {
     ++*m_streamGeneration;
-    if (QNetworkReply *reply = m_stream.data()) {
-        m_stream.clear();
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    if (SyncStreamReader *reader = std::exchange(m_stream, nullptr)) {
+        reader->disconnect(this);
+        reader->stop();
     }
 }
 

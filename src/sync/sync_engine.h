@@ -20,6 +20,8 @@ class QNetworkReply;
 
 namespace tarsin {
 
+class SyncStreamReader;
+
 class SyncDatabase;
 class SyncTokenSource;
 class SyncUploadConnector;
@@ -80,9 +82,10 @@ private:
     void closeStream();
     void streamEnded(const QString &error);
     void scheduleReconnect();
-    void readLines();
-    void readLinesLater();
-    void finishStream(QNetworkReply *reply);
+    void askForLines();
+    void streamOpened(quint64 stream);
+    void linesArrived(quint64 stream, QByteArray lines);
+    void streamFinished(quint64 stream, int status, const QString &error);
     QCoro::Task<void> runUploads();
     QCoro::Task<void> refreshCredentials();
     QCoro::Task<bool> updateLocalTarget();
@@ -90,9 +93,8 @@ private:
 
     static constexpr qint64 kReadBufferBytes = 4 << 20;
     static constexpr qint64 kMaxBytesInFlight = 16 << 20;
-    // Taken from the reply per event: the UI thread only copies bytes; the lines are split
-    // and fed on the sync file's worker, about kFeedBytes to a transaction.
-    static constexpr qint64 kReadSliceBytes = 256 << 10;
+    // Lines reach the sync file's worker about this many bytes to a transaction; the stream's
+    // bytes are read on a thread of their own (SyncStreamReader).
     static constexpr qint64 kFeedBytes = 1 << 20;
 
     SyncDatabase &m_db;
@@ -100,16 +102,14 @@ private:
     SyncTokenSource &m_tokens;
     SyncUploadConnector &m_connector;
     SyncRequests m_requests;
-    QPointer<QNetworkReply> m_stream;
-    QByteArray m_buffer;
+    SyncStreamReader *m_stream = nullptr; // ended only by its stop()
+    bool m_linesAsked = false;
     // Bumped when a stream closes: lines of a closed stream still queued are not fed.
     std::shared_ptr<std::atomic<std::uint64_t>> m_streamGeneration;
     qint64 m_bytesInFlight = 0;
     std::int64_t m_pending = 0;
     bool m_countQueued = false;
     bool m_established = false;
-    bool m_streamFinished = false; // the reply has ended; its last bytes are still being read
-    bool m_readQueued = false;
     bool m_wanted = false;
     bool m_iterating = false;
     std::uint64_t m_iterationId = 0;
