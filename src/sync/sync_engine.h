@@ -5,7 +5,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -15,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QNetworkReply;
 
 namespace tarsin {
 

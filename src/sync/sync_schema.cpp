@@ -1,7 +1,5 @@
 #include "sync/sync_schema.h"
 
-#include <QHash>
-
 #include <array>
 
 namespace tarsin {
@@ -339,27 +337,24 @@ SyncValues remoteRowToLocal(const QString &syncTable, const SqlRow &row)
 
 RemoteRowsToLocal::RemoteRowsToLocal(const QString &syncTable)
 {
+    // These four travel even when a row lacks them, as NULL.
+    static const std::pair<const char *, const char *> kFixed[] = {{"id", "uuid"},
+                                                                   {"created_at_ms", "created_at"},
+                                                                   {"updated_at_ms", "updated_at"},
+                                                                   {"deleted_at_ms", "deleted_at"}};
+    for (const auto &[sync, local] : kFixed)
+        m_columns.push_back({QString::fromLatin1(sync), QString::fromLatin1(local), true});
     const QString localTable = localTableName(syncTable);
-    for (const char *fixed : {"id", "created_at_ms", "updated_at_ms", "deleted_at_ms"}) {
-        static const QHash<QString, QString> names = {
-            {QStringLiteral("id"), QStringLiteral("uuid")},
-            {QStringLiteral("created_at_ms"), QStringLiteral("created_at")},
-            {QStringLiteral("updated_at_ms"), QStringLiteral("updated_at")},
-            {QStringLiteral("deleted_at_ms"), QStringLiteral("deleted_at")}};
-        const QString name = QString::fromLatin1(fixed);
-        m_columns.push_back({name, names.value(name), -1});
-    }
     for (const SyncColumn &column : mirroredColumns(syncTable))
         m_columns.push_back(
-            {QString::fromLatin1(column.name), localNameOf(localTable, column.name), -1});
+            {QString::fromLatin1(column.name), localNameOf(localTable, column.name), false});
 }
 
 SyncValues RemoteRowsToLocal::convert(const SqlRow &row)
 {
     SyncValues out;
     out.reserve(m_columns.size());
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        Column &column = m_columns[i];
+    for (Column &column : m_columns) {
         if (column.position < 0 || column.position >= row.size() ||
             row.nameAt(column.position) != column.syncName) {
             column.position = -1;
@@ -370,10 +365,9 @@ SyncValues RemoteRowsToLocal::convert(const SqlRow &row)
                 }
             }
         }
-        // The four fixed columns travel even when the row lacks them, as NULL.
         if (column.position >= 0)
             out.emplace_back(column.localName, row.at(column.position));
-        else if (i < 4)
+        else if (column.always)
             out.emplace_back(column.localName, SqlValue());
     }
     return out;

@@ -79,7 +79,8 @@ private:
     {
         QString syncName;
         QString localName;
-        int position = -1; // in the last row seen
+        bool always = false; // NULL when the row lacks it
+        int position = -1;   // in the last row seen
     };
     std::vector<Column> m_columns;
 };

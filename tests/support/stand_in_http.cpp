@@ -46,4 +46,13 @@ void serveStandInRequests(QTcpServer &server, QObject *context,
     });
 }
 
+void answerJson(QTcpSocket *socket, int status, const QByteArray &body)
+{
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+    reply += "Content-Type: application/json\r\n";
+    reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    reply += body;
+    socket->write(reply);
+}
+
 } // namespace tarsin::test

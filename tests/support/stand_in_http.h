@@ -26,4 +26,7 @@ struct StandInRequest
 void serveStandInRequests(QTcpServer &server, QObject *context,
                           std::function<void(QTcpSocket *, const StandInRequest &)> handle);
 
+// A whole JSON answer with its length, on a kept-alive connection.
+void answerJson(QTcpSocket *socket, int status, const QByteArray &body);
+
 } // namespace tarsin::test

@@ -178,80 +178,71 @@ const SyncAccountStandIn::User *SyncAccountStandIn::bearerUser(const Request &re
     return user == m_users.end() ? nullptr : &*user;
 }
 
-void SyncAccountStandIn::answer(QTcpSocket *socket, int status, const QByteArray &body)
-{
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
-    reply += "Content-Type: application/json\r\n";
-    reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    reply += body;
-    socket->write(reply);
-}
-
 void SyncAccountStandIn::handle(QTcpSocket *socket, const Request &request)
 {
     const QString path = request.url.path();
     if (const auto canned = m_canned.find(path); canned != m_canned.end()) {
-        answer(socket, canned->first, canned->second);
+        answerJson(socket, canned->first, canned->second);
         return;
     }
     if (request.headers.value("apikey") != publishableKey()) {
-        answer(socket, 401, R"({"message":"Invalid API key"})");
+        answerJson(socket, 401, R"({"message":"Invalid API key"})");
         return;
     }
     const nlohmann::json body = request.json();
     if (path == QLatin1String("/auth/v1/otp")) {
         const QString email = QString::fromStdString(text(body, "email"));
         if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
-            answer(socket, 400,
-                   R"({"code":400,"error_code":"validation_failed",)"
-                   R"("msg":"Unable to validate email address: invalid format"})");
+            answerJson(socket, 400,
+                       R"({"code":400,"error_code":"validation_failed",)"
+                       R"("msg":"Unable to validate email address: invalid format"})");
             return;
         }
         userFor(email);
         m_codes.insert(email, QStringLiteral("%1").arg(100000 + (++m_counter * 7919) % 900000));
-        answer(socket, 200, "{}");
+        answerJson(socket, 200, "{}");
     } else if (path == QLatin1String("/auth/v1/verify")) {
         const QString email = QString::fromStdString(text(body, "email"));
         const QString code = QString::fromStdString(text(body, "token"));
         if (text(body, "type") != "email" || !m_codes.contains(email) ||
             m_codes.value(email) != code) {
-            answer(socket, 403,
-                   R"({"code":403,"error_code":"otp_expired",)"
-                   R"("msg":"Token has expired or is invalid"})");
+            answerJson(socket, 403,
+                       R"({"code":403,"error_code":"otp_expired",)"
+                       R"("msg":"Token has expired or is invalid"})");
             return;
         }
         m_codes.remove(email);
-        answer(socket, 200, dump(sessionFor(userFor(email))));
+        answerJson(socket, 200, dump(sessionFor(userFor(email))));
     } else if (path == QLatin1String("/auth/v1/token")) {
         const QString refresh = QString::fromStdString(text(body, "refresh_token"));
         if (QUrlQuery(request.url).queryItemValue(QStringLiteral("grant_type")) !=
                 QLatin1String("refresh_token") ||
             !m_refreshTokens.contains(refresh)) {
-            answer(socket, 400,
-                   R"({"code":400,"error_code":"refresh_token_not_found",)"
-                   R"("msg":"Invalid Refresh Token: Refresh Token Not Found"})");
+            answerJson(socket, 400,
+                       R"({"code":400,"error_code":"refresh_token_not_found",)"
+                       R"("msg":"Invalid Refresh Token: Refresh Token Not Found"})");
             return;
         }
         const QString email = m_refreshTokens.take(refresh);
-        answer(socket, 200, dump(sessionFor(userFor(email))));
+        answerJson(socket, 200, dump(sessionFor(userFor(email))));
     } else if (path == QLatin1String("/auth/v1/logout")) {
         const User *user = bearerUser(request);
         if (!user) {
-            answer(socket, 401, R"({"code":401,"msg":"invalid JWT"})");
+            answerJson(socket, 401, R"({"code":401,"msg":"invalid JWT"})");
             return;
         }
         const QString token = QString::fromLatin1(request.headers.value("authorization").mid(7));
         m_accessTokens.remove(token);
-        answer(socket, 204, QByteArray());
+        answerJson(socket, 204, QByteArray());
     } else if (path == QLatin1String("/functions/v1/register-sync-device")) {
         const User *bearer = bearerUser(request);
         const std::string fingerprint = text(body, "deviceFingerprint");
         if (!bearer) {
-            answer(socket, 401, R"({"error":"Sign in again to enable sync."})");
+            answerJson(socket, 401, R"({"error":"Sign in again to enable sync."})");
             return;
         }
         if (fingerprint.empty() || text(body, "platform") != "desktop") {
-            answer(socket, 400, R"({"error":"A device fingerprint and platform are needed."})");
+            answerJson(socket, 400, R"({"error":"A device fingerprint and platform are needed."})");
             return;
         }
         User &user = m_users[bearer->email];
@@ -266,28 +257,28 @@ void SyncAccountStandIn::handle(QTcpSocket *socket, const Request &request)
             shop.seriesByDevice.insert(device, series);
             shop.idByDevice.insert(device, newUuid());
         }
-        answer(socket, 200,
-               dump({{"orgId", orgId.toStdString()},
-                     {"deviceId", shop.idByDevice.value(device).toStdString()},
-                     {"series", shop.seriesByDevice.value(device).toStdString()},
-                     {"orgCreated", created}}));
+        answerJson(socket, 200,
+                   dump({{"orgId", orgId.toStdString()},
+                         {"deviceId", shop.idByDevice.value(device).toStdString()},
+                         {"series", shop.seriesByDevice.value(device).toStdString()},
+                         {"orgCreated", created}}));
     } else if (path == QLatin1String("/functions/v1/unlink-sync-device")) {
         const User *bearer = bearerUser(request);
         if (!bearer) {
-            answer(socket, 401, R"({"error":"Sign in again to turn off sync."})");
+            answerJson(socket, 401, R"({"error":"Sign in again to turn off sync."})");
             return;
         }
         const std::string retention = text(body, "retention");
         if (retention != "keep_30_days" && retention != "delete_now") {
-            answer(socket, 400, R"({"error":"Unknown retention."})");
+            answerJson(socket, 400, R"({"error":"Unknown retention."})");
             return;
         }
         nlohmann::json reply = {{"retention", retention}};
         if (retention == "keep_30_days")
             reply["purgeAtMs"] = QDateTime::currentMSecsSinceEpoch() + 30LL * 86400000;
-        answer(socket, 200, dump(reply));
+        answerJson(socket, 200, dump(reply));
     } else {
-        answer(socket, 404, R"({"message":"not found"})");
+        answerJson(socket, 404, R"({"message":"not found"})");
     }
 }
 

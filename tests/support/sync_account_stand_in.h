@@ -83,7 +83,6 @@ private:
     };
 
     void handle(QTcpSocket *socket, const Request &request);
-    void answer(QTcpSocket *socket, int status, const QByteArray &body);
     User &userFor(const QString &email);
     nlohmann::json sessionFor(User &user);
     const User *bearerUser(const Request &request) const;

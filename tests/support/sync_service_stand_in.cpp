@@ -157,15 +157,6 @@ int SyncServiceStandIn::openStreams() const
     return open;
 }
 
-void SyncServiceStandIn::answer(QTcpSocket *socket, int status, const QByteArray &body)
-{
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
-    reply += "Content-Type: application/json\r\n";
-    reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    reply += body;
-    socket->write(reply);
-}
-
 void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
 {
     const QByteArray auth = request.headers.value("authorization");
@@ -173,7 +164,7 @@ void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
     const QString token = QString::fromUtf8(space > 0 ? auth.mid(space + 1) : QByteArray());
     const QString path = request.url.path();
     if (!m_tokens.contains(token)) {
-        answer(socket, 401, R"({"code":"PGRST301","message":"JWT expired"})");
+        answerJson(socket, 401, R"({"code":"PGRST301","message":"JWT expired"})");
         return;
     }
     const QString userId = m_tokens.value(token);
@@ -185,7 +176,7 @@ void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
         const std::int64_t id = m_writeCheckpoints.value(userId, 0) + 1;
         m_writeCheckpoints.insert(userId, id);
         nlohmann::json body = {{"data", {{"write_checkpoint", std::to_string(id)}}}};
-        answer(socket, 200, QByteArray::fromStdString(body.dump()));
+        answerJson(socket, 200, QByteArray::fromStdString(body.dump()));
         QTimer::singleShot(0, this, [this] { announce(); });
         return;
     }
@@ -193,7 +184,7 @@ void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
         ++m_streamRequests;
         if (m_failStreams > 0) {
             --m_failStreams;
-            answer(socket, m_failStreamStatus, R"({"error":"service unavailable"})");
+            answerJson(socket, m_failStreamStatus, R"({"error":"service unavailable"})");
             return;
         }
         auto stream = std::make_unique<Stream>();
@@ -214,7 +205,7 @@ void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
         sendUpdates(ref);
         return;
     }
-    answer(socket, 404, R"({"error":"not found"})");
+    answerJson(socket, 404, R"({"error":"not found"})");
 }
 
 void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
@@ -227,12 +218,12 @@ void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
     m_restBodies.append(body.is_discarded() ? nlohmann::ordered_json() : body);
     const QString table = request.url.path().mid(9);
     if (!restTables().contains(table)) {
-        answer(socket, 404, R"({"code":"42P01","message":"relation does not exist"})");
+        answerJson(socket, 404, R"({"code":"42P01","message":"relation does not exist"})");
         return;
     }
     if (m_failRest > 0) {
         --m_failRest;
-        answer(socket, m_failRestStatus, R"({"message":"server trouble"})");
+        answerJson(socket, m_failRestStatus, R"({"message":"server trouble"})");
         return;
     }
     const QUrlQuery query(request.url);
@@ -241,13 +232,13 @@ void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
         const auto object =
             nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
         if (!object.is_object() || !object.contains("uuid") || !object["uuid"].is_string()) {
-            answer(socket, 400, R"({"code":"22P02","message":"bad body"})");
+            answerJson(socket, 400, R"({"code":"22P02","message":"bad body"})");
             return;
         }
         uuid = QString::fromStdString(object["uuid"].get<std::string>());
         if (auto refusal = m_refusals.find(uuid); refusal != m_refusals.end()) {
             nlohmann::json err = {{"code", refusal->second.toStdString()}, {"message", "refused"}};
-            answer(socket, refusal->first, QByteArray::fromStdString(err.dump()));
+            answerJson(socket, refusal->first, QByteArray::fromStdString(err.dump()));
             return;
         }
         auto &stored = m_store[table][uuid];
@@ -261,13 +252,13 @@ void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
     } else {
         const QString filter = query.queryItemValue(QStringLiteral("uuid"), QUrl::FullyDecoded);
         if (!filter.startsWith(QLatin1String("eq."))) {
-            answer(socket, 400, R"({"code":"PGRST100","message":"bad filter"})");
+            answerJson(socket, 400, R"({"code":"PGRST100","message":"bad filter"})");
             return;
         }
         uuid = filter.mid(3);
         if (auto refusal = m_refusals.find(uuid); refusal != m_refusals.end()) {
             nlohmann::json err = {{"code", refusal->second.toStdString()}, {"message", "refused"}};
-            answer(socket, refusal->first, QByteArray::fromStdString(err.dump()));
+            answerJson(socket, refusal->first, QByteArray::fromStdString(err.dump()));
             return;
         }
         auto &rows = m_store[table];
@@ -285,7 +276,7 @@ void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
             appendOp(true, table, uuid);
         }
     }
-    answer(socket, request.method == "POST" ? 201 : 204, QByteArray());
+    answerJson(socket, request.method == "POST" ? 201 : 204, QByteArray());
     QTimer::singleShot(0, this, [this] { announce(); });
 }
 

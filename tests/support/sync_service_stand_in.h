@@ -88,7 +88,6 @@ private:
     using Request = StandInRequest;
 
     void handle(QTcpSocket *socket, const Request &request);
-    void answer(QTcpSocket *socket, int status, const QByteArray &body);
     void handleRest(QTcpSocket *socket, const Request &request, const QString &userId);
     void appendOp(bool remove, const QString &table, const QString &uuid);
     void announce();
