@@ -8,6 +8,7 @@
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/snack_bar.h"
+#include "support/click.h"
 #include "support/fixed_clock.h"
 #include "support/temp_app_folder.h"
 #include "support/test_database.h"
@@ -156,7 +157,7 @@ public:
     {
         auto *button = find<QPushButton>(name);
         ASSERT_TRUE(button) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(clickWhenShown(button)) << name.toStdString() << " never laid out";
     }
     QString route() { return m_container->read(routerProvider).current().path; }
 
