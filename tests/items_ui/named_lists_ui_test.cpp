@@ -6,6 +6,7 @@
 #include "items/ui/godowns_screen.h"
 #include "items/ui/manage_categories_dialog.h"
 #include "items/ui/status_badge.h"
+#include "support/click.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -153,7 +154,14 @@ TEST_F(NamedListsUi, LocationsKeepOneDefaultThatCannotBeDeletedWhileOthersLive)
         }
         return shown;
     };
-    QTest::mouseClick(deleteButtons().at(1), Qt::LeftButton);
+    // The rows are built anew on each change and shown by a queued call, so wait for both.
+    const auto clickSecondDelete = [&] {
+        ASSERT_TRUE(test::clickWhenShown([&]() -> QAbstractButton * {
+            const QList<QToolButton *> shown = deleteButtons();
+            return shown.size() == 2 ? shown.at(1) : nullptr;
+        }));
+    };
+    clickSecondDelete();
     QWidget *prompt = waitForDialog(u"deletePrompt"_s);
     ASSERT_NE(prompt, nullptr);
     click(prompt, u"confirmDelete"_s);
@@ -166,7 +174,7 @@ TEST_F(NamedListsUi, LocationsKeepOneDefaultThatCannotBeDeletedWhileOthersLive)
         return badge && !badge->isHidden() &&
                badge->parentWidget()->findChild<QLabel *>(u"rowName"_s)->text() == u"Back room"_s;
     }));
-    QTest::mouseClick(deleteButtons().at(1), Qt::LeftButton);
+    clickSecondDelete();
     prompt = waitForDialog(u"deletePrompt"_s);
     ASSERT_NE(prompt, nullptr);
     click(prompt, u"confirmDelete"_s);

@@ -155,9 +155,9 @@ public:
     QString text(const QString &name) { return find<QLabel>(name)->text(); }
     void click(const QString &name)
     {
-        auto *button = find<QPushButton>(name);
-        ASSERT_TRUE(button) << name.toStdString();
-        ASSERT_TRUE(clickWhenShown(button)) << name.toStdString() << " never laid out";
+        ASSERT_TRUE(find<QPushButton>(name)) << name.toStdString();
+        ASSERT_TRUE(clickWhenShown([&] { return find<QPushButton>(name); }))
+            << name.toStdString() << " never laid out";
     }
     QString route() { return m_container->read(routerProvider).current().path; }
 
