@@ -4,12 +4,14 @@
 #include "shared/gstin.h"
 #include "shared/money_format.h"
 #include "shared/ui/data_table_view.h"
+#include "support/click.h"
 #include "support/fixed_clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -168,14 +170,18 @@ TEST(ExpensesScreenTest, OtherIncomeNeedsACategoryAndHasNoItc)
     EXPECT_EQ(labelIn(screen, "expensesTitle"), QStringLiteral("Other Income"));
     click(screen, QStringLiteral("expensesEmptyAdd"));
     EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Add a income category first.")));
+    // The screen is built anew once it reads the new category; only that build's button knows it.
+    const QPointer<QPushButton> before = screen->findChild<QPushButton *>("expensesNew");
     ui.run([](Connection &c) {
         ExpenseCategoriesCompanion category;
         category.kind = QStringLiteral("other_income");
         category.name = QStringLiteral("Interest");
         insert(c, category);
     });
-    settle(ui.db());
-    click(screen, QStringLiteral("expensesNew"));
+    ASSERT_TRUE(clickWhenShown([&]() -> QAbstractButton * {
+        auto *button = screen->findChild<QPushButton *>("expensesNew");
+        return button != before.data() ? button : nullptr;
+    }));
     AppDialog *dialog = openDialog(ui.window, QStringLiteral("expenseEditorDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add income"));
