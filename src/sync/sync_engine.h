@@ -17,9 +17,8 @@
 
 namespace tarsin {
 
-class SyncStreamReader;
-
 class SyncDatabase;
+class SyncStreamReader;
 class SyncTokenSource;
 class SyncUploadConnector;
 

@@ -305,7 +305,8 @@ TEST(OneDevice, APullLargerThanASliceKeepsStockAndStatusRightAndSendsNothingBack
                      {"org_id", "org-1"},
                      {"created_at_ms", 1},
                      {"updated_at_ms", 1}});
-    constexpr int kMovements = 4'500;
+    // Merged 5,000 rows a transaction: three slices, the last a short one.
+    constexpr int kMovements = 12'000;
     std::vector<std::pair<QString, nlohmann::ordered_json>> movements;
     for (int n = 1; n <= kMovements; ++n) {
         movements.emplace_back(
@@ -317,8 +318,8 @@ TEST(OneDevice, APullLargerThanASliceKeepsStockAndStatusRightAndSendsNothingBack
                                    {"created_at_ms", n},
                                    {"updated_at_ms", n}});
     }
-    // A movement deleted on the other device moves no stock here.
-    movements[6].second["deleted_at_ms"] = 7;
+    // A movement deleted on the other device moves no stock here, in the second slice.
+    movements[7'000].second["deleted_at_ms"] = 7'001;
     service.seedRows(QStringLiteral("stock_movements"), movements);
     for (int n = 1; n <= 2; ++n) {
         service.seedRow(QStringLiteral("business_payments"),
