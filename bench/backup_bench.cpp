@@ -2,11 +2,17 @@
 // VACUUM INTO, the integrity check of the copy, the ZIP written beside the target and renamed
 // over it) beside the plainest way to the same files, VACUUM INTO and `zip -r`, in the same
 // run. The longest event of the UI thread while the archive is built, and that progress was
-// reported, are counters. Prints the medians side by side at the end.
+// reported, are counters. Then the invoices list's read on the database worker at a start
+// with the start-up backup under way, beside the same read with no backup: the backup copies
+// the book on a connection of its own, so the list waits for nothing. Prints the medians side
+// by side at the end.
+#include "invoicing/bill_list.h"
 #include "safety/backup_service.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -93,6 +99,52 @@ void backupBare(benchmark::State &state)
 }
 BENCHMARK(backupBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The invoices list's read, as the list asks the worker for it; seconds.
+double listRead(BigBook &book)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::size_t rows = bench::wait(
+        book.db().run([](Connection &c) { return readBillList(c, BillSide::Sales).size(); }));
+    benchmark::DoNotOptimize(rows);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void listDuringStartupBackup(benchmark::State &state)
+{
+    BigBook &book = shop();
+    BackupService service(book.db(), book.folder());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("startup.zip"));
+    for (auto _ : state) {
+        QCoro::Task<> backup = service.createBackupZip(target);
+        // The copy is under way once the worker has opened the book for it.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(listRead(book));
+        QCoro::waitFor(std::move(backup));
+    }
+}
+BENCHMARK(listDuringStartupBackup)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void listWithoutBackup(benchmark::State &state)
+{
+    BigBook &book = shop();
+    for (auto _ : state)
+        state.SetIterationTime(listRead(book));
+}
+BENCHMARK(listWithoutBackup)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,4 +163,11 @@ int main(int argc, char **argv)
     std::printf("  archive %.1f MB, longest UI event %.2f ms (target < 16)\n",
                 reporter.counter("backupArchive", "archive_mb"),
                 reporter.counter("backupArchive", "worst_event_ms"));
+    const double during = reporter.seconds("listDuringStartupBackup") * 1e3;
+    const double alone = reporter.seconds("listWithoutBackup") * 1e3;
+    const double ratio = alone > 0 ? during / alone : 0.0;
+    std::printf("invoices list read at a start (medians in ms)\n");
+    std::printf("  with the start-up backup %8.1f   without %8.1f   ratio %.2f (target <= 1.3) "
+                "%s\n",
+                during, alone, ratio, ratio > 0 && ratio <= 1.3 ? "met" : "MISSED");
 }

@@ -6,6 +6,7 @@
 #include "company/company_providers.h"
 #include "platform/single_instance_lock.h"
 #include "platform/system_color_scheme.h"
+#include "safety/ui/restart_request.h"
 #include "settings/settings_providers.h"
 #include "shared/app_log.h"
 #include "shared/app_support_directory.h"
@@ -127,5 +128,10 @@ int main(int argc, char **argv)
     std::unique_ptr<SingleInstanceLock> lock;
     if (!acquireSingleInstance(lock))
         return runSecondInstance(quit);
-    return runOwner(system, quit, parser.value(screenshot));
+    const int exitCode = runOwner(system, quit, parser.value(screenshot));
+    // "Restart now": the new instance must find the books closed and the lock let go.
+    lock.reset();
+    if (isRestartRequested() && !startAgain())
+        appLog(QStringLiteral("Tarsin could not start itself again"));
+    return exitCode;
 }

@@ -64,10 +64,25 @@ QCoro::Task<std::optional<RemoteVersionInfo>> HttpUpdateSource::fetchVersionInfo
         *timedOut = true;
         reply->abort();
     });
+    // Counted as it arrives, so an endless or huge answer never fills the memory.
+    auto tooLong = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLong](qint64 received, qint64 total) {
+                         if (*tooLong || (received <= kMaxAnswerBytes && total <= kMaxAnswerBytes))
+                             return;
+                         *tooLong = true;
+                         reply->abort();
+                     });
     co_await reply.data();
     if (!reply)
         co_return std::nullopt;
     const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
+    if (*tooLong) {
+        reportSkipped(QStringLiteral("the answer from %1 is longer than %2 bytes")
+                          .arg(feed.toString())
+                          .arg(kMaxAnswerBytes));
+        co_return std::nullopt;
+    }
     if (*timedOut) {
         reportSkipped(QStringLiteral("TimeoutException after %1 ms: no complete answer from %2")
                           .arg(timeoutMillis)

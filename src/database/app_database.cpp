@@ -1,18 +1,14 @@
 #include "database/app_database.h"
 
-#include "database/migrations/perf_indexes.h"
-#include "database/migrations/schema_creation.h"
-#include "database/migrations/schema_upgrade.h"
+#include "database/database_error.h"
+#include "database/database_file_steps.h"
 #include "shared/app_support_directory.h"
 #include "shared/user_facing_error.h"
 
 #include <QDir>
 #include <QMetaObject>
 
-#if __has_include("database/database_file_steps.h")
-#include "database/database_file_steps.h"
-#define TARSIN_HAS_FILE_STEPS 1
-#endif
+#include <sqlite3.h>
 
 namespace tarsin {
 
@@ -60,6 +56,13 @@ void AppDatabase::runJob(const Job &job, const Done &done)
     std::exception_ptr error;
     try {
         job(openOnWorker());
+    } catch (const DatabaseError &refused) {
+        error = std::current_exception();
+        // A staged restore set query_only: the user is told why the write was refused.
+        if (refused.primaryCode() == SQLITE_READONLY && m_connection &&
+            writesRefused(*m_connection))
+            error = std::make_exception_ptr(
+                InvalidStateError(QString::fromUtf8(restorePendingRefusal)));
     } catch (...) {
         error = std::current_exception();
     }
@@ -78,27 +81,7 @@ Connection &AppDatabase::openOnWorker()
     try {
         const QString folder = m_folder ? m_folder() : ensureAppSupportDirectory();
         QDir().mkpath(folder);
-#ifdef TARSIN_HAS_FILE_STEPS
-        prepareDatabaseFolder(folder);
-#endif
-        auto connection =
-            std::make_unique<Connection>(QDir(folder).filePath(QLatin1StringView(fileName)));
-        connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
-        connection->execute(QStringLiteral("PRAGMA busy_timeout=5000;"));
-        // 64 MiB of pages instead of SQLite's 2: a year's indexes stay in memory, and a big
-        // write (a pull from another device, an import) does not spill pages mid-transaction.
-        connection->execute(QStringLiteral("PRAGMA cache_size=-65536;"));
-        const auto stored =
-            std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
-        const int version = static_cast<int>(stored);
-        if (version == 0)
-            onCreate(*connection);
-        else if (version != schemaVersion)
-            onUpgrade(*connection, version, schemaVersion);
-        createPerfIndexes(*connection);
-        beforeOpen(*connection);
-        if (version != schemaVersion)
-            connection->execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));
+        auto connection = openDatabaseFolder(folder);
         connection->setCommitListener([this](const QSet<QString> &tables) {
             QMetaObject::invokeMethod(
                 this, [this, tables] { notifyChanged(tables); }, Qt::QueuedConnection);

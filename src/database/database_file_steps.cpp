@@ -1,11 +1,19 @@
 #include "database/database_file_steps.h"
 
+#include "database/app_database.h"
+#include "database/connection.h"
+#include "database/migrations/perf_indexes.h"
+#include "database/migrations/schema_creation.h"
+#include "database/migrations/schema_upgrade.h"
 #include "platform/file_ops.h"
 #include "shared/clock.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -23,6 +31,11 @@ const QString preRestoreCopyPrefix = QStringLiteral("tarsin.sqlite.pre-restore-"
 const QString imagesFolderName = QStringLiteral("item_images");
 const QString pendingImagesFolderName = QStringLiteral("restore-pending-images");
 const QString preRestoreImagesPrefix = QStringLiteral("pre-restore-images-");
+const QString restoreUndoneNoticeName = QStringLiteral("restore-undone.txt");
+// What a killed backup or restore can leave behind.
+const QStringList temporaryPrefixes = {QStringLiteral(".tarsin-backup-tmp-"),
+                                       QStringLiteral(".tarsin-restore-tmp-"),
+                                       QStringLiteral(".tarsin-restore-images-tmp-")};
 // Beside the target, so the final rename stays within one file system.
 const QString adoptionSuffix = QStringLiteral(".adopting");
 const QStringList sidecarSuffixes = {QStringLiteral("-wal"), QStringLiteral("-shm"),
@@ -195,31 +208,199 @@ void migrateLegacyDatabaseFile(const QString &folder)
     }
 }
 
-void applyPendingRestore(const QString &folder)
+RestoreSwap applyPendingRestore(const QString &folder)
 {
     const QDir dir(folder);
     const QString pending = dir.filePath(pendingFileName);
     if (!QFileInfo::exists(pending))
-        return;
+        return {};
     const QString live = dir.filePath(liveFileName);
     const bool hasLive = QFileInfo::exists(live);
 
-    // Deleting the log of a live file that was not checkpointed would lose committed data
-    // from its copy, so such a log travels with the copy instead.
-    const bool keepSidecars = hasLive && !checkpointIntoMainFile(live);
-    if (keepSidecars)
-        qWarning().noquote() << "Keeping the side files of" << live << "with its copy";
-    else
-        deleteSqliteSidecars(live);
+    // One stamp for every try of this restore, so a start after a kill finds what the killed
+    // one set aside.
+    std::int64_t stamp = QFileInfo(pending).lastModified().toMSecsSinceEpoch();
+    if (stamp <= 0)
+        stamp = nowUtcMillis();
+    while (QFileInfo::exists(dir.filePath(preRestoreCopyPrefix + QString::number(stamp))))
+        ++stamp;
 
-    const std::int64_t stamp = nowUtcMillis();
-    if (hasLive) {
-        moveDatabaseFile(live, dir.filePath(preRestoreCopyPrefix + QString::number(stamp)),
-                         keepSidecars);
-        prunePreRestoreDatabaseCopies(folder);
+    RestoreSwap swap;
+    swap.applied = true;
+    swap.replacedImages = swapRestoredImages(folder, stamp);
+    const QString setAsideImages = dir.filePath(preRestoreImagesPrefix + QString::number(stamp));
+    if (swap.replacedImages.isEmpty() && QFileInfo(setAsideImages).isDir())
+        swap.replacedImages = setAsideImages; // moved by a start that was killed later
+    try {
+        // Deleting the log of a live file that was not checkpointed would lose committed data
+        // from its copy, so such a log travels with the copy instead.
+        const bool keepSidecars = hasLive && !checkpointIntoMainFile(live);
+        if (keepSidecars)
+            qWarning().noquote() << "Keeping the side files of" << live << "with its copy";
+        else if (hasLive)
+            deleteSqliteSidecars(live);
+        if (hasLive) {
+            swap.replacedBook = dir.filePath(preRestoreCopyPrefix + QString::number(stamp));
+            moveDatabaseFile(live, swap.replacedBook, keepSidecars);
+        }
+        deleteSqliteSidecars(live);
+        renameOrThrow(pending, live);
+    } catch (...) {
+        // The photos go back with the pending database, so the next start tries both again.
+        const QString images = dir.filePath(imagesFolderName);
+        if (!swap.replacedImages.isEmpty() && !QFileInfo::exists(live) &&
+            fileOps::rename(images, dir.filePath(pendingImagesFolderName)))
+            fileOps::rename(swap.replacedImages, images);
+        throw;
     }
-    renameOrThrow(pending, live);
-    swapRestoredImages(folder, stamp);
+    keepPrivate(live);
+    if (hasLive)
+        prunePreRestoreDatabaseCopies(folder);
+    try {
+        prunePreRestoreImageFolders(folder);
+    } catch (const std::exception &error) {
+        qWarning() << "Could not prune the replaced photos:" << error.what();
+    }
+    return swap;
+}
+
+void putBackReplacedBook(const QString &folder, const RestoreSwap &swap, const QString &reason)
+{
+    const QDir dir(folder);
+    const QString live = dir.filePath(liveFileName);
+    // The restored book is a copy of a backup the user still has.
+    if (!fileOps::remove(live) && QFileInfo::exists(live))
+        throw FileOperationError(QStringLiteral("Could not delete ") + live);
+    deleteSqliteSidecars(live);
+    moveDatabaseFile(swap.replacedBook, live, true);
+    if (!swap.replacedImages.isEmpty() && QFileInfo(swap.replacedImages).isDir()) {
+        const QString images = dir.filePath(imagesFolderName);
+        if (!fileOps::removeRecursively(images))
+            throw FileOperationError(QStringLiteral("Could not delete ") + images);
+        renameOrThrow(swap.replacedImages, images);
+    }
+    QSaveFile notice(dir.filePath(restoreUndoneNoticeName));
+    const QByteArray text =
+        (QStringLiteral("The restored backup could not be opened (") + reason +
+         QStringLiteral("), so Tarsin put back the books it had replaced. Nothing was lost."))
+            .toUtf8();
+    if (notice.open(QIODevice::WriteOnly) && notice.write(text) == text.size())
+        notice.commit();
+}
+
+std::optional<QString> takeRestoreUndoneNotice(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(restoreUndoneNoticeName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    removeIfPresent(path);
+    return text;
+}
+
+void sweepTemporaryFiles(const QString &folder)
+{
+    const auto sweep = [](const QString &where, bool withPrefixes) {
+        const QDir dir(where);
+        if (!dir.exists())
+            return;
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            const QString name = entry.fileName();
+            const bool temporary =
+                (withPrefixes &&
+                 std::any_of(temporaryPrefixes.cbegin(), temporaryPrefixes.cend(),
+                             [&](const QString &prefix) { return name.startsWith(prefix); })) ||
+                (name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".part")) &&
+                 !entry.isDir());
+            if (temporary && !fileOps::removeRecursively(entry.filePath()))
+                qWarning().noquote() << "Could not delete" << entry.filePath();
+        }
+    };
+    sweep(folder, true);
+    sweep(QDir(folder).filePath(QStringLiteral("backups/auto")), false);
+}
+
+void keepPrivate(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists())
+        return;
+    QFile::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (info.isDir())
+        owner |= QFileDevice::ExeOwner;
+    QFile::setPermissions(path, owner);
+}
+
+const char restorePendingRefusal[] =
+    "A restore is waiting for Tarsin to restart, so nothing can be saved now. Restart Tarsin "
+    "to open the restored books.";
+
+std::unique_ptr<Connection> openBookFile(const QString &path)
+{
+    auto connection = std::make_unique<Connection>(path);
+    connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    connection->execute(QStringLiteral("PRAGMA busy_timeout=5000;"));
+    // 64 MiB of pages instead of SQLite's 2: a year's indexes stay in memory, and a big
+    // write (a pull from another device, an import) does not spill pages mid-transaction.
+    connection->execute(QStringLiteral("PRAGMA cache_size=-65536;"));
+    const auto stored =
+        std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
+    const int version = static_cast<int>(stored);
+    if (version == 0)
+        onCreate(*connection);
+    else if (version != AppDatabase::schemaVersion)
+        onUpgrade(*connection, version, AppDatabase::schemaVersion);
+    createPerfIndexes(*connection);
+    beforeOpen(*connection);
+    if (version != AppDatabase::schemaVersion)
+        connection->execute(
+            QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
+    return connection;
+}
+
+QFuture<void> refuseWritesUntilRestart(AppDatabase &database)
+{
+    return database.run(
+        [](Connection &connection) { connection.execute(QStringLiteral("PRAGMA query_only=1;")); });
+}
+
+QFuture<void> allowWritesAgain(AppDatabase &database)
+{
+    return database.run(
+        [](Connection &connection) { connection.execute(QStringLiteral("PRAGMA query_only=0;")); });
+}
+
+bool writesRefused(Connection &connection)
+{
+    const SqlValue value = connection.queryValue(QStringLiteral("PRAGMA query_only"));
+    const auto *flag = std::get_if<std::int64_t>(&value);
+    return flag && *flag != 0;
+}
+
+std::unique_ptr<Connection> openDatabaseFolder(const QString &folder)
+{
+    keepPrivate(folder);
+    const RestoreSwap swap = prepareDatabaseFolder(folder);
+    const QString live = QDir(folder).filePath(liveFileName);
+    std::unique_ptr<Connection> connection;
+    try {
+        connection = openBookFile(live);
+    } catch (const std::exception &error) {
+        if (!swap.applied || swap.replacedBook.isEmpty())
+            throw;
+        const QString reason = QString::fromUtf8(error.what());
+        qWarning().noquote() << "The restored book could not be opened:" << reason;
+        putBackReplacedBook(folder, swap, reason);
+        connection = openBookFile(live);
+    }
+    keepPrivate(live);
+    for (const QString &suffix : sidecarSuffixes)
+        keepPrivate(live + suffix);
+    return connection;
 }
 
 void prunePreRestoreDatabaseCopies(const QString &folder)
@@ -243,22 +424,29 @@ void prunePreRestoreDatabaseCopies(const QString &folder)
     }
 }
 
-void swapRestoredImages(const QString &folder, std::int64_t stamp)
+QString swapRestoredImages(const QString &folder, std::int64_t stamp)
 {
-    try {
-        const QDir dir(folder);
-        const QString pendingImages = dir.filePath(pendingImagesFolderName);
-        if (!QFileInfo(pendingImages).isDir())
-            return;
-        const QString images = dir.filePath(imagesFolderName);
-        if (QFileInfo::exists(images))
-            renameOrThrow(images, dir.filePath(preRestoreImagesPrefix + QString::number(stamp)));
-        renameOrThrow(pendingImages, images);
-        prunePreRestoreImageFolders(folder);
-    } catch (const std::exception &error) {
-        // The restored database is in place; the images stay as far as the swap got.
-        qWarning() << "Could not swap in the restored images:" << error.what();
+    const QDir dir(folder);
+    const QString pendingImages = dir.filePath(pendingImagesFolderName);
+    if (!QFileInfo(pendingImages).isDir())
+        return {};
+    const QString images = dir.filePath(imagesFolderName);
+    QString setAside;
+    if (QFileInfo::exists(images) || QFileInfo(images).isSymLink()) {
+        setAside = dir.filePath(preRestoreImagesPrefix + QString::number(stamp));
+        for (int n = 1; QFileInfo::exists(setAside); ++n)
+            setAside = dir.filePath(preRestoreImagesPrefix + QString::number(stamp) +
+                                    QStringLiteral("-") + QString::number(n));
+        renameOrThrow(images, setAside);
     }
+    if (!fileOps::rename(pendingImages, images)) {
+        if (!setAside.isEmpty())
+            fileOps::rename(setAside, images);
+        throw FileOperationError(QStringLiteral("Could not rename ") + pendingImages +
+                                 QStringLiteral(" to ") + images);
+    }
+    keepPrivate(images);
+    return setAside;
 }
 
 void prunePreRestoreImageFolders(const QString &folder)
@@ -275,10 +463,11 @@ void prunePreRestoreImageFolders(const QString &folder)
     }
 }
 
-void prepareDatabaseFolder(const QString &folder)
+RestoreSwap prepareDatabaseFolder(const QString &folder)
 {
+    sweepTemporaryFiles(folder);
     migrateLegacyDatabaseFile(folder);
-    applyPendingRestore(folder);
+    return applyPendingRestore(folder);
 }
 
 } // namespace tarsin

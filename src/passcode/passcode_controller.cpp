@@ -5,6 +5,8 @@
 #include "shared/app_log.h"
 #include "shared/clock.h"
 
+#include <algorithm>
+
 namespace tarsin {
 
 PasscodeController::PasscodeController(const PasscodeStore &store, const PasscodeService &service,
@@ -21,7 +23,27 @@ PasscodeController::PasscodeController(const PasscodeStore &store, const Passcod
     state.isLocked = record.has_value();
     state.guardEnabled = record && record->guardEnabled;
     state.pinLength = record ? record->length : std::nullopt;
+    if (record) {
+        state.failedAttempts = record->failedAttempts;
+        // A clock set back must not stretch the lockout beyond its length.
+        if (record->lockedUntil)
+            state.lockedUntil = std::min(*record->lockedUntil, nowUtcMillis() + kLockoutMillis);
+    }
     setState(state);
+}
+
+void PasscodeController::keepTries(PasscodeRecord record, const PasscodeState &state) const
+{
+    if (record.failedAttempts == state.failedAttempts && record.lockedUntil == state.lockedUntil)
+        return;
+    record.failedAttempts = state.failedAttempts;
+    record.lockedUntil = state.lockedUntil;
+    // The count in memory holds for this run even when the folder cannot be written.
+    try {
+        m_store.save(record);
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("passcode tries could not be stored"), error);
+    }
 }
 
 PasscodeRecord PasscodeController::newRecord(const QString &pin, bool guardEnabled) const
@@ -49,12 +71,16 @@ PasscodeController::Check PasscodeController::check(const QString &pin)
         state.failedAttempts = 0;
         state.lockedUntil.reset();
         setState(state);
+        keepTries(*record, state);
+        record->failedAttempts = 0;
+        record->lockedUntil.reset();
         return Check{Outcome::Matched, record};
     }
     state.failedAttempts += 1;
     if (state.failedAttempts >= kMissesBeforeLockout)
         state.lockedUntil = nowUtcMillis() + kLockoutMillis;
     setState(state);
+    keepTries(*record, state);
     return Check{Outcome::Missed, record};
 }
 

@@ -58,6 +58,8 @@ private:
     // The one check of a typed passcode: refuses during a lockout, counts a miss.
     Check check(const QString &pin);
     PasscodeRecord newRecord(const QString &pin, bool guardEnabled) const;
+    // Saves the tries with the record when they changed; a failed save is logged.
+    void keepTries(PasscodeRecord record, const PasscodeState &state) const;
     void setState(const PasscodeState &state) { m_state.setValue(state); }
 
     const PasscodeStore &m_store;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace tarsin {
@@ -10,7 +11,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // An absent or null key leaves the value as it is; a value of another type refuses the record.
-bool readOptionalInt(const Json &object, const char *key, std::optional<int> &value)
+template <class Int>
+bool readOptionalInt(const Json &object, const char *key, std::optional<Int> &value)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -18,9 +20,9 @@ bool readOptionalInt(const Json &object, const char *key, std::optional<int> &va
     if (!it->is_number_integer())
         return false;
     const auto number = it->get<std::int64_t>();
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    if (number < std::numeric_limits<Int>::min() || number > std::numeric_limits<Int>::max())
         return false;
-    value = static_cast<int>(number);
+    value = static_cast<Int>(number);
     return true;
 }
 } // namespace
@@ -34,6 +36,10 @@ QByteArray PasscodeRecord::toJson() const
     object["guard_enabled"] = guardEnabled;
     if (length)
         object["length"] = *length;
+    if (failedAttempts != 0)
+        object["failed_attempts"] = failedAttempts;
+    if (lockedUntil)
+        object["locked_until"] = *lockedUntil;
     return QByteArray::fromStdString(object.dump());
 }
 
@@ -51,10 +57,14 @@ std::optional<PasscodeRecord> PasscodeRecord::fromJson(const QByteArray &json)
     record.salt = QString::fromStdString(salt->get<std::string>());
     record.hash = QString::fromStdString(hash->get<std::string>());
     std::optional<int> iterations;
+    std::optional<int> failed;
     if (!readOptionalInt(object, "iterations", iterations) ||
-        !readOptionalInt(object, "length", record.length))
+        !readOptionalInt(object, "length", record.length) ||
+        !readOptionalInt(object, "failed_attempts", failed) ||
+        !readOptionalInt(object, "locked_until", record.lockedUntil))
         return std::nullopt;
     record.iterations = iterations.value_or(kDefaultIterations);
+    record.failedAttempts = std::max(0, failed.value_or(0));
     if (const auto guard = object.find("guard_enabled");
         guard != object.end() && !guard->is_null()) {
         if (!guard->is_boolean())

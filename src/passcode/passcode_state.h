@@ -5,8 +5,8 @@
 
 namespace tarsin {
 
-// The lock as the running program sees it. Misses and lockouts live in memory only, so a
-// restart begins with a clean count.
+// The lock as the running program sees it. Misses and the lockout's end are also kept in the
+// passcode record, so a restart begins where the last run left off.
 struct PasscodeState
 {
     bool hasPasscode = false;

@@ -3,7 +3,9 @@
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "database/database_error.h"
+#include "database/database_file_steps.h"
 #include "platform/file_ops.h"
+#include "safety/restore_candidate.h"
 #include "safety/restore_validation_exception.h"
 #include "safety/sqlite_candidate.h"
 #include "safety/zip_archive.h"
@@ -17,6 +19,9 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -138,6 +143,7 @@ void buildArchive(const QString &copy, const QString &supportFolder, const QStri
     std::exception_ptr writeFailure;
     try {
         writeZipArchive(partial, sources, progress, [&rejected] { return rejected.load(); });
+        keepPrivate(partial);
         checkArchive(partial, qsizetype(sources.size()));
     } catch (...) {
         writeFailure = std::current_exception();
@@ -152,24 +158,6 @@ void buildArchive(const QString &copy, const QString &supportFolder, const QStri
         removeQuietly(partial);
         throw;
     }
-}
-
-std::optional<RestoreRejection> rejectionOf(const QString &file)
-{
-    if (!QFileInfo(file).isFile())
-        return RestoreRejection::notSqlite;
-    try {
-        SqliteCandidate candidate(file);
-        if (!candidate.integrityCheckPasses())
-            return RestoreRejection::corrupt;
-        if (candidate.userVersion() > AppDatabase::schemaVersion)
-            return RestoreRejection::tooNew;
-        if (!candidate.hasTable(QStringLiteral("company_profile")))
-            return RestoreRejection::notTarsin;
-    } catch (const DatabaseError &) {
-        return RestoreRejection::notSqlite;
-    }
-    return std::nullopt;
 }
 
 // An entry name that could leave the folder it is unpacked into.
@@ -192,6 +180,50 @@ void makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         throw FileOperationError(QStringLiteral("Could not create the folder %1").arg(path));
+    keepPrivate(path);
+}
+
+// Deflate cannot pack more than about 1032 to 1; a book packs some 3 to 10 to 1. An entry
+// claiming far more is a bomb or a damaged archive, refused before a byte is written.
+constexpr std::uint64_t maxPackingRatio = 250;
+constexpr std::uint64_t ratioSlackBytes = 4 * 1024 * 1024;
+// Most file systems hold names of at most 255 bytes.
+constexpr qsizetype maxNameBytes = 255;
+
+QString megabytes(std::uint64_t bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
+// Room for the unpacked files and the upgrade of the database beside them.
+void checkFreeSpace(const QString &folder, std::uint64_t needed)
+{
+    QStorageInfo storage(folder);
+    storage.refresh();
+    if (!storage.isValid())
+        return;
+    const qint64 free = storage.bytesAvailable();
+    if (free >= 0 && needed > std::uint64_t(free))
+        throw RestoreValidationException(
+            RestoreRejection::noSpace,
+            QStringLiteral("it needs %1 and %2 are free").arg(megabytes(needed), megabytes(free)));
+}
+
+QString normalisedName(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// The photos an archive holds: entry index and file name.
+struct PhotoEntry
+{
+    int index;
+    QString leaf;
+};
+
+QString stagingStamp()
+{
+    return QString::number(nowMicros());
 }
 
 } // namespace
@@ -267,21 +299,22 @@ QCoro::Task<> BackupService::createBackupZip(QString target, Progress progress)
     const QString copy = QDir(m_supportFolder)
                              .filePath(QStringLiteral(".tarsin-backup-tmp-") +
                                        QString::number(nowMicros()) + QStringLiteral(".sqlite"));
-    // Every step touching the files runs off the UI thread: removing a copy of a large book
-    // alone can hold a thread for a good part of a second.
+    // The book is opened (a staged restore swapped in) and its file named by the worker; the
+    // copy itself runs on a connection of its own off the worker, so no screen waits for it.
     // Named first: GCC 12 can destroy a temporary inside co_await twice.
-    QFuture<void> vacuum = m_database.run([copy](Connection &connection) {
-        removeQuietly(copy);
-        try {
-            connection.execute(QStringLiteral("VACUUM INTO ?"), {copy});
-        } catch (...) {
-            removeQuietly(copy);
-            throw;
+    QFuture<QString> opened = m_database.run([](Connection &connection) {
+        for (const SqlRow &row : connection.query(QStringLiteral("PRAGMA database_list"))) {
+            if (row.text("name") == QStringLiteral("main"))
+                return row.text("file");
         }
+        return QString();
     });
-    co_await vacuum;
-    QFuture<void> archive = offThread([copy, folder = m_supportFolder, target, progress] {
+    const QString book = co_await opened;
+    QFuture<void> archive = offThread([copy, book, folder = m_supportFolder, target, progress] {
         try {
+            removeQuietly(copy);
+            SqliteCandidate(book).vacuumInto(copy);
+            keepPrivate(copy);
             buildArchive(copy, folder, target, progress);
         } catch (...) {
             removeQuietly(copy);
@@ -378,8 +411,18 @@ bool BackupService::isZipFile(const QString &file)
 
 void BackupService::validateRestoreCandidate(const QString &file)
 {
-    if (const std::optional<RestoreRejection> rejection = rejectionOf(file))
-        throw RestoreValidationException(*rejection);
+    if (!QFileInfo(file).isFile())
+        throw RestoreValidationException(RestoreRejection::notSqlite);
+    QTemporaryDir scratch;
+    const QString copy = QDir(scratch.path()).filePath(QStringLiteral("candidate.sqlite"));
+    if (!scratch.isValid() || !fileOps::copy(file, copy))
+        throw FileOperationError(QStringLiteral("Could not copy %1 to check it").arg(file));
+    prepareRestoreCandidate(copy);
+}
+
+bool BackupService::isRestorePending() const
+{
+    return QFileInfo::exists(pendingRestoreFile());
 }
 
 void BackupService::clearPendingImages() const
@@ -389,93 +432,143 @@ void BackupService::clearPendingImages() const
         throw FileOperationError(QStringLiteral("Could not remove %1").arg(folder));
 }
 
-// Everything is unpacked and checked under temporary names first; then the earlier pending
-// database goes, the photos move into place and the database comes last, because its
-// presence alone makes the next start swap. A failure removes whatever was staged, so the
-// next start never pairs a database with photos of another backup.
+QString BackupService::makeScratchFolder() const
+{
+    const QString scratch =
+        QDir(m_supportFolder).filePath(QStringLiteral(".tarsin-restore-tmp-") + stagingStamp());
+    makeFolder(scratch);
+    return scratch;
+}
+
+// From here every write is refused: what is written before the restart would be thrown away.
+// The photos move into place first and the database comes last, because its presence alone
+// makes the next start swap. A failure removes whatever was staged and lets writes go on.
+void BackupService::commitStaging(const QString &copy, const QString &images) const
+{
+    QFuture<void> refused = refuseWritesUntilRestart(m_database);
+    refused.waitForFinished();
+    try {
+        removeQuietly(pendingRestoreFile());
+        if (QFileInfo::exists(pendingRestoreFile()))
+            throw FileOperationError(
+                QStringLiteral("Could not remove %1").arg(pendingRestoreFile()));
+        clearPendingImages();
+        if (!images.isEmpty()) {
+            renameOver(images, pendingRestoreImagesFolder());
+            keepPrivate(pendingRestoreImagesFolder());
+        }
+        keepPrivate(copy);
+        renameOver(copy, pendingRestoreFile());
+    } catch (...) {
+        if (!QFileInfo::exists(pendingRestoreFile())) {
+            removeQuietly(pendingRestoreImagesFolder());
+            QFuture<void> allowed = allowWritesAgain(m_database);
+            allowed.waitForFinished();
+        }
+        throw;
+    }
+}
+
+// Every entry is checked before a byte is unpacked: names, duplicates, the database's first
+// bytes, each entry's size against its packed size and all of them against the free space.
 void BackupService::stageRestoreFromZip(const QString &file) const
 {
     std::optional<ZipReader> reader;
     try {
         reader.emplace(file);
     } catch (const FileOperationError &) {
+        if (const std::optional<QString> twice = ZipReader::repeatedName(file))
+            throw RestoreValidationException(RestoreRejection::duplicateEntry, *twice);
         throw RestoreValidationException(RestoreRejection::notSqlite);
     }
     const QStringList &names = reader->entryNames();
-    for (const QString &name : names) {
-        if (climbsOut(name))
-            throw RestoreValidationException(RestoreRejection::notSqlite);
+    QSet<QString> seen;
+    int databaseIndex = -1;
+    std::vector<PhotoEntry> photos;
+    std::uint64_t needed = 0;
+    try {
+        for (int i = 0; i < int(names.size()); ++i) {
+            const QString name = normalisedName(names[i]);
+            if (climbsOut(name))
+                throw RestoreValidationException(RestoreRejection::unsafeName, names[i]);
+            if (seen.contains(name))
+                throw RestoreValidationException(RestoreRejection::duplicateEntry, names[i]);
+            seen.insert(name);
+            const bool isDatabase = name == databaseEntry;
+            const QString leaf = name.section(QLatin1Char('/'), -1);
+            const bool isPhoto = !name.endsWith(QLatin1Char('/')) &&
+                                 name.startsWith(imagesEntryPrefix) && !leaf.isEmpty() &&
+                                 leaf != QStringLiteral(".") && leaf != QStringLiteral("..");
+            if (!isDatabase && !isPhoto)
+                continue;
+            const std::uint64_t size = reader->size(i);
+            if (size > ratioSlackBytes && size / maxPackingRatio > reader->packedSize(i))
+                throw RestoreValidationException(RestoreRejection::oversized, names[i]);
+            needed += size;
+            if (isDatabase) {
+                databaseIndex = i;
+                continue;
+            }
+            if (leaf.toUtf8().size() > maxNameBytes)
+                throw RestoreValidationException(RestoreRejection::nameTooLong, leaf);
+            photos.push_back({i, leaf});
+        }
+        if (databaseIndex < 0)
+            throw RestoreValidationException(RestoreRejection::noDatabaseEntry);
+        if (!hasSqliteHeader(reader->head(databaseIndex, 16)))
+            throw RestoreValidationException(RestoreRejection::notDatabaseEntry);
+    } catch (const FileOperationError &) {
+        // A damaged entry (checksum, inflate error) is a damaged archive.
+        throw RestoreValidationException(RestoreRejection::notSqlite);
     }
-    const qsizetype databaseIndex = names.indexOf(databaseEntry);
-    if (databaseIndex < 0)
-        throw RestoreValidationException(RestoreRejection::notTarsin);
+    checkFreeSpace(m_supportFolder, needed + reader->size(databaseIndex));
 
-    const QString stamp = QString::number(nowMicros());
-    const QDir support(m_supportFolder);
-    const QString copy = support.filePath(QStringLiteral(".tarsin-restore-tmp-") + stamp +
-                                          QStringLiteral(".sqlite"));
-    const QString images = support.filePath(QStringLiteral(".tarsin-restore-images-tmp-") + stamp);
+    const QString scratch = makeScratchFolder();
+    const QString copy = QDir(scratch).filePath(QString::fromLatin1(AppDatabase::fileName));
+    const QString images = QDir(scratch).filePath(imagesFolderName);
     try {
         try {
-            reader->extract(int(databaseIndex), copy);
+            reader->extract(databaseIndex, copy);
         } catch (const FileOperationError &) {
-            // A damaged entry (checksum, inflate error) is a damaged archive.
             throw RestoreValidationException(RestoreRejection::notSqlite);
         }
-        validateRestoreCandidate(copy);
+        prepareRestoreCandidate(copy);
         makeFolder(images);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString name = QString(names[i]).replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (name.endsWith(QLatin1Char('/')) || !name.startsWith(imagesEntryPrefix))
-                continue;
-            const QString leaf = name.section(QLatin1Char('/'), -1);
-            if (leaf.isEmpty() || leaf == QStringLiteral(".") || leaf == QStringLiteral(".."))
-                continue;
-            const QString target = QDir(images).filePath(leaf);
+        for (const PhotoEntry &photo : photos) {
+            // Photos of one name from two folders: the later entry wins.
+            const QString target = QDir(images).filePath(photo.leaf);
             removeQuietly(target);
             try {
-                reader->extract(int(i), target);
+                reader->extract(photo.index, target);
             } catch (const FileOperationError &) {
                 throw RestoreValidationException(RestoreRejection::notSqlite);
             }
         }
-        removeQuietly(pendingRestoreFile());
-        if (QFileInfo::exists(pendingRestoreFile()))
-            throw FileOperationError(
-                QStringLiteral("Could not remove %1").arg(pendingRestoreFile()));
-        clearPendingImages();
-        renameOver(images, pendingRestoreImagesFolder());
-        renameOver(copy, pendingRestoreFile());
+        commitStaging(copy, images);
     } catch (...) {
-        removeQuietly(copy);
-        removeQuietly(images);
-        if (!QFileInfo::exists(pendingRestoreFile()))
-            removeQuietly(pendingRestoreImagesFolder());
+        removeQuietly(scratch);
         throw;
     }
+    removeQuietly(scratch);
 }
 
 void BackupService::stageRestoreFromDatabase(const QString &file) const
 {
     // The check and the swap see one copy, whatever happens to the chosen file meanwhile.
-    const QString copy = QDir(m_supportFolder)
-                             .filePath(QStringLiteral(".tarsin-restore-tmp-") +
-                                       QString::number(nowMicros()) + QStringLiteral(".sqlite"));
+    if (!QFileInfo(file).isFile())
+        throw RestoreValidationException(RestoreRejection::notSqlite);
+    checkFreeSpace(m_supportFolder, 2 * std::uint64_t(QFileInfo(file).size()));
+    const QString scratch = makeScratchFolder();
+    const QString copy = QDir(scratch).filePath(QString::fromLatin1(AppDatabase::fileName));
     try {
-        if (!QFileInfo(file).isFile())
-            throw RestoreValidationException(RestoreRejection::notSqlite);
         copyInto(file, copy);
-        validateRestoreCandidate(copy);
-        removeQuietly(pendingRestoreFile());
-        if (QFileInfo::exists(pendingRestoreFile()))
-            throw FileOperationError(
-                QStringLiteral("Could not remove %1").arg(pendingRestoreFile()));
-        clearPendingImages();
-        renameOver(copy, pendingRestoreFile());
+        prepareRestoreCandidate(copy);
+        commitStaging(copy, {});
     } catch (...) {
-        removeQuietly(copy);
+        removeQuietly(scratch);
         throw;
     }
+    removeQuietly(scratch);
 }
 
 const Provider<BackupService> backupServiceProvider(QStringLiteral("backupServiceProvider"),

@@ -47,8 +47,10 @@ public:
     void stageRestoreFromZip(const QString &file) const;
     void stageRestoreFromDatabase(const QString &file) const;
     // Throws RestoreValidationException unless the file is a sound database of this program
-    // that this version can open.
+    // that this version can open (checked on a scratch copy).
     static void validateRestoreCandidate(const QString &file);
+    // A staged restore waits for the restart; until then every write is refused.
+    bool isRestorePending() const;
     void clearPendingImages() const;
     QString pendingRestoreFile() const;
     QString pendingRestoreImagesFolder() const;
@@ -58,6 +60,9 @@ public:
     QString statusFile() const;
 
 private:
+    QString makeScratchFolder() const;
+    void commitStaging(const QString &copy, const QString &images) const;
+
     AppDatabase &m_database;
     QString m_supportFolder;
 };

@@ -4,9 +4,42 @@ namespace tarsin {
 
 namespace {
 
-QString messageFor(RestoreRejection reason)
+QString messageFor(RestoreRejection reason, const QString &detail)
 {
     switch (reason) {
+    case RestoreRejection::incomplete:
+        return QStringLiteral("This backup is missing part of Tarsin\u2019s books (%1), so it "
+                              "can\u2019t be restored.")
+            .arg(detail);
+    case RestoreRejection::unopenable:
+        return QStringLiteral("Tarsin can\u2019t open the books in this backup (%1), so it "
+                              "can\u2019t be restored.")
+            .arg(detail);
+    case RestoreRejection::noSpace:
+        return QStringLiteral("There isn\u2019t enough free space to restore this backup: %1.")
+            .arg(detail);
+    case RestoreRejection::oversized:
+        return QStringLiteral("\u201c%1\u201d in this backup unpacks to far more than it holds; "
+                              "the archive is damaged or unsafe.")
+            .arg(detail);
+    case RestoreRejection::duplicateEntry:
+        return QStringLiteral("This backup holds \u201c%1\u201d more than once, so it can\u2019t "
+                              "be restored.")
+            .arg(detail);
+    case RestoreRejection::nameTooLong:
+        return QStringLiteral("The photo name \u201c%1\u201d in this backup is too long for this "
+                              "computer\u2019s file system.")
+            .arg(detail);
+    case RestoreRejection::unsafeName:
+        return QStringLiteral("This backup holds a file that would land outside its folder "
+                              "(\u201c%1\u201d), so it can\u2019t be restored.")
+            .arg(detail);
+    case RestoreRejection::noDatabaseEntry:
+        return QStringLiteral("This archive has no \u201cdb.sqlite\u201d inside, so it isn\u2019t "
+                              "a Tarsin backup.");
+    case RestoreRejection::notDatabaseEntry:
+        return QStringLiteral("The \u201cdb.sqlite\u201d inside this archive isn\u2019t a "
+                              "database, so it isn\u2019t a Tarsin backup.");
     case RestoreRejection::corrupt:
         return QStringLiteral(
             "This backup file is damaged and can\u2019t be restored. Try an earlier backup.");
@@ -33,12 +66,31 @@ QString restoreRejectionName(RestoreRejection reason)
         return QStringLiteral("tooNew");
     case RestoreRejection::notTarsin:
         return QStringLiteral("notTarsin");
+    case RestoreRejection::incomplete:
+        return QStringLiteral("incomplete");
+    case RestoreRejection::unopenable:
+        return QStringLiteral("unopenable");
+    case RestoreRejection::noSpace:
+        return QStringLiteral("noSpace");
+    case RestoreRejection::oversized:
+        return QStringLiteral("oversized");
+    case RestoreRejection::duplicateEntry:
+        return QStringLiteral("duplicateEntry");
+    case RestoreRejection::nameTooLong:
+        return QStringLiteral("nameTooLong");
+    case RestoreRejection::unsafeName:
+        return QStringLiteral("unsafeName");
+    case RestoreRejection::noDatabaseEntry:
+        return QStringLiteral("noDatabaseEntry");
+    case RestoreRejection::notDatabaseEntry:
+        return QStringLiteral("notDatabaseEntry");
     }
     return {};
 }
 
-RestoreValidationException::RestoreValidationException(RestoreRejection reason)
-    : UserFacingError(messageFor(reason))
+RestoreValidationException::RestoreValidationException(RestoreRejection reason,
+                                                       const QString &detail)
+    : UserFacingError(messageFor(reason, detail))
     , m_reason(reason)
 {
 }

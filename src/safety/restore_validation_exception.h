@@ -10,6 +10,15 @@ enum class RestoreRejection {
     corrupt,
     tooNew,
     notTarsin,
+    incomplete,       // a table or column of the program's books is missing
+    unopenable,       // the opening sequence (with its upgrade steps) failed on it
+    noSpace,          // unpacking it would not fit in the free space
+    oversized,        // an entry unpacks to far more than its packed size allows
+    duplicateEntry,   // an entry name comes twice
+    nameTooLong,      // a photo name the file system cannot hold
+    unsafeName,       // an entry name that would leave its folder
+    noDatabaseEntry,  // an archive without "db.sqlite"
+    notDatabaseEntry, // a "db.sqlite" entry that is no SQLite file
 };
 
 QString restoreRejectionName(RestoreRejection reason);
@@ -18,7 +27,8 @@ QString restoreRejectionName(RestoreRejection reason);
 class RestoreValidationException final : public UserFacingError
 {
 public:
-    explicit RestoreValidationException(RestoreRejection reason);
+    // `detail` fills the sentence of the reasons that name what is wrong.
+    explicit RestoreValidationException(RestoreRejection reason, const QString &detail = {});
 
     RestoreRejection reason() const { return m_reason; }
     QString toString() const;

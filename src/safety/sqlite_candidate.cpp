@@ -47,6 +47,8 @@ SqliteCandidate::SqliteCandidate(const QString &path)
         throw DatabaseError(rc, message);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A writer's checkpoint can hold the file for a moment.
+    sqlite3_busy_timeout(m_db, 5000);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -90,6 +92,12 @@ bool SqliteCandidate::hasTable(const QString &name)
                 return false;
             });
     return found;
+}
+
+void SqliteCandidate::vacuumInto(const QString &target)
+{
+    const QByteArray utf8 = target.toUtf8();
+    eachRow(m_db, "VACUUM INTO ?", &utf8, [](sqlite3_stmt *) { return false; });
 }
 
 } // namespace tarsin

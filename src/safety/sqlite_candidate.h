@@ -25,6 +25,9 @@ public:
     int userVersion();
     // A table of that name in sqlite_master.
     bool hasTable(const QString &name);
+    // The engine's compacted copy of the file (VACUUM INTO) at a new path: one consistent
+    // snapshot, taken beside any writer of the file (WAL lets it).
+    void vacuumInto(const QString &target);
 
 private:
     sqlite3 *m_db = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/file_ops.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <zip.h>
 
@@ -100,14 +101,82 @@ ZipReader::ZipReader(const QString &path)
     }
 }
 
+std::optional<QString> ZipReader::repeatedName(const QString &path)
+{
+    int code = 0;
+    // Without the consistency check libzip opens an archive that repeats a name.
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return std::nullopt;
+    const std::unique_ptr<zip_t, void (*)(zip_t *)> closer(archive, &zip_discard);
+    QSet<QString> seen;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const QString text = name ? QString::fromUtf8(name) : QString();
+        if (seen.contains(text))
+            return text;
+        seen.insert(text);
+    }
+    return std::nullopt;
+}
+
 ZipReader::~ZipReader()
 {
     if (m_zip)
         zip_discard(m_zip);
 }
 
+namespace {
+
+zip_stat_t statOf(zip_t *archive, int index, const QString &name)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) < 0)
+        fail(QStringLiteral("Could not read"), name, QString::fromUtf8(zip_strerror(archive)));
+    return stat;
+}
+
+} // namespace
+
+std::uint64_t ZipReader::size(int index) const
+{
+    const zip_stat_t stat = statOf(m_zip, index, m_names.value(index));
+    return (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+}
+
+std::uint64_t ZipReader::packedSize(int index) const
+{
+    const zip_stat_t stat = statOf(m_zip, index, m_names.value(index));
+    return (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+}
+
+QByteArray ZipReader::head(int index, int bytes) const
+{
+    zip_file_t *entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    if (!entry)
+        fail(QStringLiteral("Could not read"), m_names.value(index),
+             QString::fromUtf8(zip_strerror(m_zip)));
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, &zip_fclose);
+    QByteArray buffer(bytes, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes) {
+        const zip_int64_t read = zip_fread(entry, buffer.data() + filled, bytes - filled);
+        if (read < 0)
+            fail(QStringLiteral("Could not read"), m_names.value(index),
+                 QString::fromUtf8(zip_file_strerror(entry)));
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    buffer.truncate(filled);
+    return buffer;
+}
+
 void ZipReader::extract(int index, const QString &targetFile) const
 {
+    const std::uint64_t declared = size(index);
     zip_file_t *entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!entry)
         fail(QStringLiteral("Could not read"), m_names.value(index),
@@ -117,8 +186,14 @@ void ZipReader::extract(int index, const QString &targetFile) const
     if (!out.open(QIODevice::NewOnly))
         fail(QStringLiteral("Could not create"), targetFile, out.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
+    std::uint64_t written = 0;
     for (;;) {
         const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
+        if (read > 0 && (written += std::uint64_t(read)) > declared) {
+            out.remove();
+            fail(QStringLiteral("Could not read"), m_names.value(index),
+                 QStringLiteral("more bytes than the archive declares"));
+        }
         if (read < 0) {
             const QString reason = QString::fromUtf8(zip_file_strerror(entry));
             out.remove();

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct zip;
@@ -34,10 +36,19 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
+    // An entry name the archive holds more than once (such an archive does not open), if any.
+    static std::optional<QString> repeatedName(const QString &path);
+
     // Entry names in archive order; directory entries end with "/".
     const QStringList &entryNames() const { return m_names; }
-    // Writes the entry's bytes to a new file; the checksum is tested on the way. Throws
-    // FileOperationError and removes the partial file.
+    // The sizes the archive declares for an entry, unpacked and packed.
+    std::uint64_t size(int index) const;
+    std::uint64_t packedSize(int index) const;
+    // The entry's first bytes (fewer when it is shorter), read without unpacking the rest.
+    QByteArray head(int index, int bytes) const;
+    // Writes the entry's bytes to a new file; the checksum is tested on the way, and more
+    // bytes than the declared size are refused. Throws FileOperationError and removes the
+    // partial file.
     void extract(int index, const QString &targetFile) const;
 
 private:

@@ -97,10 +97,35 @@ TEST_F(PasscodeControllerTest, FifthMissLocksOutAndEveryLaterMissLocksAgain)
     EXPECT_EQ(controller->current().failedAttempts, 6);
     EXPECT_EQ(*controller->current().lockedUntil, m_now + 30000);
 
-    // A restart starts clean.
+    // A restart gives no fresh tries: the count and the lockout come back with the record.
     auto restarted = makeController();
-    EXPECT_EQ(restarted->current().failedAttempts, 0);
-    EXPECT_FALSE(restarted->current().lockedUntil);
+    EXPECT_EQ(restarted->current().failedAttempts, 6);
+    EXPECT_EQ(restarted->current().lockedUntil, m_now + 30000);
+    EXPECT_FALSE(verify(*restarted, QStringLiteral("2468")));
+    EXPECT_EQ(m_store.load()->failedAttempts, 6);
+
+    // The right passcode after the lockout clears the kept count too.
+    m_now += 30000;
+    EXPECT_TRUE(verify(*restarted, QStringLiteral("2468")));
+    EXPECT_EQ(m_store.load()->failedAttempts, 0);
+    EXPECT_FALSE(m_store.load()->lockedUntil);
+    EXPECT_EQ(makeController()->current().failedAttempts, 0);
+}
+
+TEST_F(PasscodeControllerTest, FiveMissesAndARestartGiveNoFreshTries)
+{
+    m_store.save(recordFor(QStringLiteral("2468"), 4));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(verify(*makeController(), QStringLiteral("0000")));
+    auto controller = makeController();
+    EXPECT_TRUE(controller->current().isLockedOutAt(m_now));
+    EXPECT_FALSE(verify(*controller, QStringLiteral("2468")));
+
+    // A clock set back does not stretch the lockout beyond its length.
+    PasscodeRecord far = *m_store.load();
+    far.lockedUntil = m_now + 10 * 86'400'000LL;
+    m_store.save(far);
+    EXPECT_EQ(makeController()->current().lockedUntil, m_now + 30000);
 }
 
 TEST_F(PasscodeControllerTest, ChangeAndRemoveShareTheMissCounterAndTheLockout)

@@ -78,13 +78,18 @@ TEST(PasscodeService, PinsAreFourToSixDigits)
 
 TEST(PasscodeRecord, JsonKeepsKeyOrderAndOmitsUnknownLength)
 {
-    PasscodeRecord record{kSalt, QStringLiteral("h"), 100000, true, 6};
+    PasscodeRecord record{kSalt, QStringLiteral("h"), 100000, true, 6, 0, std::nullopt};
     EXPECT_EQ(record.toJson(),
               QByteArray(R"({"salt":"AAECAwQFBgcICQoLDA0ODw==","hash":"h",)"
                          R"("iterations":100000,"guard_enabled":true,"length":6})"));
     record.length.reset();
     EXPECT_EQ(record.toJson(), QByteArray(R"({"salt":"AAECAwQFBgcICQoLDA0ODw==","hash":"h",)"
                                           R"("iterations":100000,"guard_enabled":true})"));
+    EXPECT_EQ(PasscodeRecord::fromJson(record.toJson()), record);
+    record.failedAttempts = 5;
+    record.lockedUntil = 1'700'000'030'000;
+    EXPECT_TRUE(record.toJson().endsWith(
+        R"("guard_enabled":true,"failed_attempts":5,"locked_until":1700000030000})"));
     EXPECT_EQ(PasscodeRecord::fromJson(record.toJson()), record);
 }
 
@@ -95,11 +100,12 @@ TEST(PasscodeRecord, ReadsDefaultsAndRefusesWrongTypes)
         const char *json;
         std::optional<PasscodeRecord> record;
     } cases[] = {
-        {R"({"salt":"s","hash":"h"})", PasscodeRecord{"s", "h", 100000, false, std::nullopt}},
+        {R"({"salt":"s","hash":"h"})",
+         PasscodeRecord{"s", "h", 100000, false, std::nullopt, 0, std::nullopt}},
         {R"({"salt":"s","hash":"h","iterations":null,"guard_enabled":null,"length":null})",
-         PasscodeRecord{"s", "h", 100000, false, std::nullopt}},
+         PasscodeRecord{"s", "h", 100000, false, std::nullopt, 0, std::nullopt}},
         {R"({"hash":"h","salt":"s","iterations":1,"length":4,"guard_enabled":true,"x":0})",
-         PasscodeRecord{"s", "h", 1, true, 4}},
+         PasscodeRecord{"s", "h", 1, true, 4, 0, std::nullopt}},
         {R"({"salt":5,"hash":"h"})", std::nullopt},
         {R"({"salt":"s"})", std::nullopt},
         {R"([])", std::nullopt},
@@ -149,7 +155,7 @@ protected:
 
     test::TempAppFolder m_folder;
     PasscodeStore m_store;
-    PasscodeRecord m_record{kSalt, QStringLiteral("hash"), 100000, false, 4};
+    PasscodeRecord m_record{kSalt, QStringLiteral("hash"), 100000, false, 4, 0, std::nullopt};
 };
 
 TEST_F(PasscodeStoreTest, SaveLoadAndRemove)

@@ -46,8 +46,7 @@ TEST(BackupArchiveTest, HoldsTheCommittedDatabaseAndTheTopLevelPhotos)
               QStringList({QStringLiteral("db.sqlite"), QStringLiteral("item_images/a.jpg")}));
     reader.extract(0, shop.support(QStringLiteral("copy.sqlite")));
     Connection copy(shop.support(QStringLiteral("copy.sqlite")));
-    EXPECT_EQ(copy.queryValue(QStringLiteral("SELECT v FROM backup_probe")),
-              SqlValue(QStringLiteral("committed")));
+    EXPECT_EQ(copy.queryValue(probeSelect), SqlValue(QStringLiteral("committed")));
     EXPECT_EQ(shop.service.readLastBackupTime(), moment);
     // No temporary copy or partial archive stays behind.
     EXPECT_FALSE(

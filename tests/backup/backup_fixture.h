@@ -36,32 +36,36 @@ template <class T> void waitOrThrow(QCoro::Task<T> task)
         std::rethrow_exception(failure.error);
 }
 
-// A shop on a real database file with a probe table and photos, and its backup service.
+// Probes are item categories of their own kind, so a restore keeps them like any other row of
+// the program's tables (it drops tables that are not the program's).
+inline const QString probeInsert =
+    QStringLiteral("INSERT INTO item_categories(name, uuid, created_at, updated_at) "
+                   "VALUES (?, 'probe-' || lower(hex(randomblob(8))), 0, 0)");
+inline const QString probeSelect =
+    QStringLiteral("SELECT name AS v FROM item_categories WHERE uuid LIKE 'probe-%' ORDER BY id");
+inline const QString probeDelete =
+    QStringLiteral("DELETE FROM item_categories WHERE uuid LIKE 'probe-%'");
+
+// A shop on a real database file with probe rows and photos, and its backup service.
 class BackupFixture
 {
 public:
     BackupFixture()
         : service(database.db(), database.folder().path())
     {
-        database.run([](Connection &c) {
-            c.execute(QStringLiteral("CREATE TABLE backup_probe(v TEXT NOT NULL)"));
-        });
     }
 
     QString support(const QString &name) const { return database.folder().filePath(name); }
 
     void addProbe(const QString &value)
     {
-        database.run([value](Connection &c) {
-            c.execute(QStringLiteral("INSERT INTO backup_probe(v) VALUES (?)"), {value});
-        });
+        database.run([value](Connection &c) { c.execute(probeInsert, {value}); });
     }
     QStringList probes()
     {
         return database.run([](Connection &c) {
             QStringList values;
-            for (const SqlRow &row :
-                 c.query(QStringLiteral("SELECT v FROM backup_probe ORDER BY rowid")))
+            for (const SqlRow &row : c.query(probeSelect))
                 values.append(row.text("v"));
             return values;
         });

@@ -2,7 +2,11 @@
 // and, until it is killed, writes a row and backs the shop up over the archive, again and
 // again. "stage <folder> <archive> <archive>": stages the two archives as the pending restore
 // in turn. Prints "ready" once the shop is open and "done" after each backup or staging.
+// "swap <folder> <n>": runs the start's folder steps (a staged restore's swap) and dies by
+// _exit(9) just before the n-th file operation, so every kill point can be tried in turn.
 #include "database/app_database.h"
+#include "database/database_file_steps.h"
+#include "platform/file_ops.h"
 #include "safety/backup_service.h"
 #include "shared/app_support_directory.h"
 
@@ -10,7 +14,9 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 using namespace tarsin;
 
@@ -37,6 +43,18 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const bool backup = argc == 4 && std::strcmp(argv[1], "backup") == 0;
     const bool stage = argc == 5 && std::strcmp(argv[1], "stage") == 0;
+    if (argc == 4 && std::strcmp(argv[1], "swap") == 0) {
+        const int killAt = std::atoi(argv[3]);
+        int operations = 0;
+        setFileOpFaultHook([&operations, killAt](FileOp, const QString &) {
+            if (++operations == killAt)
+                ::_exit(9);
+            return false;
+        });
+        prepareDatabaseFolder(QString::fromLocal8Bit(argv[2]));
+        report("done");
+        return 0;
+    }
     if (!backup && !stage) {
         std::fprintf(stderr, "usage: %s backup <folder> <archive> | stage <folder> <a> <b>\n",
                      argv[0]);
@@ -52,7 +70,9 @@ int main(int argc, char **argv)
         if (backup) {
             // The write runs on the worker while the archive is being built.
             QFuture<void> write = db.run([round](Connection &c) {
-                c.execute(QStringLiteral("INSERT INTO backup_probe(v) VALUES (?)"),
+                c.execute(QStringLiteral("INSERT INTO item_categories(name, uuid, created_at, "
+                                         "updated_at) VALUES (?, 'probe-' || "
+                                         "lower(hex(randomblob(8))), 0, 0)"),
                           {QStringLiteral("child %1").arg(round)});
             });
             QCoro::waitFor(service.createBackupZip(QString::fromLocal8Bit(argv[3])));

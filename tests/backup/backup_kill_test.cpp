@@ -1,3 +1,4 @@
+#include "platform/file_ops.h"
 #include "safety/backup_service.h"
 #include "safety/zip_archive.h"
 
@@ -99,7 +100,7 @@ TEST(BackupKillTest, AKilledStagingNeverPairsADatabaseWithAnotherBackupsPhotos)
     shop.addProbe(QStringLiteral("a"));
     shop.addPhoto(QStringLiteral("shared.jpg"), "a");
     QCoro::waitFor(shop.service.createBackupZip(a));
-    shop.database.run([](Connection &c) { c.execute(QStringLiteral("DELETE FROM backup_probe")); });
+    shop.database.run([](Connection &c) { c.execute(probeDelete); });
     shop.addProbe(QStringLiteral("b"));
     shop.addPhoto(QStringLiteral("shared.jpg"), "b");
     shop.addPhoto(QStringLiteral("only-b.jpg"), "b");
@@ -128,4 +129,85 @@ TEST(BackupKillTest, AKilledStagingNeverPairsADatabaseWithAnotherBackupsPhotos)
         expectRestorable(a);
         expectRestorable(b);
     }
+}
+
+namespace {
+
+// The start's folder steps in a child killed just before its n-th file operation; true when
+// it ended without reaching it.
+bool startKilledAt(const QString &folder, int n)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(TARSIN_BACKUP_KILL_CHILD),
+                {QStringLiteral("swap"), folder, QString::number(n)});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+QStringList probesIn(const QString &book)
+{
+    QStringList values;
+    for (const SqlRow &row : Connection(book).query(probeSelect))
+        values.append(row.text("v"));
+    return values;
+}
+
+} // namespace
+
+TEST(BackupKillTest, AKillAtEachStepOfTheSwapNeverPairsTheBookWithOtherPhotos)
+{
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("restored"));
+    shop.addPhoto(QStringLiteral("shared.jpg"), "restored");
+    shop.addPhoto(QStringLiteral("only-restored.jpg"), "restored");
+    const QString archive = shop.support(QStringLiteral("restore.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(archive));
+    shop.database.run([](Connection &c) { c.execute(probeDelete); });
+    shop.addProbe(QStringLiteral("old"));
+    fileOps::remove(shop.support(QStringLiteral("item_images/only-restored.jpg")));
+    fileOps::remove(shop.support(QStringLiteral("item_images/shared.jpg")));
+    shop.addPhoto(QStringLiteral("shared.jpg"), "old");
+    shop.addPhoto(QStringLiteral("only-old.jpg"), "old");
+    QCoro::waitFor(shop.service.restoreFromFile(archive));
+    fileOps::remove(archive);
+    await(shop.database.db().close());
+    const QString staged = shop.database.folder().path();
+
+    const QStringList restoredPhotos{QStringLiteral("only-restored.jpg"),
+                                     QStringLiteral("shared.jpg")};
+    const QStringList oldPhotos{QStringLiteral("only-old.jpg"), QStringLiteral("shared.jpg")};
+    bool finished = false;
+    for (int n = 1; !finished && n < 40; ++n) {
+        SCOPED_TRACE(n);
+        QTemporaryDir start;
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-a"), staged + QStringLiteral("/."), start.path()}),
+            0);
+        finished = startKilledAt(start.path(), n);
+        const QString book = start.filePath(QStringLiteral("tarsin.sqlite"));
+        const QString images = start.filePath(QStringLiteral("item_images"));
+        const auto photos = [&] { return QDir(images).entryList(QDir::Files, QDir::Name); };
+        // Wherever the kill fell, the book that is live never has another book's photos.
+        const bool bookSwapped =
+            !QFileInfo::exists(start.filePath(QStringLiteral("tarsin.restore-pending.sqlite")));
+        if (bookSwapped) {
+            EXPECT_EQ(probesIn(book), QStringList(QStringLiteral("restored")));
+            EXPECT_EQ(photos(), restoredPhotos);
+        } else if (QFileInfo::exists(book)) {
+            EXPECT_EQ(probesIn(book), QStringList(QStringLiteral("old")));
+        }
+        // The next start finishes the restore whole.
+        ASSERT_TRUE(startKilledAt(start.path(), 0));
+        EXPECT_EQ(probesIn(book), QStringList(QStringLiteral("restored")));
+        EXPECT_EQ(photos(), restoredPhotos);
+        EXPECT_EQ(BackupFixture::readFile(images + QStringLiteral("/shared.jpg")), "restored");
+        const QStringList setAside =
+            QDir(start.path()).entryList({QStringLiteral("pre-restore-images-*")}, QDir::Dirs);
+        ASSERT_EQ(setAside.size(), 1);
+        EXPECT_EQ(QDir(start.filePath(setAside.first())).entryList(QDir::Files, QDir::Name),
+                  oldPhotos);
+    }
+    EXPECT_TRUE(finished) << "the swap never ran to its end";
 }

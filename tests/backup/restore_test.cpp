@@ -1,6 +1,10 @@
+#include "database/database_file_steps.h"
+#include "invoicing/invoice_repository.h"
+#include "invoicing/invoicing_fixture.h"
 #include "safety/restore_validation_exception.h"
 #include "safety/zip_archive.h"
 #include "support/file_fault_hook.h"
+#include "support/fixed_clock.h"
 
 #include <QCoro/QCoroTask>
 
@@ -85,7 +89,7 @@ TEST(RestoreTest, RefusesEveryBadFileAndStagesNothing)
     const Case cases[] = {
         {"missing file", shop.support(QStringLiteral("nothing.zip")), RestoreRejection::notSqlite},
         {"text renamed .sqlite", text, RestoreRejection::notSqlite},
-        {"0-byte file", empty, RestoreRejection::notTarsin},
+        {"0-byte file", empty, RestoreRejection::notSqlite},
         {"truncated zip", truncated, RestoreRejection::notSqlite},
         {"damaged zip", damaged, RestoreRejection::notSqlite},
         {"newer version", newer, RestoreRejection::tooNew},
@@ -94,22 +98,25 @@ TEST(RestoreTest, RefusesEveryBadFileAndStagesNothing)
         {"zip without the database",
          makeArchive(shop, QStringLiteral("nodb.zip"),
                      {{QStringLiteral("item_images/p.jpg"), photo}}),
-         RestoreRejection::notTarsin},
+         RestoreRejection::noDatabaseEntry},
         {"database in a sub-folder",
          makeArchive(shop, QStringLiteral("sub.zip"), {{QStringLiteral("backup/db.sqlite"), db}}),
-         RestoreRejection::notTarsin},
+         RestoreRejection::noDatabaseEntry},
         {"database with other capitals",
          makeArchive(shop, QStringLiteral("caps.zip"), {{QStringLiteral("DB.sqlite"), db}}),
-         RestoreRejection::notTarsin},
+         RestoreRejection::noDatabaseEntry},
         {"entry leaving the folder",
          makeArchive(shop, QStringLiteral("climb.zip"),
                      {{QStringLiteral("db.sqlite"), db},
                       {QStringLiteral("item_images/../../evil.sh"), photo}}),
-         RestoreRejection::notSqlite},
+         RestoreRejection::unsafeName},
         {"absolute entry",
          makeArchive(shop, QStringLiteral("absolute.zip"),
                      {{QStringLiteral("db.sqlite"), db}, {QStringLiteral("/tmp/evil.sh"), photo}}),
-         RestoreRejection::notSqlite},
+         RestoreRejection::unsafeName},
+        {"text as the database entry",
+         makeArchive(shop, QStringLiteral("textdb.zip"), {{QStringLiteral("db.sqlite"), text}}),
+         RestoreRejection::notDatabaseEntry},
         {"newer database inside a zip",
          makeArchive(shop, QStringLiteral("newer.zip"), {{QStringLiteral("db.sqlite"), newer}}),
          RestoreRejection::tooNew},
@@ -125,6 +132,8 @@ TEST(RestoreTest, RefusesEveryBadFileAndStagesNothing)
             if (c.expected == RestoreRejection::notSqlite ||
                 c.expected == RestoreRejection::notTarsin) {
                 EXPECT_EQ(error.message(), refused);
+            } else if (c.expected == RestoreRejection::unsafeName) {
+                EXPECT_TRUE(error.message().contains(QStringLiteral("outside its folder")));
             }
         }
         EXPECT_EQ(BackupFixture::listing(shop.database.folder().path()), before);
@@ -154,8 +163,10 @@ TEST(RestoreTest, TellsArchivesFromDatabasesByTheirBytes)
     const QString older = makeDatabase(shop, QStringLiteral("older.sqlite"),
                                        QStringLiteral("CREATE TABLE company_profile(id INTEGER);"
                                                       "PRAGMA user_version=20;"));
-    EXPECT_EQ(refusal(shop, older), std::nullopt);
+    // Only a version number and company_profile: no book the upgrade steps can open.
+    EXPECT_EQ(refusal(shop, older), RestoreRejection::incomplete);
     // A plain database keeps the current photos at the next start.
+    QCoro::waitFor(shop.service.restoreFromFile(database));
     EXPECT_FALSE(QFileInfo::exists(shop.service.pendingRestoreImagesFolder()));
 }
 
@@ -226,4 +237,261 @@ TEST(RestoreTest, ARestoredShopReadsBackAsAtBackupTime)
     EXPECT_EQ(BackupFixture::readFile(shop.support(QStringLiteral("item_images/p.jpg"))),
               "original photo");
     EXPECT_FALSE(QFileInfo::exists(shop.service.pendingRestoreFile()));
+}
+
+namespace {
+
+// The archive's bytes with every `from` replaced by `to` of the same length (names in both
+// directories), so an archive can hold what the writer refuses to write.
+QString patchedArchive(BackupFixture &shop, const QString &name, const QString &source,
+                       const QByteArray &from, const QByteArray &to)
+{
+    QByteArray bytes = BackupFixture::readFile(source);
+    bytes.replace(from, to);
+    const QString path = shop.support(name);
+    BackupFixture::writeFile(path, bytes);
+    return path;
+}
+
+// A book of the program as the opening sequence makes it, changed by `script`.
+QString bookWith(BackupFixture &shop, const QString &name, const QString &script)
+{
+    const QString path = shop.support(name);
+    openBookFile(path)->executeScript(script);
+    return path;
+}
+
+} // namespace
+
+TEST(RestoreTest, StagesOnlyABookTheProgramCanOpen)
+{
+    BackupFixture shop;
+    const QString noInvoices = bookWith(shop, QStringLiteral("noinvoices.sqlite"),
+                                        QStringLiteral("DROP TABLE invoice_lines; "
+                                                       "DROP TABLE invoices;"));
+    const QString noColumn = bookWith(shop, QStringLiteral("nocolumn.sqlite"),
+                                      QStringLiteral("ALTER TABLE items DROP COLUMN hsn_code;"));
+    // What is left of a book holding only company_profile and items.
+    const QString twoTables = makeDatabase(
+        shop, QStringLiteral("two.sqlite"),
+        QStringLiteral("CREATE TABLE company_profile(id INTEGER PRIMARY KEY, name TEXT);"
+                       "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                       "PRAGMA user_version=33;"));
+    const QString unversioned = makeDatabase(
+        shop, QStringLiteral("unversioned.sqlite"),
+        QStringLiteral("CREATE TABLE company_profile(id INTEGER PRIMARY KEY, name TEXT);"));
+    struct Case
+    {
+        const char *what;
+        QString file;
+        RestoreRejection expected;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a book without invoices", noInvoices, RestoreRejection::incomplete, "invoice"},
+        {"a book missing a column", noColumn, RestoreRejection::incomplete, "hsn_code"},
+        {"company_profile and items only", twoTables, RestoreRejection::incomplete, ""},
+        {"another program's company_profile", unversioned, RestoreRejection::notTarsin, ""},
+    };
+    const QStringList before = BackupFixture::listing(shop.database.folder().path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            waitOrThrow(shop.service.restoreFromFile(c.file));
+            ADD_FAILURE() << "staged";
+        } catch (const RestoreValidationException &error) {
+            EXPECT_EQ(error.reason(), c.expected) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.named)))
+                << error.message().toStdString();
+        }
+        EXPECT_EQ(BackupFixture::listing(shop.database.folder().path()), before);
+    }
+}
+
+TEST(RestoreTest, DropsWhatIsNotTheProgramsBeforeTheSwap)
+{
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("kept"));
+    const QString archive = shop.support(QStringLiteral("planted.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(archive));
+    const QString db = shop.support(QStringLiteral("planted.sqlite"));
+    ZipReader(archive).extract(0, db);
+    Connection(db).executeScript(QStringLiteral(
+        "CREATE TRIGGER planted AFTER INSERT ON invoices BEGIN DELETE FROM items; END;"
+        "CREATE VIEW peek AS SELECT * FROM items;"
+        "CREATE TABLE stowaway(x TEXT);"
+        "CREATE INDEX stowaway_x ON stowaway(x);"
+        "CREATE INDEX items_extra ON items(name);"
+        "PRAGMA journal_mode=WAL;"));
+
+    waitOrThrow(shop.service.restoreFromFile(db));
+    // The candidate was opened without side files (the live book's own are the only ones).
+    QStringList left = BackupFixture::listing(shop.database.folder().path());
+    left.removeAll(QStringLiteral("tarsin.sqlite-wal"));
+    left.removeAll(QStringLiteral("tarsin.sqlite-shm"));
+    EXPECT_TRUE(left.filter(QStringLiteral("-wal")).isEmpty()) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left.filter(QStringLiteral("-shm")).isEmpty()) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left.filter(QStringLiteral("tmp")).isEmpty()) << left.join(u' ').toStdString();
+
+    shop.database.reopen();
+    EXPECT_EQ(shop.probes(), QStringList(QStringLiteral("kept")));
+    const QStringList objects = shop.database.run([](Connection &c) {
+        QStringList names;
+        for (const SqlRow &row : c.query(
+                 QStringLiteral("SELECT name FROM sqlite_schema WHERE name IN "
+                                "('planted', 'peek', 'stowaway', 'stowaway_x', 'items_extra')")))
+            names.append(row.text("name"));
+        return names;
+    });
+    EXPECT_TRUE(objects.isEmpty()) << objects.join(u' ').toStdString();
+}
+
+TEST(RestoreTest, ChecksArchiveEntriesBeforeUnpackingThem)
+{
+    BackupFixture shop;
+    shop.addPhoto(QStringLiteral("p.jpg"), "photo");
+    const QString good = shop.support(QStringLiteral("good.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(good));
+    const QString db = shop.support(QStringLiteral("copy.sqlite"));
+    ZipReader(good).extract(0, db);
+    const QString photo = shop.support(QStringLiteral("item_images/p.jpg"));
+
+    // 64 MB that packs to some 64 KB: a bomb, refused before a byte is written.
+    const QString bombFile = shop.support(QStringLiteral("bomb.bin"));
+    {
+        QFile out(bombFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("SQLite format 3\0", 16));
+        const QByteArray zeros(1 << 20, '\0');
+        for (int i = 0; i < 64; ++i)
+            out.write(zeros);
+    }
+    const QString bomb =
+        makeArchive(shop, QStringLiteral("bomb.zip"), {{QStringLiteral("db.sqlite"), bombFile}});
+    fileOps::remove(bombFile);
+    const QString twice = patchedArchive(
+        shop, QStringLiteral("twice.zip"),
+        makeArchive(shop, QStringLiteral("twice-source.zip"),
+                    {{QStringLiteral("db.sqlite"), db}, {QStringLiteral("db.sqlitX"), db}}),
+        "db.sqlitX", "db.sqlite");
+    const QString longName =
+        QStringLiteral("item_images/") + QString(300, u'a') + QStringLiteral(".jpg");
+    const QString tooLong = makeArchive(shop, QStringLiteral("long.zip"),
+                                        {{QStringLiteral("db.sqlite"), db}, {longName, photo}});
+    struct Case
+    {
+        const char *what;
+        QString file;
+        RestoreRejection expected;
+        QString named;
+    };
+    const Case cases[] = {
+        {"a zip bomb", bomb, RestoreRejection::oversized, QStringLiteral("db.sqlite")},
+        {"db.sqlite twice", twice, RestoreRejection::duplicateEntry, QStringLiteral("db.sqlite")},
+        {"a photo name too long", tooLong, RestoreRejection::nameTooLong, QString(300, u'a')},
+    };
+    const QStringList before = BackupFixture::listing(shop.database.folder().path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            waitOrThrow(shop.service.restoreFromFile(c.file));
+            ADD_FAILURE() << "staged";
+        } catch (const RestoreValidationException &error) {
+            EXPECT_EQ(error.reason(), c.expected) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(c.named)) << error.message().toStdString();
+            EXPECT_NE(error.message(), refused);
+        }
+        EXPECT_EQ(BackupFixture::listing(shop.database.folder().path()), before);
+    }
+}
+
+TEST(RestoreTest, AStagedRestoreRefusesEveryWriteAndNoNumberIsIssuedTwice)
+{
+    FixedClock clock(istDay(2025, 6, 1) + 10 * 3'600'000);
+    BackupFixture shop;
+    shop.database.run([](Connection &c) { addCompanyProfile(c, {}); });
+    const auto bill = [] {
+        return billOf(istDay(2025, 6, 1), {lineOf(std::nullopt, 1000, 10000)});
+    };
+    const QString archive = shop.support(QStringLiteral("shop.zip"));
+    {
+        InvoiceRepository invoices(shop.database.db());
+        await(invoices.createSale(bill()));
+        QCoro::waitFor(shop.service.createBackupZip(archive));
+        waitOrThrow(shop.service.restoreFromFile(archive));
+        EXPECT_TRUE(shop.service.isRestorePending());
+
+        // Saving a bill (or anything else) is refused with the reason; reading goes on.
+        try {
+            await(invoices.createSale(bill()));
+            ADD_FAILURE() << "a bill was saved into a book the restart throws away";
+        } catch (const InvalidStateError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(restorePendingRefusal));
+        }
+        EXPECT_THROW(shop.addProbe(QStringLiteral("late")), InvalidStateError);
+        EXPECT_EQ(shop.database.run([](Connection &c) {
+            return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM invoices"));
+        }),
+                  SqlValue(std::int64_t(1)));
+    }
+
+    shop.database.reopen();
+    shop.database.run([](Connection &) {});
+    EXPECT_FALSE(shop.service.isRestorePending());
+    InvoiceRepository invoices(shop.database.db());
+    await(invoices.createSale(bill()));
+    const QStringList numbers = shop.database.run([](Connection &c) {
+        QStringList all;
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT invoice_number FROM invoices ORDER BY id")))
+            all.append(row.text("invoice_number"));
+        return all;
+    });
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_NE(numbers[0], numbers[1]);
+}
+
+TEST(RestoreTest, StagedFilesAndTheBookAreTheOwnersAlone)
+{
+    BackupFixture shop;
+    shop.addPhoto(QStringLiteral("p.jpg"), "photo");
+    const QString archive = shop.support(QStringLiteral("own.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(archive));
+    waitOrThrow(shop.service.restoreFromFile(archive));
+    const auto permissions = [](const QString &path) {
+        return QFileInfo(path).permissions() &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(permissions(archive), file);
+    EXPECT_EQ(permissions(shop.service.pendingRestoreFile()), file);
+    EXPECT_EQ(permissions(shop.service.pendingRestoreImagesFolder()), file | QFileDevice::ExeOwner);
+    EXPECT_EQ(permissions(shop.database.databasePath()), file);
+    EXPECT_EQ(permissions(shop.database.folder().path()), file | QFileDevice::ExeOwner);
+}
+
+TEST(RestoreTest, ARestoredBookThatWillNotOpenGivesBackTheBookItReplaced)
+{
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("mine"));
+    shop.addPhoto(QStringLiteral("p.jpg"), "mine");
+    await(shop.database.db().close());
+    // Staged by a version that checked less: it has company_profile and nothing else.
+    Connection(shop.service.pendingRestoreFile())
+        .executeScript(QStringLiteral("CREATE TABLE company_profile(id INTEGER PRIMARY KEY);"
+                                      "PRAGMA user_version=33;"));
+    QDir().mkpath(shop.service.pendingRestoreImagesFolder());
+    BackupFixture::writeFile(shop.service.pendingRestoreImagesFolder() + QStringLiteral("/p.jpg"),
+                             "restored");
+
+    shop.database.reopen();
+    EXPECT_EQ(shop.probes(), QStringList(QStringLiteral("mine")));
+    EXPECT_EQ(BackupFixture::readFile(shop.support(QStringLiteral("item_images/p.jpg"))), "mine");
+    const std::optional<QString> notice = takeRestoreUndoneNotice(shop.database.folder().path());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->contains(QStringLiteral("put back"))) << notice->toStdString();
+    EXPECT_TRUE(notice->contains(QStringLiteral("no such table"))) << notice->toStdString();
+    EXPECT_FALSE(takeRestoreUndoneNotice(shop.database.folder().path()));
+    const QStringList left = BackupFixture::listing(shop.database.folder().path());
+    EXPECT_TRUE(left.filter(QStringLiteral("restore")).isEmpty()) << left.join(u' ').toStdString();
 }

@@ -13,6 +13,7 @@
 #include "safety/ui/backup_status_dot.h"
 #include "safety/ui/backup_ui_providers.h"
 #include "safety/ui/drive_backup_section.h"
+#include "safety/ui/restart_request.h"
 #include "shared/app_support_directory.h"
 #include "shared/ist_date.h"
 #include "shared/secure_store_provider.h"
@@ -226,9 +227,16 @@ TEST(BackupRestoreSectionTest, RestoresOnlyAfterConfirmationAndRefusesBadFiles)
     ASSERT_NE(restart, nullptr);
     EXPECT_EQ(restart->windowTitle(), QStringLiteral("Restart to finish"));
     EXPECT_TRUE(QFileInfo::exists(service.pendingRestoreFile()));
-    click(restart, QStringLiteral("restoreRestartOk"));
+    ASSERT_NE(restart->findChild<QPushButton *>(QStringLiteral("restoreRestartNow")), nullptr);
+    click(restart, QStringLiteral("restoreRestartLater"));
     EXPECT_TRUE(closes(restart));
     EXPECT_FALSE(ui.section->isBusy());
+    EXPECT_FALSE(isRestartRequested());
+    // Until the restart the section says why nothing can be saved and offers it again.
+    auto *pending = ui.section->findChild<QWidget *>(QStringLiteral("restorePendingRow"));
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->isVisible());
+    EXPECT_NE(pending->findChild<QPushButton *>(QStringLiteral("restorePendingRestart")), nullptr);
 }
 
 TEST(BackupReminderCardTest, ShowsWhileAutomaticBackupsAreBehind)

@@ -5,6 +5,7 @@
 #include "support/file_fault_hook.h"
 #include "support/temp_app_folder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -72,16 +73,30 @@ enum class Log {
     LeftInWal, // WAL mode with the committed rows only in "-wal"
 };
 
+// A staged file's time stamps everything its swap sets aside.
+void stampStaged(const QString &path)
+{
+    if (!path.endsWith(QStringLiteral("tarsin.restore-pending.sqlite")))
+        return;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::fromMSecsSinceEpoch(swapStamp), QFileDevice::FileModificationTime);
+}
+
 void writeDatabase(const QString &path, std::vector<int> values, Log log)
 {
-    Sqlite db(path);
-    if (log == Log::LeftInWal) {
-        db.keepLogOnClose();
-        db.exec("PRAGMA journal_mode=WAL");
+    {
+        Sqlite db(path);
+        if (log == Log::LeftInWal) {
+            db.keepLogOnClose();
+            db.exec("PRAGMA journal_mode=WAL");
+        }
+        db.exec("CREATE TABLE t(v INTEGER)");
+        for (const int value : values)
+            db.exec(
+                QByteArray("INSERT INTO t VALUES(" + QByteArray::number(value) + ")").constData());
     }
-    db.exec("CREATE TABLE t(v INTEGER)");
-    for (const int value : values)
-        db.exec(QByteArray("INSERT INTO t VALUES(" + QByteArray::number(value) + ")").constData());
+    stampStaged(path);
 }
 
 std::vector<int> readValues(const QString &path)
@@ -94,9 +109,12 @@ std::vector<int> readValues(const QString &path)
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    stampStaged(path);
 }
 
 QByteArray readFile(const QString &path)
@@ -493,6 +511,7 @@ TEST_F(DatabaseFileStepsTest, ImagesSwapWithTheDatabase)
         bool stagedImages;
         const char *failingRename; // pattern, or none
         QStringList expected;
+        bool throws = false;
     };
     const QString copy = QStringLiteral("tarsin.sqlite.pre-restore-") + stampText;
     const QString oldImages = QStringLiteral("pre-restore-images-") + stampText;
@@ -523,13 +542,14 @@ TEST_F(DatabaseFileStepsTest, ImagesSwapWithTheDatabase)
          nullptr,
          {"item_images/", "item_images/new.png", oldImages + u'/', oldImages + "/old.png",
           "tarsin.sqlite", copy}},
-        {"a failed images rename leaves the restored database in place",
+        {"a failed images rename puts the photos back and swaps no database",
          true,
          true,
          true,
          "restore-pending-images$",
-         {oldImages + u'/', oldImages + "/old.png", "restore-pending-images/",
-          "restore-pending-images/new.png", "tarsin.sqlite", copy}},
+         {"item_images/", "item_images/old.png", "restore-pending-images/",
+          "restore-pending-images/new.png", "tarsin.restore-pending.sqlite", "tarsin.sqlite"},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,14 +567,40 @@ TEST_F(DatabaseFileStepsTest, ImagesSwapWithTheDatabase)
         if (c.failingRename)
             faults.emplace(
                 FileFaultHook::matching(FileOp::Rename, QString::fromLatin1(c.failingRename)));
-        EXPECT_NO_THROW(prepareDatabaseFolder(m_folder));
+        if (c.throws)
+            EXPECT_THROW(prepareDatabaseFolder(m_folder), FileOperationError);
+        else
+            EXPECT_NO_THROW(prepareDatabaseFolder(m_folder));
         faults.reset();
 
         QStringList expected = c.expected;
         expected.sort();
         EXPECT_EQ(tree(m_folder), expected) << show(tree(m_folder));
-        EXPECT_EQ(readValues(live()), std::vector<int>({c.stagedDatabase ? 9 : 1}));
+        EXPECT_EQ(readValues(live()), std::vector<int>({c.stagedDatabase && !c.throws ? 9 : 1}));
     }
+}
+
+// --- what a killed start leaves ---------------------------------------------------------
+
+TEST_F(DatabaseFileStepsTest, StartSweepsWhatAKilledBackupOrRestoreLeft)
+{
+    writeDatabase(live(), {1}, Log::Folded);
+    const QStringList left = {QStringLiteral(".tarsin-backup-tmp-17.sqlite"),
+                              QStringLiteral(".tarsin-backup-tmp-17.sqlite-wal"),
+                              QStringLiteral(".tarsin-restore-tmp-18/tarsin.sqlite"),
+                              QStringLiteral(".tarsin-restore-images-tmp-19/a.png"),
+                              QStringLiteral("backups/auto/.tarsin-1.zip.20.part")};
+    for (const QString &name : left)
+        writeFile(path(name), "copy");
+    writeFile(path(QStringLiteral("backups/auto/tarsin-1.zip")), "kept");
+
+    prepareDatabaseFolder(m_folder);
+
+    EXPECT_EQ(
+        tree(m_folder),
+        QStringList({QStringLiteral("backups/"), QStringLiteral("backups/auto/"),
+                     QStringLiteral("backups/auto/tarsin-1.zip"), QStringLiteral("tarsin.sqlite")}))
+        << show(tree(m_folder));
 }
 
 } // namespace

@@ -377,13 +377,15 @@ bool Writer::addSerials(InvoiceLineDraft &line, InvoiceKind kind, QSet<QString> 
                         "AND t.serial_no = s.serial_no AND t.deleted_at IS NULL) LIMIT 1"));
                     return row ? std::optional(row->text(u"serial_no")) : std::nullopt;
                 });
-            const QString serial = reused && !selection.serialNumbers.contains(*reused)
+            // Bill-wide: one number on two lines of a bill is refused by the store.
+            const QString serial = reused && !picked.contains(*reused)
                                        ? *reused
                                        : QStringLiteral("S%1-%2-%3")
                                              .arg(m_serialBase)
                                              .arg(m_seed, 8, 16, QLatin1Char('0'))
                                              .arg(++m_serialCount);
             selection.serialNumbers.append(serial);
+            picked.insert(serial);
         }
     } else {
         const QString status =
@@ -434,18 +436,23 @@ void Writer::purchase()
 {
     BillInput bill = billFor(InvoiceKind::Purchase);
     report(QStringLiteral("try bill purchase"));
-    if (below(4) == 0) {
-        InvoiceDocumentInput input;
-        input.bill = std::move(bill);
-        input.invoiceType = QStringLiteral("purchase");
-        input.kind = InvoiceKind::Purchase;
-        input.cashPaid = true;
-        reportBill(wait(m_invoices.createInvoiceDocument(std::move(input))));
-        return;
+    // A serial number still in stock elsewhere is refused by the store: a refusal, no crash.
+    try {
+        if (below(4) == 0) {
+            InvoiceDocumentInput input;
+            input.bill = std::move(bill);
+            input.invoiceType = QStringLiteral("purchase");
+            input.kind = InvoiceKind::Purchase;
+            input.cashPaid = true;
+            reportBill(wait(m_invoices.createInvoiceDocument(std::move(input))));
+            return;
+        }
+        const std::int64_t date = bill.date;
+        reportBill(wait(m_invoices.createPurchase(std::move(bill),
+                                                  QStringLiteral("SB-%1").arg(below(1000)), date)));
+    } catch (const UserFacingError &) {
+        report(QStringLiteral("refused bill purchase"));
     }
-    const std::int64_t date = bill.date;
-    reportBill(wait(m_invoices.createPurchase(std::move(bill),
-                                              QStringLiteral("SB-%1").arg(below(1000)), date)));
 }
 
 void Writer::creditNote()

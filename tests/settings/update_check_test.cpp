@@ -162,6 +162,25 @@ TEST(UpdateCheckTest, FetchesTheFeedOverHttp)
     EXPECT_TRUE(console.lines().constFirst().startsWith(QStringLiteral("Update check skipped: ")));
 }
 
+TEST(UpdateCheckTest, AnAnswerBeyondTheBoundIsAborted)
+{
+    test::LoopbackHttpServer server;
+    ConsoleCapture console;
+    const auto answer = [](qsizetype notes) -> QByteArray {
+        QByteArray body(R"({"version":"1.4.0","url":"x","notes":")");
+        body += QByteArray(notes, 'a');
+        body += R"("})";
+        return body;
+    };
+    // Just inside the bound is read; a megabyte is refused without being parsed.
+    server.setResponse({200, answer(HttpUpdateSource::kMaxAnswerBytes - 64), {}, 0});
+    ASSERT_TRUE(fetch(server));
+    server.setResponse({200, answer(1 << 20), {}, 0});
+    EXPECT_FALSE(fetch(server));
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines().constFirst().contains(QStringLiteral("longer than 65536 bytes")));
+}
+
 TEST(UpdateCheckTest, ASlowFeedTimesOutAfterSixSeconds)
 {
     test::LoopbackHttpServer server;

@@ -3,6 +3,7 @@
 #include "app/ui/main_window.h"
 #include "platform/system_color_scheme.h"
 #include "safety/auto_backup.h"
+#include "safety/ui/restart_request.h"
 #include "settings/settings_providers.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
@@ -38,6 +39,8 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
     m_backupHost = new AutoBackupHost(container, m_window.get());
     connect(m_window.get(), &MainWindow::firstFramePainted, m_backupHost,
             [host = m_backupHost] { host->startupCheck(); });
+    connect(m_window.get(), &MainWindow::firstFramePainted, this,
+            [window = m_window.get()] { showRestoreUndoneNotice(window); });
     // Not awaited: it logs its own outcome and checks that this view still exists.
     resumeSyncOnStartup(container, this, m_subscriptions);
 }

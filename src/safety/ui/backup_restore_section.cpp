@@ -4,6 +4,7 @@
 #include "safety/backup_status.h"
 #include "safety/restore_validation_exception.h"
 #include "safety/ui/backup_ui_providers.h"
+#include "safety/ui/restart_request.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
@@ -47,23 +48,32 @@ QLabel *iconLabel(const QString &icon, const QColor &colour, QWidget *parent)
     return label;
 }
 
-QCoro::Task<> showRestartDialog(QWidget *parent)
+const QString restartText = QStringLiteral(
+    "The backup is ready. Tarsin finishes the restore when it starts again; until then "
+    "nothing can be saved.");
+
+// True when the user chose to restart now.
+QCoro::Task<bool> showRestartDialog(QWidget *parent)
 {
     DialogBuilder build = [](QWidget *window) {
         auto *dialog = new AppDialog(QStringLiteral("Restart to finish"), window);
         dialog->setObjectName(QStringLiteral("restoreRestartDialog"));
-        QLabel *text =
-            makeLabel(QStringLiteral(
-                          "The backup is ready. Quit and reopen Tarsin to load the restored data."),
-                      TextSlot::BodyMedium, dialog, QStringLiteral("restoreRestartText"));
+        QLabel *text = makeLabel(restartText, TextSlot::BodyMedium, dialog,
+                                 QStringLiteral("restoreRestartText"));
         text->setWordWrap(true);
         dialog->setContent(text);
-        QPushButton *ok = dialog->addAction(QStringLiteral("OK"), ButtonVariant::Filled,
-                                            QStringLiteral("restoreRestartOk"));
-        QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->finishWith(true); });
+        QPushButton *later = dialog->addAction(QStringLiteral("Later"), ButtonVariant::Plain,
+                                               QStringLiteral("restoreRestartLater"));
+        QObject::connect(later, &QPushButton::clicked, dialog,
+                         [dialog] { dialog->finishWith(false); });
+        QPushButton *now = dialog->addAction(QStringLiteral("Restart now"), ButtonVariant::Filled,
+                                             QStringLiteral("restoreRestartNow"));
+        QObject::connect(now, &QPushButton::clicked, dialog,
+                         [dialog] { dialog->finishWith(true); });
         return dialog;
     };
-    co_await showResponsiveDialog(parent, std::move(build));
+    const std::optional<QVariant> chosen = co_await showResponsiveDialog(parent, std::move(build));
+    co_return chosen && chosen->toBool();
 }
 
 } // namespace
@@ -106,6 +116,23 @@ BackupRestoreSection::BackupRestoreSection(ProviderContainer &container, QWidget
     m_progress->setMaximumHeight(6);
     m_progress->hide();
     m_manual->addWidget(m_progress);
+    m_pending = new QWidget(this);
+    m_pending->setObjectName(QStringLiteral("restorePendingRow"));
+    auto *pending = new QHBoxLayout(m_pending);
+    pending->setContentsMargins(0, 0, 0, 0);
+    pending->setSpacing(8);
+    pending->addWidget(
+        iconLabel(QStringLiteral("warning"), appStatusColorsOf(palette()).warning, m_pending));
+    QLabel *pendingText =
+        makeLabel(QStringLiteral("A restore waits for a restart; nothing can be saved until then."),
+                  TextSlot::BodyMedium, m_pending, QStringLiteral("restorePendingText"));
+    pendingText->setWordWrap(true);
+    pending->addWidget(pendingText, 1);
+    QPushButton *restartNow = makeButton(QStringLiteral("Restart now"), ButtonVariant::Filled,
+                                         m_pending, QStringLiteral("restorePendingRestart"));
+    pending->addWidget(restartNow);
+    connect(restartNow, &QPushButton::clicked, this, [] { requestRestart(); });
+    m_manual->addWidget(m_pending);
     body()->addLayout(m_manual);
     connect(m_backUp, &QPushButton::clicked, this, [this] { backUpNow(); });
     connect(m_restore, &QPushButton::clicked, this, [this] { restore(); });
@@ -195,6 +222,7 @@ void BackupRestoreSection::sync()
         m_container.read(autoBackupSettingsProvider).current().value_or(AutoBackupSettings{});
     m_description->setText(m_busy ? QStringLiteral("Working\u2026")
                                   : QStringLiteral("Save a manual copy of your data."));
+    m_pending->setVisible(m_container.read(backupServiceProvider).isRestorePending());
     for (QWidget *control : std::initializer_list<QWidget *>{m_restore, m_backUp, m_enabled,
                                                              m_frequency, m_keep, m_folderButton})
         control->setEnabled(!m_busy);
@@ -383,7 +411,9 @@ QCoro::Task<> BackupRestoreSection::restore()
         co_return;
     if (!failure) {
         setBusy(false);
-        co_await showRestartDialog(this);
+        const bool now = co_await showRestartDialog(this);
+        if (now)
+            requestRestart();
         co_return;
     }
     try {

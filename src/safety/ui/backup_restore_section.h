@@ -51,6 +51,7 @@ private:
     QHBoxLayout *m_topRow;
     QVBoxLayout *m_manual;
     QProgressBar *m_progress;
+    QWidget *m_pending; // a staged restore waits for a restart
     QPushButton *m_restore;
     QPushButton *m_backUp;
     QCheckBox *m_enabled;

@@ -1,0 +1,201 @@
+#include "safety/restore_candidate.h"
+
+#include "database/app_database.h"
+#include "database/connection.h"
+#include "database/database_error.h"
+#include "database/database_file_steps.h"
+#include "safety/restore_validation_exception.h"
+#include "safety/sqlite_candidate.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace tarsin {
+
+namespace {
+
+const QByteArray sqliteHeader("SQLite format 3\0", 16);
+
+// Tables the program makes only when they are first needed (by sync).
+const QSet<QString> tablesMadeLater = {QStringLiteral("sync_set_aside"),
+                                       QStringLiteral("sync_purged_rows")};
+
+struct SchemaShape
+{
+    std::map<QString, QSet<QString>> columns; // by table
+    QSet<QString> indexes;
+};
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+std::vector<std::pair<QString, QString>> objectsOf(Connection &connection)
+{
+    std::vector<std::pair<QString, QString>> objects;
+    for (const SqlRow &row : connection.query(QStringLiteral(
+             "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+        objects.emplace_back(row.text("type"), row.text("name"));
+    return objects;
+}
+
+SchemaShape shapeOf(Connection &connection)
+{
+    SchemaShape shape;
+    for (const auto &[type, name] : objectsOf(connection)) {
+        if (type == QStringLiteral("index")) {
+            shape.indexes.insert(name);
+        } else if (type == QStringLiteral("table")) {
+            QSet<QString> &columns = shape.columns[name];
+            for (const SqlRow &row :
+                 connection.query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?)"), {name}))
+                columns.insert(row.text("name"));
+        }
+    }
+    return shape;
+}
+
+// The schema of a new book, made once per run through the same opening sequence.
+const SchemaShape &programSchema()
+{
+    static const SchemaShape shape = [] {
+        const std::unique_ptr<Connection> fresh = openBookFile(QStringLiteral(":memory:"));
+        return shapeOf(*fresh);
+    }();
+    return shape;
+}
+
+// A copy of a WAL-mode file without its log reads the same in rollback mode, and then even a
+// read-only open makes no "-wal" or "-shm" beside it.
+void markRollbackJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    const QByteArray head = file.read(20);
+    if (head.size() == 20 && head.startsWith(sqliteHeader) && head[18] == 2 && head[19] == 2) {
+        file.seek(18);
+        file.write(QByteArray("\x01\x01", 2));
+    }
+}
+
+std::optional<RestoreRejection> firstLook(const QString &file)
+{
+    try {
+        SqliteCandidate candidate(file);
+        if (!candidate.integrityCheckPasses())
+            return RestoreRejection::corrupt;
+        const int version = candidate.userVersion();
+        if (version > AppDatabase::schemaVersion)
+            return RestoreRejection::tooNew;
+        if (version < 1 || !candidate.hasTable(QStringLiteral("company_profile")))
+            return RestoreRejection::notTarsin;
+    } catch (const DatabaseError &) {
+        return RestoreRejection::notSqlite;
+    }
+    return std::nullopt;
+}
+
+void dropObjects(Connection &connection,
+                 const std::function<bool(const QString &type, const QString &name)> &drop)
+{
+    for (const auto &[type, name] : objectsOf(connection)) {
+        if (!drop(type, name))
+            continue;
+        // Dropping a table drops its indexes and triggers with it.
+        connection.execute(QStringLiteral("DROP ") + type.toUpper() +
+                           QStringLiteral(" IF EXISTS ") + quoted(name));
+    }
+}
+
+// Every table of a new book with every column, or RestoreValidationException naming the first
+// one missing.
+void requireProgramTables(Connection &connection, const SchemaShape &program)
+{
+    const SchemaShape found = shapeOf(connection);
+    for (const auto &[table, columns] : program.columns) {
+        const auto there = found.columns.find(table);
+        if (there == found.columns.end())
+            throw RestoreValidationException(RestoreRejection::incomplete,
+                                             QStringLiteral("the table \u201c%1\u201d").arg(table));
+        for (const QString &column : columns) {
+            if (!there->second.contains(column))
+                throw RestoreValidationException(
+                    RestoreRejection::incomplete,
+                    QStringLiteral("the column \u201c%1\u201d of \u201c%2\u201d")
+                        .arg(column, table));
+        }
+    }
+}
+
+// Everything after the first look; any failure of it means the book would not open.
+void checkAndStrip(const QString &scratchFile)
+{
+    const SchemaShape &program = programSchema();
+    // Code of another program must never run: triggers and views go before the upgrade
+    // steps touch a row (the program's schema has neither).
+    {
+        Connection raw(scratchFile);
+        dropObjects(raw, [](const QString &type, const QString &) {
+            return type == QStringLiteral("trigger") || type == QStringLiteral("view");
+        });
+    }
+    std::unique_ptr<Connection> book;
+    try {
+        book = openBookFile(scratchFile);
+    } catch (const std::exception &error) {
+        // Say what is missing when that is why it does not open.
+        {
+            Connection raw(scratchFile);
+            requireProgramTables(raw, program);
+        }
+        throw RestoreValidationException(RestoreRejection::unopenable,
+                                         QString::fromUtf8(error.what()));
+    }
+    requireProgramTables(*book, program);
+    book->execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    dropObjects(*book, [&program](const QString &type, const QString &name) {
+        if (type == QStringLiteral("table"))
+            return !program.columns.count(name) && !tablesMadeLater.contains(name);
+        if (type == QStringLiteral("index"))
+            return !program.indexes.contains(name);
+        return true;
+    });
+    // Closing the last connection folds the log into the file and deletes the side files.
+    book.reset();
+}
+
+} // namespace
+
+bool hasSqliteHeader(const QByteArray &head)
+{
+    return head.startsWith(sqliteHeader);
+}
+
+void prepareRestoreCandidate(const QString &scratchFile)
+{
+    QFile in(scratchFile);
+    if (!in.open(QIODevice::ReadOnly) || !hasSqliteHeader(in.read(16)))
+        throw RestoreValidationException(RestoreRejection::notSqlite);
+    in.close();
+    markRollbackJournal(scratchFile);
+    if (const std::optional<RestoreRejection> rejection = firstLook(scratchFile))
+        throw RestoreValidationException(*rejection);
+    try {
+        checkAndStrip(scratchFile);
+    } catch (const RestoreValidationException &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw RestoreValidationException(RestoreRejection::unopenable,
+                                         QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace tarsin

@@ -1,0 +1,50 @@
+#include "safety/ui/restart_request.h"
+
+#include "database/database_file_steps.h"
+#include "shared/app_support_directory.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+#include <atomic>
+#include <optional>
+
+namespace tarsin {
+
+namespace {
+std::atomic<bool> restartRequested = false;
+} // namespace
+
+void requestRestart()
+{
+    restartRequested = true;
+    // After the click that asked for it has been handled.
+    QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+}
+
+bool isRestartRequested()
+{
+    return restartRequested;
+}
+
+bool startAgain()
+{
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                   QCoreApplication::arguments().mid(1));
+}
+
+void showRestoreUndoneNotice(QWidget *window)
+{
+    const std::optional<QString> notice = takeRestoreUndoneNotice(ensureAppSupportDirectory());
+    if (!notice)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Restore not finished"),
+                                *notice, QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("restoreUndoneNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace tarsin
