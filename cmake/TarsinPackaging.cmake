@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS tarsin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sync client core, where the program looks for it (src/sync/CMakeLists.txt): root's,
+# and writable by nobody else.
+install(FILES ${TARSIN_SYNC_CORE} DESTINATION ${TARSIN_SYNC_CORE_INSTALL_DIR}
+        RENAME ${TARSIN_SYNC_CORE_NAME}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # Desktops find the program by its desktop file id and the icon by name, so both are "tarsin".
 install(FILES ${PROJECT_SOURCE_DIR}/assets/linux/tarsin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -31,8 +36,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARSIN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps works out Depends from the libraries the binary links. Nothing is added by
-# hand: the fonts are embedded as resources and Qt's xcb platform plugin ships in libqt6gui6.
+# dpkg-shlibdeps works out Depends from the libraries the binary and the sync core link.
+# Nothing is added by hand: the fonts are embedded as resources and Qt's xcb platform plugin
+# ships in libqt6gui6.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -11,6 +11,9 @@
 #include "shared/app_log.h"
 #include "shared/app_support_directory.h"
 #include "shared/providers/provider_container.h"
+#include "sync/sync_account_settings.h"
+#include "sync/sync_core_library.h"
+#include "sync/sync_database.h"
 
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -25,6 +28,8 @@ namespace {
 
 // A second instance with --quit-after-start ends with this code after its notice showed.
 constexpr int kAlreadyRunningExit = 3;
+// A build that carries a secret backend key, or cannot load its sync client core.
+constexpr int kRefusedBuildExit = 4;
 
 bool acquireSingleInstance(std::unique_ptr<SingleInstanceLock> &lock)
 {
@@ -33,6 +38,22 @@ bool acquireSingleInstance(std::unique_ptr<SingleInstanceLock> &lock)
         return lock->acquire();
     } catch (...) {
         return true; // a failing guard lets the program start
+    }
+}
+
+bool loadsSyncCore()
+{
+    const QString path = syncCoreLibraryPath();
+    try {
+        const QString version = SyncDatabase::probeCore();
+        appLog(QStringLiteral("sync client core ") + version + QStringLiteral(" loaded from ") +
+               path)
+            .waitForFinished();
+        return true;
+    } catch (const std::exception &failure) {
+        appLog(QStringLiteral("sync client core not loaded from ") + path, failure)
+            .waitForFinished();
+        return false;
     }
 }
 
@@ -121,9 +142,24 @@ int main(int argc, char **argv)
     parser.process(app);
     const bool quit = parser.isSet(quitAfterStart);
 
+    // A secret key built in would let every user past every row rule of the backend.
+    if (const std::optional<QString> refusal = clientKeyRefusal(syncBuildSettings().clientKey)) {
+        appLog(QStringLiteral("This build carries a key it must not"), *refusal).waitForFinished();
+        if (!quit)
+            QMessageBox::critical(nullptr, QStringLiteral("Tarsin"),
+                                  QStringLiteral("This copy of Tarsin was built wrongly and "
+                                                 "will not start: ") +
+                                      *refusal);
+        return kRefusedBuildExit;
+    }
+
     pruneOldLogs(); // runs alongside start-up; nothing waits for it
     installToolkitErrorHook();
     SystemColorScheme system; // before any palette of ours is set
+
+    // The start-up check of an installed copy: sync needs its core, found beside the program.
+    if (quit && !loadsSyncCore())
+        return kRefusedBuildExit;
 
     std::unique_ptr<SingleInstanceLock> lock;
     if (!acquireSingleInstance(lock))

@@ -55,6 +55,8 @@ void ensureBackendInitialized()
     const SyncAccountSettings settings = syncBackendSettings();
     if (settings.backendUrl.trimmed().isEmpty() || settings.clientKey.trimmed().isEmpty())
         throw InvalidStateError(kSyncNotConfiguredText);
+    if (const std::optional<QString> refusal = clientKeyRefusal(settings.clientKey))
+        throw InvalidStateError(*refusal);
     const QUrl backend(settings.backendUrl.trimmed());
     checkSyncEndpointUrl(backend, QStringLiteral("Backend"));
     backendClient() = new HostedBackendClient(backend, settings.clientKey.trimmed(),

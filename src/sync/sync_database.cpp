@@ -1,12 +1,15 @@
 #include "sync/sync_database.h"
 
 #include "database/database_error.h"
+#include "platform/trusted_library_file.h"
+#include "sync/sync_core_library.h"
 #include "sync/sync_schema.h"
 #include "sync/sync_sqlite.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QObject>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -17,13 +20,21 @@ namespace {
 
 std::atomic<int> openDatabases{0};
 
-// The core may be put elsewhere in an installed program; the build tree's copy otherwise.
-QString coreLibraryPath()
+// A library runs with all the user's rights: only a file that nobody else could have put
+// or changed there is loaded.
+void loadCore(TarsinSyncDb *db)
 {
-    const QByteArray env = qgetenv("TARSIN_SYNC_CORE");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QStringLiteral(TARSIN_SYNC_CORE_PATH);
+    const QString path = syncCoreLibraryPath();
+    if (const std::optional<QString> refusal = untrustedLibraryReason(path))
+        throw DatabaseError(1, QStringLiteral("Could not load the sync client core: ") + *refusal);
+    const QByteArray core = QFile::encodeName(path);
+    char *error = nullptr;
+    if (tarsin_sync_load_extension(db, core.constData(), "sqlite3_powersync_init", &error) !=
+        TARSIN_SYNC_OK) {
+        const QString message = QString::fromUtf8(error != nullptr ? error : "unknown failure");
+        tarsin_sync_free(error);
+        throw DatabaseError(1, QStringLiteral("Could not load the sync client core: ") + message);
+    }
 }
 
 struct Statement
@@ -121,14 +132,7 @@ std::unique_ptr<SyncDatabase> SyncDatabase::open(const QString &path)
     const int rc = tarsin_sync_open(file.constData(), &db->m_db);
     if (rc != TARSIN_SYNC_OK)
         db->fail(rc, QStringLiteral("open"));
-    const QByteArray core = QFile::encodeName(coreLibraryPath());
-    char *error = nullptr;
-    if (tarsin_sync_load_extension(db->m_db, core.constData(), "sqlite3_powersync_init", &error) !=
-        TARSIN_SYNC_OK) {
-        const QString message = QString::fromUtf8(error != nullptr ? error : "unknown failure");
-        tarsin_sync_free(error);
-        throw DatabaseError(1, QStringLiteral("Could not load the sync client core: ") + message);
-    }
+    loadCore(db->m_db);
     db->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     db->transaction([&] {
         db->query(QStringLiteral("SELECT powersync_init()"));
@@ -250,6 +254,38 @@ std::int64_t SyncDatabase::pendingUploadCount()
 {
     const auto row = queryOne(QStringLiteral("SELECT count(*) AS n FROM ps_crud"));
     return row ? row->intValue("n") : 0;
+}
+
+std::int64_t SyncDatabase::setAsideCount()
+{
+    const auto table = queryOne(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type "
+                                               "= 'table' AND name = 'sync_set_aside'"));
+    if (!table || table->intValue("n") == 0)
+        return 0;
+    const auto row = queryOne(QStringLiteral("SELECT count(*) AS n FROM sync_set_aside"));
+    return row ? row->intValue("n") : 0;
+}
+
+QString SyncDatabase::probeCore()
+{
+    TarsinSyncDb *db = nullptr;
+    const int rc = tarsin_sync_open(":memory:", &db);
+    const auto closing = qScopeGuard([db] { tarsin_sync_close(db); });
+    if (rc != TARSIN_SYNC_OK)
+        throw DatabaseError(rc, QStringLiteral("Could not open a sync connection."));
+    loadCore(db);
+    TarsinSyncStmt *stmt = nullptr;
+    const QByteArray sql("SELECT powersync_rs_version()");
+    QString version;
+    if (tarsin_sync_prepare(db, sql.constData(), static_cast<int>(sql.size()), &stmt) ==
+            TARSIN_SYNC_OK &&
+        tarsin_sync_step(stmt) == TARSIN_SYNC_ROW)
+        version =
+            QString::fromUtf8(reinterpret_cast<const char *>(tarsin_sync_column_text(stmt, 0)));
+    tarsin_sync_finalize(stmt);
+    if (version.isEmpty())
+        throw DatabaseError(1, QStringLiteral("The sync client core did not answer."));
+    return version;
 }
 
 QString SyncDatabase::coreVersion()

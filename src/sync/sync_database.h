@@ -37,6 +37,9 @@ class SyncDatabase final
 public:
     // Opens (creating) the file, loads the core and declares the sync schema.
     static std::unique_ptr<SyncDatabase> open(const QString &path);
+    // Loads the core into a connection of no file and gives its version: the start-up check
+    // of an installed program.
+    static QString probeCore();
     ~SyncDatabase();
     SyncDatabase(const SyncDatabase &) = delete;
     SyncDatabase &operator=(const SyncDatabase &) = delete;
@@ -111,6 +114,8 @@ public:
 
     // The core's version text, for the log.
     QString coreVersion();
+    // Changes kept aside after the backend refused them; 0 before the first was.
+    std::int64_t setAsideCount();
 
 private:
     explicit SyncDatabase(QString path);

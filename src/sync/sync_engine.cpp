@@ -16,6 +16,8 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace tarsin {
 
 namespace {
@@ -106,7 +108,7 @@ void SyncEngine::setBackoff(int firstMillis, int maxMillis)
 void SyncEngine::publish()
 {
     countPending();
-    const SyncStatusSnapshot next = syncStatusFromLibrary(m_status, m_pending);
+    const SyncStatusSnapshot next = syncStatusFromLibrary(m_status, m_pending, m_setAside);
     if (next == m_snapshot)
         return;
     m_snapshot = next;
@@ -118,16 +120,21 @@ void SyncEngine::countPending()
     if (m_countQueued)
         return;
     m_countQueued = true;
-    auto counted = [this](std::int64_t n) {
+    auto counted = [this](std::pair<std::int64_t, std::int64_t> n) {
         m_countQueued = false;
-        if (n == m_pending)
+        if (n.first == m_pending && n.second == m_setAside)
             return;
-        m_pending = n;
+        m_pending = n.first;
+        m_setAside = n.second;
         publish();
     };
     // A failed count is no change pending.
-    whenDone(this, m_db.run([](SyncDatabase &db) { return db.pendingUploadCount(); }), counted,
-             [counted](const QString &) { counted(0); });
+    whenDone(this, m_db.run([](SyncDatabase &db) {
+        return std::pair(db.pendingUploadCount(), db.setAsideCount());
+    }),
+             counted, [counted](const QString &) {
+                 counted({0, 0});
+             });
 }
 
 void SyncEngine::connectSyncEngine()

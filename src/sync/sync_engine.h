@@ -104,6 +104,7 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> m_streamGeneration;
     qint64 m_bytesInFlight = 0;
     std::int64_t m_pending = 0;
+    std::int64_t m_setAside = 0;
     bool m_countQueued = false;
     bool m_established = false;
     bool m_wanted = false;

@@ -86,7 +86,8 @@ void SyncEngineRunner::startSyncEngine()
     m_running = true;
     engine.connectSyncEngine();
     // Never the disabled phase: a started engine is active even before its first status.
-    publishSyncStatus(syncStatusFromLibrary(engine.libraryStatus(), engine.snapshot().pending));
+    publishSyncStatus(syncStatusFromLibrary(engine.libraryStatus(), engine.snapshot().pending,
+                                            engine.snapshot().setAside));
 }
 
 void SyncEngineRunner::stopSyncEngine()

@@ -26,14 +26,18 @@ QString SyncStatusSnapshot::toString() const
     return QStringLiteral("SyncStatusSnapshot(SyncPhase.") + syncPhaseName(phase) +
            QStringLiteral(", lastSynced=") + time + QStringLiteral(", pending=") +
            QString::number(pending) + QStringLiteral(", error=") +
-           error.value_or(QStringLiteral("null")) + QLatin1Char(')');
+           error.value_or(QStringLiteral("null")) +
+           (setAside != 0 ? QStringLiteral(", setAside=") + QString::number(setAside) : QString()) +
+           QLatin1Char(')');
 }
 
-SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending)
+SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending,
+                                         std::int64_t setAside)
 {
     SyncStatusSnapshot snapshot;
     snapshot.lastSynced = status.lastSyncedAt;
     snapshot.pending = pending;
+    snapshot.setAside = setAside;
     if (const auto error = status.error()) {
         snapshot.phase = SyncPhase::error;
         snapshot.error = error;

@@ -19,6 +19,9 @@ struct SyncStatusSnapshot
     std::optional<QDateTime> lastSynced;
     std::int64_t pending = 0;
     std::optional<QString> error;
+    // Changes the backend refused for good, kept aside in the sync file: they need the
+    // user's attention, whatever the phase.
+    std::int64_t setAside = 0;
 
     static SyncStatusSnapshot disabledSnapshot() { return {}; }
     QString toString() const;
@@ -42,7 +45,8 @@ struct SyncLibraryStatus
     bool operator==(const SyncLibraryStatus &) const = default;
 };
 
-SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending);
+SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending,
+                                         std::int64_t setAside = 0);
 SyncStatusSnapshot copySyncStatusAsError(const SyncStatusSnapshot &snapshot,
                                          const QString &message);
 

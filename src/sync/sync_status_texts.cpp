@@ -6,6 +6,16 @@ namespace tarsin {
 
 std::optional<SyncStatusChip> syncStatusChipFor(const SyncStatusSnapshot &snapshot)
 {
+    // Set-aside changes never go up by themselves: the user must look, whatever else runs.
+    if (snapshot.phase != SyncPhase::disabled && snapshot.setAside > 0)
+        return SyncStatusChip{
+            QStringLiteral("error"),
+            QStringLiteral("Needs attention (") + QString::number(snapshot.setAside) +
+                QLatin1Char(')'),
+            SyncTone::error,
+            QString::number(snapshot.setAside) +
+                QStringLiteral(" change(s) set aside: the server refused them. Tap for details. "
+                               "Your data is safe on this device.")};
     switch (snapshot.phase) {
     case SyncPhase::disabled:
         return std::nullopt;
@@ -82,6 +92,11 @@ std::vector<SyncStatusRow> syncStatusRows(const SyncStatusSnapshot &snapshot,
                                : QStringLiteral("None"),
          QStringLiteral("sync_pending_count")},
     };
+    if (snapshot.setAside != 0)
+        rows.push_back({QStringLiteral("Set aside"),
+                        QString::number(snapshot.setAside) +
+                            QStringLiteral(" change(s) the server refused; see the log"),
+                        QStringLiteral("sync_set_aside_count")});
     if (gate && !gate->allowed && !gate->reason.isEmpty())
         rows.push_back(
             {QStringLiteral("Sync is off"), gate->reason, QStringLiteral("syncGateReasonValue")});

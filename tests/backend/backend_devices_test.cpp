@@ -205,3 +205,81 @@ TEST_F(BackendDevices, ADeviceComingBackWithinTheKeptTimeCancelsThePurge)
 }
 
 } // namespace
+
+namespace {
+
+// Two registrations as requests at REPEATABLE READ: the second took its snapshot before the
+// first committed, so it cannot see what the first made.
+struct RaceOutcome
+{
+    json first;
+    json second;
+};
+
+RaceOutcome registerAtOnce(BackendDatabase &db, const Caller &caller, const std::string &firstId,
+                           const std::string &secondId)
+{
+    BackendTransaction first(db, caller, "repeatable read");
+    BackendTransaction second(db, caller, "repeatable read");
+    EXPECT_EQ(first.setupError(), "");
+    EXPECT_EQ(second.setupError(), "");
+    const auto call = [](BackendTransaction &t, const std::string &fingerprint) {
+        SqlResult r =
+            t.run("select public.register_sync_device($1, 'desktop')::text", {fingerprint});
+        if (!r.ok())
+            return json{{"sqlstate", r.sqlstate}, {"error", r.message}};
+        EXPECT_TRUE(t.commit().ok());
+        return json::parse(r.cell(0, 0).value_or("null"));
+    };
+    RaceOutcome outcome;
+    outcome.first = call(first, firstId);
+    outcome.second = call(second, secondId);
+    return outcome;
+}
+
+} // namespace
+
+TEST_F(BackendDevices, TheRegistrationRulesHoldAtRepeatableRead)
+{
+    struct Case
+    {
+        const char *name;
+        bool shopExists;
+        const char *firstId;
+        const char *secondId;
+    };
+    const Case cases[] = {
+        {"a user's first two devices at once", false, "device-1", "device-2"},
+        {"one new device twice at once", false, "device-1", "device-1"},
+        {"two further devices of a shop at once", true, "device-2", "device-3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackendDatabase fresh;
+        ASSERT_BACKEND_READY(fresh);
+        if (c.shopExists)
+            openShop(fresh, kUserA, "device-1");
+        const RaceOutcome race = registerAtOnce(fresh, signedIn(kUserA), c.firstId, c.secondId);
+        ASSERT_TRUE(race.first.contains("orgId")) << race.first.dump();
+        // The later one either sees the earlier one's work or is refused, to try again.
+        if (!race.second.contains("orgId")) {
+            EXPECT_EQ(race.second.value("sqlstate", ""), "PT409") << race.second.dump();
+            EXPECT_NE(race.second.value("error", "").find("Try again"), std::string::npos);
+        }
+        const auto count = [&fresh](const std::string &sql) {
+            return std::stoll(fresh.admin(sql).cell(0, 0).value_or("-1"));
+        };
+        EXPECT_EQ(count("select count(*) from public.orgs"), 1);
+        EXPECT_EQ(count("select count(*) from (select org_id, series from public.devices "
+                        "group by 1, 2 having count(*) > 1) twice"),
+                  0);
+
+        // Tried again, the refused device joins the one shop with a series of its own.
+        const json again = registerDevice(fresh, signedIn(kUserA), c.secondId);
+        EXPECT_EQ(again["orgId"], race.first["orgId"]) << again.dump();
+        if (std::string(c.firstId) != c.secondId) {
+            EXPECT_NE(again["series"], race.first["series"]);
+        }
+        EXPECT_EQ(count("select count(*) from public.orgs"), 1);
+    }
+}

@@ -125,6 +125,32 @@ bool buildTemplate(PostgresServer &server, std::string &error)
     return ok;
 }
 
+// What the platform's REST layer does first in each request's transaction.
+const char *const kBecomeCaller = "select set_config('role', $1, true), "
+                                  "set_config('request.jwt.claims', $2, true)";
+
+std::string claimsOf(const Caller &caller)
+{
+    nlohmann::json claims = {{"role", caller.role}, {"aud", caller.role}};
+    if (caller.userId)
+        claims["sub"] = *caller.userId;
+    if (caller.orgId)
+        claims["org_id"] = *caller.orgId;
+    if (caller.email)
+        claims["email"] = *caller.email;
+    return claims.dump();
+}
+
+SqlResult execOn(PGconn *conn, const std::string &sql,
+                 const std::vector<std::optional<std::string>> &params)
+{
+    std::vector<const char *> values;
+    for (const auto &p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    return resultOf(PQexecParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(),
+                                 nullptr, nullptr, 0));
+}
+
 } // namespace
 
 std::string readTextFile(const QString &path)
@@ -302,11 +328,7 @@ BackendDatabase::~BackendDatabase()
 SqlResult BackendDatabase::exec(const std::string &sql,
                                 const std::vector<std::optional<std::string>> &params)
 {
-    std::vector<const char *> values;
-    for (const auto &p : params)
-        values.push_back(p ? p->c_str() : nullptr);
-    return resultOf(PQexecParams(m_conn, sql.c_str(), int(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0));
+    return execOn(m_conn, sql, params);
 }
 
 SqlResult BackendDatabase::admin(const std::string &sql, const std::vector<std::string> &params)
@@ -315,20 +337,16 @@ SqlResult BackendDatabase::admin(const std::string &sql, const std::vector<std::
     return exec(sql, values);
 }
 
+std::string BackendDatabase::connectionInfo() const
+{
+    return PostgresServer::shared()->connectionInfo(m_name);
+}
+
 SqlResult BackendDatabase::as(const Caller &caller, const std::string &sql,
                               const std::vector<std::optional<std::string>> &params)
 {
-    nlohmann::json claims = {{"role", caller.role}, {"aud", caller.role}};
-    if (caller.userId)
-        claims["sub"] = *caller.userId;
-    if (caller.orgId)
-        claims["org_id"] = *caller.orgId;
-    if (caller.email)
-        claims["email"] = *caller.email;
     exec("begin", {});
-    SqlResult setup = exec("select set_config('role', $1, true), "
-                           "set_config('request.jwt.claims', $2, true)",
-                           {caller.role, claims.dump()});
+    SqlResult setup = exec(kBecomeCaller, {caller.role, claimsOf(caller)});
     if (!setup.ok()) {
         exec("rollback", {});
         return setup;
@@ -340,6 +358,41 @@ SqlResult BackendDatabase::as(const Caller &caller, const std::string &sql,
     }
     SqlResult commit = exec("commit", {});
     return commit.ok() ? result : commit;
+}
+
+BackendTransaction::BackendTransaction(BackendDatabase &db, const Caller &caller,
+                                       const std::string &isolation)
+{
+    m_conn = connectTo(db.connectionInfo(), m_error);
+    if (!m_conn)
+        return;
+    SqlResult begun = execOn(m_conn, "begin isolation level " + isolation, {});
+    m_open = begun.ok();
+    SqlResult setup =
+        m_open ? execOn(m_conn, kBecomeCaller, {caller.role, claimsOf(caller)}) : begun;
+    if (!setup.ok())
+        m_error = setup.message;
+}
+
+BackendTransaction::~BackendTransaction()
+{
+    if (!m_conn)
+        return;
+    if (m_open)
+        execOn(m_conn, "rollback", {});
+    PQfinish(m_conn);
+}
+
+SqlResult BackendTransaction::run(const std::string &sql,
+                                  const std::vector<std::optional<std::string>> &params)
+{
+    return execOn(m_conn, sql, params);
+}
+
+SqlResult BackendTransaction::commit()
+{
+    m_open = false;
+    return execOn(m_conn, "commit", {});
 }
 
 } // namespace tarsin::test

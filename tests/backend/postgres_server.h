@@ -74,6 +74,8 @@ public:
 
     bool ready() const { return m_conn != nullptr; }
     const std::string &setupError() const { return m_error; }
+    // For a further connection to the same database.
+    std::string connectionInfo() const;
 
     // As the database's owner, outside the access rules.
     SqlResult admin(const std::string &sql, const std::vector<std::string> &params = {});
@@ -87,6 +89,28 @@ private:
     std::string m_name;
     std::string m_error;
     PGconn *m_conn = nullptr;
+};
+
+// A request's transaction on a connection of its own, at the given isolation level, kept open
+// so that a test can interleave two requests. It takes its snapshot when it is made (at
+// REPEATABLE READ the whole transaction then sees the database as it was at that moment), and
+// rolls back unless committed.
+class BackendTransaction final
+{
+public:
+    BackendTransaction(BackendDatabase &db, const Caller &caller, const std::string &isolation);
+    ~BackendTransaction();
+    BackendTransaction(const BackendTransaction &) = delete;
+    BackendTransaction &operator=(const BackendTransaction &) = delete;
+
+    const std::string &setupError() const { return m_error; }
+    SqlResult run(const std::string &sql, const std::vector<std::optional<std::string>> &params);
+    SqlResult commit();
+
+private:
+    PGconn *m_conn = nullptr;
+    bool m_open = false;
+    std::string m_error;
 };
 
 std::string readTextFile(const QString &path);

@@ -1,8 +1,13 @@
 #include "database/database_error.h"
 #include "support/temp_app_folder.h"
 #include "support/test_database.h"
+#include "sync/sync_core_library.h"
 #include "sync/sync_database.h"
 #include "sync/sync_engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +47,47 @@ TEST(SyncDatabase, NoConnectionCanLoadExtensionsFromSql)
     EXPECT_THROW(
         local.run([](Connection &c) { c.query(QStringLiteral("SELECT powersync_rs_version()")); }),
         DatabaseError);
+}
+
+// Where the core comes from: beside the program in the package's library folder, and only
+// from a file nobody else could have put there or changed.
+TEST(SyncDatabase, TheCoreLoadsOnlyFromItsPlaceBesideTheProgramAndOnlyWhenTrusted)
+{
+    const QString installed = syncCoreLibraryPath();
+    EXPECT_EQ(installed, QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/../lib/tarsin/libpowersync.so")));
+    EXPECT_FALSE(SyncDatabase::probeCore().isEmpty());
+
+    test::TempAppFolder folder;
+    const QString copy = folder.filePath(QStringLiteral("core/libpowersync.so"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("core"))));
+    ASSERT_TRUE(QFile::copy(installed, copy));
+    ASSERT_TRUE(QFile::link(copy, folder.filePath(QStringLiteral("core/link.so"))));
+    const auto cleanUp = qScopeGuard([] { setSyncCoreLibraryOverride(std::nullopt); });
+    setSyncCoreLibraryOverride(copy);
+    EXPECT_NO_THROW(SyncEngine::openSyncDatabase(folder.path()));
+
+    const auto refusal = [&folder](const QString &core) -> QString {
+        setSyncCoreLibraryOverride(core);
+        QFile::remove(folder.filePath(QStringLiteral("tarsin.powersync.sqlite")));
+        try {
+            SyncEngine::openSyncDatabase(folder.path());
+        } catch (const DatabaseError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_TRUE(refusal(folder.filePath(QStringLiteral("core/link.so")))
+                    .contains(QStringLiteral("is not a regular file")));
+    EXPECT_TRUE(refusal(folder.filePath(QStringLiteral("core/none.so")))
+                    .startsWith(QStringLiteral("Could not load the sync client core: there is no "
+                                               "file at")));
+    ASSERT_TRUE(QFile(copy).setPermissions(QFile(copy).permissions() | QFileDevice::WriteOther));
+    EXPECT_TRUE(refusal(copy).contains(QStringLiteral("can be changed by other users")));
+    EXPECT_THROW(SyncDatabase::probeCore(), DatabaseError);
+
+    setSyncCoreLibraryOverride(std::nullopt);
+    EXPECT_EQ(syncCoreLibraryPath(), installed);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTimer>
 
@@ -100,6 +101,21 @@ public:
     {
         QFile f(file(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Every file of the device's folders that holds the bytes: the databases with their -wal
+    // files (where a commit stays until a checkpoint), the app folder's files, all of them.
+    QStringList filesHolding(const QByteArray &bytes) const
+    {
+        QStringList found;
+        QDirIterator it(m_db.folder().path(), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(bytes))
+                found.push_back(f.fileName());
+        }
+        return found;
     }
 
     // ensureBackendInitialized and a rebuilt controller, waited for.

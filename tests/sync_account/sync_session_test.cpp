@@ -121,4 +121,30 @@ TEST(SyncAccountSettingsTest, ABuildWithoutABackendShowsSyncAsNotConfigured)
                      .isConfigured()));
 }
 
+TEST(SyncAccountSettingsTest, ASecretOrServiceKeyIsRefusedAndNeverCountsAsConfigured)
+{
+    const struct
+    {
+        const char *name;
+        QString key;
+        bool refused;
+    } cases[] = {
+        {"publishable key", QStringLiteral("sb_publishable_abc123"), false},
+        {"anon JWT", tokenWithPayload(R"({"iss":"supabase","role":"anon"})"), false},
+        {"secret key", QStringLiteral("sb_secret_abc123"), true},
+        {"secret key with blanks", QStringLiteral("  sb_secret_abc123 "), true},
+        {"service JWT", tokenWithPayload(R"({"iss":"supabase","role":"service_role"})"), true},
+        {"JWT without a role", tokenWithPayload(R"({"iss":"supabase"})"), true},
+        {"JWT whose payload is no JSON", tokenWithPayload("not json"), true},
+        {"JWT whose role is no text", tokenWithPayload(R"({"role":["anon"]})"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(clientKeyRefusal(c.key).has_value(), c.refused);
+        const SyncAccountSettings settings{QStringLiteral("https://b.test"), c.key,
+                                           QStringLiteral("https://s.test")};
+        EXPECT_EQ(settings.isConfigured(), !c.refused);
+    }
+}
+
 } // namespace

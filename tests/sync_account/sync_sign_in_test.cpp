@@ -51,15 +51,14 @@ TEST(SyncSignIn, ACodeSentByEmailSignsTheOwnerInAndTheSessionLivesOnlyInTheSecur
     EXPECT_EQ(storedSession(device), state.session);
     EXPECT_EQ(device.secure().values().keys(), QStringList{kSyncSessionKey});
 
-    // Nothing of the session reaches the database, the log or a file of the app folder.
+    // Nothing of the session reaches the log or any file of the device: the database, its
+    // -wal file and the app folder's files.
     const QString token = state.session->accessToken;
     EXPECT_FALSE(todaysLog().contains(token));
     EXPECT_FALSE(todaysLog().contains(state.session->refreshToken));
-    for (const QString &name : QDir(device.appFolder()).entryList(QDir::Files))
-        EXPECT_FALSE(device.fileBytes(name).contains(token.toUtf8())) << name.toStdString();
-    QFile database(device.database().databasePath());
-    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(database.readAll().contains(token.toUtf8()));
+    ASSERT_TRUE(QFile::exists(device.database().databasePath() + QStringLiteral("-wal")));
+    EXPECT_EQ(device.filesHolding(token.toUtf8()), QStringList());
+    EXPECT_EQ(device.filesHolding(state.session->refreshToken.toUtf8()), QStringList());
 }
 
 TEST(SyncSignIn, EachFailureOfTheCodeShowsItsOwnText)

@@ -85,11 +85,16 @@ TEST(SyncStatusTextsTest, ChipForEveryPhase)
 {
     SyncStatusSnapshot snapshot;
     EXPECT_EQ(syncStatusChipFor(snapshot), std::nullopt);
+    const SyncStatusChip attention{
+        QStringLiteral("error"), QStringLiteral("Needs attention (2)"), SyncTone::error,
+        QStringLiteral("2 change(s) set aside: the server refused them. Tap for details. Your "
+                       "data is safe on this device.")};
     const struct
     {
         SyncPhase phase;
         std::int64_t pending;
         SyncStatusChip chip;
+        std::int64_t setAside = 0;
     } cases[] = {
         {SyncPhase::synced,
          0,
@@ -112,13 +117,30 @@ TEST(SyncStatusTextsTest, ChipForEveryPhase)
          {QStringLiteral("cloudOff"), QStringLiteral("Sync error"), SyncTone::error,
           QStringLiteral("Sync error \u2014 tap for details. Your data is safe on this "
                          "device.")}},
+        // Changes set aside outrank every other state, since nothing sends them by itself.
+        {SyncPhase::synced, 0, attention, 2},
+        {SyncPhase::syncing, 4, attention, 2},
+        {SyncPhase::offline, 0, attention, 2},
+        {SyncPhase::error, 0, attention, 2},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(syncPhaseName(c.phase).toStdString() + " " + std::to_string(c.pending));
+        SCOPED_TRACE(syncPhaseName(c.phase).toStdString() + " " + std::to_string(c.pending) + " " +
+                     std::to_string(c.setAside));
         snapshot.phase = c.phase;
         snapshot.pending = c.pending;
+        snapshot.setAside = c.setAside;
         EXPECT_EQ(syncStatusChipFor(snapshot), c.chip);
     }
+    // While sync is off nothing shows, whatever was set aside before.
+    snapshot.phase = SyncPhase::disabled;
+    EXPECT_EQ(syncStatusChipFor(snapshot), std::nullopt);
+
+    snapshot.phase = SyncPhase::synced;
+    const std::vector<SyncStatusRow> rows = syncStatusRows(snapshot, std::nullopt);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], (SyncStatusRow{QStringLiteral("Set aside"),
+                                      QStringLiteral("2 change(s) the server refused; see the log"),
+                                      QStringLiteral("sync_set_aside_count")}));
 }
 
 TEST(SyncStatusTextsTest, RowsLastErrorAndIstTimes)

@@ -1,3 +1,4 @@
+#include "app/ui/app_top_bar.h"
 #include "settings/ui/settings_category_pages.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/settings_section_card.h"
@@ -543,4 +544,61 @@ TEST(SyncSettingsCardTest, StandsSecondOnTheSecurityPage)
                   kSyncNotConfiguredText);
         EXPECT_EQ(child<QWidget>(page, QStringLiteral("open_enable_sync_button")), nullptr);
     }
+}
+
+TEST(SyncTopBarTest, TheTopBarShowsTheSyncStateAndOpensTheStatusDialog)
+{
+    SyncUiFixture app;
+    auto *bar = new AppTopBar(app.container(), &app.window);
+    bar->resize(1000, 52);
+    app.window.show();
+    auto *chip = child<SyncStatusIndicator>(bar, QStringLiteral("sync_status_indicator"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(chip->isVisible());
+
+    const auto show = [&app](SyncPhase phase, std::int64_t pending, std::int64_t setAside) {
+        SyncStatusSnapshot snapshot;
+        snapshot.phase = phase;
+        snapshot.pending = pending;
+        snapshot.setAside = setAside;
+        app.container().read(syncStatusProvider).setValue(snapshot);
+    };
+    const struct
+    {
+        SyncPhase phase;
+        std::int64_t pending, setAside;
+        const char *label;
+    } states[] = {
+        {SyncPhase::synced, 0, 0, "Synced"},
+        {SyncPhase::syncing, 3, 0, "Syncing\u2026"},
+        {SyncPhase::offline, 1, 0, "Offline"},
+        {SyncPhase::synced, 0, 2, "Needs attention (2)"},
+    };
+    for (const auto &s : states) {
+        SCOPED_TRACE(s.label);
+        show(s.phase, s.pending, s.setAside);
+        EXPECT_TRUE(chip->isVisible());
+        EXPECT_EQ(chip->text(), QString::fromUtf8(s.label));
+    }
+
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QWidget *status = shownWindow(QStringLiteral("syncStatusAppDialog"));
+    ASSERT_NE(status, nullptr);
+    auto *setAside = child<QLabel>(status, QStringLiteral("sync_set_aside_count"));
+    ASSERT_NE(setAside, nullptr);
+    EXPECT_EQ(setAside->text(), QStringLiteral("2 change(s) the server refused; see the log"));
+    closeDialogs();
+    ASSERT_TRUE(windowClosed(QStringLiteral("syncStatusAppDialog")));
+
+    show(SyncPhase::disabled, 0, 0);
+    EXPECT_FALSE(chip->isVisible());
+}
+
+TEST(SyncTopBarTest, ABuildThatCannotSyncShowsNoChipAndStartsNothing)
+{
+    SyncUiFixture app{SyncAccountSettings{}};
+    auto *bar = new AppTopBar(app.container(), &app.window);
+    app.window.show();
+    EXPECT_EQ(child<QWidget>(bar, QStringLiteral("sync_status_indicator")), nullptr);
+    EXPECT_FALSE(app.container().exists(syncStatusProvider));
 }

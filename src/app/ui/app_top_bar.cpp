@@ -11,6 +11,8 @@
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
+#include "sync/sync_actions.h"
+#include "sync/ui/sync_status_indicator.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -47,6 +49,14 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     m_fyChip->setText(QStringLiteral("FY ") + fyLabelForMillis(nowUtcMillis()));
     row->addWidget(m_fyChip);
 
+    // Only a build that can sync watches its state; the chip hides itself while sync is off.
+    if (container.read(syncScreenSettingsProvider).isConfigured()) {
+        auto *sync = new SyncStatusIndicator(container, this);
+        // A small chip beside the year's: its whole label, never squeezed by the search field.
+        sync->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        sync->setFixedHeight(28);
+        row->addWidget(sync);
+    }
     row->addWidget(new BackupStatusDot(container, this));
 
     m_about->setObjectName(QStringLiteral("aboutButton"));

@@ -10,8 +10,8 @@ namespace tarsin {
 class GlobalSearchField;
 class ProviderContainer;
 
-// The bar above every shell page: title, the search field, the financial-year chip, the
-// backup status slot, About and the business avatar.
+// The bar above every shell page: title, the search field, the financial-year chip, the sync
+// status chip (in a build that can sync), the backup status slot, About and the business avatar.
 class AppTopBar final : public QWidget
 {
     Q_OBJECT
