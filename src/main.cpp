@@ -4,6 +4,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/tarsin_application.h"
 #include "company/company_providers.h"
+#include "platform/last_folders.h"
 #include "platform/single_instance_lock.h"
 #include "platform/system_color_scheme.h"
 #include "settings/settings_providers.h"
@@ -12,6 +13,7 @@
 #include "shared/providers/provider_container.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -86,6 +88,7 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
             painted = true;
             settle();
         });
+        window.fitToScreen();
         window.show();
         const int rc = QApplication::exec();
         if (rc != 0)
@@ -127,5 +130,12 @@ int main(int argc, char **argv)
     std::unique_ptr<SingleInstanceLock> lock;
     if (!acquireSingleInstance(lock))
         return runSecondInstance(quit);
+    try {
+        lastFolders::setStoreFile(
+            QDir(ensureAppSupportDirectory()).filePath(QStringLiteral("last_folders.json")));
+    } catch (const std::exception &error) {
+        // Without an application folder the dialogs remember their folders for this run only.
+        appLog(QStringLiteral("file dialogs will not remember their folders"), error);
+    }
     return runOwner(system, quit, parser.value(screenshot));
 }
