@@ -285,7 +285,7 @@ ShopBook ShopBook::fill(Connection &c)
         expense.amountPaise = kExpenses[n].paise;
         expense.notes = QString::fromUtf8(kExpenses[n].notes);
         expense.accountUuid = cash;
-        expenses.insertExpense(expenses.withCategoryUuid(expense));
+        expenses.insertExpense(expense);
     }
 
     // A monthly bill for the hotel.
