@@ -48,9 +48,9 @@ const PartySeed kParties[] = {
     {"Agarwal Hotel & Caterers", "customer", "29ABCPA5678L1Z2", "29", "8025561234"},
     {"\u0B9A\u0BB0\u0BB5\u0BA3\u0BBE \u0BB8\u0BCD\u0B9F\u0BCB\u0BB0\u0BCD\u0BB8\u0BCD", "customer",
      "33AAFCS4321M1Z9", "33", "9443012345"},
-    {"Karnataka Wholesale Provisions Distributors Private Limited", "supplier", "29AADCK9876N1Z3",
+    {"Karnataka Wholesale Provisions Distributors Private Limited", "vendor", "29AADCK9876N1Z3",
      "29", "8022223333"},
-    {"Nandini Milk Products", "supplier", "29AAACK1111P1Z6", "29", nullptr},
+    {"Nandini Milk Products", "vendor", "29AAACK1111P1Z6", "29", nullptr},
 };
 
 struct ItemSeed
