@@ -53,8 +53,9 @@ void checkTable(const DataTableView &table, bool expectRows)
     const QHeaderView *header = grid->horizontalHeader();
     const auto *model = grid->model();
     const int columns = model->columnCount() - 1; // the last holds the row menu
-    if (expectRows)
+    if (expectRows) {
         EXPECT_GT(table.rowCount(), 0);
+    }
     int total = 0;
     for (int c = 0; c <= columns; ++c)
         total += grid->columnWidth(c);
@@ -108,9 +109,9 @@ TEST_P(ListLayoutTest, EveryListFitsTheWindowAndShowsItsColumns)
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, ListLayoutTest,
                          ::testing::Values(QSize(1366, 768), QSize(800, 600)),
-                         [](const auto &info) {
-                             return std::to_string(info.param.width()) + "x" +
-                                    std::to_string(info.param.height());
+                         [](const auto &param) {
+                             return std::to_string(param.param.width()) + "x" +
+                                    std::to_string(param.param.height());
                          });
 
 // The ledger's opening and closing lines stand under the table's own columns.
