@@ -4,6 +4,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/tarsin_application.h"
 #include "company/company_providers.h"
+#include "platform/last_folders.h"
 #include "platform/single_instance_lock.h"
 #include "platform/system_color_scheme.h"
 #include "safety/ui/restart_request.h"
@@ -16,6 +17,7 @@
 #include "sync/sync_database.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -108,6 +110,7 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
             painted = true;
             settle();
         });
+        window.fitToScreen();
         window.show();
         const int rc = QApplication::exec();
         if (rc != 0)
@@ -164,6 +167,13 @@ int main(int argc, char **argv)
     std::unique_ptr<SingleInstanceLock> lock;
     if (!acquireSingleInstance(lock))
         return runSecondInstance(quit);
+    try {
+        lastFolders::setStoreFile(
+            QDir(ensureAppSupportDirectory()).filePath(QStringLiteral("last_folders.json")));
+    } catch (const std::exception &error) {
+        // Without an application folder the dialogs remember their folders for this run only.
+        appLog(QStringLiteral("file dialogs will not remember their folders"), error);
+    }
     const int exitCode = runOwner(system, quit, parser.value(screenshot));
     // "Restart now": the new instance must find the books closed and the lock let go.
     lock.reset();

@@ -48,20 +48,15 @@ bool isDestinationActive(const QString &location, const QString &path)
 
 QString topBarTitleFor(const QString &location)
 {
-    const struct
-    {
-        const char *prefix;
-        const char *title;
-    } rules[] = {{"/items", "Items"},
-                 {"/parties", "Parties"},
-                 {"/reports", "Reports"},
-                 {"/settings", "Settings"},
-                 {"/invoices", "Invoices"}};
-    for (const auto &rule : rules) {
-        if (location.startsWith(QLatin1StringView(rule.prefix)))
-            return QString::fromLatin1(rule.title);
+    // The destination the sidebar marks, else the page's own title (the recycle bin).
+    for (const NavDestination &d : navDestinations()) {
+        if (isDestinationActive(location, d.path))
+            return d.label;
     }
-    return QStringLiteral("Dashboard");
+    if (isDestinationActive(location, settingsDestination().path))
+        return settingsDestination().label;
+    const RouteMatch match = matchRoute(locationPath(location));
+    return match.route ? match.route->title : QStringLiteral("Dashboard");
 }
 
 } // namespace tarsin

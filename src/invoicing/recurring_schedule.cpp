@@ -106,7 +106,7 @@ QString recurringDueBannerText(qsizetype count)
 {
     return QString::number(count) + QStringLiteral(" recurring ") +
            (count == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices")) +
-           QStringLiteral(" due — tap to review.");
+           QStringLiteral(" due — click to review.");
 }
 
 } // namespace tarsin

@@ -39,7 +39,7 @@ std::int64_t nextDueAfterRun(std::int64_t nextDue, std::int64_t runDate,
                              RecurringFrequency frequency, std::int64_t intervalDays,
                              std::optional<std::int64_t> dayOfMonth);
 
-// The banner's text: count + " recurring invoice(s) due — tap to review."
+// The banner's text: count + " recurring invoice(s) due — click to review."
 QString recurringDueBannerText(qsizetype count);
 
 } // namespace tarsin

@@ -13,6 +13,8 @@ struct FileTypeGroup
 {
     QString label;
     QStringList extensions; // without the point
+    // Where the dialog starts when no folder of this kind was used before.
+    QString startFolder = {};
 
     bool operator==(const FileTypeGroup &) const = default;
 };

@@ -184,10 +184,16 @@ TEST(NavDestinationsTest, ActiveDestinationAndTitles)
     {
         const char *location;
         const char *title;
-    } cases[] = {{"/items", "Items"},       {"/parties/3/ledger", "Parties"},
-                 {"/reports", "Reports"},   {"/settings?category=data", "Settings"},
-                 {"/invoices", "Invoices"}, {"/purchases", "Dashboard"},
-                 {"/cheques", "Dashboard"}, {"/documents/estimate", "Dashboard"}};
+    } cases[] = {{"/items", "Items"},
+                 {"/parties/3/ledger", "Parties"},
+                 {"/reports", "Reports"},
+                 {"/settings?category=data", "Settings"},
+                 {"/invoices", "Invoices"},
+                 {"/purchases", "Purchases"},
+                 {"/cheques", "Cheques"},
+                 {"/documents/estimate", "Estimates"},
+                 {"/recycle-bin", "Recycle Bin"},
+                 {"/home", "Dashboard"}};
     for (const Case &c : cases)
         EXPECT_EQ(topBarTitleFor(QString::fromLatin1(c.location)), QString::fromLatin1(c.title))
             << c.location;

@@ -65,8 +65,9 @@ TEST(DashboardScreenTest, AShopWithNothingYetShowsZerosAndEmptyStates)
     EXPECT_EQ(home->card("lowStock")->valueText(), QStringLiteral("0"));
     EXPECT_EQ(home->card("expiring")->captionText(), QStringLiteral("all in date"));
     EXPECT_FALSE(home->card("receivables")->accent());
-    EXPECT_EQ(text(ui, "recentInvoicesEmptyText"),
-              QStringLiteral("No invoices yet \u2014 tap \u201cNew Invoice\u201d."));
+    EXPECT_EQ(
+        text(ui, "recentInvoicesEmptyText"),
+        QStringLiteral("No invoices yet \u2014 click \u201cNew Invoice\u201d or press Ctrl+N."));
     EXPECT_EQ(text(ui, "lowStockEmptyText"), QStringLiteral("You\u2019re all stocked up."));
     EXPECT_FALSE(ui.find(QStringLiteral("lowStockListCount"))->isVisible());
 

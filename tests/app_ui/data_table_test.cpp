@@ -2,9 +2,13 @@
 #include "support/wait.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -180,21 +184,31 @@ TEST_F(DataTableTest, KeyboardMovesRowByRowAndOpensWithEnterOrSpace)
     EXPECT_EQ(opened, QStringList({"INV-2", "INV-3", "INV-2"}));
 }
 
-TEST_F(DataTableTest, ActionsShowInlineOnTheFocusedRowAndRunFromThere)
+// The hovered or focused row keeps its actions behind the ⋮ button: a click there opens the
+// menu (Delete is one of its entries), never an action.
+TEST_F(DataTableTest, ActionsStayInTheMenuOnTheHoveredRow)
 {
     configure(0, true);
     table->setRows(bills);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_FALSE(table->showsInlineActions(1));
     QTableView *grid = table->tableView();
     grid->setFocus();
     ASSERT_TRUE(test::spinUntil([&] { return grid->hasFocus(); }));
     QTest::keyClick(grid, Qt::Key_Tab);
-    EXPECT_TRUE(table->showsInlineActions(1));
-    EXPECT_FALSE(table->showsInlineActions(0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, table->actionButtonRect(1, 1).center());
-    EXPECT_EQ(acted, QStringList({"delete INV-2"}));
+    const QPoint more = table->moreButtonRect(1).center();
+    QTest::mouseMove(grid->viewport(), more);
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *a : menu->actions())
+            entries << a->text();
+        menu->close();
+    });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, more);
+    EXPECT_EQ(entries, QStringList({"Edit", "Delete"}));
+    EXPECT_TRUE(acted.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     // A click elsewhere on the row opens it.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
@@ -202,19 +216,61 @@ TEST_F(DataTableTest, ActionsShowInlineOnTheFocusedRowAndRunFromThere)
     EXPECT_EQ(opened, QStringList({"INV-3"}));
 }
 
-TEST_F(DataTableTest, CompactWindowsShowEveryActionAndScrollSideways)
+// Sized columns grow to their header and widest value; the name column holds 16 characters
+// and takes the spare width; too narrow a window scrolls the table instead of widening.
+TEST_F(DataTableTest, ColumnsFitTheirValuesAndTheNameTakesTheSpareWidth)
 {
-    window.resize(500, 600);
-    table->resize(500, 600);
-    configure();
-    table->setRows(bills);
+    DataTableConfig<Bill> config;
+    TableColumnSpec<Bill> name;
+    name.label = QStringLiteral("Name");
+    name.cell = [](const Bill &b) { return b.note; };
+    TableColumnSpec<Bill> amount;
+    amount.label = QStringLiteral("Outstanding balance");
+    amount.width = 40;
+    amount.numeric = amount.figures = true;
+    amount.cell = [](const Bill &b) { return QString::number(b.totalPaise); };
+    TableColumnSpec<Bill> status;
+    status.label = QStringLiteral("Type");
+    status.width = 30;
+    status.cell = [](const Bill &b) { return b.number; };
+    status.tone = [](const Bill &) { return CellTone::Info; };
+    config.columns = {name, amount, status};
+    config.rowActions = [](const Bill &) {
+        return QList<RowAction>{{{}, QStringLiteral("Edit"), {}}};
+    };
+    table->configure(std::move(config));
+    const std::vector<Bill> rows = {
+        {QStringLiteral("Customer and supplier"), 0, 1'23'45'67'890, QStringLiteral("a")},
+        {QStringLiteral("Customer"), 0, 5, QStringLiteral("b")},
+    };
+    table->setRows(rows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(table->isCompact());
-    EXPECT_EQ(table->actionsColumnWidth(), 110); // two actions: 96 is less
-    EXPECT_TRUE(table->showsInlineActions(0));
-    EXPECT_EQ(table->tableView()->columnWidth(0), 140);
-    EXPECT_EQ(table->tableView()->verticalHeader()->defaultSectionSize(), 48);
+    QTableView *grid = table->tableView();
+    const auto fitsEverything = [&] {
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < 3; ++column)
+                if (!table->cellFits(row, column))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(fitsEverything());
+    EXPECT_GE(grid->columnWidth(1), grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                        QStringLiteral("Outstanding balance")));
+    int total = 0;
+    for (int column = 0; column < 4; ++column)
+        total += grid->columnWidth(column);
+    EXPECT_EQ(total, grid->viewport()->width()); // the name column took the rest
+    EXPECT_GT(grid->columnWidth(0), 600);
+
+    window.resize(300, 400);
+    table->resize(300, 400);
+    ASSERT_TRUE(test::spinUntil([&] { return grid->viewport()->width() < 300; }));
+    EXPECT_GE(grid->columnWidth(0),
+              DataTableView::kNamedCharacters * grid->fontMetrics().averageCharWidth());
+    EXPECT_TRUE(fitsEverything());
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(table->minimumSizeHint().width(), 300);
 }
 
 // A list hands over its loaded rows and the indices it selected: the table shows those, sorts

@@ -136,7 +136,15 @@ TEST(LockScreenTest, RightPasscodeUnlocksToHome)
     typePin(lock, QStringLiteral("1111"));
     ASSERT_TRUE(spinUntil([&] { return !lock->isBusy(); }));
     EXPECT_EQ(lock->errorText(), QStringLiteral("Incorrect passcode"));
-    typePin(lock, QStringLiteral("2468"));
+    // The keyboard's digits type too; Backspace takes one back.
+    QTest::keyClicks(lock, QStringLiteral("2461"));
+    ASSERT_TRUE(spinUntil([&] { return !lock->isBusy(); }));
+    EXPECT_EQ(lock->errorText(), QStringLiteral("Incorrect passcode"));
+    QTest::keyClicks(lock, QStringLiteral("246"));
+    QTest::keyClick(lock, Qt::Key_Backspace);
+    EXPECT_EQ(lock->typedCount(), 2);
+    QTest::keyClick(lock, Qt::Key_6, Qt::KeypadModifier);
+    QTest::keyClicks(lock, QStringLiteral("8"));
     ASSERT_TRUE(app.waitForLocation(QStringLiteral("/home")));
 }
 
@@ -297,6 +305,16 @@ TEST(ShellTest, CtrlNOnTheDashboardAndBillListsOpensANewBill)
         pressCtrlN();
         ASSERT_TRUE(app.waitForLocation(QString::fromLatin1(c.to)));
     }
+    // With the keyboard in the sidebar, Ctrl+N still makes a new entry of the list shown.
+    app.router().go(QStringLiteral("/invoices"));
+    ASSERT_TRUE(spinUntil([&] { return window.shell()->isVisible(); }));
+    auto *sidebarItem =
+        window.findChild<QWidget *>(QStringLiteral("appSidebar"))->findChild<QPushButton *>();
+    ASSERT_NE(sidebarItem, nullptr);
+    sidebarItem->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return sidebarItem->hasFocus(); }));
+    pressCtrlN();
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/invoices/new")));
     // Above the list the editor has the keyboard: the hidden list's Ctrl+N stays quiet.
     pressCtrlN();
     QTest::qWait(50);

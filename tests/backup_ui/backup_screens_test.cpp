@@ -109,7 +109,7 @@ TEST(BackupRestoreSectionTest, EditsTheAutomaticBackupSettings)
     SectionFixture ui;
     EXPECT_FALSE(ui.find<QWidget>("autoBackupOptions")->isVisible());
     EXPECT_EQ(ui.text("autoBackupSubtitle"),
-              QStringLiteral("Backups will only run when you tap \"Back up now\"."));
+              QStringLiteral("Backups will only run when you click \"Back up now\"."));
     EXPECT_EQ(ui.text("lastBackupLine"), QStringLiteral("No backup yet."));
 
     ui.find<QCheckBox>("autoBackupSwitch")->click();

@@ -135,9 +135,9 @@ TEST(RecurringSchedule, DatesCompareByTheirIstDay)
         missedOccurrences(istDay(2026, 5, 9), istDay(2026, 5, 4), RecurringFrequency::Daily, 1, {}),
         0);
     EXPECT_EQ(recurringDueBannerText(1),
-              QStringLiteral("1 recurring invoice due — tap to review."));
+              QStringLiteral("1 recurring invoice due — click to review."));
     EXPECT_EQ(recurringDueBannerText(2),
-              QStringLiteral("2 recurring invoices due — tap to review."));
+              QStringLiteral("2 recurring invoices due — click to review."));
 }
 
 TEST_F(Recurring, TheDueListLeavesOutPausedEndedAndFutureTemplates)

@@ -19,8 +19,9 @@ namespace {
 void pickPartyAndGoToLines(EditorUi &ui, const QString &name)
 {
     ui.type(name);
-    ui.key(Qt::Key_Return);
-    ui.key(Qt::Key_Tab); // the scan field
+    ui.key(Qt::Key_Return); // picked: the scan field takes the keyboard
+    ui.settle();
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
     ui.key(Qt::Key_Tab);
 }
 
@@ -231,8 +232,10 @@ TEST(EditorKeyboard, EscClosesAtOnceOnlyWhenNothingWasEntered)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("editorQuestionText"))->text(),
               QStringLiteral("The lines you entered will be lost."));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("editorQuestionNo")),
-                      Qt::LeftButton);
+    // Esc then Enter keeps the bill: Enter presses Keep editing.
+    ASSERT_NE(dialog->defaultButton(), nullptr);
+    EXPECT_EQ(dialog->defaultButton()->objectName(), QStringLiteral("editorQuestionNo"));
+    QTest::keyClick(dialog, Qt::Key_Return);
     ui.settle();
     EXPECT_EQ(ui.closed, 1);
     // Keep editing puts the cursor back where it was.

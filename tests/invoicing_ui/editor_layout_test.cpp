@@ -1,5 +1,7 @@
 #include "invoicing/ui/editor_line_table.h"
+#include "shared/money_format.h"
 
+#include <QAbstractButton>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -150,4 +152,37 @@ TEST(EditorLayout, SaveButtonsShowTheirAmpersand)
         EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << name;
         EXPECT_TRUE(button->text().contains(QStringLiteral("&&"))) << name;
     }
+}
+
+// "Add charge" puts the cursor in the new charge's description, and the totals panel shows
+// the charge on a line of its own so that its rows add up to the grand total.
+TEST(EditorLayout, ChargesTakeTheCursorAndShowInTheTotals)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Soap"), 100'00);
+    ui.open(M::Sale);
+    ui.window.resize(1400, 800);
+    ui.settle();
+    ui.key(Qt::Key_F4);
+    ui.type(QStringLiteral("Soap"));
+    ui.key(Qt::Key_Return);
+    ui.settle();
+    ui.find<QAbstractButton>(QStringLiteral("pricesExclGst"))->click();
+    QTest::mouseClick(ui.find<QPushButton>(QStringLiteral("addChargeButton")), Qt::LeftButton);
+    ui.settle();
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("charge-0-name")));
+    ui.type(QStringLiteral("Freight"));
+    QTest::keyClicks(ui.find<QLineEdit>(QStringLiteral("charge-0-amount")), QStringLiteral("50"));
+    ui.settle();
+    auto *charge = ui.find<QLabel>(QStringLiteral("totalCharge0"));
+    ASSERT_NE(charge, nullptr);
+    EXPECT_EQ(charge->text(), formatMoney(50'00));
+    const auto figure = [&](const char *name) {
+        auto *label = ui.find<QLabel>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    };
+    // Prices without GST: soap 100 and freight 50 are the taxable value.
+    EXPECT_EQ(figure("totalSubtotal"), formatMoney(100'00));
+    EXPECT_EQ(figure("totalTaxable"), formatMoney(150'00));
 }

@@ -46,4 +46,24 @@ TEST(EditorToggles, EachShowsTheSideThatIsOn)
     }
 }
 
+// Cash and Credit have keys, shown on their segments.
+TEST(EditorToggles, CashAndCreditHaveKeys)
+{
+    EditorUi ui;
+    ui.addProfile();
+    InvoiceEditorScreen &editor = ui.open(InvoiceEditorMode::Sale);
+    EXPECT_EQ(ui.find<QPushButton>(QStringLiteral("cashSegment"))->text(),
+              QStringLiteral("Cash (F5)"));
+    EXPECT_EQ(ui.find<QPushButton>(QStringLiteral("creditSegment"))->text(),
+              QStringLiteral("Credit (F6)"));
+    EXPECT_EQ(ui.find<QPushButton>(QStringLiteral("walkInButton"))->text(),
+              QStringLiteral("Walk-in (F4)"));
+    ui.key(Qt::Key_F6);
+    ui.settle();
+    EXPECT_FALSE(editor.state().isCashPaidSale());
+    ui.key(Qt::Key_F5);
+    ui.settle();
+    EXPECT_TRUE(editor.state().isCashPaidSale());
+}
+
 } // namespace

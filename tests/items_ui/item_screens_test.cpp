@@ -284,5 +284,45 @@ TEST_F(ItemScreensUi, StockHistoryListsMovementsNewestFirst)
     EXPECT_EQ(child<QLabel>(dialog, u"currentStock"_s)->text(), u"Current stock: 0 pcs"_s);
 }
 
+// Tab walks the editor as the form reads: name, HSN, unit, the second unit and its conversion,
+// GST, prices, stock alert, wholesale, photo, barcode, tracking, opening stock.
+TEST_F(ItemScreensUi, TabFollowsTheForm)
+{
+    showQuickAddItemDialog(&window, container(), u"Pencil"_s);
+    AppDialog *dialog = editor();
+    ASSERT_NE(dialog, nullptr);
+    QStringList walked;
+    QWidget *at = child<QLineEdit>(dialog, u"itemName"_s);
+    for (int step = 0; step < 40 && at; ++step) {
+        if (!at->objectName().isEmpty() && !walked.contains(at->objectName()))
+            walked << at->objectName();
+        do {
+            at = at->nextInFocusChain();
+        } while (at && !((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() &&
+                         at->isVisibleTo(dialog) && dialog->isAncestorOf(at)));
+    }
+    const QStringList form = {u"itemName"_s,
+                              u"itemHsn"_s,
+                              u"itemUnit"_s,
+                              u"itemSecondaryUnit"_s,
+                              u"itemGst"_s,
+                              u"itemSalePrice"_s,
+                              u"itemCess"_s,
+                              u"itemPurchasePrice"_s,
+                              u"itemLowStock"_s,
+                              u"itemWholesalePrice"_s,
+                              u"itemWholesaleMinQty"_s,
+                              u"pickPhoto"_s,
+                              u"itemBarcode"_s,
+                              u"trackBatches"_s,
+                              u"trackSerials"_s,
+                              u"itemOpeningStock"_s};
+    QStringList seen;
+    for (const QString &name : walked)
+        if (form.contains(name))
+            seen << name;
+    EXPECT_EQ(seen, form);
+}
+
 } // namespace
 } // namespace tarsin

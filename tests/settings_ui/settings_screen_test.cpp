@@ -185,12 +185,13 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     QStringList keys;
     for (auto *cap : shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
         keys.append(cap->text());
-    EXPECT_EQ(keys, (QStringList{"Ctrl+K", "Ctrl+N", "F2", "F4", "Insert", "Ctrl+S", "Ctrl+Enter",
-                                 "Ctrl+P", "Esc", "Enter"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+K", "Ctrl+N", "F2", "F4", "F5", "F6", "Insert", "Ctrl+S",
+                                 "Ctrl+Enter", "Ctrl+P", "Esc", "Enter"}));
     EXPECT_EQ(
         shortcuts->findChildren<QLabel *>(QStringLiteral("shortcutDescription")).at(1)->text(),
         QStringLiteral("New entry on the current list \u2014 Dashboard, Invoices, "
-                       "Purchases"));
+                       "Purchases, Estimates and other documents, Items, Parties, "
+                       "Expenses / Other Income, Recurring"));
     QPointer<KeyboardShortcutsPage> alive(shortcuts);
     QTest::mouseClick(child<QToolButton>(shortcuts, QStringLiteral("shortcutsBack")),
                       Qt::LeftButton);

@@ -106,7 +106,11 @@ TEST(FinancialYearsSection, ClosesAYearThroughTheFourSteps)
     }
     ui.type(QStringLiteral("fyCloseConfirmField"), QStringLiteral("  2023-24 "));
     ASSERT_TRUE(confirm->isEnabled());
-    ui.click(QStringLiteral("fyCloseConfirm"));
+    // The field is in the dialog's view, and Enter in it closes the year.
+    auto *field = ui.shown<QLineEdit>(QStringLiteral("fyCloseConfirmField"));
+    ui.settle();
+    EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect());
+    QTest::keyClick(field, Qt::Key_Return);
 
     ASSERT_TRUE(spinUntil([&] { return dialog->step() == FyCloseStep::done; }, 20000));
     EXPECT_EQ(ui.labelText(QStringLiteral("fyCloseDoneText")),

@@ -29,7 +29,7 @@ struct BinUi : YearEndUi
         return spinUntil([&] { return screen->list()->table()->rowCount() == rows; });
     }
     QString cell(int row, int column = 0) { return screen->list()->table()->cellText(row, column); }
-    // Runs the row's action by its label (the menu and the inline buttons do the same).
+    // Runs the row's action by its label, as its entry in the row menu does.
     void act(int row, const QString &label)
     {
         for (const RowAction &action : screen->list()->table()->actionsOf(row)) {
@@ -212,6 +212,10 @@ TEST(RecycleBinScreen, PurgesOneRecordOnlyOnceNothingNamesIt)
     EXPECT_EQ(ui.screen->list()->table()->rowCount(), 3);
 
     ui.click(QStringLiteral("purge_all_button"));
+    EXPECT_EQ(ui.labelText(QStringLiteral("purgeConfirmMessage")),
+              QStringLiteral("Permanently deletes the 3 records in the recycle bin (1 invoice, 1 "
+                             "payment, 1 party), with their deleted lines, charges and payments. "
+                             "They cannot be restored."));
     ui.confirmPurge();
     EXPECT_TRUE(ui.snackShows(QStringLiteral("Purged 3 record(s).")));
     EXPECT_TRUE(ui.waitForRows(0));

@@ -283,8 +283,8 @@ void DashboardScreen::fillRecent(const DashboardSummary &summary)
     if (summary.recentInvoices.empty()) {
         body->addWidget(makeDashboardEmptyState(
             QStringLiteral("receipt"),
-            QStringLiteral("No invoices yet \u2014 tap \u201cNew Invoice\u201d."), m_recent,
-            QStringLiteral("recentInvoicesEmpty")));
+            QStringLiteral("No invoices yet \u2014 click \u201cNew Invoice\u201d or press Ctrl+N."),
+            m_recent, QStringLiteral("recentInvoicesEmpty")));
         return;
     }
     int index = 0;

@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include "app/ui/command_palette_dialog.h"
 #include "app/ui/page_factory.h"
 #include "app/ui/shell_layout.h"
 #include "invoicing/ui/recurring_due_banner.h"
@@ -7,6 +8,10 @@
 #include "shared/providers/provider_container.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -26,6 +31,10 @@ MainWindow::MainWindow(ProviderContainer &container, QWidget *parent)
     resize(1200, 680);
     m_stack->setObjectName(QStringLiteral("rootStack"));
     setCentralWidget(m_stack);
+    m_paletteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    m_paletteKey->setContext(Qt::WindowShortcut);
+    connect(m_paletteKey, &QShortcut::activated, this,
+            [this] { openCommandPalette(this, m_container); });
     connect(&m_router, &AppRouter::changed, this, &MainWindow::sync);
     sync();
 }
@@ -83,6 +92,8 @@ void MainWindow::sync()
     if (m_shown.isEmpty())
         return;
     const Shown &top = m_shown.constLast();
+    // Inside the main layout its own Ctrl+K serves; two at once would cancel each other.
+    m_paletteKey->setEnabled(!top.shell && m_router.canPop());
     if (top.shell) {
         m_shell->showPage(top.page, locationPath(top.location));
         m_stack->setCurrentWidget(m_shellHost);
@@ -98,6 +109,34 @@ void MainWindow::sync()
         m_shellHost = nullptr;
         m_shell = nullptr;
     }
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    const QRect room = where->availableGeometry();
+    // The window manager's frame comes on top of the window's own size.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize fitted = size().boundedTo(room.size() - frame);
+    if (fitted != size())
+        resize(fitted);
+    if (!room.contains(geometry()))
+        move(room.topLeft());
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that no field or page took goes back from a pushed full-screen page (a preview, a
+    // statement); editors ask first through their own Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        !m_shown.isEmpty() && !m_shown.constLast().shell && m_router.canPop()) {
+        m_router.pop();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool MainWindow::event(QEvent *event)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 
+class QShortcut;
 class QStackedWidget;
 
 namespace tarsin {
@@ -24,6 +25,9 @@ public:
     ~MainWindow() override;
 
     ShellLayout *shell() const { return m_shell; }
+    // Shrinks the window to the screen's free area when that is smaller than the window (an
+    // 800 × 600 screen), so it never opens larger than the screen.
+    void fitToScreen();
     QWidget *currentPage() const;
     QString currentLocation() const;
 
@@ -33,6 +37,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Shown
@@ -52,6 +57,9 @@ private:
     QWidget *m_shellHost;
     QList<Shown> m_shown;
     bool m_painted = false;
+    // Ctrl+K over full-screen pages (previews, statements), which the main layout's own key
+    // does not reach.
+    QShortcut *m_paletteKey = nullptr;
 };
 
 } // namespace tarsin

@@ -1,6 +1,7 @@
 #include "app/ui/tarsin_application.h"
 
 #include "app/error_hooks.h"
+#include "shared/ui/drop_down_wheel_guard.h"
 #include "shared/user_facing_error.h"
 
 #include <exception>
@@ -10,6 +11,7 @@ namespace tarsin {
 TarsinApplication::TarsinApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    DropDownWheelGuard::install();
 }
 
 bool TarsinApplication::notify(QObject *receiver, QEvent *event)

@@ -263,6 +263,9 @@ void BillDetailScreen::renderBill(const BillDetail &detail)
     auto *sums = new QGridLayout(summary);
     sums->setContentsMargins(16, 12, 16, 12);
     sums->setColumnStretch(0, 1);
+    if (invoice.discountPaise != 0)
+        addRow(sums, QStringLiteral("Discount"), formatMoney(-invoice.discountPaise),
+               QStringLiteral("billDiscount"));
     for (const InvoiceCharge &charge : detail.charges)
         addRow(sums, charge.label, formatMoney(charge.amountPaise), QStringLiteral("billCharge"));
     addRow(sums, QStringLiteral("Taxable value"), formatMoney(invoice.subtotalPaise),

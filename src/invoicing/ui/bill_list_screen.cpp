@@ -180,7 +180,6 @@ BillListScreen::BillListScreen(ProviderContainer &container, BillSide side, QWid
             {icons[2], QStringLiteral("Delete"), [this, row] { deleteFromList(row); }, true});
         return actions;
     };
-    setup.table.actionsWidth = sales ? 148 : 110;
     setup.table.maxActions = sales ? 3 : 2;
     setup.table.initialSortColumn = sales ? 1 : 2;
     setup.table.initialSortAscending = false;

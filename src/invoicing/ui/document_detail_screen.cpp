@@ -4,6 +4,7 @@
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/detail_parts.h"
 #include "invoicing/ui/document_actions.h"
+#include "parties/party_providers.h"
 #include "router/router_provider.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
@@ -74,6 +75,9 @@ DocumentDetailScreen::DocumentDetailScreen(ProviderContainer &container, std::in
     m_detail = new ProviderWatch<std::optional<DocumentWithLines>>(
         container, documentDetailProvider(id), this);
     connect(m_detail, &ProviderWatchBase::changed, this, [this] { render(); });
+    // The customer's name shows once the parties have been read.
+    m_parties = new ProviderWatch<std::vector<Party>>(container, livePartiesProvider, this);
+    connect(m_parties, &ProviderWatchBase::changed, this, [this] { render(); });
     render();
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -151,6 +155,17 @@ void DocumentDetailScreen::renderDocument(const DocumentWithLines &detail)
     const auto fact = [&](const QString &text, const QString &name) {
         m_body->addWidget(makeLabel(text, TextSlot::BodyMedium, page, name));
     };
+    if (document.partyId && m_parties->value()) {
+        for (const Party &party : *m_parties->value()) {
+            if (party.id == *document.partyId) {
+                const QString role = kind == PreSaleDocType::PurchaseOrder
+                                         ? QStringLiteral("Vendor: ")
+                                         : QStringLiteral("Customer: ");
+                fact(role + party.name, QStringLiteral("documentParty"));
+                break;
+            }
+        }
+    }
     if (document.validUntilDate)
         fact(QStringLiteral("Valid till ") + formatIstDate(*document.validUntilDate),
              QStringLiteral("documentValidUntil"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/tables/party_tables.h"
 #include "invoicing/documents_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,7 @@ private:
     ProviderContainer &m_container;
     std::int64_t m_id;
     ProviderWatch<std::optional<DocumentWithLines>> *m_detail = nullptr;
+    ProviderWatch<std::vector<Party>> *m_parties = nullptr;
     QLabel *m_title = nullptr;
     QPushButton *m_edit = nullptr;
     QPushButton *m_print = nullptr;

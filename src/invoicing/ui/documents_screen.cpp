@@ -151,7 +151,6 @@ DocumentsScreen::DocumentsScreen(ProviderContainer &container, PreSaleDocType ty
                 {icons[3], QStringLiteral("Delete"), [this, row] { deleteFromList(row); }, true});
             return actions;
         };
-    setup.table.actionsWidth = 190;
     setup.table.maxActions = 4;
     setup.table.initialSortColumn = 1;
     setup.table.initialSortAscending = false;

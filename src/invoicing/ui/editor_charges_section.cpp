@@ -29,7 +29,16 @@ EditorChargesSection::EditorChargesSection(InvoiceEditorState &state, QWidget *p
     heading->addStretch(1);
     auto *add = makeButton(QStringLiteral("Add charge"), ButtonVariant::Plain, this,
                            QStringLiteral("addChargeButton"));
-    connect(add, &QPushButton::clicked, this, [this] { m_state.addChargeRow(); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        m_state.addChargeRow();
+        sync();
+        // Typing goes on in the new charge's description.
+        if (!m_views.empty()) {
+            const QString name = m_views.back()->objectName() + QStringLiteral("-name");
+            if (auto *field = m_views.back()->findChild<QLineEdit *>(name))
+                field->setFocus(Qt::OtherFocusReason);
+        }
+    });
     heading->addWidget(add);
     outer->addLayout(heading);
     m_empty = makeMutedLabel(QStringLiteral("Freight, packing, delivery — taxed like a line."),

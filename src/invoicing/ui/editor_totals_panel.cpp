@@ -78,6 +78,14 @@ void EditorTotalsPanel::sync()
         totals.subtotalPaise, QStringLiteral("totalSubtotal"));
     if (totals.discountPaise > 0)
         row(QStringLiteral("Discount"), -totals.discountPaise, QStringLiteral("totalDiscount"));
+    // Each charge on its own line, as typed (with GST when prices include it), so the panel
+    // adds up to the grand total.
+    const std::vector<InvoiceChargeDraft> charges = m_state.collectChargeDrafts();
+    for (std::size_t i = 0; i < charges.size(); ++i) {
+        const QString name =
+            charges[i].label.isEmpty() ? QStringLiteral("Charge") : charges[i].label;
+        row(name, charges[i].amountPaise, QStringLiteral("totalCharge") + QString::number(i));
+    }
     if (gst) {
         row(QStringLiteral("Taxable value"), bill.subtotalPaise, QStringLiteral("totalTaxable"));
         if (bill.isInterState) {

@@ -285,8 +285,9 @@ QWidget *InvoiceEditorScreen::buildPartySection()
     }
     if (m_state->traits().cashCreditToggle) {
         auto *toggle = new SegmentedControl(section, QStringLiteral("cashCreditToggle"));
-        m_cash = toggle->addSegment(QStringLiteral("Cash"), 1, QStringLiteral("cashSegment"));
-        m_credit = toggle->addSegment(QStringLiteral("Credit"), 0, QStringLiteral("creditSegment"));
+        m_cash = toggle->addSegment(QStringLiteral("Cash (F5)"), 1, QStringLiteral("cashSegment"));
+        m_credit =
+            toggle->addSegment(QStringLiteral("Credit (F6)"), 0, QStringLiteral("creditSegment"));
         for (QPushButton *segment : {m_cash, m_credit})
             segment->setFocusPolicy(Qt::NoFocus);
         connect(m_cash, &QPushButton::clicked, this,
@@ -353,6 +354,16 @@ void InvoiceEditorScreen::bindShortcuts()
     };
     bind(QKeySequence(Qt::Key_F2), [this] { m_state->focusPartyField(); });
     bind(QKeySequence(Qt::Key_F4), [this] { m_state->setWalkIn(); });
+    if (m_cash) {
+        bind(QKeySequence(Qt::Key_F5), [this] {
+            if (m_cash->isVisible())
+                m_cash->click();
+        });
+        bind(QKeySequence(Qt::Key_F6), [this] {
+            if (m_credit->isVisible())
+                m_credit->click();
+        });
+    }
     bind(QKeySequence(Qt::Key_Insert), [this] { m_state->addLineRow(true); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(SaveAction::Close); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { save(SaveAction::New); });
@@ -395,7 +406,10 @@ void InvoiceEditorScreen::syncParties()
         return party.name + QLatin1Char(' ') + party.gstin.value_or(QString()) + QLatin1Char(' ') +
                party.phone.value_or(QString());
     };
-    config.onSelected = [this](const Party &party) { m_state->selectParty(party); };
+    config.onSelected = [this](const Party &party) {
+        m_state->selectParty(party);
+        focusAfterParty();
+    };
     config.onCreate = [this](const QString &typed) { quickAddParty(typed); };
     const bool vendor = m_state->isPurchaseSide();
     config.createLabel = [vendor](const QString &typed) -> QString {
@@ -574,7 +588,7 @@ QCoro::Task<void> InvoiceEditorScreen::closeEditor()
         const bool discard =
             co_await ask(QStringLiteral("Discard this invoice?"),
                          QStringLiteral("The lines you entered will be lost."),
-                         QStringLiteral("Keep editing"), QStringLiteral("Discard"));
+                         QStringLiteral("Keep editing"), QStringLiteral("Discard"), false);
         if (!self || !discard || m_state->isSaving())
             co_return;
     }
@@ -582,7 +596,8 @@ QCoro::Task<void> InvoiceEditorScreen::closeEditor()
         m_navigation.close();
 }
 
-QCoro::Task<bool> InvoiceEditorScreen::ask(QString title, QString text, QString no, QString yes)
+QCoro::Task<bool> InvoiceEditorScreen::ask(QString title, QString text, QString no, QString yes,
+                                           bool yesIsDefault)
 {
     // The keys keep working after the question: the field that had the cursor gets it back.
     const QPointer<QWidget> focused = QApplication::focusWidget();
@@ -600,6 +615,9 @@ QCoro::Task<bool> InvoiceEditorScreen::ask(QString title, QString text, QString 
         auto *go =
             dialog->addAction(yes, ButtonVariant::Filled, QStringLiteral("editorQuestionYes"));
         QObject::connect(go, &QPushButton::clicked, dialog, [dialog] { dialog->finishWith(true); });
+        // Esc then Enter must never throw a bill away.
+        if (!yesIsDefault)
+            dialog->setDefaultAction(keep);
         return dialog;
     });
     if (focused) {
@@ -719,8 +737,22 @@ QCoro::Task<void> InvoiceEditorScreen::quickAddParty(QString typed)
         type = QStringLiteral("vendor");
     const std::optional<Party> party =
         co_await showPartyEditorDialog(this, m_container, typed.trimmed(), type);
-    if (self && party)
+    if (self && party) {
         m_state->selectParty(*party);
+        focusAfterParty();
+    }
+}
+
+void InvoiceEditorScreen::focusAfterParty()
+{
+    // The next field takes the keyboard (the scan field, else the first line), so typing
+    // never lands in the picked name.
+    QTimer::singleShot(0, this, [this] {
+        if (m_scan && m_scan->isVisible())
+            focusTarget(int(EditorFocusTarget::Scan), -1);
+        else
+            focusTarget(int(EditorFocusTarget::LineItem), 0);
+    });
 }
 
 // The item editor, with the name typed on the line; the new item fills the line.

@@ -79,8 +79,10 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> pickDate(int which);
     QCoro::Task<void> quickAddParty(QString typed);
+    void focusAfterParty();
     QCoro::Task<void> quickAddItem(int row, QString typed);
-    QCoro::Task<bool> ask(QString title, QString text, QString no, QString yes);
+    QCoro::Task<bool> ask(QString title, QString text, QString no, QString yes,
+                          bool yesIsDefault = true);
     EditorSaveServices services();
 
     ProviderContainer &m_container;

@@ -68,7 +68,6 @@ RecurringTemplatesScreen::RecurringTemplatesScreen(ProviderContainer &container,
             actions.append({icons[3], QStringLiteral("Delete"), [this, t] { remove(t); }, true});
             return actions;
         };
-    setup.table.actionsWidth = 148;
     setup.table.maxActions = 3;
     setup.empty.title = QStringLiteral("No recurring templates yet.");
     setup.empty.icon = QStringLiteral("repeat");

@@ -255,6 +255,15 @@ ItemEditor::ItemEditor(ProviderContainer &container, std::optional<Item> item,
     refreshPhoto();
     rebuildCustomFields();
     refresh();
+    // Tab follows the form as it reads, not the order the widgets were made in.
+    QList<QWidget *> order = {
+        m_name,      hsn,           m_unit,    m_secondary, m_conversion,   m_gst,
+        sale,        cess,          purchase,  m_lowStock,  wholesale,      minQty,
+        m_pickPhoto, m_removePhoto, m_barcode, m_generate,  m_trackBatches, m_trackSerials};
+    if (auto *opening = findChild<QLineEdit *>(QStringLiteral("itemOpeningStock")))
+        order.append(opening);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     m_name->setFocus();
 }
 

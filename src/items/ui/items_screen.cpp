@@ -157,7 +157,6 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
                 {icons[4], QStringLiteral("Delete"), [this, item] { deleteItem(item); }, true});
             return actions;
         };
-    setup.table.actionsWidth = 230;
     setup.table.maxActions = 5;
     setup.table.initialSortColumn = 0;
     setup.matches = [this](const Item &item, int filter, const QString &query) {

@@ -33,9 +33,8 @@ namespace tarsin {
 
 namespace {
 
-// The share of the row each of the five cells takes on a wide window, and its width on a
-// compact one.
-constexpr int kFlex[] = {4, 9, 4, 4, 5};
+// The first width of each of the five columns (the dates and amounts widen to fit their values;
+// Particulars takes the rest, this at least on a compact window).
 constexpr int kCompactWidth[] = {92, 140, 92, 92, 108};
 
 QString amountOrEmpty(std::int64_t paise)
@@ -44,12 +43,13 @@ QString amountOrEmpty(std::int64_t paise)
 }
 
 // One fixed row of five cells (the opening and closing rows), bold.
-QWidget *fixedRow(const QStringList &cells, const QString &name, bool compact, QWidget *parent)
+QWidget *fixedRow(const QStringList &cells, const QString &name, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(name);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(0);
     for (int i = 0; i < 5; ++i) {
         QLabel *cell = i < 2 ? makeLabel(cells[i], TextSlot::BodyMedium, row)
                              : moneyUi::figuresLabel(cells[i], 12, 700, row, QString());
@@ -62,10 +62,11 @@ QWidget *fixedRow(const QStringList &cells, const QString &name, bool compact, Q
         cell->setWordWrap(true);
         cell->setAlignment(i >= 2 ? Qt::AlignRight | Qt::AlignVCenter
                                   : Qt::AlignLeft | Qt::AlignVCenter);
-        if (compact)
-            cell->setFixedWidth(kCompactWidth[i]);
-        layout->addWidget(cell, compact ? 0 : kFlex[i]);
+        // The table's cells keep 12 px either side of their text.
+        cell->setContentsMargins(12, 0, 12, 0);
+        layout->addWidget(cell);
     }
+    layout->addStretch(1);
     return row;
 }
 
@@ -230,25 +231,25 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
     auto *layout = new QVBoxLayout(inner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(fixedRow({QString(), QStringLiteral("Opening balance"), QString(), QString(),
-                                formatMoney(statement.opening)},
-                               QStringLiteral("statementOpening"), compact, inner));
+    QWidget *opening = fixedRow({QString(), QStringLiteral("Opening balance"), QString(), QString(),
+                                 formatMoney(statement.opening)},
+                                QStringLiteral("statementOpening"), inner);
+    layout->addWidget(opening);
     layout->addWidget(makeDivider(Qt::Horizontal, inner));
 
     auto *rows = new DataTableView(inner);
     rows->setObjectName(QStringLiteral("statementRows"));
     DataTableConfig<AccountStatementRow> config;
-    const auto column = [compact](const char *label, int i, bool numeric,
-                                  std::function<QString(const AccountStatementRow &)> cell) {
+    const auto column = [](const char *label, int i, bool numeric,
+                           std::function<QString(const AccountStatementRow &)> cell) {
         TableColumnSpec<AccountStatementRow> spec;
         spec.label = QString::fromLatin1(label);
         spec.cell = std::move(cell);
-        spec.flex = kFlex[i];
         spec.compactWidth = kCompactWidth[i];
         spec.numeric = numeric;
         spec.figures = numeric;
         spec.weight = numeric ? 500 : 400;
-        if (compact)
+        if (i != 1)
             spec.width = kCompactWidth[i];
         return spec;
     };
@@ -272,10 +273,18 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
     rows->setRows(statement.rows);
     layout->addWidget(rows, 1);
     layout->addWidget(makeDivider(Qt::Horizontal, inner));
-    layout->addWidget(
+    QWidget *closing =
         fixedRow({QString(), QStringLiteral("Closing balance"), formatMoney(statement.totalIn),
                   formatMoney(statement.totalOut), formatMoney(statement.closing)},
-                 QStringLiteral("statementClosingRow"), compact, inner));
+                 QStringLiteral("statementClosingRow"), inner);
+    layout->addWidget(closing);
+    for (QWidget *line : {opening, closing}) {
+        QList<QWidget *> cells;
+        for (int i = 0; i < 5; ++i)
+            cells.append(
+                line->findChild<QLabel *>(line->objectName() + QStringLiteral("_%1").arg(i)));
+        rows->alignRow(line, cells);
+    }
 
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);

@@ -184,6 +184,7 @@ void ExpensesScreen::render()
     TableColumnSpec<Expense> amount;
     amount.label = QStringLiteral("Amount");
     amount.cell = [](const Expense &e) { return formatMoney(e.amountPaise); };
+    amount.width = 110;
     amount.numeric = true;
     amount.figures = true;
     amount.weight = 600;

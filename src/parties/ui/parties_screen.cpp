@@ -183,7 +183,6 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
             {icons[4], QStringLiteral("Delete"), [this, row] { deleteParty(row); }, true});
         return actions;
     };
-    setup.table.actionsWidth = 186;
     setup.table.maxActions = 5;
     setup.table.initialSortColumn = 0;
     setup.matches = [this](const PartyListRow &row, int, const QString &query) {

@@ -37,8 +37,9 @@ namespace tarsin {
 namespace {
 
 constexpr int kCustomChip = 4;
-constexpr int kFlex[] = {4, 9, 4, 4, 5};
-constexpr int kCompactWidths[] = {90, 200, 100, 100, 130};
+// Date and the amounts fit their values (the table widens them as needed); Particulars takes
+// the rest.
+constexpr int kWidths[] = {100, 0, 110, 110, 130};
 
 using Column = TableColumnSpec<PartyStatementRow>;
 
@@ -49,8 +50,8 @@ QList<Column> statementColumns()
     for (int i = 0; i < 5; ++i) {
         Column c;
         c.label = QString::fromLatin1(labels[i]);
-        c.flex = kFlex[i];
-        c.compactWidth = kCompactWidths[i];
+        if (kWidths[i] > 0)
+            c.width = kWidths[i];
         c.numeric = i >= 2;
         c.figures = i >= 2;
         columns.append(c);
@@ -69,14 +70,15 @@ QList<Column> statementColumns()
     return columns;
 }
 
-// The bold opening or closing line, in the table's proportions.
+// The bold opening or closing line; the table keeps its cells under its columns.
 QWidget *boldRow(QWidget *parent, const QString &objectName, const QString &title, QLabel **debit,
                  QLabel **credit, QLabel **balance)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(objectName);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(0);
     QLabel *cells[5];
     for (int i = 0; i < 5; ++i) {
         cells[i] = makeLabel(i == 1 ? title : QString(), TextSlot::BodyMedium, row,
@@ -84,10 +86,13 @@ QWidget *boldRow(QWidget *parent, const QString &objectName, const QString &titl
         QFont bold = cells[i]->font();
         bold.setWeight(QFont::Bold);
         cells[i]->setFont(bold);
+        // The table's cells keep 12 px either side of their text.
+        cells[i]->setContentsMargins(12, 0, 12, 0);
         if (i >= 2)
             cells[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(cells[i], kFlex[i]);
+        layout->addWidget(cells[i]);
     }
+    layout->addStretch(1);
     if (debit)
         *debit = cells[2];
     if (credit)
@@ -180,9 +185,10 @@ PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t part
     auto *tableLayout = new QVBoxLayout(tableCard);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
-    tableLayout->addWidget(boldRow(tableCard, QStringLiteral("ledgerOpening"),
-                                   QStringLiteral("Opening balance"), nullptr, nullptr,
-                                   &m_openingBalance));
+    QWidget *opening =
+        boldRow(tableCard, QStringLiteral("ledgerOpening"), QStringLiteral("Opening balance"),
+                nullptr, nullptr, &m_openingBalance);
+    tableLayout->addWidget(opening);
     tableLayout->addWidget(makeDivider(Qt::Horizontal, tableCard));
     m_table = new DataTableView(tableCard);
     m_table->setObjectName(QStringLiteral("ledgerTable"));
@@ -195,9 +201,17 @@ PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t part
     m_table->setEmptyWidget(empty);
     tableLayout->addWidget(m_table, 1);
     tableLayout->addWidget(makeDivider(Qt::Horizontal, tableCard));
-    tableLayout->addWidget(boldRow(tableCard, QStringLiteral("ledgerClosingRow"),
-                                   QStringLiteral("Closing balance"), &m_totalDebit, &m_totalCredit,
-                                   &m_closingBalance));
+    QWidget *closing =
+        boldRow(tableCard, QStringLiteral("ledgerClosingRow"), QStringLiteral("Closing balance"),
+                &m_totalDebit, &m_totalCredit, &m_closingBalance);
+    tableLayout->addWidget(closing);
+    for (QWidget *line : {opening, closing}) {
+        QList<QWidget *> cells;
+        for (int i = 0; i < 5; ++i)
+            cells.append(line->findChild<QLabel *>(line->objectName() + QStringLiteral("Cell") +
+                                                   QString::number(i)));
+        m_table->alignRow(line, cells);
+    }
     column->addWidget(tableCard, 1);
     m_pages->addWidget(m_content);
     outer->addWidget(body, 1);
@@ -283,6 +297,7 @@ void PartyLedgerPage::render()
     m_totalDebit->setText(formatMoney(statement.totalDebit));
     m_totalCredit->setText(formatMoney(statement.totalCredit));
     m_closingBalance->setText(formatBalanceDrCr(statement.closing));
+    m_table->realignRows();
     m_pages->setCurrentWidget(m_content);
 }
 

@@ -8,6 +8,7 @@
 #include "shared/ui/ui_helpers.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -110,12 +111,39 @@ LockScreen::LockScreen(PasscodeController &controller, int lockoutMillis, QWidge
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(3);
 
+    setFocusPolicy(Qt::StrongFocus);
     m_lockoutTimer->setSingleShot(true);
     connect(m_lockoutTimer, &QTimer::timeout, this, [this] {
         m_lockedOut = false;
         refresh();
     });
     refresh();
+}
+
+void LockScreen::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool chord =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !chord) {
+        pressDigit(key - Qt::Key_0);
+    } else if (key == Qt::Key_Backspace) {
+        pressBackspace();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_confirm->isVisible() && m_confirm->isEnabled())
+            m_confirm->click();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LockScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The keyboard types the passcode as soon as the screen shows.
+    setFocus(Qt::OtherFocusReason);
 }
 
 int LockScreen::expectedLength() const

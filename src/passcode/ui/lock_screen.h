@@ -13,7 +13,8 @@ namespace tarsin {
 class PasscodeController;
 class PinDots;
 
-// The full-screen lock after start-up: the passcode is typed on its own keypad only. A known
+// The full-screen lock after start-up: the passcode is typed on its own keypad or with the
+// keyboard's digits (Backspace takes one back, Enter is the OK key). A known
 // length submits by itself; for a record without one (6 dots) six digits submit by themselves
 // and four or five are confirmed with the OK key, so every try counts exactly once.
 class LockScreen final : public QWidget
@@ -32,6 +33,10 @@ public:
     bool isBusy() const { return m_busy; }
     bool isLockedOut() const { return m_lockedOut; }
     QString errorText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     int expectedLength() const;

@@ -1,7 +1,8 @@
 #include "platform/ui/native_folder_picker.h"
 
+#include "platform/last_folders.h"
+
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace tarsin {
 
@@ -16,10 +17,15 @@ QCoro::Task<std::optional<QString>> NativeFolderPicker::pickFolder(const QString
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, confirmButtonText);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Each kind of folder (its button says which) starts where it was last picked.
+    const QString kind = QStringLiteral("folder: ") + confirmButtonText;
+    dialog.setDirectory(lastFolders::startFolder(kind));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         co_return std::nullopt;
-    co_return dialog.selectedFiles().constFirst();
+    const QString folder = dialog.selectedFiles().constFirst();
+    // Losing the memory of the folder costs nothing but one more click next time.
+    lastFolders::remember(kind, folder);
+    co_return folder;
 }
 
 } // namespace tarsin

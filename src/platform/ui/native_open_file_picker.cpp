@@ -1,5 +1,7 @@
 #include "platform/ui/native_open_file_picker.h"
 
+#include "platform/last_folders.h"
+
 #include <QFileDialog>
 
 namespace tarsin {
@@ -19,10 +21,13 @@ QString NativeOpenFilePicker::nameFilter(const FileTypeGroup &types)
 
 QCoro::Task<std::optional<QString>> NativeOpenFilePicker::pickFile(const FileTypeGroup &types)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(m_parent, QString(), QString(), nameFilter(types));
+    const QString path = QFileDialog::getOpenFileName(
+        m_parent, QString(), lastFolders::startFolder(types.label, types.startFolder),
+        nameFilter(types));
     if (path.isEmpty())
         co_return std::nullopt;
+    // Losing the memory of the folder costs nothing but one more click next time.
+    lastFolders::remember(types.label, path);
     co_return path;
 }
 

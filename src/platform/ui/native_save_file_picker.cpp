@@ -1,10 +1,10 @@
 #include "platform/ui/native_save_file_picker.h"
 
+#include "platform/last_folders.h"
 #include "platform/ui/native_open_file_picker.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace tarsin {
 
@@ -16,12 +16,14 @@ NativeSaveFilePicker::NativeSaveFilePicker(QWidget *parent)
 QCoro::Task<std::optional<QString>> NativeSaveFilePicker::pickSaveFile(const QString &suggestedName,
                                                                        const FileTypeGroup &types)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = lastFolders::startFolder(types.label, types.startFolder);
     const QString path =
-        QFileDialog::getSaveFileName(m_parent, QString(), QDir(documents).filePath(suggestedName),
+        QFileDialog::getSaveFileName(m_parent, QString(), QDir(folder).filePath(suggestedName),
                                      NativeOpenFilePicker::nameFilter(types));
     if (path.isEmpty())
         co_return std::nullopt;
+    // Losing the memory of the folder costs nothing but one more click next time.
+    lastFolders::remember(types.label, path);
     co_return path;
 }
 

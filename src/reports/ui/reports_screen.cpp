@@ -270,18 +270,23 @@ void ReportsScreen::applyLayout()
 
 void ReportsScreen::fitColumns()
 {
+    // Amounts and counts take the width of their widest value and are never cut; the text
+    // columns share the rest (wrapping on a wide window, fixed and scrolled on a compact one).
     QHeaderView *header = m_table->horizontalHeader();
-    if (!m_compact) {
-        header->setSectionResizeMode(QHeaderView::Stretch);
-        m_table->setWordWrap(true);
-        return;
-    }
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->setWordWrap(false);
+    m_table->setWordWrap(!m_compact);
     m_table->setTextElideMode(Qt::ElideRight);
     const std::vector<ReportColumn> &columns = m_model->table().columns;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        header->resizeSection(int(i), compactColumnWidth(columns[i].type));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int section = int(i);
+        if (columns[i].isNumeric()) {
+            header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+        } else if (m_compact) {
+            header->setSectionResizeMode(section, QHeaderView::Fixed);
+            header->resizeSection(section, compactColumnWidth(columns[i].type));
+        } else {
+            header->setSectionResizeMode(section, QHeaderView::Stretch);
+        }
+    }
 }
 
 ReportsScreen::~ReportsScreen() = default;

@@ -5,6 +5,7 @@
 #include "safety/restore_validation_exception.h"
 #include "safety/ui/backup_ui_providers.h"
 #include "safety/ui/restart_request.h"
+#include "shared/app_support_directory.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
@@ -234,7 +235,7 @@ void BackupRestoreSection::sync()
         settings.enabled ? QStringLiteral("Auto-backup is on (%1, keep %2 latest).")
                                .arg(autoBackupFrequencyLabel(settings.frequency))
                                .arg(settings.retentionN)
-                         : QStringLiteral("Backups will only run when you tap \"Back up now\"."));
+                         : QStringLiteral("Backups will only run when you click \"Back up now\"."));
     m_options->setVisible(settings.enabled);
     {
         const QSignalBlocker block(m_frequency);
@@ -384,8 +385,22 @@ QCoro::Task<> BackupRestoreSection::restore()
     QPointer<BackupRestoreSection> self(this);
     ProviderContainer &container = m_container;
     OpenFilePicker &picker = container.read(backupFilePickerProvider);
+    // Restore starts where backups are written: the chosen folder, else the app's own.
+    const std::optional<AutoBackupSettings> settings =
+        container.read(autoBackupSettingsProvider).current();
+    QString written;
+    if (settings && settings->hasFolder())
+        written = *settings->backupFolderPath;
+    else {
+        try {
+            written = ensureAppSupportDirectory();
+        } catch (const std::exception &) {
+            // No application folder: the dialog starts in the documents folder.
+        }
+    }
     const FileTypeGroup types{QStringLiteral("Tarsin backup"),
-                              {QStringLiteral("zip"), QStringLiteral("sqlite")}};
+                              {QStringLiteral("zip"), QStringLiteral("sqlite")},
+                              written};
     const std::optional<QString> file = co_await picker.pickFile(types);
     if (!file || !self)
         co_return;

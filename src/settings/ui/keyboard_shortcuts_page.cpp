@@ -39,7 +39,6 @@ bool ShortcutEntry::isShown() const
 
 const QList<ShortcutGroup> &shortcutGroups()
 {
-    // The item, party, expense and other-income lists are not built yet.
     static const QList<ShortcutGroup> groups = {
         {QStringLiteral("Anywhere (desktop)"),
          {{QStringLiteral("Ctrl+K"),
@@ -53,12 +52,16 @@ const QList<ShortcutGroup> &shortcutGroups()
            {{QStringLiteral("Dashboard"), true},
             {QStringLiteral("Invoices"), true},
             {QStringLiteral("Purchases"), true},
-            {QStringLiteral("Items"), false},
-            {QStringLiteral("Parties"), false},
-            {QStringLiteral("Expenses / Other Income"), false}}}}},
+            {QStringLiteral("Estimates and other documents"), true},
+            {QStringLiteral("Items"), true},
+            {QStringLiteral("Parties"), true},
+            {QStringLiteral("Expenses / Other Income"), true},
+            {QStringLiteral("Recurring"), true}}}}},
         {QStringLiteral("Bill editor"),
          {{QStringLiteral("F2"), QStringLiteral("Focus the party field"), true, {}},
           {QStringLiteral("F4"), QStringLiteral("Bill to a walk-in customer"), true, {}},
+          {QStringLiteral("F5"), QStringLiteral("Paid in cash"), true, {}},
+          {QStringLiteral("F6"), QStringLiteral("On credit"), true, {}},
           {QStringLiteral("Insert"), QStringLiteral("Add a line"), true, {}},
           {QStringLiteral("Ctrl+S"), QStringLiteral("Save"), true, {}},
           {QStringLiteral("Ctrl+Enter"), QStringLiteral("Save & new"), true, {}},

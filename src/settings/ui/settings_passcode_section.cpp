@@ -36,9 +36,9 @@ PasscodeSettingsSection::PasscodeSettingsSection(ProviderContainer &container, Q
     connect(set, &QPushButton::clicked, this, [this] { openForm(PasscodeFormMode::Set); });
     without->addWidget(makeSettingsButtonRow(m_without, {set}));
     QLabel *warning = makeMutedLabel(
-        QStringLiteral("If you forget the passcode, clearing app data (Settings \u2192 Apps "
-                       "\u2192 Tarsin \u2192 Clear data) is the only recovery. There is no "
-                       "PIN-reset flow."),
+        QStringLiteral("If you forget the passcode, the only way back in is to close Tarsin and "
+                       "delete passcode.json from its data folder (your books stay). There is "
+                       "no PIN-reset flow."),
         TextSlot::BodySmall, m_without, QStringLiteral("passcodeRecoveryNote"));
     warning->setWordWrap(true);
     without->addWidget(warning);

@@ -29,7 +29,7 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container, const Compa
                                        QWidget *parent)
     : SettingsSectionCard(QStringLiteral("UPI QR / payment"),
                           QStringLiteral("Print a scan-to-pay UPI QR on invoices. Customers scan "
-                                         "it to pay the bill\u2019s balance due in one tap."),
+                                         "it to pay the bill\u2019s balance due in one scan."),
                           parent, QStringLiteral("upiSettingsSection"))
     , m_container(container)
     , m_form(row.upiVpa, row.upiPayeeName, row.printShowUpiQr)

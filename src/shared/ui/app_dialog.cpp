@@ -104,6 +104,15 @@ QPushButton *AppDialog::addAction(const QString &text, ButtonVariant variant,
     return button;
 }
 
+void AppDialog::setDefaultAction(QPushButton *button)
+{
+    if (m_default)
+        m_default->setDefault(false);
+    m_default = button;
+    if (m_default)
+        m_default->setDefault(true);
+}
+
 void AppDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -38,6 +38,9 @@ public:
     QPushButton *addAction(const QString &text, ButtonVariant variant,
                            const QString &objectName = {});
     QPushButton *defaultButton() const { return m_default; }
+    // Makes one of the actions the one Enter presses (the first filled one otherwise), as a
+    // question whose filled answer throws work away wants.
+    void setDefaultAction(QPushButton *button);
 
     // Closes the dialog with a value; closing any other way gives nothing.
     void finishWith(QVariant value);

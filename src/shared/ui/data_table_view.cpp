@@ -11,11 +11,14 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +53,18 @@ public:
     }
 
     int hoverRow() const { return m_hoverRow; }
+
+    // The owner lays columns out over the viewport's width, which is only known here: a page
+    // laid out while hidden, or a vertical scroll bar appearing, changes it after the owner's
+    // own resize.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        if (viewport()->width() != m_laidOutWidth) {
+            m_laidOutWidth = viewport()->width();
+            m_owner->layoutColumns();
+        }
+    }
     int focusRow() const { return hasFocus() ? currentIndex().row() : -1; }
     bool isHighlighted(int row) const
     {
@@ -151,15 +166,7 @@ protected:
         const int row = index.row();
         if (index.column() == m_owner->m_model->actionsColumn()) {
             const QList<RowAction> actions = m_owner->actionsOf(row);
-            if (m_owner->showsInlineActions(row)) {
-                for (int i = 0; i < actions.size(); ++i) {
-                    if (m_owner->actionButtonRect(row, i).contains(pos)) {
-                        if (actions[i].onSelected)
-                            actions[i].onSelected();
-                        return;
-                    }
-                }
-            } else if (!actions.isEmpty() && m_owner->moreButtonRect(row).contains(pos)) {
+            if (!actions.isEmpty() && m_owner->moreButtonRect(row).contains(pos)) {
                 m_owner->showActionsMenu(row, viewport()->mapToGlobal(pos));
                 return;
             }
@@ -172,6 +179,7 @@ protected:
 private:
     DataTableView *m_owner;
     int m_hoverRow = -1;
+    int m_laidOutWidth = -1;
 };
 
 // Paints the row highlight, the focus bar, the dividers and the action buttons.
@@ -204,10 +212,17 @@ public:
             paintActions(painter, row, scheme);
             return;
         }
-        QRect area = option.rect.adjusted(12, 0, -12, 0);
+        // A column sized to its values widens once a value shown later needs more room.
+        const int column = index.column();
+        if (m_owner->m_model->columns()[column].width && option.rect.width() > 0) {
+            const int needed = widthNeeded(index);
+            if (needed > option.rect.width())
+                m_owner->growColumn(column, needed);
+        }
+        QRect area = option.rect.adjusted(kPadding, 0, -kPadding, 0);
         if (const QVariant photo = index.data(DataTableModel::kThumbnailRole); photo.isValid()) {
             paintThumbnail(painter, area, photo.toString(), scheme);
-            area.setLeft(area.left() + kThumbnail + 8);
+            area.setLeft(area.left() + kThumbnail + kThumbnailGap);
         }
         const int alignment = index.data(Qt::TextAlignmentRole).toInt();
         const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
@@ -229,7 +244,29 @@ public:
         painter->restore();
     }
 
+    // The width a cell's content takes with its padding: photo, text or pill.
+    int widthNeeded(const QModelIndex &index) const
+    {
+        const QString text = index.data().toString();
+        int width = 2 * kPadding;
+        if (index.data(DataTableModel::kThumbnailRole).isValid())
+            width += kThumbnail + kThumbnailGap;
+        if (CellTone(index.data(DataTableModel::kToneRole).toInt()) != CellTone::None)
+            return width + pillMetrics().horizontalAdvance(text) + kPillPadding;
+        const QFont font =
+            fontFor(m_grid->font(), index.data(DataTableModel::kFiguresRole).toBool(),
+                    index.data(DataTableModel::kWeightRole).toInt());
+        return width + QFontMetrics(font).horizontalAdvance(text) + 1;
+    }
+    int thumbnailWidth() const { return kThumbnail + kThumbnailGap; }
+
 private:
+    static const QFontMetrics &pillMetrics()
+    {
+        static const QFontMetrics metrics(appFont(TextSlot::LabelMedium));
+        return metrics;
+    }
+
     // Fonts are made once per kind of cell, not once per painted cell.
     QFont fontFor(const QFont &base, bool figures, int weight) const
     {
@@ -275,9 +312,9 @@ private:
             break;
         }
         static const QFont font = appFont(TextSlot::LabelMedium);
-        static const QFontMetrics metrics(font);
+        const QFontMetrics &metrics = pillMetrics();
         const int height = std::min(22, area.height() - 4);
-        const int width = std::min(area.width(), metrics.horizontalAdvance(text) + 16);
+        const int width = std::min(area.width(), metrics.horizontalAdvance(text) + kPillPadding);
         const int left = (alignment & Qt::AlignRight) ? area.right() - width + 1 : area.left();
         const QRect pill(left, area.top() + (area.height() - height) / 2, width, height);
         painter->save();
@@ -299,25 +336,25 @@ private:
             return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (m_owner->showsInlineActions(row)) {
-            for (int i = 0; i < actions.size(); ++i) {
-                const QRect box = m_owner->actionButtonRect(row, i);
-                const QRect icon(box.center() - QPoint(8, 8), QSize(18, 18));
-                actions[i].icon.paint(painter, icon);
-            }
-        } else {
-            const QRect box = m_owner->moreButtonRect(row);
+        const QRect box = m_owner->moreButtonRect(row);
+        if (m_grid->isHighlighted(row)) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(scheme.onSurfaceVariant);
-            for (int dot = -1; dot <= 1; ++dot)
-                painter->drawEllipse(QPointF(box.center()) + QPointF(0, dot * 5.0), 1.8, 1.8);
+            painter->setBrush(scheme.surfaceContainerHighest);
+            painter->drawEllipse(box);
         }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(scheme.onSurfaceVariant);
+        for (int dot = -1; dot <= 1; ++dot)
+            painter->drawEllipse(QPointF(box.center()) + QPointF(0, dot * 5.0), 1.8, 1.8);
         painter->restore();
     }
 
     DataTableView *m_owner;
     DataTableGrid *m_grid;
     static constexpr int kThumbnail = 28;
+    static constexpr int kThumbnailGap = 8;
+    static constexpr int kPadding = 12;
+    static constexpr int kPillPadding = 16;
 
     // The photo decoded once at 112 px wide and kept while its file is unchanged; the
     // placeholder when there is none or it cannot be read.
@@ -379,7 +416,8 @@ DataTableView::DataTableView(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
     m_grid->setModel(m_proxy);
-    m_grid->setItemDelegate(new DataTableDelegate(this, m_grid));
+    m_delegate = new DataTableDelegate(this, m_grid);
+    m_grid->setItemDelegate(m_delegate);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &DataTableView::clickHeader);
 }
@@ -395,6 +433,7 @@ void DataTableView::applyColumns(QList<TableColumn> columns, std::optional<int> 
                                  bool ascending)
 {
     m_model->setColumns(std::move(columns));
+    m_needed.assign(std::size_t(m_model->columns().size()), 0);
     m_proxy->setSort(sortColumn, ascending);
     layoutColumns();
     updateEmpty();
@@ -410,8 +449,39 @@ void DataTableView::applyRowCount(int rows)
         for (int row = 0; row < rows; ++row)
             m_mostActions = std::max(m_mostActions, int(actionsOf(row).size()));
     }
+    measureFirstRows();
     layoutColumns();
     updateEmpty();
+}
+
+void DataTableView::alignRow(QWidget *row, QList<QWidget *> cells)
+{
+    const auto align = [this, row, cells] {
+        QLayout *layout = row->layout();
+        const QMargins m = layout->contentsMargins();
+        layout->setContentsMargins(-m_grid->horizontalScrollBar()->value(), m.top(), 0, m.bottom());
+        for (int i = 0; i < cells.size(); ++i) {
+            // A total wider than every row widens its column too.
+            if (auto *label = qobject_cast<QLabel *>(cells[i]); label && !isFlexible(i)) {
+                const QMargins pad = label->contentsMargins();
+                growColumn(i, label->fontMetrics().horizontalAdvance(label->text()) + pad.left() +
+                                  pad.right() + 1);
+            }
+            cells[i]->setFixedWidth(m_grid->columnWidth(i));
+        }
+    };
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, row, align);
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, row, align);
+    m_alignedRows.emplace_back(row, align);
+    align();
+}
+
+void DataTableView::realignRows()
+{
+    for (const auto &[row, align] : m_alignedRows) {
+        if (row)
+            align();
+    }
 }
 
 void DataTableView::setEmptyWidget(QWidget *empty)
@@ -464,26 +534,9 @@ QList<RowAction> DataTableView::actionsOf(int viewRow) const
     return m_actions(source);
 }
 
-bool DataTableView::showsInlineActions(int viewRow) const
-{
-    return isCompact() || m_grid->isHighlighted(viewRow);
-}
-
 int DataTableView::actionsColumnWidth() const
 {
-    if (!isCompact())
-        return m_actionsWidth;
-    return std::max(m_actionsWidth, 48 * m_mostActions);
-}
-
-QRect DataTableView::actionButtonRect(int viewRow, int actionIndex) const
-{
-    const QRect cell = m_grid->visualRect(m_proxy->index(viewRow, m_model->actionsColumn()));
-    const int count = int(actionsOf(viewRow).size());
-    const int size = isCompact() ? 48 : 40;
-    const int right = cell.right() - 4;
-    const int left = right - size * (count - actionIndex) + 1;
-    return {left, cell.top() + (cell.height() - size) / 2, size, size};
+    return m_mostActions > 0 ? m_actionsWidth : 0;
 }
 
 QRect DataTableView::moreButtonRect(int viewRow) const
@@ -492,44 +545,108 @@ QRect DataTableView::moreButtonRect(int viewRow) const
     return {cell.right() - 4 - 36 + 1, cell.top() + (cell.height() - 36) / 2, 36, 36};
 }
 
+int DataTableView::minimumColumnWidth(int column) const
+{
+    const TableColumn &c = m_model->columns()[column];
+    const auto *header = m_grid->horizontalHeader();
+    // The header text with its padding and, when it sorts, room for the arrow.
+    int w = header->fontMetrics().horizontalAdvance(c.label) + 2 * 12 + (c.sortKey ? 20 : 0);
+    if (!c.width) {
+        // A column that names the row shows at least 16 characters of the name.
+        int name = kNamedCharacters * m_grid->fontMetrics().averageCharWidth() + 24;
+        if (c.thumbnail)
+            name += m_delegate->thumbnailWidth();
+        w = std::max(w, name);
+    }
+    return std::max(w, m_needed[std::size_t(column)]);
+}
+
+void DataTableView::measureFirstRows()
+{
+    const QList<TableColumn> &columns = m_model->columns();
+    const int rows = std::min(m_proxy->rowCount(), kMeasuredRows);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!columns[i].width)
+            continue;
+        int &needed = m_needed[std::size_t(i)];
+        for (int row = 0; row < rows; ++row)
+            needed = std::max(needed, m_delegate->widthNeeded(m_proxy->index(row, i)));
+    }
+}
+
+void DataTableView::growColumn(int column, int width)
+{
+    if (column < 0 || std::size_t(column) >= m_needed.size() ||
+        m_needed[std::size_t(column)] >= width)
+        return;
+    m_needed[std::size_t(column)] = width;
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutQueued = false;
+        layoutColumns();
+    });
+}
+
 void DataTableView::layoutColumns()
 {
     const bool compact = isCompact();
     m_grid->verticalHeader()->setDefaultSectionSize(compact ? 48 : 38);
     const QList<TableColumn> &columns = m_model->columns();
+    if (m_needed.size() != std::size_t(columns.size()))
+        m_needed.assign(std::size_t(columns.size()), 0);
     const int actions = actionsColumnWidth();
     const int available = m_grid->viewport()->width();
-    int fixed = 0;
+    // Sized columns fit their header and values; flexible ones start at their minimum and
+    // share what is left. When even that does not fit, the table scrolls sideways and the
+    // window keeps its size.
+    QList<int> widths;
+    int used = actions;
     int flexTotal = 0;
-    for (const TableColumn &c : columns) {
-        if (c.width)
-            fixed += *c.width;
-        else
-            flexTotal += std::max(1, c.flex);
-    }
-    // Wide and roomy: the flexible columns share what the fixed ones leave.
-    const bool share = !compact && fixed + actions <= available;
-    const int spare = available - fixed - actions;
-    int given = 0;
-    int lastFlexible = -1;
     for (int i = 0; i < columns.size(); ++i) {
         const TableColumn &c = columns[i];
-        int w = 0;
+        int w = minimumColumnWidth(i);
         if (c.width)
-            w = *c.width;
-        else if (share) {
-            w = flexTotal > 0 ? spare * std::max(1, c.flex) / flexTotal : 0;
-            lastFlexible = i;
-        } else
-            w = c.compactWidth;
-        m_grid->setColumnWidth(i, w);
-        given += w;
+            w = std::max(w, *c.width);
+        else {
+            if (compact)
+                w = std::max(w, c.compactWidth);
+            flexTotal += std::max(1, c.flex);
+        }
+        widths.append(w);
+        used += w;
     }
-    // Rounding leftovers go to the last flexible column, so the table fills the width.
-    if (share && lastFlexible >= 0 && given + actions < available)
-        m_grid->setColumnWidth(lastFlexible,
-                               m_grid->columnWidth(lastFlexible) + available - given - actions);
+    const int spare = available - used;
+    if (spare > 0 && flexTotal > 0) {
+        int given = 0;
+        int lastFlexible = -1;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].width)
+                continue;
+            const int extra = spare * std::max(1, columns[i].flex) / flexTotal;
+            widths[i] += extra;
+            given += extra;
+            lastFlexible = i;
+        }
+        // Rounding leftovers go to the last flexible column, so the table fills the width.
+        widths[lastFlexible] += spare - given;
+    }
+    for (int i = 0; i < columns.size(); ++i)
+        m_grid->setColumnWidth(i, widths[i]);
     m_grid->setColumnWidth(int(columns.size()), actions);
+}
+
+bool DataTableView::isFlexible(int column) const
+{
+    return column >= 0 && column < m_model->columns().size() && !m_model->columns()[column].width;
+}
+
+bool DataTableView::cellFits(int viewRow, int column) const
+{
+    if (column < 0 || column >= m_model->columns().size())
+        return true;
+    return m_delegate->widthNeeded(m_proxy->index(viewRow, column)) <= m_grid->columnWidth(column);
 }
 
 void DataTableView::openRow(int viewRow)

@@ -4,6 +4,7 @@
 #include "shared/ui/data_table_model.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace tarsin {
@@ -46,7 +48,8 @@ template <class Row> struct DataTableConfig
     QList<TableColumnSpec<Row>> columns;
     std::function<void(const Row &)> onRowOpen;
     std::function<QList<RowAction>(const Row &)> rowActions;
-    int actionsWidth = 110;
+    // The actions column, which holds the row's ⋮ menu button.
+    int actionsWidth = 48;
     // The most actions any row can have; without it every row is asked, which long lists
     // cannot afford.
     std::optional<int> maxActions;
@@ -55,11 +58,16 @@ template <class Row> struct DataTableConfig
 };
 
 class DataTableGrid;
+class DataTableDelegate;
 
 // The sortable table of every list screen. A click on a sortable header sorts by it
 // ascending, a second click flips it; Tab and Shift+Tab move from row to row, Enter or Space
-// opens the focused row, the menu key opens its actions. Rows show their actions as a "more"
-// button, or inline while hovered or focused (always inline on a compact window).
+// opens the focused row, the menu key opens its actions. Rows show their actions behind a
+// "more" (⋮) button, so no destructive action is ever one click under the pointer.
+//
+// Columns with a width fit their header and their widest value (they widen when a longer
+// value shows), so amounts and status pills are never cut; the flexible columns, which name
+// the row, hold at least 16 characters and share the spare width.
 //
 // The table shows the screen's rows where they lie: the loaded rows (shared, never copied),
 // the indices of those the screen selected, and a sort proxy ordering those indices.
@@ -139,6 +147,13 @@ public:
         setRows(selection.rows(), selection.shown());
     }
 
+    // Keeps a line outside the table (an opening or closing balance) in step with the columns:
+    // cell i gets column i's width and the line scrolls sideways with the table. The row's
+    // layout is a QHBoxLayout with no spacing holding the cells and then a stretch.
+    void alignRow(QWidget *row, QList<QWidget *> cells);
+    // After the texts of aligned lines changed: their columns widen to a wider total.
+    void realignRows();
+
     // Shown under the header while there are no rows; owned by the table.
     void setEmptyWidget(QWidget *empty);
 
@@ -153,13 +168,16 @@ public:
     bool isAscending() const { return m_proxy->isAscending(); }
     void clickHeader(int column);
 
-    // The screen's actions of the row shown at viewRow, and where their buttons are drawn.
+    // The screen's actions of the row shown at viewRow, and where their menu button is drawn.
     QList<RowAction> actionsOf(int viewRow) const;
-    bool showsInlineActions(int viewRow) const;
-    QRect actionButtonRect(int viewRow, int actionIndex) const; // viewport coordinates
-    QRect moreButtonRect(int viewRow) const;                    // viewport coordinates
+    QRect moreButtonRect(int viewRow) const; // viewport coordinates
     int actionsColumnWidth() const;
     bool isCompact() const;
+    // Whether the cell's whole content shows in its column (view order).
+    bool cellFits(int viewRow, int column) const;
+    // A column without a width of its own: it names the row and takes the spare width.
+    bool isFlexible(int column) const;
+    static constexpr int kNamedCharacters = 16;
 
 signals:
     void rowOpened(int sourceRow);
@@ -187,6 +205,9 @@ private:
     void applyColumns(QList<TableColumn> columns, std::optional<int> sortColumn, bool ascending);
     void applyRowCount(int rows);
     void layoutColumns();
+    int minimumColumnWidth(int column) const;
+    void measureFirstRows();
+    void growColumn(int column, int width);
     void openRow(int viewRow);
     void showActionsMenu(int viewRow, const QPoint &globalPos);
     void updateEmpty();
@@ -194,14 +215,21 @@ private:
     DataTableModel *m_model;
     DataTableSortProxy *m_proxy;
     DataTableGrid *m_grid;
+    DataTableDelegate *m_delegate = nullptr;
     QWidget *m_empty = nullptr;
     std::shared_ptr<BindingBase> m_binding;
     const std::type_info *m_rowType = nullptr;
     std::function<void(int)> m_open;
     std::function<QList<RowAction>(int)> m_actions;
-    int m_actionsWidth = 110;
+    int m_actionsWidth = 48;
     std::optional<int> m_maxActions;
     int m_mostActions = 0;
+    // The widest value measured so far per column (never shrinks while configured).
+    std::vector<int> m_needed;
+    bool m_relayoutQueued = false;
+    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> m_alignedRows;
+    // The first rows measured up front; later ones widen their column when painted.
+    static constexpr int kMeasuredRows = 200;
 };
 
 } // namespace tarsin

@@ -3,6 +3,7 @@
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -97,10 +98,14 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
     connect(m_search, &QLineEdit::textChanged, this, &ListScreen::searchEdited);
     m_hasSearch = !hint.isEmpty();
     m_search->setVisible(m_hasSearch);
+    m_buttonBar = new QWidget(m_content);
+    m_buttonBar->setObjectName(QStringLiteral("listButtons"));
+    auto *bar = new FlowLayout(m_buttonBar);
     for (const ListButton &spec : buttons) {
         QPushButton *button =
             makeButton(spec.text, spec.filled ? ButtonVariant::Filled : ButtonVariant::Outlined,
-                       m_content, spec.objectName);
+                       m_buttonBar, spec.objectName);
+        bar->addWidget(button);
         const QColor ink = spec.filled ? appThemeOf(palette()).scheme.onPrimary
                                        : appThemeOf(palette()).scheme.primary;
         button->setIcon(appIcon(spec.icon, ink));
@@ -116,9 +121,7 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
     auto *chips = new QWidget(m_content);
     chips->setObjectName(QStringLiteral("listFilters"));
     chips->setStyleSheet(chipStyle(palette()));
-    auto *chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(8);
+    auto *chipRow = new FlowLayout(chips);
     m_chips = new QButtonGroup(this);
     m_chips->setExclusive(true);
     for (qsizetype i = 0; i < filters.size(); ++i) {
@@ -131,7 +134,6 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
         m_chips->addButton(chip, int(i));
         chipRow->addWidget(chip);
     }
-    chipRow->addStretch();
     m_chipRow = chipRow;
     connect(m_chips, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == m_filter)
@@ -205,9 +207,16 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
 void ListScreen::layoutToolbar()
 {
     const bool compact = isCompactWindow(this);
-    if (m_compactLaidOut == compact)
+    // Wide enough for title, search and buttons on one line? Otherwise the buttons go to a
+    // line of their own (and wrap there), so the toolbar never widens the window.
+    int oneLine = m_title->sizeHint().width() + m_count->sizeHint().width() + 8 * 3 +
+                  std::min(m_searchWidth, 240) + m_buttonBar->layout()->sizeHint().width();
+    const QMargins padding = pagePadding(this);
+    oneLine += padding.left() + padding.right();
+    const int mode = compact ? 0 : (width() >= oneLine || m_buttons.isEmpty() ? 2 : 1);
+    if (m_laidOutMode == mode)
         return;
-    m_compactLaidOut = compact;
+    m_laidOutMode = mode;
     while (QLayoutItem *item = m_toolbarRows->takeAt(0)) {
         if (QLayout *row = item->layout()) {
             while (QLayoutItem *inner = row->takeAt(0))
@@ -241,21 +250,33 @@ void ListScreen::layoutToolbar()
         first->addStretch(1);
     }
     m_search->setMaximumWidth(compact ? QWIDGETSIZE_MAX : m_searchWidth);
+    auto *bar = static_cast<FlowLayout *>(m_buttonBar->layout());
+    while (bar->count() > 0)
+        delete bar->takeAt(0);
     bool moreShown = false;
     for (qsizetype i = 0; i < m_buttons.size(); ++i) {
         const bool intoMenu = compact && m_inMenu.contains(m_buttonSpecs[i].objectName);
         m_buttons[i]->setVisible(!intoMenu);
         if (m_more && compact && !moreShown && m_buttonSpecs[i].filled) {
-            first->addWidget(m_more);
+            bar->addWidget(m_more);
             moreShown = true;
         }
         if (!intoMenu)
-            first->addWidget(m_buttons[i]);
+            bar->addWidget(m_buttons[i]);
     }
     if (m_more) {
         if (compact && !moreShown)
-            first->addWidget(m_more);
+            bar->addWidget(m_more);
         m_more->setVisible(compact);
+    }
+    m_buttonBar->setVisible(!m_buttons.isEmpty());
+    if (mode == 1) {
+        auto *second = new QHBoxLayout;
+        second->addStretch(1);
+        second->addWidget(m_buttonBar);
+        m_toolbarRows->addLayout(second);
+    } else {
+        first->addWidget(m_buttonBar);
     }
     if (compact && m_compactTitle) {
         auto *second = new QHBoxLayout;
@@ -272,7 +293,7 @@ void ListScreen::moveToCompactMenu(const QString &buttonName, const QString &ent
         return;
     if (!m_more) {
         m_more =
-            makeButton(QString(), ButtonVariant::Outlined, m_content, QStringLiteral("listMore"));
+            makeButton(QString(), ButtonVariant::Outlined, m_buttonBar, QStringLiteral("listMore"));
         m_more->setIcon(appIcon(QStringLiteral("more"), appThemeOf(palette()).scheme.primary));
         m_more->setToolTip(QStringLiteral("More"));
         auto *menu = new QMenu(m_more);
@@ -284,7 +305,7 @@ void ListScreen::moveToCompactMenu(const QString &buttonName, const QString &ent
             callback();
     });
     m_inMenu.append(buttonName);
-    m_compactLaidOut.reset();
+    m_laidOutMode = -1;
     if (m_toolbarRows)
         layoutToolbar();
 }
@@ -319,7 +340,7 @@ void ListScreen::resetFilters()
 
 void ListScreen::addFilterWidget(QWidget *widget)
 {
-    m_chipRow->insertWidget(m_chipRow->count() - 1, widget);
+    m_chipRow->insertWidget(m_chipRow->count(), widget);
     m_chipRow->parentWidget()->setVisible(true);
 }
 

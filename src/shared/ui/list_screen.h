@@ -30,6 +30,8 @@ class QVBoxLayout;
 
 namespace tarsin {
 
+class FlowLayout;
+
 // A button of a list's toolbar; on a compact window it shows only its icon, its text as the
 // tooltip.
 struct ListButton
@@ -236,7 +238,7 @@ private:
     bool m_compactTitle = false;
     bool m_hasSearch = true;
     int m_searchWidth = 280;
-    std::optional<bool> m_compactLaidOut;
+    int m_laidOutMode = -1; // 0 compact, 1 buttons on their own line, 2 one line
 
     QStackedLayout *m_pages = nullptr;
     QLabel *m_error = nullptr;
@@ -251,7 +253,8 @@ private:
     QPushButton *m_more = nullptr;
     QStringList m_inMenu; // object names of the buttons the More menu holds when compact
     QButtonGroup *m_chips = nullptr;
-    QHBoxLayout *m_chipRow = nullptr;
+    FlowLayout *m_chipRow = nullptr;
+    QWidget *m_buttonBar = nullptr;
     DataTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_noMatch = nullptr;

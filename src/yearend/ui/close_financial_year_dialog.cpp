@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -150,8 +152,30 @@ void CloseFinancialYearDialog::setStep(FyCloseStep step)
     m_close->setVisible(step == FyCloseStep::confirm);
     m_close->setEnabled(m_confirmField->text().trimmed() == m_label);
     m_done->setVisible(step == FyCloseStep::done);
-    if (step == FyCloseStep::confirm)
+    // Enter presses the step's own button: in the confirm field it closes the year (once the
+    // label is typed).
+    m_dialog->setDefaultAction(step == FyCloseStep::preview   ? m_continue
+                               : step == FyCloseStep::confirm ? m_close
+                                                              : m_done);
+    // Only the shown page counts for the height, so the short confirm page is not left at the
+    // foot of the long summary's room.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        if (QWidget *page = m_pages->widget(i))
+            page->setSizePolicy(QSizePolicy::Preferred, i == m_pages->currentIndex()
+                                                            ? QSizePolicy::Preferred
+                                                            : QSizePolicy::Ignored);
+    }
+    if (step == FyCloseStep::confirm) {
         m_confirmField->setFocus();
+        QTimer::singleShot(0, m_confirmField, [field = m_confirmField] {
+            for (QWidget *w = field->parentWidget(); w; w = w->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                    scroll->ensureWidgetVisible(field);
+                    break;
+                }
+            }
+        });
+    }
 }
 
 QCoro::Task<> CloseFinancialYearDialog::runClose()

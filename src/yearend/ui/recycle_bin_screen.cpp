@@ -174,7 +174,6 @@ RecycleBinScreen::RecycleBinScreen(ProviderContainer &container, QWidget *parent
         };
     };
     setup.table.maxActions = 2;
-    setup.table.actionsWidth = 96;
     setup.matches = [](const RecycleBinEntry &entry, int filter, const QString &query) {
         if (filter > 0 && static_cast<int>(entry.type) != filter - 1)
             return false;
@@ -282,10 +281,34 @@ QCoro::Task<> RecycleBinScreen::purge(RecycleBinEntry entry)
 QCoro::Task<> RecycleBinScreen::purgeAll()
 {
     QPointer<RecycleBinScreen> self(this);
+    // Says how many records of which kinds go, so nobody purges a bin they did not look in.
+    QStringList kinds;
+    int total = 0;
+    if (const auto &rows = m_container.read(recycleBinEntriesProvider).value(); rows && *rows) {
+        const char *names[][2] = {{"invoice", "invoices"}, {"payment", "payments"},
+                                  {"party", "parties"},    {"item", "items"},
+                                  {"expense", "expenses"}, {"template", "templates"}};
+        int counts[std::size(names)] = {};
+        for (const RecycleBinEntry &entry : **rows)
+            ++counts[static_cast<std::size_t>(entry.type)];
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+            if (counts[k] > 0)
+                kinds << QString::number(counts[k]) + QLatin1Char(' ') +
+                             QString::fromLatin1(names[k][counts[k] == 1 ? 0 : 1]);
+            total += counts[k];
+        }
+    }
+    QString what = QStringLiteral("every record in the recycle bin");
+    if (total > 0)
+        what = QStringLiteral("the ") + QString::number(total) +
+               (total == 1 ? QStringLiteral(" record") : QStringLiteral(" records")) +
+               QStringLiteral(" in the recycle bin (") + kinds.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
     auto confirm = showPurgeConfirm(
         this, QStringLiteral("Purge everything in the bin?"),
-        QStringLiteral("Permanently deletes every record in the recycle bin, including its "
-                       "deleted lines, charges and payments. They cannot be restored."));
+        QStringLiteral("Permanently deletes ") + what +
+            QStringLiteral(", with their deleted lines, charges and payments. They cannot be "
+                           "restored."));
     const bool confirmed = co_await confirm;
     if (!confirmed || !self)
         co_return;

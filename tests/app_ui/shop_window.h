@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/ui/main_window.h"
+#include "database/app_database_provider.h"
+#include "router/app_router.h"
+#include "shared/ui/data_table_view.h"
+#include "support/fixed_clock.h"
+#include "support/shop_book.h"
+#include "support/wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include <memory>
+
+#include "app_fixture.h"
+
+namespace tarsin::test {
+
+// The program's window over the small shop book, with the clock in the book's month. Used by
+// the layout tests and by the screenshot tour, which must see the same screens.
+class ShopWindow
+{
+public:
+    explicit ShopWindow(QSize size)
+        : m_clock(ShopBook::now())
+    {
+        book = await(m_app.container().read(appDatabaseProvider).run([](Connection &c) {
+            return ShopBook::fill(c);
+        }));
+        window = std::make_unique<MainWindow>(m_app.container());
+        window->resize(size);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        m_app.waitForLocation(QStringLiteral("/home"));
+        settle();
+    }
+    ~ShopWindow() { window.reset(); }
+    ShopWindow(const ShopWindow &) = delete;
+    ShopWindow &operator=(const ShopWindow &) = delete;
+
+    ProviderContainer &container() { return m_app.container(); }
+    AppRouter &router() { return m_app.router(); }
+
+    // Shows a location as the only page and waits until it has read what it shows.
+    QWidget *go(const QString &location)
+    {
+        router().go(location);
+        spinUntil([&] { return window->currentLocation() == location; }, 3000);
+        settle();
+        return window->currentPage();
+    }
+    QWidget *push(const QString &location)
+    {
+        router().push(location);
+        spinUntil([&] { return window->currentLocation() == location; }, 3000);
+        settle();
+        return window->currentPage();
+    }
+
+    // Until the database worker is idle and no list shows its loading page.
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            await(container().read(appDatabaseProvider).run([](Connection &) {}));
+            spinUntil([&] { return !isLoading(); }, 3000);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+        }
+    }
+
+    ShopBook book;
+    std::unique_ptr<MainWindow> window;
+
+private:
+    bool isLoading() const
+    {
+        QWidget *page = window->currentPage();
+        if (!page)
+            return true;
+        for (const auto *pages : page->findChildren<QStackedLayout *>()) {
+            const QWidget *shown = pages->currentWidget();
+            if (shown && shown->objectName() == QLatin1String("asyncLoadingView") &&
+                shown->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+    FixedClock m_clock;
+    AppFixture m_app;
+};
+
+} // namespace tarsin::test
