@@ -58,7 +58,7 @@ TEST(ToCsv, GuardsCellsASpreadsheetWouldRunButKeepsNumbersSigned)
         {"-1,234.50", "\"-1,234.50\""},
         {"-12.5%", "-12.5%"},
         {"-1.", "'-1."},
-        {"-1,", "'-1,"},
+        {"-1,", "\"'-1,\""},
         {"-१२", "'-१२"},
         {"a=b", "a=b"},
         {"Shah & Co", "Shah & Co"},
