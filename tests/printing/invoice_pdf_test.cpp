@@ -126,13 +126,14 @@ TEST(InvoicePdf, AnA4InvoiceHoldsEveryFigureInReadingOrder)
                                  "Balance due",
                                  "721",
                                  "Amount in words: Rupees One Thousand Two Hundred Twenty-One Only",
-                                 "Pay by UPI",
                                  "For Test Traders",
-                                 "Scan to pay",
-                                 "testtraders@okicici",
                                  "Authorised Signatory",
                                  "Intra-state supply (CGST + SGST). Computer-generated invoice."}),
               QString());
+    // The payment QR sits beside the totals.
+    EXPECT_EQ(
+        missingFrom(text, {"Pay by UPI", "Scan to pay", "testtraders@okicici", "Amount in words"}),
+        QString());
     EXPECT_FALSE(text.contains(QStringLiteral("Cess")));
     EXPECT_FALSE(text.contains(QStringLiteral("\u20B9")));
 

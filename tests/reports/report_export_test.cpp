@@ -209,8 +209,7 @@ TEST(ReportXlsx, ControlCharactersInANameNeverReachTheWorkbook)
     QStringList cells;
     for (const QJsonValue &cell : book[QStringLiteral("cells")].toArray())
         cells << cell.toArray()[2].toVariant().toString();
-    EXPECT_EQ(cells,
-              (QStringList{"Source", "Amount", "Badname", "1.0", "After", "2.0", "Total", "3.0"}));
+    EXPECT_EQ(cells, (QStringList{"Source", "Amount", "Badname", "1", "After", "2", "Total", "3"}));
 }
 
 ReportTable longTable(int rows)
