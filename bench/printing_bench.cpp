@@ -4,6 +4,8 @@
 #include "printing/invoice_fonts.h"
 #include "printing/invoice_pdf.h"
 #include "printing/ui/pdf_preview_pane.h"
+#include "printing/ui/pdf_print_service.h"
+#include "shared/file_save.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/providers/provider_container.h"
@@ -11,12 +13,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -192,6 +199,104 @@ void BM_FirstPreviewPageRawWriter(benchmark::State &run)
     measurePreview(run, true);
 }
 
+// The peak resident memory since the last reset, in MB; the reset makes the next peak start
+// from what is resident now.
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    // Printing holds the window for its one synchronous step (the file written, or lp
+    // started): the target is that step under 50 ms, with memory like Save PDF's.
+    const double print = reporter.median("BM_PrintToFilePrinter/60");
+    std::printf("\n%-28s %10s %10s\n", "print, A4 60 lines", "median ms", "peak MB");
+    std::printf("%-28s %10.2f %10.1f\n", "Save PDF (raw baseline)",
+                reporter.median("BM_SavePdf/60"), reporter.peak("BM_SavePdf/60"));
+    std::printf("%-28s %10.2f %10.1f\n", "file printer", print,
+                reporter.peak("BM_PrintToFilePrinter/60"));
+    std::printf("%-28s %10.2f %10.1f\n", "old: pages at 600 dpi",
+                reporter.median("BM_PrintRasterised600Dpi/60"),
+                reporter.peak("BM_PrintRasterised600Dpi/60"));
+    std::printf("file printer: %s (target 50 ms)\n", print > 0 && print < 50 ? "met" : "MISSED");
+    return 0;
+}
+
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The bill's bytes (built once, off the UI thread in the program) handed to a printer the
+// way the print dialog leaves it, all on this thread; the peak memory above what was resident
+// before is the counter "peakMB".
+void measurePrint(benchmark::State &run, int route)
+{
+    const QByteArray pdf = buildInvoicePdf(invoiceOfLines(int(run.range(0))), &loadInvoiceFonts(),
+                                           InvoicePrintFormat::A4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+    double peak = 0;
+    for (auto _ : run) {
+        resetPeakResident();
+        const double before = peakResidentMegabytes();
+        if (route == 0) {
+            benchmark::DoNotOptimize(saveBytesToPath(pdf, path));
+        } else if (route == 1) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            bool done = false;
+            sendPdfToPrinter(printer, pdf, QStringLiteral("INV"))
+                .then([&done](std::optional<QString>) { done = true; });
+            while (!done)
+                QCoreApplication::processEvents();
+        } else {
+            // What printing did before: every page rendered at 600 dpi and drawn as an image.
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printer.setResolution(600);
+            printer.setFullPage(true);
+            QBuffer buffer;
+            buffer.setData(pdf);
+            buffer.open(QIODevice::ReadOnly);
+            QPdfDocument reader;
+            reader.load(&buffer);
+            QPainter painter(&printer);
+            for (int page = 0; page < reader.pageCount(); ++page) {
+                if (page > 0)
+                    printer.newPage();
+                const QSizeF points = reader.pagePointSize(page);
+                const QSize dots((points * 600.0 / 72.0).toSize());
+                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(dots)), reader.render(page, dots));
+            }
+        }
+        peak = std::max(peak, peakResidentMegabytes() - before);
+    }
+    run.counters["peakMB"] = peak;
+}
+
+void BM_SavePdf(benchmark::State &run)
+{
+    measurePrint(run, 0);
+}
+
+void BM_PrintToFilePrinter(benchmark::State &run)
+{
+    measurePrint(run, 1);
+}
+
+void BM_PrintRasterised600Dpi(benchmark::State &run)
+{
+    measurePrint(run, 2);
+}
+
 constexpr int kRepetitions = 9;
 
 BENCHMARK(BM_A4Invoice)
@@ -227,6 +332,23 @@ BENCHMARK(BM_FirstPreviewPageRawWriter)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
+BENCHMARK(BM_SavePdf)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PrintToFilePrinter)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PrintRasterised600Dpi)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // Keeps the median of each benchmark for the summary.
 class MedianReporter final : public benchmark::ConsoleReporter
 {
@@ -238,6 +360,11 @@ public:
                 m_medians[run.run_name.function_name +
                           (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args)] =
                     run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "max") {
+                const auto peak = run.counters.find("peakMB");
+                if (peak != run.counters.end())
+                    m_peaks[run.run_name.function_name + "/" + run.run_name.args] = peak->second;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -247,8 +374,15 @@ public:
         return found == m_medians.end() ? 0 : found->second;
     }
 
+    double peak(const std::string &name) const
+    {
+        const auto found = m_peaks.find(name);
+        return found == m_peaks.end() ? 0 : found->second;
+    }
+
 private:
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_peaks;
 };
 
 } // namespace
@@ -275,10 +409,23 @@ int main(int argc, char **argv)
         {"A4, 500 lines, to bytes", "BM_A4Invoice/500", "BM_A4RawWriter/500", 1000},
         {"receipt 80 mm, 20 lines", "BM_Thermal80Receipt/20", "BM_ThermalRawWriter/20", 15},
         {"first preview page shown", "BM_FirstPreviewPage", "BM_FirstPreviewPageRawWriter", 150},
+        {"A4 60 lines to file printer", "BM_PrintToFilePrinter/60", "BM_SavePdf/60", 50},
     };
     std::printf("\n%-28s %14s %18s %10s\n", "median (ms)", "printing", "raw QPdfWriter", "target");
     for (const auto &row : rows)
         std::printf("%-28s %14.2f %18.2f %10.0f\n", row.what, reporter.median(row.layout),
                     reporter.median(row.raw), row.target);
+    // Printing holds the window for its one synchronous step (the file written, or lp
+    // started): the target is that step under 50 ms, with memory like Save PDF's.
+    const double print = reporter.median("BM_PrintToFilePrinter/60");
+    std::printf("\n%-28s %10s %10s\n", "print, A4 60 lines", "median ms", "peak MB");
+    std::printf("%-28s %10.2f %10.1f\n", "Save PDF (raw baseline)",
+                reporter.median("BM_SavePdf/60"), reporter.peak("BM_SavePdf/60"));
+    std::printf("%-28s %10.2f %10.1f\n", "file printer", print,
+                reporter.peak("BM_PrintToFilePrinter/60"));
+    std::printf("%-28s %10.2f %10.1f\n", "old: pages at 600 dpi",
+                reporter.median("BM_PrintRasterised600Dpi/60"),
+                reporter.peak("BM_PrintRasterised600Dpi/60"));
+    std::printf("file printer: %s (target 50 ms)\n", print > 0 && print < 50 ? "met" : "MISSED");
     return 0;
 }

@@ -36,9 +36,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARSIN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps works out Depends from the libraries the binary and the sync core link.
-# Nothing is added by hand: the fonts are embedded as resources and Qt's xcb platform plugin
-# ships in libqt6gui6.
+# dpkg-shlibdeps works out Depends from the libraries the binary and the sync core link; Qt's
+# xcb platform plugin ships in libqt6gui6. The regular faces of the PDFs' fonts are embedded as
+# resources, but the bold faces of the Indian scripts are the system's Noto fonts, so the package
+# names them rather than print with whatever the machine happens to have.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -32,16 +32,11 @@ QList<QStringList> accountStatementCsvRows(const MoneyAccount &account,
     return rows;
 }
 
-QString istFileDateStamp(std::int64_t utcMillis)
-{
-    return istDateTimeFromMillis(utcMillis).date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 QString accountStatementFileName(const MoneyAccount &account, const DateRange &period)
 {
     return QStringLiteral("tarsin-statement-") + fileNameSlug(account.displayName) +
-           QLatin1Char('-') + istFileDateStamp(period.fromMillis) + QStringLiteral("_to_") +
-           istFileDateStamp(period.toMillis - 1) + QStringLiteral(".csv");
+           QLatin1Char('-') + fileDateStamp(period.fromMillis) + QStringLiteral("_to_") +
+           fileDateStamp(period.toMillis - 1) + QStringLiteral(".csv");
 }
 
 } // namespace tarsin

@@ -27,7 +27,4 @@ QList<QStringList> accountStatementCsvRows(const MoneyAccount &account,
 // Indian calendar whatever the computer's time zone.
 QString accountStatementFileName(const MoneyAccount &account, const DateRange &period);
 
-// The IST calendar date of the instant as "yyyy-MM-dd".
-QString istFileDateStamp(std::int64_t utcMillis);
-
 } // namespace tarsin

@@ -27,11 +27,6 @@ QString csvAmountOrEmpty(std::int64_t paise)
     return paise == 0 ? QString() : csvAmount(paise);
 }
 
-QString istFileDateStamp(std::int64_t utcMillis)
-{
-    return istDateTimeFromMillis(utcMillis).date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 } // namespace
 
 PartyStatementData partyStatementData(const PartyLedgerSource &source, const DateRange &period)
@@ -103,8 +98,8 @@ QList<QStringList> partyStatementCsvRows(const DateRange &period, const PartySta
 QString partyStatementFileName(const QString &partyName, const DateRange &period)
 {
     return QStringLiteral("tarsin-statement-") + fileNameSlug(partyName) + QLatin1Char('-') +
-           istFileDateStamp(period.fromMillis) + QStringLiteral("_to_") +
-           istFileDateStamp(period.toMillis - 1) + QStringLiteral(".csv");
+           fileDateStamp(period.fromMillis) + QStringLiteral("_to_") +
+           fileDateStamp(period.toMillis - 1) + QStringLiteral(".csv");
 }
 
 std::optional<CreditLimitLine> creditLimitLine(const Party &party, std::int64_t outstandingPaise)

@@ -2,8 +2,10 @@
 
 #include "company/company_profile_dao.h"
 #include "database/app_database.h"
+#include "database/connection.h"
 #include "database/table_ops.h"
 #include "invoicing/invoices_dao.h"
+#include "shared/ist_date.h"
 
 #include <algorithm>
 
@@ -14,6 +16,83 @@ std::optional<Party> printedParty(Connection &connection, std::optional<std::int
     if (!partyId)
         return std::nullopt;
     return fetchIncludingHidden<PartiesTable>(connection, *partyId);
+}
+
+namespace {
+
+void loadLineTracking(Connection &connection, InvoiceDocument &document)
+{
+    for (const InvoiceLine &line : document.lines) {
+        if (!line.batchUuid || line.batchUuid->isEmpty())
+            continue;
+        const std::optional<SqlRow> batch = connection.queryOne(
+            QStringLiteral("SELECT batch_no, exp_date_utc_millis FROM item_batches WHERE uuid = ?"),
+            {*line.batchUuid});
+        if (batch)
+            document.lineTracking[line.id] = {
+                batch->text("batch_no"), batch->optInt("exp_date_utc_millis"), {}};
+    }
+    const bool purchase = document.invoice.invoiceType == QLatin1StringView("purchase");
+    const QString column =
+        purchase ? QStringLiteral("source_purchase_uuid") : QStringLiteral("sale_invoice_uuid");
+    const std::vector<SqlRow> serials = connection.query(
+        QStringLiteral(
+            "SELECT item_id, serial_no FROM item_serials WHERE deleted_at IS NULL AND ") +
+            column + QStringLiteral(" = ? ORDER BY serial_no"),
+        {document.invoice.uuid});
+    for (const SqlRow &serial : serials) {
+        const std::int64_t itemId = serial.intValue("item_id");
+        // Several lines of one item share its numbers: they print under the first.
+        const auto line = std::find_if(
+            document.lines.begin(), document.lines.end(),
+            [itemId](const InvoiceLine &l) { return l.itemId && *l.itemId == itemId; });
+        if (line != document.lines.end())
+            document.lineTracking[line->id].serials << serial.text("serial_no");
+    }
+}
+
+// A note saved against a bill names it in its notes ("Against invoice INV-7").
+std::optional<PrintedOriginalBill> loadOriginalBill(Connection &connection, const Invoice &invoice)
+{
+    const bool credit = invoice.invoiceType == QLatin1StringView("sales_return");
+    const bool debit = invoice.invoiceType == QLatin1StringView("purchase_return");
+    if (!credit && !debit)
+        return std::nullopt;
+    const QString prefix =
+        credit ? QStringLiteral("Against invoice ") : QStringLiteral("Against purchase ");
+    const QString notes = invoice.notes.value_or(QString());
+    if (!notes.startsWith(prefix))
+        return std::nullopt;
+    PrintedOriginalBill bill{notes.mid(prefix.size()).trimmed(), std::nullopt};
+    if (bill.number.isEmpty())
+        return std::nullopt;
+    const std::optional<SqlRow> row = connection.queryOne(
+        QStringLiteral("SELECT invoice_date FROM invoices WHERE invoice_number = ? AND "
+                       "invoice_type = ? AND deleted_at IS NULL ORDER BY id DESC LIMIT 1"),
+        {bill.number, credit ? QStringLiteral("sales") : QStringLiteral("purchase")});
+    if (row)
+        bill.date = row->optInt("invoice_date");
+    return bill;
+}
+
+} // namespace
+
+QStringList printedTrackingTexts(const InvoiceDocument &document, const InvoiceLine &line)
+{
+    const auto found = document.lineTracking.find(line.id);
+    if (found == document.lineTracking.end())
+        return {};
+    const PrintedLineTracking &tracking = found->second;
+    QStringList texts;
+    if (!tracking.batchNo.isEmpty()) {
+        QString batch = QStringLiteral("Batch ") + tracking.batchNo;
+        if (tracking.expiryDate) // the month and year of dd/MM/yyyy
+            batch += QStringLiteral(" \u00B7 Exp ") + formatIstDate(*tracking.expiryDate).mid(3);
+        texts << batch;
+    }
+    if (!tracking.serials.isEmpty())
+        texts << QStringLiteral("S/N: ") + tracking.serials.join(QStringLiteral(", "));
+    return texts;
 }
 
 std::optional<InvoiceDocument> loadInvoiceDocument(Connection &connection, std::int64_t invoiceId)
@@ -33,6 +112,8 @@ std::optional<InvoiceDocument> loadInvoiceDocument(Connection &connection, std::
     }
     if (!itemIds.empty())
         document.itemFieldValues = ItemCustomFieldsDao(connection).invoiceFieldsForItems(itemIds);
+    loadLineTracking(connection, document);
+    document.originalBill = loadOriginalBill(connection, document.invoice);
     return document;
 }
 

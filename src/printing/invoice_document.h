@@ -5,6 +5,7 @@
 #include "items/item_custom_fields_dao.h"
 
 #include <QFuture>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
@@ -19,6 +20,22 @@ class Connection;
 // The custom fields printed under the lines of each item, by item id.
 using ItemFieldValues = std::map<std::int64_t, std::vector<ItemFieldLabelValue>>;
 
+// What a line's stock tracking prints under it: the batch it came from with its expiry, and
+// the serial numbers (IMEI) of the pieces.
+struct PrintedLineTracking
+{
+    QString batchNo;
+    std::optional<std::int64_t> expiryDate;
+    QStringList serials;
+};
+
+// The bill a credit or debit note corrects.
+struct PrintedOriginalBill
+{
+    QString number;
+    std::optional<std::int64_t> date;
+};
+
 // Everything one printed invoice shows, read together; never changed once built.
 struct InvoiceDocument
 {
@@ -28,7 +45,12 @@ struct InvoiceDocument
     std::vector<InvoiceCharge> charges; // by sort_order
     std::optional<Party> party;
     ItemFieldValues itemFieldValues;
+    std::map<std::int64_t, PrintedLineTracking> lineTracking = {}; // by line id
+    std::optional<PrintedOriginalBill> originalBill = std::nullopt;
 };
+
+// "Batch B12 · Exp 03/2027" and "S/N: …" for the line, as the lines printed under it.
+QStringList printedTrackingTexts(const InvoiceDocument &document, const InvoiceLine &line);
 
 // The print data of a live invoice; nothing without a company profile or that invoice.
 std::optional<InvoiceDocument> loadInvoiceDocument(Connection &connection, std::int64_t invoiceId);

@@ -26,6 +26,7 @@ struct InvoicePageInputs
     QString numberText;
     std::optional<QString> copyLabel; // full page only
     InvoiceStyle style;               // full page only
+    bool isBillOfSupply = false;      // a registered shop's sale with no tax on any line
 };
 
 // One flowing A4 or A5 page set with the footer on every page.

@@ -40,16 +40,19 @@ QString copyLabel(int copy)
 
 } // namespace
 
-bool invoiceCarriesGst(const Invoice &invoice, const std::vector<InvoiceLine> &lines,
-                       bool gstEnabled)
+bool invoiceLinesCarryTax(const Invoice &invoice, const std::vector<InvoiceLine> &lines)
 {
     const bool linesTaxed = std::any_of(lines.begin(), lines.end(), [](const InvoiceLine &line) {
         return line.taxRateBps > 0 || line.cgstPaise != 0 || line.sgstPaise != 0 ||
                line.igstPaise != 0;
     });
-    if (linesTaxed || invoice.cgstPaise != 0 || invoice.sgstPaise != 0 || invoice.igstPaise != 0)
-        return true;
-    return gstEnabled;
+    return linesTaxed || invoice.cgstPaise != 0 || invoice.sgstPaise != 0 || invoice.igstPaise != 0;
+}
+
+bool invoiceCarriesGst(const Invoice &invoice, const std::vector<InvoiceLine> &lines,
+                       bool gstEnabled)
+{
+    return invoiceLinesCarryTax(invoice, lines) || gstEnabled;
 }
 
 std::pair<int, QString> invoiceTitleAndSign(const QString &invoiceType, bool gstEnabled)
@@ -58,6 +61,8 @@ std::pair<int, QString> invoiceTitleAndSign(const QString &invoiceType, bool gst
         return {-1, QStringLiteral("CREDIT NOTE")};
     if (invoiceType == QLatin1StringView("purchase_return"))
         return {-1, QStringLiteral("DEBIT NOTE")};
+    if (invoiceType == QLatin1StringView("purchase"))
+        return {1, QStringLiteral("PURCHASE BILL")};
     return {1, gstEnabled ? QStringLiteral("TAX INVOICE") : QStringLiteral("Invoice")};
 }
 
@@ -68,6 +73,46 @@ QString gstRateText(std::int64_t bps)
     return QString::number(double(bps) / 100.0, 'f', 1) + QLatin1Char('%');
 }
 
+namespace {
+
+// What every copy of one bill shares.
+struct SettledBill
+{
+    QString title;
+    int sign = 1;
+    bool carriesGst = false;
+    bool isBillOfSupply = false;
+    std::optional<QString> upiLink;
+};
+
+SettledBill settleBill(const InvoiceDocument &document, const InvoicePdfOptions &options)
+{
+    const CompanyProfileData &company = document.company;
+    const Invoice &invoice = document.invoice;
+    SettledBill bill;
+    bill.carriesGst = invoiceCarriesGst(invoice, document.lines, company.gstEnabled);
+    auto [sign, title] = invoiceTitleAndSign(invoice.invoiceType, bill.carriesGst);
+    // A registered shop's sale with no tax on any line is a bill of supply, not a tax
+    // invoice, and shows no tax columns.
+    if (title == QLatin1StringView("TAX INVOICE") &&
+        !invoiceLinesCarryTax(invoice, document.lines)) {
+        title = QStringLiteral("BILL OF SUPPLY");
+        bill.isBillOfSupply = true;
+        bill.carriesGst = false;
+    }
+    if (options.titleOverride) {
+        title = *options.titleOverride;
+        sign = 1;
+    }
+    bill.title = title;
+    bill.sign = sign;
+    if (!options.hideAmounts)
+        bill.upiLink = invoiceUpiLink(company, invoice);
+    return bill;
+}
+
+} // namespace
+
 QByteArray buildInvoicePdf(const InvoiceDocument &document, const InvoiceFonts *fonts,
                            InvoicePrintFormat format, const InvoicePdfOptions &options)
 {
@@ -75,26 +120,21 @@ QByteArray buildInvoicePdf(const InvoiceDocument &document, const InvoiceFonts *
     const InvoiceTheme theme = invoiceThemeFromStoredText(company.invoiceTheme);
     const InvoiceStyle style =
         buildInvoiceStyle(theme, resolveInvoiceAccent(theme, company.invoiceAccentColor));
-    const bool carriesGst = invoiceCarriesGst(document.invoice, document.lines, company.gstEnabled);
-    auto [sign, title] = invoiceTitleAndSign(document.invoice.invoiceType, carriesGst);
-    // The link follows the row's own sign: a credit note never asks for a payment.
-    const bool isReturn = sign == -1;
-    if (options.titleOverride) {
-        title = *options.titleOverride;
-        sign = 1;
-    }
-    std::optional<QString> upiLink;
-    if (!options.hideAmounts)
-        upiLink = invoiceUpiLink(company, document.invoice, isReturn);
+    const SettledBill bill = settleBill(document, options);
     PdfDocument pdf(themeOf(fonts));
-    const InvoicePageInputs inputs{
-        document,     options,
-        format,       title,
-        sign,         carriesGst,
-        upiLink,      options.docNumber.value_or(document.invoice.invoiceNumber),
-        std::nullopt, style};
+    const InvoicePageInputs inputs{document,
+                                   options,
+                                   format,
+                                   bill.title,
+                                   bill.sign,
+                                   bill.carriesGst,
+                                   bill.upiLink,
+                                   options.docNumber.value_or(document.invoice.invoiceNumber),
+                                   std::nullopt,
+                                   style,
+                                   bill.isBillOfSupply};
     addPages(pdf, inputs);
-    return pdf.toPdf(title + QLatin1Char(' ') + inputs.numberText);
+    return pdf.toPdf(bill.title + QLatin1Char(' ') + inputs.numberText);
 }
 
 QByteArray buildInvoicePdfCopies(const InvoiceDocument &document, const InvoiceFonts *fonts,
@@ -102,24 +142,28 @@ QByteArray buildInvoicePdfCopies(const InvoiceDocument &document, const InvoiceF
                                  const std::optional<QString> &accentText, int copies)
 {
     const int count = std::max(1, copies);
-    const CompanyProfileData &company = document.company;
     const InvoiceStyle style = buildInvoiceStyle(theme, resolveInvoiceAccent(theme, accentText));
-    const bool carriesGst = invoiceCarriesGst(document.invoice, document.lines, company.gstEnabled);
-    const auto [sign, title] = invoiceTitleAndSign(document.invoice.invoiceType, carriesGst);
-    const std::optional<QString> upiLink = invoiceUpiLink(company, document.invoice, sign == -1);
     const InvoicePdfOptions options;
+    const SettledBill bill = settleBill(document, options);
     PdfDocument pdf(themeOf(fonts));
     for (int copy = 1; copy <= count; ++copy) {
         std::optional<QString> label;
         if (count > 1 && !isThermalFormat(format))
             label = copyLabel(copy);
-        const InvoicePageInputs inputs{
-            document, options,    format,  title,
-            sign,     carriesGst, upiLink, document.invoice.invoiceNumber,
-            label,    style};
+        const InvoicePageInputs inputs{document,
+                                       options,
+                                       format,
+                                       bill.title,
+                                       bill.sign,
+                                       bill.carriesGst,
+                                       bill.upiLink,
+                                       document.invoice.invoiceNumber,
+                                       label,
+                                       style,
+                                       bill.isBillOfSupply};
         addPages(pdf, inputs);
     }
-    return pdf.toPdf(title + QLatin1Char(' ') + document.invoice.invoiceNumber);
+    return pdf.toPdf(bill.title + QLatin1Char(' ') + document.invoice.invoiceNumber);
 }
 
 } // namespace tarsin

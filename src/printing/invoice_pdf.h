@@ -37,8 +37,13 @@ struct InvoicePdfOptions
 bool invoiceCarriesGst(const Invoice &invoice, const std::vector<InvoiceLine> &lines,
                        bool gstEnabled);
 
+// Whether any line or the totals carry CGST, SGST or IGST.
+bool invoiceLinesCarryTax(const Invoice &invoice, const std::vector<InvoiceLine> &lines);
+
 // The sign of printed amounts and the title: -1 and "CREDIT NOTE" for "sales_return", -1 and
-// "DEBIT NOTE" for "purchase_return", else +1 and "TAX INVOICE" (or "Invoice" without GST).
+// "DEBIT NOTE" for "purchase_return", +1 and "PURCHASE BILL" for "purchase", else +1 and
+// "TAX INVOICE" (or "Invoice" without GST). A tax invoice with no tax on any line prints as
+// "BILL OF SUPPLY" (decided by the builder, which sees the lines).
 std::pair<int, QString> invoiceTitleAndSign(const QString &invoiceType, bool gstEnabled = true);
 
 // The PDF of one copy, in the company's theme and accent: full pages for A4 and A5, one

@@ -62,12 +62,21 @@ bool InvoiceShareService::openSms(const QString &smsLink)
 QString invoiceShareMessage(const InvoiceDocument &document)
 {
     const Invoice &invoice = document.invoice;
-    const bool isReturn = invoiceTitleAndSign(invoice.invoiceType).first == -1;
     const std::int64_t total = invoice.totalPaise < 0 ? -invoice.totalPaise : invoice.totalPaise;
-    return composeShareMessage(
-        formatPrintedMoney(total), invoice.invoiceNumber,
-        document.party ? std::optional<QString>(document.party->name) : std::nullopt,
-        document.company.name, invoiceUpiLink(document.company, invoice, isReturn));
+    if (invoice.invoiceType == QLatin1StringView("purchase")) {
+        // Our record of the supplier's bill: it thanks them and asks for nothing.
+        const QString name = document.party ? document.party->name.trimmed() : QString();
+        const QString number = invoice.supplierBillNumber.value_or(QString()).trimmed();
+        return QStringLiteral("Hello") + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) +
+               QStringLiteral(",\n\nWe have recorded your bill ") +
+               (number.isEmpty() ? invoice.invoiceNumber : number) + QStringLiteral(" for ") +
+               formatPrintedMoney(total) + QStringLiteral(".\n\nThank you,\n") +
+               document.company.name;
+    }
+    return composeShareMessage(formatPrintedMoney(total), invoice.invoiceNumber,
+                               document.party ? std::optional<QString>(document.party->name)
+                                              : std::nullopt,
+                               document.company.name, invoiceUpiLink(document.company, invoice));
 }
 
 QString invoiceShareFolder()

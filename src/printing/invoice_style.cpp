@@ -1,8 +1,11 @@
 #include "printing/invoice_style.h"
 
 #include "printing/invoice_page_inputs.h"
+#include "printing/pdf/pdf_image.h"
 #include "printing/pdf/pdf_text.h"
 #include "shared/ist_date.h"
+
+#include <QImage>
 
 #include <memory>
 
@@ -97,19 +100,46 @@ PdfElements invoiceHeaderRules(const InvoiceStyle &style)
     return {std::make_shared<PdfRule>(1, 24, kBlack)};
 }
 
+double invoicePageScale(InvoicePrintFormat format)
+{
+    return format == InvoicePrintFormat::A5 ? 0.8 : 1.0;
+}
+
+namespace {
+
+// The profile's logo at a resolution a printer can use, or nothing.
+PdfElementPtr logoElement(const CompanyProfileData &company, double scale)
+{
+    const QString path = company.logoPath.value_or(QString()).trimmed();
+    if (!company.printShowLogo || path.isEmpty())
+        return nullptr;
+    QImage image(path);
+    if (image.isNull())
+        return nullptr;
+    const QSizeF box(96 * scale, 56 * scale);
+    // 300 dots per inch of the printed box is all a printer uses; a photo stays kilobytes.
+    const QSize most((box * 300.0 / 72.0).toSize());
+    if (image.width() > most.width() || image.height() > most.height())
+        image = image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return std::make_shared<PdfImage>(std::move(image), box);
+}
+
+} // namespace
+
 PdfElementPtr invoicePageHeader(const InvoiceStyle &style, const InvoicePageInputs &inputs)
 {
     const HeaderLook look = headerLook(style);
     const CompanyProfileData &company = inputs.document.company;
     const Invoice &invoice = inputs.document.invoice;
+    const double k = invoicePageScale(inputs.format);
 
     auto shop = std::make_shared<PdfColumn>();
-    shop->add(text(company.name, look.nameSize, look.nameBold, look.name));
+    shop->add(text(company.name, look.nameSize * k, look.nameBold, look.name));
     if (style.theme == InvoiceTheme::Minimal)
         shop->add(std::make_shared<PdfSpace>(2));
     const auto shopLine = [&](const QString &line) {
         if (!line.isEmpty())
-            shop->add(text(line, look.shopLineSize, false, look.shopLine));
+            shop->add(text(line, look.shopLineSize * k, false, look.shopLine));
     };
     if (!company.gstin.isEmpty())
         shopLine(QStringLiteral("GSTIN: ") + company.gstin);
@@ -119,25 +149,45 @@ PdfElementPtr invoicePageHeader(const InvoiceStyle &style, const InvoicePageInpu
     shopLine(company.email);
 
     auto documentLines = std::make_shared<PdfColumn>();
-    documentLines->add(text(inputs.title, 16, true, look.title, Qt::AlignRight));
-    documentLines->add(std::make_shared<PdfSpace>(4));
-    documentLines->add(text(QStringLiteral("No: ") + inputs.numberText, 12, false, look.numberLine,
-                            Qt::AlignRight));
-    documentLines->add(text(QStringLiteral("Date: ") + formatIstDate(invoice.invoiceDate), 12,
-                            false, look.numberLine, Qt::AlignRight));
+    const auto documentLine = [&](const QString &line, double size, const QColor &colour) {
+        documentLines->add(text(line, size * k, false, colour, Qt::AlignRight));
+    };
+    documentLines->add(text(inputs.title, 16 * k, true, look.title, Qt::AlignRight));
+    documentLines->add(std::make_shared<PdfSpace>(4 * k));
+    documentLine(QStringLiteral("No: ") + inputs.numberText, 12, look.numberLine);
+    documentLine(QStringLiteral("Date: ") + formatIstDate(invoice.invoiceDate), 12,
+                 look.numberLine);
+    const bool purchase = invoice.invoiceType == QLatin1StringView("purchase");
+    if (purchase) {
+        const QString billNumber = invoice.supplierBillNumber.value_or(QString()).trimmed();
+        if (!billNumber.isEmpty())
+            documentLine(QStringLiteral("Supplier bill no: ") + billNumber, 10, look.numberLine);
+        if (invoice.supplierBillDate)
+            documentLine(QStringLiteral("Supplier bill date: ") +
+                             formatIstDate(*invoice.supplierBillDate),
+                         10, look.numberLine);
+    }
     if (inputs.options.validUntilDate)
-        documentLines->add(
-            text(QStringLiteral("Valid till ") + formatIstDate(*inputs.options.validUntilDate), 9,
-                 false, look.validTill, Qt::AlignRight));
+        documentLine(QStringLiteral("Valid till ") + formatIstDate(*inputs.options.validUntilDate),
+                     9, look.validTill);
     const QString notes = invoice.notes.value_or(QString());
-    if (inputs.sign == -1 && !notes.isEmpty())
-        documentLines->add(text(notes, 9, false, look.notes, Qt::AlignRight));
+    if (inputs.sign == -1 && !notes.isEmpty()) {
+        const std::optional<PrintedOriginalBill> &original = inputs.document.originalBill;
+        documentLine(notes + (original && original->date
+                                  ? QStringLiteral(" dated ") + formatIstDate(*original->date)
+                                  : QString()),
+                     9, look.notes);
+    }
+    if (inputs.carriesGst && !purchase && !inputs.options.titleOverride)
+        documentLine(QStringLiteral("Reverse charge: No"), 9, look.notes);
 
-    auto row = std::make_shared<PdfRow>(16, PdfRow::Cross::Top);
+    auto row = std::make_shared<PdfRow>(16 * k, PdfRow::Cross::Top);
+    if (PdfElementPtr logo = logoElement(company, k))
+        row->add(std::move(logo));
     row->add(shop, 1);
     row->add(documentLines);
     if (style.theme == InvoiceTheme::Modern)
-        return std::make_shared<PdfBox>(row, QMarginsF(16, 16, 16, 16), style.accent);
+        return std::make_shared<PdfBox>(row, QMarginsF(16, 16, 16, 16) * k, style.accent);
     return row;
 }
 

@@ -32,6 +32,9 @@ InvoiceStyle buildInvoiceStyle(InvoiceTheme theme, const QColor &accent);
 // around it (modern, minimal).
 PdfElements invoiceHeaderRules(const InvoiceStyle &style);
 
+// Type and spacing of the full page: A5 prints smaller so its figures keep to one line.
+double invoicePageScale(InvoicePrintFormat format);
+
 // The shop lines on the left and the document lines on the right, in the style's theme.
 PdfElementPtr invoicePageHeader(const InvoiceStyle &style, const InvoicePageInputs &inputs);
 

@@ -104,12 +104,27 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
         r.row(QStringLiteral("Delivery by ") + formatIstDate(*options.dueDate));
     if (options.advancePaise && *options.advancePaise != 0)
         r.row(QStringLiteral("Advance received"), printedMoney(*options.advancePaise));
-    r.row(QStringLiteral("To: ") +
+    const bool purchase = invoice.invoiceType == QLatin1StringView("purchase");
+    if (purchase) {
+        const QString billNumber = invoice.supplierBillNumber.value_or(QString()).trimmed();
+        if (!billNumber.isEmpty())
+            r.row(QStringLiteral("Supplier bill: ") + billNumber,
+                  invoice.supplierBillDate ? formatIstDate(*invoice.supplierBillDate) : QString());
+    }
+    r.row((purchase ? QStringLiteral("From: ") : QStringLiteral("To: ")) +
           (document.party ? document.party->name : QStringLiteral("Walk-in customer")));
     const QString partyGstin =
         document.party ? document.party->gstin.value_or(QString()) : QString();
+    // A registered buyer claims credit on this receipt: it carries their address and each
+    // line's HSN and taxable value.
+    const bool b2b = !partyGstin.isEmpty() && inputs.carriesGst;
     if (!partyGstin.isEmpty())
         r.row(QStringLiteral("GSTIN: ") + partyGstin);
+    if (b2b) {
+        const QString address = document.party->billingAddress.value_or(QString()).trimmed();
+        if (!address.isEmpty())
+            r.row(address);
+    }
     const QString notes = invoice.notes.value_or(QString());
     if (sign == -1 && !notes.isEmpty())
         r.row(notes);
@@ -123,6 +138,19 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
             left += QStringLiteral(" \u00D7 ") + printedMoney(line.ratePaise) +
                     rateSuffix(line.taxRateBps);
         r.row(left, amounts ? printedMoney(sign * line.lineTotalPaise) : QString());
+        // The discount shows, so quantity × rate less it adds up to the amount.
+        if (amounts && line.discountPaise != 0)
+            r.row(QStringLiteral("  Discount"),
+                  QStringLiteral("-") + printedMoney(sign * line.discountPaise));
+        if (b2b && amounts) {
+            const QString hsn = line.hsnCode.value_or(QString()).trimmed();
+            r.row(QStringLiteral("  ") +
+                  (hsn.isEmpty() ? QString()
+                                 : QStringLiteral("HSN ") + hsn + QStringLiteral(" \u00B7 ")) +
+                  QStringLiteral("Taxable ") + printedMoney(sign * line.taxablePaise));
+        }
+        for (const QString &tracking : printedTrackingTexts(document, line))
+            r.row(QStringLiteral("  ") + tracking);
     }
     if (!document.charges.empty() && amounts) {
         r.rule();
@@ -196,6 +224,8 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
         r.centred(QStringLiteral("Computer-generated credit note."), 6);
     else if (invoice.invoiceType == QLatin1StringView("purchase_return"))
         r.centred(QStringLiteral("Computer-generated debit note."), 6);
+    else if (purchase)
+        r.centred(QStringLiteral("Computer-generated record of a purchase bill."), 6);
     else
         r.centred(QStringLiteral("Thank you for your business!"), 6);
     return r.body();

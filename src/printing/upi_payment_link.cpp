@@ -44,10 +44,11 @@ std::optional<QString> buildUpiPayUri(std::int64_t amountPaise, const QString &p
     return QStringLiteral("upi://pay?") + parameters.join(QLatin1Char('&'));
 }
 
-std::optional<QString> invoiceUpiLink(const CompanyProfileData &company, const Invoice &invoice,
-                                      bool isReturnDocument)
+std::optional<QString> invoiceUpiLink(const CompanyProfileData &company, const Invoice &invoice)
 {
-    if (isReturnDocument || !company.printShowUpiQr)
+    const bool asksForPayment = invoice.invoiceType == QLatin1StringView("sales") ||
+                                invoice.invoiceType == QLatin1StringView("proforma");
+    if (!asksForPayment || !company.printShowUpiQr || invoice.totalPaise - invoice.paidPaise <= 0)
         return std::nullopt;
     const QString payeeName = company.upiPayeeName.value_or(QString()).trimmed();
     return buildUpiPayUri(invoice.totalPaise - invoice.paidPaise,

@@ -17,10 +17,10 @@ std::optional<QString> buildUpiPayUri(std::int64_t amountPaise, const QString &p
                                       const QString &note,
                                       const std::optional<QString> &payeeAddress);
 
-// The link for what is still unpaid on an invoice: none for credit and debit notes or when
-// the profile hides the UPI QR; the payee is the UPI payee name, else the company name.
-std::optional<QString> invoiceUpiLink(const CompanyProfileData &company, const Invoice &invoice,
-                                      bool isReturnDocument);
+// The link for what is still unpaid on a sale or a proforma invoice: none on anything else
+// (purchases, returns, estimates, challans, orders), on a bill paid in full, or when the
+// profile hides the UPI QR; the payee is the UPI payee name, else the company name.
+std::optional<QString> invoiceUpiLink(const CompanyProfileData &company, const Invoice &invoice);
 
 // Whole rupees, ".", two digits of paise: 118000 gives "1180.00", 5 gives "0.05".
 QString paiseToRupeeText(std::int64_t paise);

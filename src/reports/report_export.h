@@ -25,9 +25,10 @@ struct ReportPdfHeader
     QString shopName = QStringLiteral("Tarsin");
     QString gstin;
     QString address;
+    std::optional<std::int64_t> printedAtMillis = std::nullopt; // the clock's now when not given
 };
 
-// "tarsin-" + id + "-" + first day + "_to_" + last day + extension, local calendar dates.
+// "tarsin-" + id + "-" + first day + "_to_" + last day + extension, Indian calendar dates.
 QString exportFileName(const QString &reportId, const DateRange &range, const QString &extension);
 
 // The table's header, rows and totals as CSV text; the title and note are not written.
@@ -40,7 +41,8 @@ QString xlsxSheetName(const QString &title);
 // Bijective base-26 column letters: 0 is A, 25 Z, 26 AA, 702 AAA.
 QString xlsxColumnLetters(int column);
 
-// An A4 landscape PDF of the table under the shop block; headings repeat on every page.
+// An A4 landscape PDF of the table under the shop block; headings repeat on every page, and
+// every page's foot carries the printing time and "Page n of N".
 // The fonts must have been loaded on the UI thread; the build itself may run anywhere.
 QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &header,
                           const InvoiceFonts &fonts);

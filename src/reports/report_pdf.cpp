@@ -4,6 +4,8 @@
 #include "printing/pdf/pdf_table.h"
 #include "printing/pdf/pdf_text.h"
 #include "reports/report_export.h"
+#include "shared/clock.h"
+#include "shared/ist_date.h"
 
 namespace tarsin {
 
@@ -84,9 +86,25 @@ QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &heade
         totals->setHeader(pdfCells(table, *table.totals, true));
         body.push_back(totals);
     }
+    const QString printed = QStringLiteral("Printed ") +
+                            formatIstDateTime(header.printedAtMillis.value_or(nowUtcMillis())) +
+                            QStringLiteral(" IST");
+    const PdfTextStyle grey8{8, false, false, QColor(97, 97, 97)};
+    const QString title = table.title;
+    const auto footer = [printed, title, grey8](int page, int count) -> PdfElementPtr {
+        auto row = std::make_shared<PdfRow>(12, PdfRow::Cross::Top);
+        row->add(std::make_shared<PdfText>(title + QStringLiteral(" \u00B7 ") + printed, grey8), 1);
+        row->add(std::make_shared<PdfText>(QStringLiteral("Page ") + QString::number(page) +
+                                               QStringLiteral(" of ") + QString::number(count),
+                                           grey8, Qt::AlignRight));
+        return std::make_shared<PdfColumn>(
+            PdfElements{std::make_shared<PdfSpace>(6),
+                        std::make_shared<PdfRule>(0.5, 0.5, QColor(0xBD, 0xBD, 0xBD)),
+                        std::make_shared<PdfSpace>(3), row});
+    };
     document.addPageSet(
         PdfPageGeometry{QSizeF(841.89, 595.28), QMarginsF(kMargin, kMargin, kMargin, kMargin)},
-        std::move(body));
+        std::move(body), footer);
     return document.toPdf(table.title);
 }
 

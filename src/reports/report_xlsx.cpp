@@ -1,4 +1,5 @@
 #include "reports/report_export.h"
+#include "shared/xml_text.h"
 
 #include <zip.h>
 
@@ -9,34 +10,6 @@ namespace tarsin {
 namespace {
 
 const char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-
-QString escapeXml(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        case '\'':
-            out += QStringLiteral("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::vector<XlsxCell> sheetCells(const ReportTable &table, const ReportRow &row, bool isTotals)
 {
@@ -79,7 +52,7 @@ void appendRow(QString &xml, int number, const std::vector<XlsxCell> &cells, boo
             xml += QStringLiteral("><v>") + *cell.numberText + QStringLiteral("</v></c>");
         } else {
             xml += QStringLiteral(" t=\"inlineStr\"><is><t xml:space=\"preserve\">") +
-                   escapeXml(cell.text.value_or(QString())) + QStringLiteral("</t></is></c>");
+                   escapeXmlText(cell.text.value_or(QString())) + QStringLiteral("</t></is></c>");
         }
     }
     xml += QStringLiteral("</row>");
@@ -242,7 +215,7 @@ QByteArray reportTableToXlsx(const ReportTable &table)
                             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                             "relationships\"><sheets><sheet name=\"") +
-             escapeXml(xlsxSheetName(table.title)) +
+             escapeXmlText(xlsxSheetName(table.title)) +
              QStringLiteral("\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")));
     zip.add("xl/_rels/workbook.xml.rels",
             part(QStringLiteral(

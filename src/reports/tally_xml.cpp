@@ -5,6 +5,7 @@
 #include "reports/gst_queries.h"
 #include "reports/gst_reports.h"
 #include "shared/ist_date.h"
+#include "shared/xml_text.h"
 
 #include <cstdlib>
 #include <map>
@@ -201,13 +202,7 @@ QString tallyTaxLedgerName(bool output, const QString &head, std::int64_t headRa
 
 QString tallyEscape(const QString &text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    out.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    return out;
+    return escapeXmlText(text);
 }
 
 TallyExport buildTallyExport(Connection &c, std::int64_t fromMillis, std::int64_t toMillis)

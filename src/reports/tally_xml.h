@@ -69,7 +69,7 @@ QString tallyPaymentLedger(const QString &method);
 // "Output CGST @9%": the one name of a tax ledger, for the vouchers and the masters alike.
 // The rate is that of the tax head itself (half the GST rate for CGST and SGST).
 QString tallyTaxLedgerName(bool output, const QString &head, std::int64_t headRateBps);
-// &, <, >, " and ' as entities.
+// &, <, >, " and ' as entities; characters XML cannot hold are dropped.
 QString tallyEscape(const QString &text);
 
 // The "Tally XML" export of the Summary table on screen, for that table's period.

@@ -1,8 +1,8 @@
 #include "shared/file_save.h"
 
 #include "platform/folder_picker.h"
+#include "shared/ist_date.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
 
@@ -60,9 +60,7 @@ QCoro::Task<FileSaveResult> saveTextToChosenFolder(FolderPicker &picker, QString
 
 QString fileDateStamp(std::int64_t utcMillis)
 {
-    return QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::LocalTime)
-        .date()
-        .toString(QStringLiteral("yyyy-MM-dd"));
+    return istDateTimeFromMillis(utcMillis).date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString fileNameSlug(const QString &text)
@@ -71,10 +69,16 @@ QString fileNameSlug(const QString &text)
     QString slug;
     slug.reserve(lower.size());
     bool inRun = false;
-    for (const QChar c : lower) {
-        const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    const QList<uint> codePoints = lower.toUcs4();
+    for (const uint point : codePoints) {
+        const char32_t c = char32_t(point);
+        // Letters, marks and digits of every script: a name written only in Devanagari or
+        // Tamil must not shrink to a dash and collide with every other such name.
+        const bool ascii = c < 0x80;
+        const bool kept = ascii ? ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9'))
+                                : (QChar::isLetterOrNumber(c) || QChar::isMark(c));
         if (kept) {
-            slug += c;
+            slug += QString::fromUcs4(&c, 1);
             inRun = false;
         } else if (!inRun) {
             slug += QLatin1Char('-');

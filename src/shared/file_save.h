@@ -32,10 +32,12 @@ QCoro::Task<FileSaveResult> saveBytesToChosenFolder(FolderPicker &picker, QByteA
                                                     QString confirmButtonText, QString fileName);
 FileSaveResult saveBytesToPath(const QByteArray &bytes, const QString &path);
 
-// The local calendar date of the instant as "yyyy-MM-dd", for export file names.
+// The Indian calendar date of the instant as "yyyy-MM-dd", for export file names, whatever
+// the machine's zone.
 QString fileDateStamp(std::int64_t utcMillis);
 
-// Lower-cased, with each run of characters other than a-z and 0-9 made one "-".
+// Lower-cased, with each run of characters other than letters, marks and digits made one "-";
+// letters and digits of every script are kept.
 QString fileNameSlug(const QString &text);
 
 } // namespace tarsin

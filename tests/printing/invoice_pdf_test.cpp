@@ -126,13 +126,14 @@ TEST(InvoicePdf, AnA4InvoiceHoldsEveryFigureInReadingOrder)
                                  "Balance due",
                                  "721",
                                  "Amount in words: Rupees One Thousand Two Hundred Twenty-One Only",
-                                 "Pay by UPI",
                                  "For Test Traders",
-                                 "Scan to pay",
-                                 "testtraders@okicici",
                                  "Authorised Signatory",
                                  "Intra-state supply (CGST + SGST). Computer-generated invoice."}),
               QString());
+    // The payment QR sits beside the totals.
+    EXPECT_EQ(
+        missingFrom(text, {"Pay by UPI", "Scan to pay", "testtraders@okicici", "Amount in words"}),
+        QString());
     EXPECT_FALSE(text.contains(QStringLiteral("Cess")));
     EXPECT_FALSE(text.contains(QStringLiteral("\u20B9")));
 
@@ -148,7 +149,7 @@ TEST(InvoicePdf, AnA4InvoiceHoldsEveryFigureInReadingOrder)
 TEST(InvoicePdf, TheQrDecodesToTheInvoiceUpiLinkOnAPageAndAReceipt)
 {
     const InvoiceDocument document = twoLineSale();
-    const auto link = invoiceUpiLink(document.company, document.invoice, false);
+    const auto link = invoiceUpiLink(document.company, document.invoice);
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->contains(QStringLiteral("am=721.00")));
     for (const InvoicePrintFormat format :
@@ -232,18 +233,21 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
     for (const QSizeF &size : pdfPageSizes(pdf))
         EXPECT_EQ(size, QSizeF(420, 595));
     const QString text = pdfText(pdf);
-    EXPECT_EQ(missingFrom(text, {"Invoice", "#", "Description", "HSN", "Qty", "Rate", "Disc",
-                                 "Amount", "Notebook", "Additional charge", "SAC", "Amount",
-                                 "Delivery", "30", "Subtotal", "Total"}),
+    // A5 leaves out the Disc column no line fills.
+    EXPECT_EQ(missingFrom(text, {"Invoice", "#", "Description", "HSN", "Qty", "Rate", "Amount",
+                                 "Notebook", "Additional charge", "SAC", "Amount", "Delivery", "30",
+                                 "Subtotal", "Total"}),
               QString());
-    for (const char *absent : {"TAX INVOICE", "Taxable", "GST%", "CGST", "IGST", "Intra-state"})
+    for (const char *absent :
+         {"TAX INVOICE", "Taxable", "GST%", "CGST", "IGST", "Intra-state", "Disc"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
     EXPECT_TRUE(text.contains(QStringLiteral("Computer-generated invoice.")));
 
-    // The same bill with GST registered is a tax invoice, even at 0 %.
+    // The same bill with GST registered and no tax on any line is a bill of supply.
     document.company.gstEnabled = true;
-    EXPECT_TRUE(pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A5))
-                    .contains(QStringLiteral("TAX INVOICE")));
+    const QString supply = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A5));
+    EXPECT_TRUE(supply.contains(QStringLiteral("BILL OF SUPPLY")));
+    EXPECT_FALSE(supply.contains(QStringLiteral("TAX INVOICE")));
 }
 
 TEST(InvoicePdf, ACreditNotePrintsItsAmountsPositive)
@@ -289,8 +293,10 @@ TEST(InvoicePdf, CopiesAreLabelledPageSetsOnPagesAndRepeatsOnRolls)
     EXPECT_EQ(missingFrom(labels, {"ORIGINAL FOR RECIPIENT", "DUPLICATE FOR TRANSPORTER",
                                    "TRIPLICATE FOR SUPPLIER", "COPY 4", "COPY 5"}),
               QString());
-    // Each label once, at the top of its own page set.
-    EXPECT_EQ(labels.count(QStringLiteral("FOR ")), 3);
+    // Each label at the top of its own page set and in the foot of every page of it.
+    for (const char *label :
+         {"ORIGINAL FOR RECIPIENT", "DUPLICATE FOR TRANSPORTER", "TRIPLICATE FOR SUPPLIER"})
+        EXPECT_GE(labels.count(QString::fromUtf8(label)), 2) << label;
     EXPECT_EQ(labels.count(QStringLiteral("TAX INVOICE")), 5);
 
     const QByteArray one = buildInvoicePdfCopies(document, fonts(), InvoicePrintFormat::A4,
@@ -487,7 +493,7 @@ TEST(DocumentPreviewPdf, AChallanWithAmountsHiddenKeepsItsTitleAndSignatures)
         EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
     EXPECT_TRUE(pdfQrCodes(pdf).isEmpty());
 
-    // Shown, the amounts and the whole total's payment link come back.
+    // Shown, the amounts come back; a challan never asks for a payment.
     const QByteArray shown =
         documentPreviewPdf(challan(), PreSaleDocType::DeliveryChallan, printingCompany(),
                            std::nullopt, fonts(), InvoicePrintFormat::Thermal58, true);
@@ -496,9 +502,8 @@ TEST(DocumentPreviewPdf, AChallanWithAmountsHiddenKeepsItsTitleAndSignatures)
                           {"DELIVERY CHALLAN", "To: Walk-in customer", "Packing", "TOTAL", "1,221",
                            "Delivered By", "Received By", "Computer-generated delivery challan."}),
               QString());
-    const QStringList codes = pdfQrCodes(shown);
-    ASSERT_EQ(codes.size(), 1);
-    EXPECT_TRUE(codes[0].contains(QStringLiteral("am=1221.00")));
+    EXPECT_TRUE(pdfQrCodes(shown).isEmpty());
+    EXPECT_FALSE(receipt.contains(QStringLiteral("Pay by UPI")));
 }
 
 TEST(DocumentPreviewPdf, AnEstimatePrintsItsValidityUnderTheDate)

@@ -63,6 +63,67 @@ TEST(PdfDocument, APageSetFlowsTablesOverPagesWithHeadingAndFooterOnEach)
     EXPECT_TRUE(containsInOrder(all, rows, &missing)) << missing.toStdString();
 }
 
+TEST(PdfDocument, FiguresInWholeColumnsNeverBreakAndHeadingsBreakOnlyBetweenWords)
+{
+    const PdfTheme look = theme();
+    PdfTableStyle style;
+    auto table = std::make_shared<PdfTable>(
+        std::vector<PdfTableColumn>{
+            PdfTableColumn::flex(3), PdfTableColumn::whole(PdfCellAlign::Right),
+            PdfTableColumn::whole(PdfCellAlign::Right), PdfTableColumn::whole(PdfCellAlign::Right)},
+        style);
+    table->setHeader({QStringLiteral("Description"), QStringLiteral("Taxable value"),
+                      QStringLiteral("Rate"), QStringLiteral("Amount")});
+    table->addRow({QStringLiteral("Basmati rice premium"), QStringLiteral("3,07,275.50"),
+                   QStringLiteral("30.13"), QStringLiteral("11010000")});
+    // Far too narrow for everything: the figures keep their width, the description gives way.
+    const std::vector<double> widths = table->columnWidths(look, 150);
+    const double padding = 2 * style.cellPadding;
+    for (int column = 1; column <= 3; ++column) {
+        const PdfText figure(column == 1   ? QStringLiteral("3,07,275.50")
+                             : column == 2 ? QStringLiteral("30.13")
+                                           : QStringLiteral("11010000"),
+                             style.bodyText);
+        EXPECT_GE(widths[std::size_t(column)] + 0.01, figure.naturalWidth(look) + padding)
+            << column;
+    }
+    const PdfText word(QStringLiteral("Taxable"), style.headerText);
+    EXPECT_GE(widths[1] + 0.01, word.naturalWidth(look) + padding);
+    const PdfText heading(QStringLiteral("Taxable value"), style.headerText);
+    EXPECT_EQ(heading.wrappedLines(look, widths[1] - padding),
+              (QStringList{QStringLiteral("Taxable"), QStringLiteral("value")}));
+}
+
+TEST(PdfDocument, WhatIsKeptWithATableTakesItsLastRowsAlongAndPagesKnowTheirNumber)
+{
+    const PdfPageFooter footer = [](int page, int count) -> PdfElementPtr {
+        return std::make_shared<PdfText>(QStringLiteral("Page %1 of %2").arg(page).arg(count));
+    };
+    const PdfPageGeometry geometry{QSizeF(400, 400), QMarginsF(20, 20, 20, 20)};
+    // Rows that just fill the first page leave no room for the closing block under them.
+    int rows = 1;
+    for (;; ++rows) {
+        PdfDocument probe(theme());
+        probe.addPageSet(geometry, {numberedTable(rows + 1)}, footer);
+        if (probe.pageCount() > 1)
+            break;
+    }
+    const auto closing = std::make_shared<PdfKeepWithPrevious>(
+        PdfElements{std::make_shared<PdfSpace>(200),
+                    std::make_shared<PdfText>(QStringLiteral("Closing block"))});
+    PdfDocument pdf(theme());
+    pdf.addPageSet(geometry, {numberedTable(rows), closing}, footer);
+    ASSERT_EQ(pdf.pageCount(), 2);
+    const QByteArray bytes = pdf.toPdf();
+    const QString second = pdfText(bytes, 2, 2);
+    EXPECT_TRUE(containsInOrder(second, {"Heading", QStringLiteral("Row %1 ").arg(rows - 1),
+                                         QStringLiteral("Row %1 ").arg(rows), "Closing block",
+                                         "Page 2 of 2"}))
+        << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("Row %1 ").arg(rows - 2)));
+    EXPECT_TRUE(pdfText(bytes, 1, 1).contains(QStringLiteral("Page 1 of 2")));
+}
+
 TEST(PdfDocument, ARollPageIsAsTallAsItsContent)
 {
     const auto rollOf = [](int lines) {

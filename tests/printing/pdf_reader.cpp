@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace tarsin::test {
 
 namespace {
@@ -47,6 +49,15 @@ QString pdfText(const QByteArray &pdf, int firstPage, int lastPage)
         arguments << QStringLiteral("-l") << QString::number(lastPage);
     arguments << file.path() << QStringLiteral("-");
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), arguments));
+}
+
+int pdfImageCount(const QByteArray &pdf)
+{
+    const PdfOnDisk file(pdf);
+    const QStringList lines =
+        QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file.path()}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return std::max(0, int(lines.size()) - 2); // two heading lines
 }
 
 QList<QSizeF> pdfPageSizes(const QByteArray &pdf)

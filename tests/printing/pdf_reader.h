@@ -22,6 +22,9 @@ QStringList pdfQrCodes(const QByteArray &pdf, int page = 1);
 // data ("EAN-13:2000000000008", "CODE-128:AB-12").
 QStringList pdfBarcodes(const QByteArray &pdf, int page = 1);
 
+// How many images the pages draw, as pdfimages lists them.
+int pdfImageCount(const QByteArray &pdf);
+
 // True when every needle occurs in the text, each after the one before.
 bool containsInOrder(const QString &text, const QStringList &needles, QString *missing = nullptr);
 

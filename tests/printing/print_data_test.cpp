@@ -61,6 +61,47 @@ TEST(InvoiceDocument, GathersTheBillItsPartyAndTheItemFieldsToPrint)
               (std::vector<ItemFieldLabelValue>{{QStringLiteral("Grade"), QStringLiteral("A")}}));
 }
 
+TEST(InvoiceDocument, ReadsEachLinesBatchAndSerialsAndTheBillANoteCorrects)
+{
+    Shop shop;
+    const std::int64_t party = shop.addParty(QStringLiteral("Ravi Kumar"));
+    const Item syrup = shop.addItem(QStringLiteral("Cough syrup"), 10'000);
+    const Item phone = shop.addItem(QStringLiteral("Phone"), 10'000);
+    const Invoice sale = shop.wait(shop.invoices().createSale(
+        billOf(kJune, {lineOf(syrup.id, 1000, 9000), lineOf(phone.id, 2000, 900000)}, party)));
+    shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO item_batches (created_at, updated_at, uuid, item_id, "
+                                 "batch_no, exp_date_utc_millis, qty_milli) "
+                                 "VALUES (0, 0, 'batch-1', ?, 'SYR-88', ?, 5000)"),
+                  {syrup.id, istDay(2027, 3, 31)});
+        c.execute(QStringLiteral("UPDATE invoice_lines SET batch_uuid = 'batch-1' "
+                                 "WHERE invoice_id = ? AND item_id = ?"),
+                  {sale.id, syrup.id});
+        for (const char *serial : {"IMEI-2", "IMEI-1", "IMEI-9"})
+            c.execute(QStringLiteral("INSERT INTO item_serials (created_at, updated_at, uuid, "
+                                     "item_id, serial_no, status, sale_invoice_uuid) "
+                                     "VALUES (0, 0, ?, ?, ?, 'sold', ?)"),
+                      {QString(QStringLiteral("s-") + QString::fromUtf8(serial)), phone.id,
+                       QString::fromUtf8(serial),
+                       serial[5] == '9' ? QStringLiteral("another-bill") : sale.uuid});
+    });
+    const auto document = shop.run([&](Connection &c) { return loadInvoiceDocument(c, sale.id); });
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->lines.size(), 2u);
+    EXPECT_EQ(printedTrackingTexts(*document, document->lines[0]),
+              QStringList{QStringLiteral("Batch SYR-88 \u00B7 Exp 03/2027")});
+    EXPECT_EQ(printedTrackingTexts(*document, document->lines[1]),
+              QStringList{QStringLiteral("S/N: IMEI-1, IMEI-2")});
+    EXPECT_FALSE(document->originalBill);
+
+    const Invoice note = shop.wait(shop.invoices().createSalesReturn(
+        billOf(istDay(2025, 6, 9), {lineOf({}, 1000, 9000)}, party), sale.invoiceNumber));
+    const auto credit = shop.run([&](Connection &c) { return loadInvoiceDocument(c, note.id); });
+    ASSERT_TRUE(credit && credit->originalBill);
+    EXPECT_EQ(credit->originalBill->number, sale.invoiceNumber);
+    EXPECT_EQ(credit->originalBill->date, sale.invoiceDate);
+}
+
 TEST(InvoiceDocument, APartyHiddenAfterTheSaleStillPrintsAPurgedOneIsAWalkIn)
 {
     Shop shop;

@@ -111,6 +111,7 @@ protected:
         m_company.name = QStringLiteral("Sharma Stores");
         m_company.upiVpa = QStringLiteral("sharma@okhdfc");
         m_company.printShowUpiQr = true;
+        m_invoice.invoiceType = QStringLiteral("sales");
         m_invoice.invoiceNumber = QStringLiteral("INV/7");
         m_invoice.totalPaise = 11800;
         m_invoice.paidPaise = 11700;
@@ -123,20 +124,40 @@ protected:
 TEST_F(InvoiceUpiLink, UnpaidAmountWithTheCompanyAsPayee)
 {
     m_company.upiPayeeName = QStringLiteral("   ");
-    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice, false),
+    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice),
               QStringLiteral("upi://pay?pa=sharma@okhdfc&pn=Sharma%20Stores&am=1.00&cu=INR"
                              "&tn=INV%2F7"));
     m_company.upiPayeeName = QStringLiteral(" R K Sharma ");
-    m_invoice.paidPaise = 12000;
-    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice, false),
-              QStringLiteral("upi://pay?pa=sharma@okhdfc&pn=R%20K%20Sharma&cu=INR&tn=INV%2F7"));
+    m_invoice.invoiceType = QStringLiteral("proforma");
+    m_invoice.paidPaise = 0;
+    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice),
+              QStringLiteral("upi://pay?pa=sharma@okhdfc&pn=R%20K%20Sharma&am=118.00&cu=INR"
+                             "&tn=INV%2F7"));
 }
 
-TEST_F(InvoiceUpiLink, NoneForReturnsOrWhenHidden)
+TEST_F(InvoiceUpiLink, OnlyASaleOrProformaWithSomethingDueAsksForPayment)
 {
-    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice, true), std::nullopt);
+    const struct Case
+    {
+        const char *type;
+        std::int64_t paid;
+        bool asks;
+    } cases[] = {
+        {"sales", 11700, true},        {"proforma", 0, true},          {"sales", 11800, false},
+        {"sales", 12000, false},       {"purchase", 0, false},         {"sales_return", 0, false},
+        {"purchase_return", 0, false}, {"delivery_challan", 0, false}, {"estimate", 0, false},
+        {"sale_order", 0, false},      {"purchase_order", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        m_invoice.invoiceType = QString::fromUtf8(c.type);
+        m_invoice.paidPaise = c.paid;
+        EXPECT_EQ(invoiceUpiLink(m_company, m_invoice).has_value(), c.asks);
+    }
+    m_invoice.invoiceType = QStringLiteral("sales");
+    m_invoice.paidPaise = 0;
     m_company.printShowUpiQr = false;
-    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice, false), std::nullopt);
+    EXPECT_EQ(invoiceUpiLink(m_company, m_invoice), std::nullopt);
 }
 
 } // namespace

@@ -62,10 +62,25 @@ TEST(ReportCsv, WritesHeaderRowsAndTotalsAsExactBytes)
                          "Total,123456.49,,,,3"));
 }
 
-TEST(ReportExportNames, UseTheLocalCalendarDatesOfTheRange)
+TEST(ReportCsv, GuardsTextThatWouldRunAsAFormulaAndKeepsMinusOnMoney)
 {
-    qputenv("TZ", "Asia/Kolkata");
+    ReportTable table = cashTable();
+    table.rows = {ReportRow{{QStringLiteral("=HYPERLINK(\"http://x\")"), std::int64_t{-500}}, {}},
+                  ReportRow{{QStringLiteral("@cmd"), std::int64_t{0}}, {}}};
+    table.totals.reset();
+    EXPECT_EQ(reportTableToCsv(table).toUtf8(),
+              QByteArray("Source,Amount\r\n\"'=HYPERLINK(\"\"http://x\"\")\",-5.00\r\n'@cmd,0.00"));
+}
+
+TEST(ReportExportNames, UseTheIndianCalendarDatesOfTheRangeOnAnyMachine)
+{
+    // A UTC machine reads 00:00 IST on 1 June as 31 May.
+    qputenv("TZ", "UTC");
     tzset();
+    const DateRange june{QStringLiteral("Custom"), istMidnightMillis(2025, 6, 1),
+                         istMidnightMillis(2025, 7, 1)};
+    EXPECT_EQ(exportFileName(QStringLiteral("sale-register"), june, QStringLiteral(".csv")),
+              QStringLiteral("tarsin-sale-register-2025-06-01_to_2025-06-30.csv"));
     const DateRange march{QStringLiteral("Custom"), istMidnightMillis(2025, 3, 1),
                           istMidnightMillis(2025, 4, 1)};
     EXPECT_EQ(exportFileName(QStringLiteral("sale-register"), march, QStringLiteral(".xlsx")),
@@ -181,6 +196,22 @@ TEST(ReportXlsx, WritesTheSheetAsInlineStringsWithEscapedQuotes)
     EXPECT_TRUE(out.contains(QStringLiteral("<c r=\"B4\" s=\"1\"><v>123456.49</v></c>")));
 }
 
+TEST(ReportXlsx, ControlCharactersInANameNeverReachTheWorkbook)
+{
+    ReportTable table = cashTable();
+    table.title = QStringLiteral("Cash\u0001 flow");
+    table.rows = {ReportRow{{QStringLiteral("Bad\u0001na\u001Bme\u0000"), std::int64_t{100}}, {}},
+                  ReportRow{{QStringLiteral("After"), std::int64_t{200}}, {}}};
+    table.totals = ReportRow{{{}, std::int64_t{300}}, {}};
+    const QJsonDocument book = readWorkbook(reportTableToXlsx(table));
+    EXPECT_EQ(book[QStringLiteral("title")].toString(), QStringLiteral("Cash flow"));
+    EXPECT_EQ(book[QStringLiteral("rows")].toInt(), 4);
+    QStringList cells;
+    for (const QJsonValue &cell : book[QStringLiteral("cells")].toArray())
+        cells << cell.toArray()[2].toVariant().toString();
+    EXPECT_EQ(cells, (QStringList{"Source", "Amount", "Badname", "1", "After", "2", "Total", "3"}));
+}
+
 ReportTable longTable(int rows)
 {
     ReportTable table;
@@ -219,6 +250,23 @@ TEST(ReportPdf, PrintsTheShopBlockAndRepeatsTheHeadingOnEveryPage)
     }
     const QString last = test::pdfText(pdf, int(sizes.size()), int(sizes.size()));
     EXPECT_TRUE(test::containsInOrder(last, {"INV-0080", "Total", "₹98,76,520.00"}));
+}
+
+TEST(ReportPdf, EveryPageCarriesThePrintingTimeAndItsPageNumber)
+{
+    ReportPdfHeader header;
+    header.printedAtMillis = istMidnightMillis(2025, 6, 5) + (14 * 60 + 30) * 60'000;
+    const QByteArray pdf = buildReportPdf(longTable(80), header, loadInvoiceFonts());
+    const int pages = int(test::pdfPageSizes(pdf).size());
+    ASSERT_GE(pages, 2);
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QStringList lines = test::pdfText(pdf, page, page).trimmed().split(QLatin1Char('\n'));
+        EXPECT_TRUE(test::containsInOrder(lines.back(),
+                                          {"Sale report", "Printed 05/06/2025 14:30 IST",
+                                           QStringLiteral("Page %1 of %2").arg(page).arg(pages)}))
+            << qPrintable(lines.back());
+    }
 }
 
 TEST(ReportPdf, WithoutAProfileTheShopBlockReadsTarsinAlone)

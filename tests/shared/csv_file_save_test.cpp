@@ -2,6 +2,7 @@
 #include "shared/csv.h"
 #include "shared/file_save.h"
 #include "shared/qt_printers.h"
+#include "shared/xml_text.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>
@@ -38,31 +39,75 @@ TEST(ToCsv, QuotesOnlyWhereNeeded)
     }
 }
 
+TEST(ToCsv, GuardsCellsASpreadsheetWouldRunButKeepsNumbersSigned)
+{
+    const struct Case
+    {
+        const char *cell;
+        const char *csv;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"pay\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"pay\"\")\""},
+        {"+91 98450 12345", "'+91 98450 12345"},
+        {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tx", "'\tx"},
+        {"\r=1", "\"'\r=1\""},
+        {"-", "'-"},
+        {"-1234.50", "-1234.50"},
+        {"+5", "+5"},
+        {"-1,234.50", "\"-1,234.50\""},
+        {"-12.5%", "-12.5%"},
+        {"-1.", "'-1."},
+        {"-1,", "\"'-1,\""},
+        {"-१२", "'-१२"},
+        {"a=b", "a=b"},
+        {"Shah & Co", "Shah & Co"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(toCsv({{QString::fromUtf8(c.cell)}}), QString::fromUtf8(c.csv));
+    }
+}
+
 TEST(FileNameSlug, RunsOfOtherCharactersBecomeOneDash)
 {
     EXPECT_EQ(fileNameSlug(QStringLiteral("Cash in Hand")), QStringLiteral("cash-in-hand"));
     EXPECT_EQ(fileNameSlug(QStringLiteral("A&B  Traders ")), QStringLiteral("a-b-traders-"));
-    EXPECT_EQ(fileNameSlug(QString::fromUtf8("État")), QStringLiteral("-tat"));
+    EXPECT_EQ(fileNameSlug(QString::fromUtf8("État")), QString::fromUtf8("état"));
     EXPECT_EQ(fileNameSlug(QString::fromUtf8("Shop 😀 7")), QStringLiteral("shop-7"));
     EXPECT_EQ(fileNameSlug(QString()), QString());
+    EXPECT_EQ(fileNameSlug(QStringLiteral("..\\..//x")), QStringLiteral("-x"));
 }
 
-TEST(FileDateStamp, UsesTheMachineZone)
+TEST(FileNameSlug, NamesInIndianScriptsKeepTheirLettersAndDoNotCollide)
 {
-    const std::int64_t instant = 1743445800000; // 31 March 2025 18:30 UTC
-    {
-        test::ScopedTimeZone zone("Asia/Kolkata");
-        EXPECT_EQ(fileDateStamp(instant), QStringLiteral("2025-04-01"));
+    const char *names[] = {"राम ट्रेडर्स", "श्याम स्टोर्स", "கணேஷ் மளிகை", "ಶ್ರೀ ಸ್ಟೋರ್ಸ್", "আলো"};
+    QStringList slugs;
+    for (const char *name : names) {
+        const QString slug = fileNameSlug(QString::fromUtf8(name));
+        EXPECT_GT(slug.size(), 2) << name;
+        EXPECT_FALSE(slugs.contains(slug)) << name;
+        slugs << slug;
     }
-    {
-        test::ScopedTimeZone zone("UTC");
-        EXPECT_EQ(fileDateStamp(instant), QStringLiteral("2025-03-31"));
+    EXPECT_EQ(slugs.front(), QString::fromUtf8("राम-ट्रेडर्स"));
+}
+
+TEST(FileDateStamp, UsesTheIndianCalendarDayOnAnyMachine)
+{
+    const std::int64_t instant = 1743445800000; // 31 March 2025 18:30 UTC, 1 April in India
+    for (const char *zone : {"Asia/Kolkata", "UTC", "America/New_York", "Pacific/Kiritimati"}) {
+        test::ScopedTimeZone scoped(zone);
+        EXPECT_EQ(fileDateStamp(instant), QStringLiteral("2025-04-01")) << zone;
+        EXPECT_EQ(fileDateStamp(instant - 1), QStringLiteral("2025-03-31")) << zone;
     }
-    {
-        test::ScopedTimeZone zone("America/New_York");
-        EXPECT_EQ(fileDateStamp(instant), QStringLiteral("2025-03-31"));
-        EXPECT_EQ(fileDateStamp(1743481800000), QStringLiteral("2025-04-01")); // 04:30 UTC
-    }
+}
+
+TEST(EscapeXmlText, EscapesMarkupAndDropsWhatXmlCannotHold)
+{
+    const QString text = QStringLiteral("a\u0001b\u0008<c>&\"'\td\ne\rf\u001Fg") + QChar(0xFFFE) +
+                         QChar(0xD800) + QStringLiteral("h") + QString::fromUtf8("😀");
+    EXPECT_EQ(escapeXmlText(text),
+              QStringLiteral("ab&lt;c&gt;&amp;&quot;&apos;\td\ne\rfgh") + QString::fromUtf8("😀"));
 }
 
 class SaveToChosenFolder : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "printing/pdf/pdf_canvas.h"
 
 #include <QGlyphRun>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -48,6 +49,20 @@ PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale
 void PdfCanvas::fillRect(const QRectF &rect, const QColor &color)
 {
     m_painter.fillRect(rect, color);
+}
+
+void PdfCanvas::setClip(const std::optional<QRectF> &rect)
+{
+    if (rect)
+        m_painter.setClipRect(*rect);
+    else
+        m_painter.setClipping(false);
+}
+
+void PdfCanvas::drawImage(const QRectF &rect, const QImage &image)
+{
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter.drawImage(rect, image);
 }
 
 void PdfCanvas::strokeLine(const QPointF &from, const QPointF &to, double width,

@@ -5,6 +5,10 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <optional>
+
+class QImage;
+
 class QPainter;
 class QTextLayout;
 class QTextLine;
@@ -21,6 +25,9 @@ public:
     const PdfTheme &theme() const { return m_theme; }
 
     void fillRect(const QRectF &rect, const QColor &color);
+    // What is drawn from now on stays inside the rectangle; nothing clears it.
+    void setClip(const std::optional<QRectF> &rect);
+    void drawImage(const QRectF &rect, const QImage &image);
     // A line `width` thick centred on the segment.
     void strokeLine(const QPointF &from, const QPointF &to, double width, const QColor &color);
     // One line of text whose left end sits on the baseline point.

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarsin {
 
 namespace {
 
 constexpr double kPointsPerInch = 72;
+// The rows of a table that go over to the next page with what is kept with them.
+constexpr int kKeptRows = 2;
 
 QPageSize pageSizeOf(const QSizeF &points)
 {
@@ -31,25 +34,98 @@ PdfDocument::PdfDocument(PdfTheme theme)
 {
 }
 
+PdfKeepWithPrevious::PdfKeepWithPrevious(PdfElements children)
+    : m_children(std::move(children))
+{
+}
+
+double PdfKeepWithPrevious::naturalWidth(const PdfTheme &theme) const
+{
+    double widest = 0;
+    for (const PdfElementPtr &child : m_children)
+        widest = std::max(widest, child->naturalWidth(theme));
+    return widest;
+}
+
+double PdfKeepWithPrevious::heightFor(const PdfTheme &theme, double width) const
+{
+    double height = 0;
+    for (const PdfElementPtr &child : m_children)
+        height += child->heightFor(theme, width);
+    return height;
+}
+
+void PdfKeepWithPrevious::paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const
+{
+    double y = topLeft.y();
+    for (const PdfElementPtr &child : m_children) {
+        child->paint(canvas, QPointF(topLeft.x(), y), width);
+        y += child->heightFor(canvas.theme(), width);
+    }
+}
+
 void PdfDocument::addPageSet(const PdfPageGeometry &geometry, PdfElements body,
                              PdfElementPtr footer)
 {
+    if (!footer) {
+        addPageSet(geometry, std::move(body), PdfPageFooter());
+        return;
+    }
+    addPageSet(geometry, std::move(body), [footer](int, int) { return footer; });
+}
+
+void PdfDocument::addPageSet(const PdfPageGeometry &geometry, PdfElements body,
+                             const PdfPageFooter &footer)
+{
     const QMarginsF &margins = geometry.margins;
     const double width = geometry.size.width() - margins.left() - margins.right();
-    const double footerHeight = footer ? footer->heightFor(m_theme, width) : 0;
+    const double footerHeight = footer ? footer(1, 1)->heightFor(m_theme, width) : 0;
+    const std::size_t firstPage = m_pages.size();
+    flow(geometry, body, footerHeight);
+    if (!footer)
+        return;
+    const double bottom = geometry.size.height() - margins.bottom() - footerHeight;
+    const int count = int(m_pages.size() - firstPage);
+    for (std::size_t page = firstPage; page < m_pages.size(); ++page)
+        m_pages[page].placements.push_back({footer(int(page - firstPage) + 1, count), nullptr,
+                                            QPointF(margins.left(), bottom), width, 0, 0, true});
+}
+
+void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
+                       double footerHeight)
+{
+    const QMarginsF &margins = geometry.margins;
+    const double width = geometry.size.width() - margins.left() - margins.right();
     const double top = margins.top();
     const double bottom = geometry.size.height() - margins.bottom() - footerHeight;
-    const std::size_t firstPage = m_pages.size();
+    const double room = bottom - top;
+    // Drawing stops at the footer's top; a hair of slack keeps rules on the edge whole.
+    const QRectF clip(QPointF(0, 0), QSizeF(geometry.size.width(), bottom + 0.5));
+
+    // Elements kept with their table's last rows flow one by one when taller than a page.
+    PdfElements elements;
+    for (const PdfElementPtr &element : body) {
+        const auto *keep = dynamic_cast<const PdfKeepWithPrevious *>(element.get());
+        if (keep && keep->heightFor(m_theme, width) > room)
+            elements.insert(elements.end(), keep->children().begin(), keep->children().end());
+        else
+            elements.push_back(element);
+    }
 
     double y = top;
     const auto newPage = [&] {
-        m_pages.push_back({geometry.size, {}});
+        m_pages.push_back({geometry.size, {}, clip});
         y = top;
     };
     newPage();
-    for (const PdfElementPtr &element : body) {
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const PdfElementPtr &element = elements[index];
         if (const auto *table = dynamic_cast<const PdfTable *>(element.get())) {
             const double headerHeight = table->headerHeight(m_theme, width);
+            double kept = 0;
+            if (index + 1 < elements.size() &&
+                dynamic_cast<const PdfKeepWithPrevious *>(elements[index + 1].get()))
+                kept = elements[index + 1]->heightFor(m_theme, width);
             int row = 0;
             do {
                 double height = headerHeight;
@@ -59,12 +135,30 @@ void PdfDocument::addPageSet(const PdfPageGeometry &geometry, PdfElements body,
                     height += table->rowHeight(m_theme, width, row + count);
                     ++count;
                 }
+                if (count > 0 && row + count == table->rowCount() && kept > 0 &&
+                    y + height + kept > bottom) {
+                    // The last rows go over with what must follow them, when they fit there.
+                    int held = std::min(kKeptRows, count);
+                    double heldHeight = 0;
+                    for (int i = row + count - held; i < row + count; ++i)
+                        heldHeight += table->rowHeight(m_theme, width, i);
+                    if (headerHeight + heldHeight + kept <= room) {
+                        if (held == count && y > top) {
+                            newPage();
+                            continue;
+                        }
+                        if (held < count) {
+                            count -= held;
+                            height -= heldHeight;
+                        }
+                    }
+                }
                 if (count == 0 && row < table->rowCount()) {
                     if (y > top) {
                         newPage(); // the heading and the next row go on together
                         continue;
                     }
-                    // A row taller than a page: drawn whole, cut at the foot.
+                    // A row taller than a page: drawn whole, clipped at the footer.
                     height += table->rowHeight(m_theme, width, row);
                     count = 1;
                 }
@@ -88,11 +182,6 @@ void PdfDocument::addPageSet(const PdfPageGeometry &geometry, PdfElements body,
             {element, nullptr, QPointF(margins.left(), y), width, 0, 0});
         y += height;
     }
-    if (footer) {
-        for (std::size_t page = firstPage; page < m_pages.size(); ++page)
-            m_pages[page].placements.push_back(
-                {footer, nullptr, QPointF(margins.left(), bottom), width, 0, 0});
-    }
 }
 
 void PdfDocument::addRollPage(double width, const QMarginsF &margins, PdfElementPtr body)
@@ -113,6 +202,9 @@ QSizeF PdfDocument::pageSize(int page) const
 void PdfDocument::paintPage(PdfCanvas &canvas, const Page &page) const
 {
     for (const Placement &placement : page.placements) {
+        // The body is clipped at the footer's top; the footer itself (below it) is not.
+        const bool clipped = page.bodyClip.isValid() && !placement.isFooter;
+        canvas.setClip(clipped ? std::optional<QRectF>(page.bodyClip) : std::nullopt);
         if (placement.table)
             placement.table->paintRows(canvas, placement.topLeft, placement.width,
                                        placement.firstRow, placement.rowCount, true);

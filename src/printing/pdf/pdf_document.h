@@ -9,11 +9,34 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tarsin {
 
 class PdfTable;
+
+// The footer of one page of a page set, told which page it is (from 1) and how many the set
+// has. Every page's footer must be as tall as the first page's.
+using PdfPageFooter = std::function<PdfElementPtr(int pageNumber, int pageCount)>;
+
+// Elements that go on the page of the rows before them: a table standing just before keeps
+// its last rows back for them when they would not fit under it. Taller than a page, they
+// flow one by one.
+class PdfKeepWithPrevious final : public PdfElement
+{
+public:
+    explicit PdfKeepWithPrevious(PdfElements children);
+
+    const PdfElements &children() const { return m_children; }
+
+    double naturalWidth(const PdfTheme &theme) const override;
+    double heightFor(const PdfTheme &theme, double width) const override;
+    void paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const override;
+
+private:
+    PdfElements m_children;
+};
 
 // A page size in points with its margins.
 struct PdfPageGeometry
@@ -35,8 +58,10 @@ public:
     // The body's elements one under the other over as many pages as they need, with the
     // footer at the foot of every page. Tables split between rows and repeat their heading
     // row; any other element that does not fit on what is left of a page starts the next one.
+    // Nothing is drawn below the footer's top.
     void addPageSet(const PdfPageGeometry &geometry, PdfElements body,
                     PdfElementPtr footer = nullptr);
+    void addPageSet(const PdfPageGeometry &geometry, PdfElements body, const PdfPageFooter &footer);
     // One page `width` wide and exactly as tall as the body and the margins: a receipt roll.
     void addRollPage(double width, const QMarginsF &margins, PdfElementPtr body);
 
@@ -56,12 +81,15 @@ private:
         double width = 0;
         int firstRow = 0;
         int rowCount = 0;
+        bool isFooter = false;
     };
     struct Page
     {
         QSizeF size;
         std::vector<Placement> placements;
+        QRectF bodyClip = {}; // empty: nothing clipped
     };
+    void flow(const PdfPageGeometry &geometry, const PdfElements &body, double footerHeight);
     void paintPage(PdfCanvas &canvas, const Page &page) const;
 
     PdfTheme m_theme;

@@ -66,17 +66,24 @@ std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) 
         return m_widths;
     const double padding = 2 * m_style.cellPadding;
     std::vector<double> widths(m_columns.size(), 0);
+    std::vector<double> least(m_columns.size(), 0); // below this a natural column breaks words
     double taken = 0;
     double flex = 0;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const PdfTableColumn &column = m_columns[i];
         if (column.sizing == PdfTableColumn::Sizing::Fixed) {
-            widths[i] = column.value;
+            widths[i] = least[i] = column.value;
         } else if (column.sizing == PdfTableColumn::Sizing::Natural) {
-            double widest = m_header ? (*m_header)[i]->naturalWidth(theme) : 0;
-            for (const Row &row : m_rows)
-                widest = std::max(widest, row[i]->naturalWidth(theme));
-            widths[i] = widest + padding;
+            double widestData = 0;
+            double widestWord = 0;
+            for (const Row &row : m_rows) {
+                widestData = std::max(widestData, row[i]->naturalWidth(theme));
+                widestWord = std::max(widestWord, row[i]->widestWordWidth(theme));
+            }
+            const double heading = m_header ? (*m_header)[i]->naturalWidth(theme) : 0;
+            const double headingWord = m_header ? (*m_header)[i]->widestWordWidth(theme) : 0;
+            widths[i] = std::max(widestData, heading) + padding;
+            least[i] = std::max(column.keepsWhole ? widestData : widestWord, headingWord) + padding;
         } else {
             flex += column.value;
             continue;
@@ -86,11 +93,18 @@ std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) 
     const double flexMinimum = flex > 0 ? padding + kMinimumFlexText : 0;
     double free = width - taken;
     if (free < flexMinimum && taken > 0) {
-        // The natural columns give up width in proportion and wrap their texts.
-        const double keep = std::max(0.0, width - flexMinimum) / taken;
+        // The natural columns give up what they can spare above their least widths, in
+        // proportion; past that the flexible columns are narrowed instead.
+        double spare = 0;
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             if (m_columns[i].sizing == PdfTableColumn::Sizing::Natural)
-                widths[i] *= keep;
+                spare += widths[i] - least[i];
+        }
+        const double wanted = flexMinimum - free;
+        const double share = spare > 0 ? std::min(1.0, wanted / spare) : 0;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].sizing == PdfTableColumn::Sizing::Natural)
+                widths[i] -= (widths[i] - least[i]) * share;
         }
         taken = std::accumulate(widths.begin(), widths.end(), 0.0);
         free = width - taken;

@@ -22,11 +22,19 @@ struct PdfTableColumn
     Sizing sizing = Sizing::Natural;
     double value = 0; // the width of a fixed column, the factor of a flexible one
     PdfCellAlign align = PdfCellAlign::None;
+    bool keepsWhole = false; // a natural column whose data never wraps
 
-    // As wide as its widest cell.
+    // As wide as its widest cell; when the table is short of room it gives width up, its
+    // heading wrapping only between words.
     static PdfTableColumn natural(PdfCellAlign align = PdfCellAlign::None)
     {
         return {Sizing::Natural, 0, align};
+    }
+    // A natural column of figures or codes: its widest data cell is its least width, so an
+    // amount, a rate or an HSN code never breaks inside itself.
+    static PdfTableColumn whole(PdfCellAlign align = PdfCellAlign::None)
+    {
+        return {Sizing::Natural, 0, align, true};
     }
     static PdfTableColumn fixed(double width, PdfCellAlign align = PdfCellAlign::None)
     {

@@ -2,6 +2,7 @@
 
 #include "printing/pdf/pdf_canvas.h"
 
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -62,6 +63,38 @@ double PdfText::naturalWidth(const PdfTheme &theme) const
         m_natural = widest / kUnit;
     }
     return m_natural;
+}
+
+double PdfText::widestWordWidth(const PdfTheme &theme) const
+{
+    if (m_widestWord < 0) {
+        const QFontMetricsF &metrics = theme.metrics(m_style);
+        double widest = 0;
+        for (const QString &word :
+             m_text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        m_widestWord = widest / kUnit;
+    }
+    return m_widestWord;
+}
+
+QStringList PdfText::wrappedLines(const PdfTheme &theme, double width) const
+{
+    const Laid &laid = laidOut(theme, width);
+    if (laid.paragraphs.empty())
+        return {m_text};
+    QStringList lines;
+    for (std::size_t i = 0; i < laid.paragraphs.size(); ++i) {
+        const QTextLayout &layout = *laid.paragraphs[i];
+        const QString paragraph = layout.text();
+        if (laid.lineCounts[i] == 0)
+            lines << QString();
+        for (int n = 0; n < laid.lineCounts[i]; ++n) {
+            const QTextLine line = layout.lineAt(n);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    return lines;
 }
 
 bool PdfText::fitsOnOneLine(const PdfTheme &theme, double width) const

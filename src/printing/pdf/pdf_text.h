@@ -4,6 +4,7 @@
 #include "printing/pdf/pdf_theme.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -24,6 +25,11 @@ public:
 
     const QString &text() const { return m_text; }
     const PdfTextStyle &style() const { return m_style; }
+
+    // The widest run without a space: the least width at which no word breaks.
+    double widestWordWidth(const PdfTheme &theme) const;
+    // The lines as laid out at the width, each its own text.
+    QStringList wrappedLines(const PdfTheme &theme, double width) const;
 
     double naturalWidth(const PdfTheme &theme) const override;
     double heightFor(const PdfTheme &theme, double width) const override;
@@ -49,6 +55,7 @@ private:
     int m_maxLines;
     bool m_simple; // one line of Latin text: measured and drawn without a text layout
     mutable double m_natural = -1;
+    mutable double m_widestWord = -1;
     mutable Laid m_laid;
 };
 

@@ -22,8 +22,7 @@ public:
                                                          QString jobName) = 0;
 };
 
-// The system print dialog (CUPS on Linux), then every page at the printer's resolution on
-// paper of the page's own size.
+// The system print dialog (CUPS on Linux), then the PDF to the printer picked there.
 class DialogPdfPrintService final : public PdfPrintService
 {
 public:
@@ -31,7 +30,22 @@ public:
                                                  QString jobName) override;
 };
 
-// Draws each page of the PDF onto the printer; nothing when done, else the reason.
-std::optional<QString> printPdfPages(QPrinter &printer, const QByteArray &pdf);
+// How a PDF reaches the printer the dialog set up.
+enum class PdfPrintRoute {
+    File,        // "Print to file": the bytes themselves, text and all
+    PrintSystem, // the print system takes the PDF (CUPS's lp), the job options given along
+    Pages,       // elsewhere: each page rendered off the UI thread, drawn one page a step
+};
+
+PdfPrintRoute pdfPrintRouteFor(const QPrinter &printer);
+
+// The PDF to the printer by its route, never holding the UI thread for more than one page's
+// drawing; nothing when done, else the reason.
+QCoro::Task<std::optional<QString>> sendPdfToPrinter(QPrinter &printer, QByteArray pdf,
+                                                     QString jobName);
+
+// The arguments of lp for the printer's name, copies, page range and sides.
+QStringList printSystemArguments(const QPrinter &printer, const QString &jobName,
+                                 const QString &path);
 
 } // namespace tarsin
