@@ -30,7 +30,7 @@ std::variant<PartyInput, PartyFormError> readPartyForm(const PartyEditorForm &fo
                               QStringLiteral("partyEmail")};
     if (!form.openingBalance.trimmed().isEmpty()) {
         const auto opening = readAmountToPaise(form.openingBalance);
-        if (!opening || *opening < 0)
+        if (!opening)
             return PartyFormError{QStringLiteral("Enter the opening balance as an amount, like "
                                                  "1500 or 1,500.00."),
                                   QStringLiteral("partyOpeningBalance")};

@@ -189,7 +189,7 @@ const std::vector<Field> &figureFields()
              return itemEditor([&](ItemEditorState &s) { s.openingStock = t; },
                                [](const ItemFields &f) { return f.openingStockMilli; });
          }},
-        {"party opening balance", "opening balance", false, false,
+        {"party opening balance", "opening balance", false, true,
          [](const QString &t) {
              return partyForm([&](PartyEditorForm &f) { f.openingBalance = t; },
                               [](const PartyInput &p) { return p.openingBalancePaise; });
