@@ -242,10 +242,11 @@ TEST(TypedFigures, EveryFieldReadsGroupedFiguresAndRefusesTheRest)
             if (refusedHere) {
                 EXPECT_FALSE(outcome.value);
                 EXPECT_FALSE(outcome.refusal.isEmpty());
-                if (!c.paise)
+                if (!c.paise) {
                     EXPECT_TRUE(outcome.refusal.contains(QLatin1StringView(field.word),
                                                          Qt::CaseInsensitive))
                         << outcome.refusal.toStdString();
+                }
                 continue;
             }
             EXPECT_EQ(outcome.refusal, QString());
