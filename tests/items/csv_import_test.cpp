@@ -161,7 +161,7 @@ TEST(ImportFiles, RowNumbersCountRecords)
     const auto parsed = parseItemsCsv(u"Name,Category\n\"Two\nlines\",A\n,\nThird,B"_s);
     ASSERT_EQ(parsed.rows.size(), 2u);
     EXPECT_EQ(parsed.rows[0].rowNumber, 2);
-    EXPECT_EQ(parsed.rows[0].value->name, u"Two\nlines"_s);
+    EXPECT_EQ(parsed.rows[0].value->name, u"Two lines"_s); // the name rule
     EXPECT_EQ(parsed.rows[1].rowNumber, 4);
 }
 
@@ -304,7 +304,7 @@ TEST(ImportPreview, NamesFollowTheRuleAndRowsTheStoreRefusesAreListedAlone)
     const QString tooLong(121, QLatin1Char('x'));
     const QString longCategory(121, QLatin1Char('c'));
     const auto parsed =
-        parseItemsCsv(u"Name,Sale Price,Category "
+        parseItemsCsv(u"Name,Sale Price,Category\n"
                       "\"Dal\r\nSpecial\",10,\n"_s +
                       tooLong + u",5,\n"_s + u"Good,3,\n"_s + u"\"Tab\tName\u0007\",4,\n"_s +
                       u"Fine,1,"_s + longCategory + u"\n"_s + u"\"tab  name\",2,\n"_s);

@@ -493,13 +493,18 @@ TEST(StockTransferFormTest, RefusalsComeInTheOrderTheUserMeetsThem)
     form.toUuid = u"a"_s;
     EXPECT_EQ(form.refusal(), u"From and to must be different locations."_s);
     form.toUuid = u"b"_s;
-    for (const auto &text : {u""_s, u"0.0004"_s, u"abc"_s}) {
+    for (const auto &text : {u""_s, u"0.0004"_s}) {
         form.quantityText = text;
         EXPECT_EQ(form.refusal(), u"Enter a quantity to transfer."_s);
     }
+    // Unreadable or negative text is named, never taken as 0 or turned around.
+    form.quantityText = u"abc"_s;
+    EXPECT_EQ(form.refusal(), u"Quantity \u201cabc\u201d is not a number."_s);
     form.quantityText = u"-2.5"_s;
+    EXPECT_EQ(form.refusal(), u"Quantity cannot be negative."_s);
+    form.quantityText = u"2,500"_s;
     EXPECT_EQ(form.refusal(), std::nullopt);
-    EXPECT_EQ(form.quantityMilli(), 2'500);
+    EXPECT_EQ(form.quantityMilli(), 2'500'000);
 }
 
 } // namespace
