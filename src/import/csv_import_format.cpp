@@ -3,6 +3,7 @@
 #include "shared/csv.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
+#include "shared/single_line_text.h"
 
 #include <QStringDecoder>
 
@@ -134,6 +135,21 @@ void checkFigure(QStringList &messages, const QString &cell, const QString &labe
     } else {
         out = *value;
     }
+}
+
+QString tooLongText()
+{
+    return QStringLiteral("must be at most ") + QString::number(textLimits::name) +
+           QStringLiteral(" characters.");
+}
+
+// What the stores refuse of a name, found here so that the row is refused alone.
+void checkName(QStringList &messages, const QString &name)
+{
+    if (name.isEmpty())
+        messages.append(QStringLiteral("Name is required."));
+    else if (name.size() > textLimits::name)
+        messages.append(QStringLiteral("Name ") + tooLongText());
 }
 
 template <class Row, class Validate>
@@ -356,7 +372,9 @@ QString importCell(const QStringList &record, const CsvHeaderMap &map, const QSt
     const auto found = map.constFind(key);
     if (found == map.cend() || *found >= record.size())
         return {};
-    return record[*found].trimmed();
+    // Every cell follows the name rule, so a break or control character in a spreadsheet cell
+    // can neither split a stored name nor hide a duplicate.
+    return cleanedName(record[*found]);
 }
 
 std::optional<std::int64_t> parseAmountPaise(const QString &cell)
@@ -416,8 +434,7 @@ ImportRowResult<ItemImportRow> validateItemImportRow(int rowNumber, const QStrin
     ItemImportRow row;
     QStringList &messages = result.messages;
     row.name = cell("name");
-    if (row.name.isEmpty())
-        messages.append(QStringLiteral("Name is required."));
+    checkName(messages, row.name);
     const auto service = parseYesNo(cell("service"));
     if (!service)
         messages.append(QStringLiteral("Is Service must be yes or no."));
@@ -454,6 +471,8 @@ ImportRowResult<ItemImportRow> validateItemImportRow(int rowNumber, const QStrin
     const QString unit = cell("unit");
     row.unit = unit.isEmpty() ? QStringLiteral("pcs") : unit;
     const QString category = cell("category");
+    if (category.size() > textLimits::name)
+        messages.append(QStringLiteral("Category ") + tooLongText());
     if (!category.isEmpty())
         row.categoryName = category;
     const QString name = row.name;
@@ -473,8 +492,7 @@ ImportRowResult<PartyImportRow> validatePartyImportRow(int rowNumber, const QStr
     PartyImportRow row;
     QStringList &messages = result.messages;
     row.name = cell("name");
-    if (row.name.isEmpty())
-        messages.append(QStringLiteral("Name is required."));
+    checkName(messages, row.name);
     const QString typeCell = cell("type");
     const QString type = typeCell.isEmpty() ? QStringLiteral("customer") : typeCell.toLower();
     if (type != QLatin1String("customer") && type != QLatin1String("vendor") &&
@@ -537,7 +555,8 @@ ImportParseResult<PartyImportRow> parsePartiesCsv(const QString &text)
 
 QString importKey(const QString &text)
 {
-    return text.trimmed().toLower();
+    // Runs of spaces do not make a second name either.
+    return cleanedName(text).simplified().toLower();
 }
 
 std::vector<bool> markImportDuplicates(const QStringList &keys, const QSet<QString> &existing)

@@ -5,12 +5,17 @@
 #include "database/table_ops.h"
 #include "invoicing/document_numbering.h"
 #include "invoicing/invoice_errors.h"
+#include "invoicing/invoice_kind_traits.h"
 #include "invoicing/invoices_dao.h"
+#include "items/item_batches_dao.h"
+#include "items/item_serials_dao.h"
 #include "items/items_dao.h"
 #include "parties/parties_dao.h"
 #include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/uuid.h"
+
+#include <QSet>
 
 namespace tarsin {
 
@@ -148,6 +153,57 @@ bool DocumentsDao::deleteDocumentTransaction(std::int64_t id)
     });
 }
 
+namespace {
+
+// A sales bill made from a document takes its batches and serials as the bill editor offers
+// them: the first batch with stock by earliest expiry (none when no batch holds stock, so the
+// line sells from the untracked pool) and the first serials in stock, one per whole unit. A
+// purchase bill brings its batches and serials in, which only the purchase editor can type.
+InvoiceSideInputs conversionPicks(Connection &connection, const InvoicesCompanion &invoice,
+                                  const std::vector<InvoiceLinesCompanion> &lines)
+{
+    InvoiceSideInputs side;
+    if (!invoice.invoiceType.isPresent() ||
+        invoice.invoiceType.value() != QLatin1StringView("sales"))
+        return side;
+    ItemsDao items(connection);
+    ItemBatchesDao batches(connection);
+    ItemSerialsDao serials(connection);
+    QSet<QString> taken; // one unit is never picked for two lines
+    for (const InvoiceLinesCompanion &line : lines) {
+        std::optional<LineBatchSelection> batch;
+        std::optional<LineSerialSelection> units;
+        const auto item = line.itemId.isPresent() && line.itemId.value()
+                              ? items.getById(*line.itemId.value())
+                              : std::nullopt;
+        if (item && !item->isService && item->trackBatches) {
+            const std::vector<ItemBatch> sellable = batches.sellableBatchesOfItem(item->id);
+            if (!sellable.empty())
+                batch = LineBatchSelection{sellable.front().uuid, std::nullopt, std::nullopt};
+        }
+        if (item && !item->isService && item->trackSerials) {
+            const std::int64_t qty = lineStockQuantityMilli(
+                line.baseQuantityMilli.isPresent() ? line.baseQuantityMilli.value() : 0,
+                line.quantityMilli.isPresent() ? line.quantityMilli.value() : 0);
+            LineSerialSelection picked;
+            for (const ItemSerial &serial : serials.inStockSerialsOfItem(item->id)) {
+                if (picked.pickedUuids.size() >= qty / 1000)
+                    break;
+                if (taken.contains(serial.uuid))
+                    continue;
+                taken.insert(serial.uuid);
+                picked.pickedUuids.append(serial.uuid);
+            }
+            units = picked;
+        }
+        side.batches.push_back(batch);
+        side.serials.push_back(units);
+    }
+    return side;
+}
+
+} // namespace
+
 ConversionResult DocumentsDao::convertDocumentTransaction(
     const InvoicesCompanion &invoice, const std::vector<InvoiceLinesCompanion> &lines,
     const std::vector<InvoiceChargesCompanion> &charges, const QString &documentUuid)
@@ -164,7 +220,9 @@ ConversionResult DocumentsDao::convertDocumentTransaction(
             throw DocumentStateException(QStringLiteral("A ") + document.status +
                                          QStringLiteral(" document cannot be converted again."));
         }
-        const Invoice bill = InvoicesDao(connection()).createInvoice(invoice, lines, charges);
+        const Invoice bill = InvoicesDao(connection())
+                                 .createInvoice(invoice, lines, charges,
+                                                conversionPicks(connection(), invoice, lines));
         DocumentLinksCompanion link;
         link.sourceDocumentUuid = documentUuid;
         link.invoiceUuid = bill.uuid;

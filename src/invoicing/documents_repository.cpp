@@ -27,11 +27,13 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
     return text ? trimToNull(*text) : std::nullopt;
 }
 
-// A conversion passes no serial numbers, so a bill made from a document with tracked units
-// would move them unrecorded; such a bill is made in the editor, where they are picked.
+// A purchase bill brings its serial numbers in, typed one per unit; a conversion has none to
+// type, so such a bill is made in the purchase editor. A sales conversion picks in-stock units.
 void refuseSerialTrackedLines(Connection &connection, const DocumentWithLines &document,
                               PreSaleDocType type)
 {
+    if (!convertsIntoPurchase(type))
+        return;
     for (const DocumentLine &line : document.lines) {
         if (!line.itemId)
             continue;
@@ -41,14 +43,11 @@ void refuseSerialTrackedLines(Connection &connection, const DocumentWithLines &d
             {*line.itemId});
         if (!item)
             continue;
-        const bool purchase = convertsIntoPurchase(type);
         throw DocumentStateException(
             QLatin1Char('"') + item->text(u"name") +
-            QStringLiteral("\" is serial-tracked and a conversion cannot pick its serial "
-                           "numbers. Create the ") +
-            (purchase ? QStringLiteral("purchase bill in the purchase editor and enter")
-                      : QStringLiteral("invoice in the invoice editor and pick")) +
-            QStringLiteral(" one serial per unit."));
+            QStringLiteral("\" is serial-tracked and a conversion cannot enter its serial "
+                           "numbers. Create the purchase bill in the purchase editor and enter "
+                           "one serial per unit."));
     }
 }
 

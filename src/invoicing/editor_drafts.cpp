@@ -19,6 +19,8 @@ std::optional<EditorLineError> validateEditorLines(const std::vector<EditorLineR
         const auto refuse = [&](const QString &what, EditorLineField field) {
             return EditorLineError{int(i), line + what, field};
         };
+        if (!editorQuantityMilli(row.quantityText))
+            return refuse(QStringLiteral("'s quantity isn't a number"), EditorLineField::Quantity);
         if (lineQuantityMilli(row) < 1)
             return refuse(QStringLiteral(" has no quantity"), EditorLineField::Quantity);
         if (!editorAmountPaise(row.rateText))

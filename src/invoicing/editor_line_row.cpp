@@ -1,6 +1,9 @@
 #include "invoicing/editor_line_row.h"
 
+#include "items/item_serials_dao.h"
 #include "shared/money_format.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -65,13 +68,6 @@ QString bpsPercentText(std::int64_t bps)
 
 namespace {
 
-QString withoutGrouping(const QString &text)
-{
-    QString plain = text.trimmed();
-    plain.remove(QLatin1Char(','));
-    return plain;
-}
-
 bool isNegativeOrUnreadable(const std::optional<std::int64_t> &value)
 {
     return !value || *value < 0;
@@ -81,18 +77,31 @@ bool isNegativeOrUnreadable(const std::optional<std::int64_t> &value)
 
 std::optional<std::int64_t> editorAmountPaise(const QString &text)
 {
-    const QString plain = withoutGrouping(text);
-    if (plain.isEmpty())
-        return 0;
-    return readAmountToPaise(plain);
+    return readAmountOrBlank(text);
 }
 
 std::optional<std::int64_t> editorQuantityMilli(const QString &text)
 {
-    const QString plain = withoutGrouping(text);
-    if (plain.isEmpty())
-        return 0;
-    return readQuantityToMilli(plain);
+    return readQuantityOrBlank(text);
+}
+
+std::vector<ItemSerial> serialsOfferedToLine(const std::vector<EditorLineRow> &rows,
+                                             std::size_t row, const std::vector<ItemSerial> &listed,
+                                             bool pickSold)
+{
+    const QString wantedStatus = pickSold ? ItemSerialsDao::kSold : ItemSerialsDao::kInStock;
+    QSet<QString> elsewhere;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i != row)
+            elsewhere.unite(
+                QSet<QString>(rows[i].pickedSerials.begin(), rows[i].pickedSerials.end()));
+    }
+    std::vector<ItemSerial> offered;
+    for (const ItemSerial &serial : listed) {
+        if (serial.status == wantedStatus && !serial.deletedAt && !elsewhere.contains(serial.uuid))
+            offered.push_back(serial);
+    }
+    return offered;
 }
 
 bool lineQuantityIsWrong(const EditorLineRow &row)

@@ -75,6 +75,13 @@ bool lineIsPriceable(const EditorLineRow &row);
 // Whole units for serials: the base quantity with its fraction dropped.
 std::int64_t lineSerialUnits(const EditorLineRow &row);
 
+// The serials line `row` may pick from those listed for its item: the ones in stock (sold
+// ones when `pickSold`, for returns) that no other line of this bill picked, so a unit is never
+// offered, or picked first, twice.
+std::vector<ItemSerial> serialsOfferedToLine(const std::vector<EditorLineRow> &rows,
+                                             std::size_t row, const std::vector<ItemSerial> &listed,
+                                             bool pickSold);
+
 std::int64_t chargeAmountPaise(const EditorChargeRow &row);
 bool chargeRowHasContent(const EditorChargeRow &row);
 // A named charge above 0: it counts for totals and drafts.

@@ -7,6 +7,7 @@
 #include "parties/party_state_code.h"
 #include "shared/gstin.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 namespace tarsin {
@@ -39,7 +40,7 @@ void checkLines(const std::vector<InvoiceTemplateLinesCompanion> &lines)
 
 QString checkedName(const QString &name)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = storedName(name, QStringLiteral("Template name"));
     if (trimmed.isEmpty()) {
         throw InvalidArgumentError(QStringLiteral("name"), name,
                                    QStringLiteral("A template needs a name"));

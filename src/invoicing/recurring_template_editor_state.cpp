@@ -16,18 +16,31 @@ std::optional<std::int64_t> wholeNumber(const QString &text)
     return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
+// Unreadable figures hold 0 here only until the save refuses them by name.
 void readFigures(TemplateLineDraft &line)
 {
-    line.quantityMilli = parseQuantityToMilli(line.quantityText);
-    line.unitPricePaise = parseAmountToPaise(line.rateText);
-    line.discountPaise = parseAmountToPaise(line.discountText);
+    line.quantityMilli = readQuantityOrBlank(line.quantityText).value_or(0);
+    line.unitPricePaise = readAmountOrBlank(line.rateText).value_or(0);
+    line.discountPaise = readAmountOrBlank(line.discountText).value_or(0);
+}
+
+// The first figure of the line that cannot be read, as "'s rate", or nothing.
+const char *unreadableFigure(const TemplateLineDraft &line)
+{
+    if (!readQuantityOrBlank(line.quantityText))
+        return "'s quantity isn't a number";
+    if (!readAmountOrBlank(line.rateText))
+        return "'s rate isn't a number";
+    if (!readAmountOrBlank(line.discountText))
+        return "'s discount isn't a number";
+    return nullptr;
 }
 
 // A line nobody touched: no description and the figures a new line starts with.
 bool isUntouched(const TemplateLineDraft &line)
 {
-    return line.description.trimmed().isEmpty() && line.quantityMilli == 1000 &&
-           line.unitPricePaise == 0 && line.discountPaise == 0;
+    return line.description.trimmed().isEmpty() && !unreadableFigure(line) &&
+           line.quantityMilli == 1000 && line.unitPricePaise == 0 && line.discountPaise == 0;
 }
 
 QString lineMessage(std::size_t index, const char *what)
@@ -165,6 +178,8 @@ std::variant<TemplateSaveRequest, QString> RecurringTemplateEditorState::prepare
                 continue;
             return lineMessage(i, " has no description");
         }
+        if (const char *unreadable = unreadableFigure(line))
+            return lineMessage(i, unreadable);
         if (line.quantityMilli < 1)
             return lineMessage(i, " has no quantity");
         if (line.unitPricePaise < 0)

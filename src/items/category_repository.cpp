@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "items/item_categories_dao.h"
 #include "items/item_errors.h"
+#include "shared/single_line_text.h"
 
 namespace tarsin {
 
@@ -13,7 +14,8 @@ CategoryRepository::CategoryRepository(AppDatabase &db)
 
 QFuture<ItemCategory> CategoryRepository::addCategory(const QString &name)
 {
-    return m_db.transaction([trimmed = name.trimmed()](Connection &c) {
+    return m_db.transaction([name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Category name"));
         if (trimmed.isEmpty())
             throw EmptyCategoryNameException();
         ItemCategoriesDao dao(c);
@@ -27,7 +29,8 @@ QFuture<ItemCategory> CategoryRepository::addCategory(const QString &name)
 
 QFuture<ItemCategory> CategoryRepository::renameCategory(std::int64_t id, const QString &name)
 {
-    return m_db.transaction([id, trimmed = name.trimmed()](Connection &c) {
+    return m_db.transaction([id, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Category name"));
         if (trimmed.isEmpty())
             throw EmptyCategoryNameException();
         ItemCategoriesDao dao(c);

@@ -7,6 +7,7 @@
 #include "items/stock_movements_dao.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/clock.h"
+#include "shared/single_line_text.h"
 
 namespace tarsin {
 
@@ -17,7 +18,8 @@ GodownRepository::GodownRepository(AppDatabase &db)
 
 QFuture<Godown> GodownRepository::addGodown(const QString &name)
 {
-    return m_db.transaction([trimmed = name.trimmed()](Connection &c) {
+    return m_db.transaction([name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Location name"));
         if (trimmed.isEmpty())
             throw EmptyLocationNameException();
         GodownsDao dao(c);
@@ -29,7 +31,8 @@ QFuture<Godown> GodownRepository::addGodown(const QString &name)
 
 QFuture<Godown> GodownRepository::renameGodown(std::int64_t id, const QString &name)
 {
-    return m_db.transaction([id, trimmed = name.trimmed()](Connection &c) {
+    return m_db.transaction([id, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Location name"));
         if (trimmed.isEmpty())
             throw EmptyLocationNameException();
         GodownsDao dao(c);

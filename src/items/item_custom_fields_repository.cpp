@@ -4,6 +4,7 @@
 #include "items/item_custom_fields_dao.h"
 #include "items/item_errors.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/single_line_text.h"
 
 namespace tarsin {
 
@@ -16,7 +17,8 @@ QFuture<ItemCustomFieldDef> ItemCustomFieldsRepository::addField(const QString &
                                                                  const QString &name)
 {
     // The count and the insert share one transaction, so two adds cannot make a sixth field.
-    return m_db.transaction([fieldType, trimmed = name.trimmed()](Connection &c) {
+    return m_db.transaction([fieldType, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Field name"));
         if (trimmed.isEmpty())
             throw EmptyItemCustomFieldNameException();
         if (fieldType != kText && fieldType != kNumber) {
@@ -35,7 +37,8 @@ QFuture<ItemCustomFieldDef> ItemCustomFieldsRepository::addField(const QString &
 
 QFuture<void> ItemCustomFieldsRepository::renameField(std::int64_t id, const QString &name)
 {
-    return m_db.run([id, trimmed = name.trimmed()](Connection &c) {
+    return m_db.run([id, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Field name"));
         if (trimmed.isEmpty())
             throw EmptyItemCustomFieldNameException();
         ItemCustomFieldsDao(c).renameDef(id, trimmed);

@@ -26,15 +26,9 @@ void appendOnce(QStringList &list, const QString &word)
         list.append(word);
 }
 
-// A typed figure: grouping commas and spaces dropped, empty as 0, nothing when unreadable.
 std::optional<std::int64_t> readFigure(const QString &text, bool quantity)
 {
-    QString plain = text;
-    plain.remove(QLatin1Char(','));
-    plain = plain.trimmed();
-    if (plain.isEmpty())
-        return 0;
-    return quantity ? readQuantityToMilli(plain) : readAmountToPaise(plain);
+    return quantity ? readQuantityOrBlank(text) : readAmountOrBlank(text);
 }
 
 } // namespace
@@ -172,8 +166,7 @@ std::optional<QString> ItemEditorState::saveRefusal() const
     for (const auto &[text, label] : amounts) {
         const auto value = readFigure(*text, false);
         if (!value)
-            return QString::fromUtf8(label) + QStringLiteral(" \u201c") + text->trimmed() +
-                   QStringLiteral("\u201d is not a number.");
+            return unreadableFigureMessage(QString::fromUtf8(label), *text);
         if (*value < 0)
             return QString::fromUtf8(label) + QStringLiteral(" cannot be negative.");
     }
@@ -182,9 +175,11 @@ std::optional<QString> ItemEditorState::saveRefusal() const
     if (isNew())
         quantities.emplace_back(&openingStock, "Opening stock");
     for (const auto &[text, label] : quantities) {
-        if (!readFigure(*text, true))
-            return QString::fromUtf8(label) + QStringLiteral(" \u201c") + text->trimmed() +
-                   QStringLiteral("\u201d is not a number.");
+        const auto value = readFigure(*text, true);
+        if (!value)
+            return unreadableFigureMessage(QString::fromUtf8(label), *text);
+        if (*value < 0)
+            return QString::fromUtf8(label) + QStringLiteral(" cannot be negative.");
     }
     return std::nullopt;
 }

@@ -122,6 +122,14 @@ public:
     using UserFacingError::UserFacingError;
 };
 
+// An adjustment of a serial-tracked item that would part its stock from its serials: units
+// added without serial numbers, or removed without naming the serials that leave.
+class SerialAdjustmentException final : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
 // An adjustment that would change nothing: the quantity is empty, or its conversion from the
 // secondary unit comes to less than one thousandth of the base unit.
 class EmptyAdjustmentException final : public UserFacingError

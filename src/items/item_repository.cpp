@@ -184,7 +184,7 @@ int ItemRepository::importItems(Connection &connection, const std::vector<ItemIm
     ItemsDao dao(connection);
     for (const ItemImportRow &row : rows) {
         std::optional<QString> categoryUuid;
-        const QString category = row.categoryName.value_or(QString()).trimmed();
+        const QString category = cleanedName(row.categoryName.value_or(QString()));
         if (!category.isEmpty()) {
             const QString key = category.toLower();
             auto found = categories.constFind(key);

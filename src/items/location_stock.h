@@ -20,8 +20,9 @@ struct LocationStockRow
     bool operator==(const LocationStockRow &) const = default;
 };
 
-// The "By location" rows: each live location in list order, "Default location", then one
-// "(deleted location)" row summing every location that is no longer live, when there is one.
+// The "By location" rows: each live location in list order, "Default location" only when
+// stock sits under no location (no location is kept), then one "(deleted location)" row
+// summing every location that is no longer live, when there is one.
 std::vector<LocationStockRow> locationStockRows(const std::vector<Godown> &liveGodowns,
                                                 const LocationStock &stock);
 

@@ -63,7 +63,7 @@ bool StockAdjustmentDialogState::usesSecondaryUnit() const
 
 std::int64_t StockAdjustmentDialogState::quantityMilli() const
 {
-    return absoluteQuantity(parseQuantityToMilli(quantityText));
+    return absoluteQuantity(readQuantityOrBlank(quantityText).value_or(0));
 }
 
 std::int64_t StockAdjustmentDialogState::previewDeltaMilli() const
@@ -97,10 +97,29 @@ std::optional<QString> StockAdjustmentDialogState::batchForSave() const
 
 std::optional<QString> StockAdjustmentDialogState::saveRefusal() const
 {
+    const std::optional<std::int64_t> typed = readQuantityOrBlank(quantityText);
+    if (!typed)
+        return unreadableFigureMessage(QStringLiteral("Quantity"), quantityText);
+    if (*typed < 0)
+        return QStringLiteral("Quantity cannot be negative: choose Add or Reduce instead.");
     // A secondary-unit quantity that converts to nothing would save an empty movement.
     if (quantityMilli() == 0 || previewDeltaMilli() == 0)
         return EmptyAdjustmentException().message();
+    if (tracksSerials()) {
+        const QString name = QLatin1Char('"') + m_item.name + QLatin1Char('"');
+        if (direction == StockAdjustmentDirection::add)
+            return name + QStringLiteral(" is serial-tracked: new units come in on a purchase "
+                                         "bill, with one serial number per unit.");
+        const std::int64_t units = -previewDeltaMilli() / 1000;
+        if (-previewDeltaMilli() % 1000 != 0 || serialUuids.size() != units)
+            return QStringLiteral("Pick one serial for each unit this reduction removes.");
+    }
     return std::nullopt;
+}
+
+bool StockAdjustmentDialogState::tracksSerials() const
+{
+    return m_item.trackSerials && !m_item.isService;
 }
 
 QDate StockAdjustmentDialogState::firstPickableDate()

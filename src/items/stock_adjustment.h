@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,6 +38,7 @@ public:
     QDate date;                          // today's IST date at first
     std::optional<QString> batchUuid;    // only used when the item tracks batches
     std::optional<QString> locationUuid; // none = the default location
+    QStringList serialUuids;             // the serials a reduction of a tracked item removes
     bool busy = false;
 
     bool hasSecondaryUnit() const;
@@ -49,6 +51,9 @@ public:
     std::int64_t dateMillis() const;
     // The batch handed to the save: only for an item that tracks batches.
     std::optional<QString> batchForSave() const;
+
+    // Whether the item's units are counted by their serials.
+    bool tracksSerials() const;
 
     // Why a save may not start ("Enter a quantity to adjust."), or nothing.
     std::optional<QString> saveRefusal() const;

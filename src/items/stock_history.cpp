@@ -31,4 +31,19 @@ StockMovementLine stockMovementLine(const StockMovement &movement, const QString
     return line;
 }
 
+std::vector<StockMovement> stockHistoryMovements(std::vector<StockMovement> movements,
+                                                 const Item &item)
+{
+    if (item.openingStockMilli == 0)
+        return movements;
+    StockMovement opening;
+    opening.itemUuid = item.uuid;
+    opening.movementType = QStringLiteral("opening");
+    opening.baseQuantityMilli = item.openingStockMilli;
+    opening.reason = QStringLiteral("Opening stock");
+    opening.createdAt = item.createdAt;
+    movements.push_back(std::move(opening));
+    return movements;
+}
+
 } // namespace tarsin

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tarsin {
 
 // The texts of one row of an item's stock history.
@@ -16,5 +18,10 @@ struct StockMovementLine
 };
 
 StockMovementLine stockMovementLine(const StockMovement &movement, const QString &unit);
+
+// The rows of the history, newest first as given, closed by the item's opening stock when it
+// has one (it is no movement of its own), so that the rows add up to the stock.
+std::vector<StockMovement> stockHistoryMovements(std::vector<StockMovement> movements,
+                                                 const Item &item);
 
 } // namespace tarsin

@@ -4,6 +4,7 @@
 #include "database/change_set_writer.h"
 #include "items/stock_ledger.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/money_format.h"
 #include "shared/user_facing_error.h"
 
 namespace tarsin {
@@ -58,7 +59,47 @@ LocationStock StockMovementsDao::stockByLocation(const QString &itemUuid,
     for (const SqlRow &row : rows)
         stock[row.optText(u"g")] = row.intValue(u"s");
     stock[std::nullopt] += openingStockMilli;
+    // Stock that names no location (the opening stock, bills without one, rows from peers) is
+    // at the location marked default: there is no second, unnamed place.
+    const auto fallback = connection().queryOne(
+        QStringLiteral("SELECT uuid FROM godowns WHERE deleted_at IS NULL AND is_default = 1 "
+                       "ORDER BY id LIMIT 1"));
+    if (fallback) {
+        stock[fallback->text(u"uuid")] += stock[std::nullopt];
+        stock.erase(std::nullopt);
+    }
     return stock;
+}
+
+void StockMovementsDao::refuseBelowZero(const QString &itemUuid,
+                                        const std::optional<QString> &godownUuid,
+                                        std::int64_t takenMilli)
+{
+    const auto item = connection().queryOne(
+        QStringLiteral("SELECT opening_stock_milli, unit FROM items WHERE uuid = ?"), {itemUuid});
+    if (!item || takenMilli <= 0)
+        return;
+    const LocationStock stock = stockByLocation(itemUuid, item->intValue(u"opening_stock_milli"));
+    // No location named: the default one, or no place at all while no location is kept.
+    std::optional<QString> place = godownUuid;
+    if (!place) {
+        if (const auto fallback = connection().queryOne(
+                QStringLiteral("SELECT uuid FROM godowns WHERE deleted_at IS NULL AND "
+                               "is_default = 1 ORDER BY id LIMIT 1")))
+            place = fallback->text(u"uuid");
+    }
+    const std::int64_t held = stockAt(stock, place);
+    if (held >= takenMilli)
+        return;
+    const auto named =
+        place ? connection().queryOne(QStringLiteral("SELECT name FROM godowns WHERE uuid = ?"),
+                                      {*place})
+              : std::nullopt;
+    const QString where = named ? named->text(u"name") : QStringLiteral("The default location");
+    const QString unit = QLatin1Char(' ') + item->text(u"unit");
+    throw InvalidStateError(where + QStringLiteral(" holds ") + formatQuantity(held) + unit +
+                            QStringLiteral(": it cannot give ") + formatQuantity(takenMilli) +
+                            unit + QStringLiteral(". Stock at a location never goes below zero."));
 }
 
 void StockMovementsDao::transferStock(const QString &fromUuid, const QString &fromName,
@@ -83,6 +124,7 @@ void StockMovementsDao::transferStock(const QString &fromUuid, const QString &fr
             throw InvalidStateError(QStringLiteral("This item is no longer in the catalogue."));
         if (item->intValue(u"is_service") != 0)
             throw InvalidStateError(QStringLiteral("A service has no stock to transfer."));
+        refuseBelowZero(itemUuid, fromUuid, movementQtyMilli);
         MovementDetails leaving;
         leaving.godownUuid = fromUuid;
         leaving.reason = QStringLiteral("Transfer to ") + toName;
@@ -100,6 +142,8 @@ std::int64_t StockMovementsDao::applyAdjustment(const QString &itemUuid, std::in
                                                 const std::optional<QString> &godownUuid)
 {
     return connection().transaction([&]() -> std::int64_t {
+        if (deltaMilli < 0)
+            refuseBelowZero(itemUuid, godownUuid, -deltaMilli);
         StockChange change;
         change.item = StockItemRef::byUuid(itemUuid);
         change.deltaMilli = deltaMilli;

@@ -46,22 +46,31 @@ public:
     static LiveQuery<std::vector<StockMovement>> *
     watchMovementsOfItem(AppDatabase &db, const QString &itemUuid, QObject *parent = nullptr);
 
-    // Sums of the live movements per location, with the opening stock added to the default.
+    // Sums of the live movements per location. What names no location, the opening stock
+    // included, is at the live location marked default; only while there is none is it kept
+    // under no location.
     LocationStock stockByLocation(const QString &itemUuid, std::int64_t openingStockMilli);
     // Its statement, for comparison with the bare engine.
     static const QString &stockByLocationSql();
 
     // Moves a quantity between two locations: two movements that cancel out, one
-    // transaction, the item row untouched.
+    // transaction, the item row untouched. Refused (InvalidStateError) when the from location
+    // holds less than the quantity.
     void transferStock(const QString &fromUuid, const QString &fromName, const QString &itemUuid,
                        std::int64_t movementQtyMilli, const QString &toUuid, const QString &toName);
 
     // One adjustment of a live goods item, in one transaction; the new movement's id, or -1
-    // when no live goods item has that uuid (nothing is written then).
+    // when no live goods item has that uuid (nothing is written then). A reduction that would
+    // take its location below zero is refused (InvalidStateError).
     std::int64_t applyAdjustment(const QString &itemUuid, std::int64_t deltaMilli,
                                  const QString &reasonText, std::int64_t dateMillis,
                                  const std::optional<QString> &batchUuid,
                                  const std::optional<QString> &godownUuid);
+
+private:
+    // Throws InvalidStateError naming the place when it holds less than `takenMilli`.
+    void refuseBelowZero(const QString &itemUuid, const std::optional<QString> &godownUuid,
+                         std::int64_t takenMilli);
 };
 
 } // namespace tarsin

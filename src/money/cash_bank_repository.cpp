@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "safety/fy_lock_guard.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 namespace tarsin {
@@ -11,7 +12,7 @@ namespace {
 MoneyAccountsCompanion accountChanges(const BankAccountInput &input)
 {
     MoneyAccountsCompanion changes;
-    changes.displayName = input.displayName;
+    changes.displayName = storedName(input.displayName, QStringLiteral("Account name"));
     changes.bankName = input.bankName;
     changes.accountNumberLast4 = input.accountNumberLast4;
     changes.ifsc = input.ifsc;

@@ -6,6 +6,7 @@
 #include "safety/fy_lock_guard.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/ist_date.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 namespace tarsin {
@@ -14,7 +15,7 @@ namespace {
 
 QString requireName(const QString &name)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = storedName(name, QStringLiteral("Category name"));
     if (trimmed.isEmpty()) {
         throw InvalidArgumentError(QStringLiteral("name"), name,
                                    QStringLiteral("A category name cannot be empty."));

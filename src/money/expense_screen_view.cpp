@@ -3,6 +3,7 @@
 #include "money/invoice_payment_form.h"
 #include "shared/gstin.h"
 #include "shared/ist_date.h"
+#include "shared/money_format.h"
 #include "shared/validators.h"
 
 #include <QLocale>
@@ -114,9 +115,11 @@ std::vector<CategoryTotal> categoryTotals(const std::vector<Expense> &entries,
 
 std::variant<QString, ExpenseInput> checkExpenseEditor(const ExpenseEditorValues &values)
 {
-    const std::optional<std::int64_t> amount = parseRupeesToPaise(values.amountText);
+    const std::optional<std::int64_t> amount = readAmountToPaise(values.amountText);
     if (!values.categoryId)
         return QStringLiteral("Pick a category first.");
+    if (!amount && !values.amountText.trimmed().isEmpty())
+        return unreadableFigureMessage(QStringLiteral("Amount"), values.amountText);
     if (!amount || *amount < 1)
         return QStringLiteral("Enter an amount greater than zero.");
     ExpenseInput input;
@@ -142,7 +145,7 @@ std::variant<QString, ExpenseInput> checkExpenseEditor(const ExpenseEditorValues
 
 std::pair<std::int64_t, std::int64_t> gstSplitPreview(const QString &amountText, int rateBps)
 {
-    const std::int64_t amount = parseRupeesToPaise(amountText).value_or(0);
+    const std::int64_t amount = readAmountToPaise(amountText).value_or(0);
     const std::int64_t gst = gstIncludedPaise(amount, rateBps);
     return {amount - gst, gst};
 }

@@ -3,28 +3,9 @@
 #include "money/money_input.h"
 #include "shared/money_format.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
 #include <cstdlib>
 
 namespace tarsin {
-
-std::optional<std::int64_t> parseRupeesToPaise(const QString &text)
-{
-    QString cleaned = text.trimmed();
-    cleaned.remove(QLatin1Char(','));
-    if (cleaned.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!number.match(cleaned).hasMatch())
-        return std::nullopt;
-    const double value = cleaned.toDouble() * 100.0;
-    if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
-        return std::nullopt;
-    return static_cast<std::int64_t>(std::llround(value));
-}
 
 QString outstandingAmountText(const Invoice &invoice)
 {

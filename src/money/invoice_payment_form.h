@@ -9,11 +9,6 @@
 
 namespace tarsin {
 
-// Typed rupees to paise: trimmed, every "," removed, then a plain decimal number with an
-// optional sign and exponent, times 100 rounded half away from zero. Empty or unreadable text
-// (currency signs, inner spaces, "NaN", "inf") gives nothing.
-std::optional<std::int64_t> parseRupeesToPaise(const QString &text);
-
 // The amount field's first text: what is outstanding, two decimals, no grouping ("1180.50").
 QString outstandingAmountText(const Invoice &invoice);
 

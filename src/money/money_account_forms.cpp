@@ -2,6 +2,7 @@
 
 #include "money/invoice_payment_form.h"
 #include "money/money_input.h"
+#include "shared/money_format.h"
 #include "shared/validators.h"
 
 #include <QRegularExpression>
@@ -46,9 +47,9 @@ checkMoneyAccountEditor(const MoneyAccountEditorTexts &texts, bool isCashAccount
     if (!isCashAccount && !upi.isEmpty() && !isValidUpiId(upi))
         return QStringLiteral("Enter a valid UPI ID like name@bank.");
     if (!texts.openingBalance.trimmed().isEmpty()) {
-        const std::optional<std::int64_t> opening = parseRupeesToPaise(texts.openingBalance);
+        const std::optional<std::int64_t> opening = readAmountToPaise(texts.openingBalance);
         if (!opening)
-            return QStringLiteral("Enter a valid amount.");
+            return unreadableFigureMessage(QStringLiteral("Opening balance"), texts.openingBalance);
         input.openingBalancePaise = *opening;
     }
     if (!isCashAccount) {
@@ -62,10 +63,12 @@ checkMoneyAccountEditor(const MoneyAccountEditorTexts &texts, bool isCashAccount
 
 std::variant<QString, std::int64_t> checkPositiveAmount(const QString &text)
 {
-    const std::int64_t amount = parseRupeesOrZero(text);
-    if (amount <= 0)
+    const std::optional<std::int64_t> amount = readAmountToPaise(text);
+    if (!amount && !text.trimmed().isEmpty())
+        return unreadableFigureMessage(QStringLiteral("Amount"), text);
+    if (!amount || *amount <= 0)
         return QStringLiteral("Enter an amount greater than zero.");
-    return amount;
+    return *amount;
 }
 
 std::variant<QString, std::int64_t> checkTransfer(const std::optional<QString> &fromUuid,

@@ -7,9 +7,11 @@ namespace tarsin {
 
 namespace {
 
+// A cheque with no status, empty or NULL (older rows, other writers), is an open cheque.
 QString statusOf(const Payment &payment)
 {
-    return payment.chequeStatus.value_or(QStringLiteral("open"));
+    const QString status = payment.chequeStatus.value_or(QString()).trimmed();
+    return status.isEmpty() ? QStringLiteral("open") : status;
 }
 
 // A big shop holds thousands of cheques: they go through the typed reader, not one SqlRow
@@ -34,7 +36,7 @@ const QString &PaymentsDao::chequeRegisterSql()
     static const QString sql = QStringLiteral(
         "SELECT p.id AS payment_id, p.cheque_number, "
         "COALESCE(p.cheque_date, p.payment_date) AS cheque_date, p.amount_paise, "
-        "COALESCE(p.cheque_status, 'open') AS status, pa.name AS party_name, "
+        "COALESCE(NULLIF(TRIM(p.cheque_status), ''), 'open') AS status, pa.name AS party_name, "
         "i.invoice_number, COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) AS deposit "
         "FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
         "LEFT JOIN parties pa ON pa.id = p.party_id "

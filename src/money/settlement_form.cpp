@@ -2,6 +2,7 @@
 
 #include "money/invoice_payment_form.h"
 #include "money/money_input.h"
+#include "shared/money_format.h"
 
 #include <algorithm>
 
@@ -37,9 +38,11 @@ SettlementCheck checkSettlement(std::int64_t unallocatedPaise,
     SettlementCheck check;
     bool rowsFit = true;
     for (std::size_t i = 0; i < invoices.size(); ++i) {
-        const std::int64_t amount = i < texts.size() ? parseRupeesToPaise(texts[i]).value_or(0) : 0;
+        const std::optional<std::int64_t> read =
+            i < texts.size() ? readAmountOrBlank(texts[i]) : std::optional<std::int64_t>(0);
+        const std::int64_t amount = read.value_or(0);
         check.totalPaise += amount;
-        if (amount < 0 || amount > owed(invoices[i]))
+        if (!read || amount < 0 || amount > owed(invoices[i]))
             rowsFit = false;
         if (amount >= 1)
             check.allocations.push_back({invoices[i].invoiceId, amount});

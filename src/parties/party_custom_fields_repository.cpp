@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "parties/party_custom_field_exceptions.h"
 #include "parties/party_custom_fields_dao.h"
+#include "shared/single_line_text.h"
 
 namespace tarsin {
 
@@ -34,9 +35,9 @@ QFuture<void> PartyCustomFieldsRepository::setValue(const QString &fieldUuid, st
 QFuture<PartyCustomFieldDef> PartyCustomFieldsRepository::addField(const QString &fieldType,
                                                                    const QString &name) const
 {
-    const QString trimmed = name.trimmed();
     // The count and the insert share one transaction, so two adds cannot both pass the limit.
-    return m_db->transaction([fieldType, trimmed](Connection &c) {
+    return m_db->transaction([fieldType, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Field name"));
         if (trimmed.isEmpty())
             throw EmptyPartyCustomFieldNameException();
         PartyCustomFieldsDao dao(c);
@@ -51,8 +52,8 @@ QFuture<PartyCustomFieldDef> PartyCustomFieldsRepository::addField(const QString
 
 QFuture<void> PartyCustomFieldsRepository::renameField(std::int64_t id, const QString &name) const
 {
-    const QString trimmed = name.trimmed();
-    return m_db->run([id, trimmed](Connection &c) {
+    return m_db->run([id, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Field name"));
         if (trimmed.isEmpty())
             throw EmptyPartyCustomFieldNameException();
         PartyCustomFieldsDao(c).renameFieldDef(id, trimmed);

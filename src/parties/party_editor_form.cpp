@@ -8,18 +8,6 @@
 
 namespace tarsin {
 
-namespace {
-
-// Grouping commas are dropped before the shared reader sees the text.
-std::optional<std::int64_t> readTypedAmount(const QString &text)
-{
-    QString cleaned = text.trimmed();
-    cleaned.remove(QLatin1Char(','));
-    return readAmountToPaise(cleaned);
-}
-
-} // namespace
-
 std::variant<PartyInput, PartyFormError> readPartyForm(const PartyEditorForm &form)
 {
     PartyInput input;
@@ -41,7 +29,7 @@ std::variant<PartyInput, PartyFormError> readPartyForm(const PartyEditorForm &fo
         return PartyFormError{QStringLiteral("Enter a valid email address like name@example.com."),
                               QStringLiteral("partyEmail")};
     if (!form.openingBalance.trimmed().isEmpty()) {
-        const auto opening = readTypedAmount(form.openingBalance);
+        const auto opening = readAmountToPaise(form.openingBalance);
         if (!opening)
             return PartyFormError{QStringLiteral("Enter the opening balance as an amount, like "
                                                  "1500 or 1,500.00."),
@@ -49,8 +37,8 @@ std::variant<PartyInput, PartyFormError> readPartyForm(const PartyEditorForm &fo
         input.openingBalancePaise = *opening;
     }
     if (!form.creditLimit.trimmed().isEmpty()) {
-        const auto limit = readTypedAmount(form.creditLimit);
-        if (!limit)
+        const auto limit = readAmountToPaise(form.creditLimit);
+        if (!limit || *limit < 0)
             return PartyFormError{QStringLiteral("Enter the credit limit as an amount, like "
                                                  "1500 or 1,500.00."),
                                   QStringLiteral("partyCreditLimit")};

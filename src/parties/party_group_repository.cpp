@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "parties/party_group_exceptions.h"
 #include "parties/party_groups_dao.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 namespace tarsin {
@@ -19,9 +20,9 @@ QFuture<std::vector<PartyGroup>> PartyGroupRepository::groups() const
 
 QFuture<PartyGroup> PartyGroupRepository::addGroup(const QString &name) const
 {
-    const QString trimmed = name.trimmed();
     // The name check and the insert share one transaction, so two adds cannot both pass it.
-    return m_db->transaction([trimmed](Connection &c) {
+    return m_db->transaction([name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Group name"));
         if (trimmed.isEmpty())
             throw EmptyPartyGroupNameException();
         PartyGroupsDao dao(c);
@@ -35,8 +36,8 @@ QFuture<PartyGroup> PartyGroupRepository::addGroup(const QString &name) const
 
 QFuture<PartyGroup> PartyGroupRepository::renameGroup(std::int64_t id, const QString &name) const
 {
-    const QString trimmed = name.trimmed();
-    return m_db->transaction([id, trimmed](Connection &c) {
+    return m_db->transaction([id, name](Connection &c) {
+        const QString trimmed = storedName(name, QStringLiteral("Group name"));
         if (trimmed.isEmpty())
             throw EmptyPartyGroupNameException();
         PartyGroupsDao dao(c);

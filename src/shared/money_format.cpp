@@ -29,11 +29,31 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Typed figures carry grouping commas ("1,00,000", "12,000.50"): a comma between two digits
+// goes; any other comma is left for the grammar to refuse.
+QString withoutGrouping(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool grouping = text[i] == QLatin1Char(',') && i > 0 && i + 1 < text.size() &&
+                              isAsciiDigit(text[i - 1]) && isAsciiDigit(text[i + 1]);
+        if (!grouping)
+            plain.append(text[i]);
+    }
+    return plain;
+}
+
 // The strict decimal grammar: [+-] digits [. digits] [(e|E) [+-] digits], with at least one
 // digit in the mantissa. Anything else, including "NaN" and "Infinity", is no number.
 std::optional<double> parseDecimal(const QString &text)
 {
-    const QByteArray bytes = text.trimmed().toUtf8();
+    const QByteArray bytes = withoutGrouping(text.trimmed()).toUtf8();
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
     const char *p = begin;
@@ -178,16 +198,6 @@ QString formatQuantity(std::int64_t milli)
     return fromBuffer(p, end);
 }
 
-std::int64_t parseAmountToPaise(const QString &text)
-{
-    return scaleRounded(text, 100.0).value_or(0);
-}
-
-std::int64_t parseQuantityToMilli(const QString &text)
-{
-    return scaleRounded(text, 1000.0).value_or(0);
-}
-
 std::optional<std::int64_t> readAmountToPaise(const QString &text)
 {
     return scaleRounded(text, 100.0);
@@ -196,6 +206,22 @@ std::optional<std::int64_t> readAmountToPaise(const QString &text)
 std::optional<std::int64_t> readQuantityToMilli(const QString &text)
 {
     return scaleRounded(text, 1000.0);
+}
+
+std::optional<std::int64_t> readAmountOrBlank(const QString &text)
+{
+    return text.trimmed().isEmpty() ? std::optional<std::int64_t>(0) : readAmountToPaise(text);
+}
+
+std::optional<std::int64_t> readQuantityOrBlank(const QString &text)
+{
+    return text.trimmed().isEmpty() ? std::optional<std::int64_t>(0) : readQuantityToMilli(text);
+}
+
+QString unreadableFigureMessage(const QString &field, const QString &text)
+{
+    return field + QStringLiteral(" \u201c") + text.trimmed() +
+           QStringLiteral("\u201d is not a number.");
 }
 
 } // namespace tarsin

@@ -28,22 +28,41 @@ QString toSingleLine(const QString &text)
 {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!isLineBreak(c)) {
-            result.append(c);
+    bool inBreak = false;
+    for (const QChar c : text) {
+        if (isLineBreak(c) || c == QLatin1Char('\t')) {
+            // A run of breaks and tabs is one gap between words, whatever spaces sit beside it.
+            if (!inBreak) {
+                while (result.endsWith(QLatin1Char(' ')))
+                    result.chop(1);
+                result.append(QLatin1Char(' '));
+            }
+            inBreak = true;
             continue;
         }
-        result.append(QLatin1Char(' '));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
+        if (c.category() == QChar::Other_Control)
+            continue;
+        if (inBreak && c == QLatin1Char(' '))
+            continue;
+        inBreak = false;
+        result.append(c);
     }
     return result;
 }
 
+QString cleanedName(const QString &name)
+{
+    return toSingleLine(name).trimmed();
+}
+
+bool isNameColumn(QStringView column)
+{
+    return column == u"name" || column == u"display_name";
+}
+
 QString storedName(const QString &name, const QString &what)
 {
-    QString line = toSingleLine(name).trimmed();
+    QString line = cleanedName(name);
     if (line.size() > textLimits::name)
         throw InvalidDataException(what + QStringLiteral(" must be at most ") +
                                    QString::number(textLimits::name) +

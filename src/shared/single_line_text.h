@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <variant>
 
 namespace tarsin {
 
@@ -13,12 +16,34 @@ inline constexpr int email = 254;         // the longest address mail systems de
 inline constexpr int oneLineNote = 200;   // one-line notes printed on documents
 } // namespace textLimits
 
-// The text on one line: each line break (CR LF, CR, LF, vertical tab, form feed, next line,
-// line and paragraph separators) becomes one space. Pasted text keeps its words apart.
+// The one rule for names and printed one-line texts, on every way in (editors, the CSV
+// import, rows arriving by sync): each run of line breaks (CR LF, CR, LF, vertical tab, form
+// feed, next line, line and paragraph separators) and tabs, with the spaces beside it, becomes
+// one space; other control characters are dropped. Pasted text keeps its words apart, and
+// "Dal\nSpecial" is the same name as "Dal Special".
 QString toSingleLine(const QString &text);
 
 // A name as the stores keep it: on one line and trimmed. Throws InvalidDataException with
 // "<what> must be at most 120 characters." when it is longer.
 QString storedName(const QString &name, const QString &what);
+
+// The same without the limit, for stores that keep no limit.
+QString cleanedName(const QString &name);
+
+// Whether a stored column keeps a name: "name" in every table, "display_name" of accounts.
+bool isNameColumn(QStringView column);
+
+// Column-value pairs with each name column's text under the name rule, for rows that arrive
+// written elsewhere (sync). No limit is applied: a peer's row is cleaned, never refused.
+template <class Values> Values withCleanedNames(Values values)
+{
+    for (auto &[column, value] : values) {
+        if (!isNameColumn(column))
+            continue;
+        if (auto *text = std::get_if<QString>(&value))
+            *text = cleanedName(*text);
+    }
+    return values;
+}
 
 } // namespace tarsin

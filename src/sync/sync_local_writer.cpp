@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "money/payments_dao.h"
+#include "shared/single_line_text.h"
 
 #include <QStringList>
 
@@ -388,8 +389,9 @@ bool SyncLocalWriter::applyRemoteCompanyProfile(SyncValues merged)
     return true;
 }
 
-bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValues &merged)
+bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValues &pulled)
 {
+    const SyncValues merged = withCleanedNames(pulled);
     const QString uuid = textOf(findValue(merged, "uuid"));
     if (uuid.isEmpty())
         return false;

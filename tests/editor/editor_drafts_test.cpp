@@ -41,7 +41,8 @@ TEST(EditorValidation, FirstBadRowInDisplayOrderWins)
     const Case cases[] = {
         {{rowOf("Tea", "1", "5"), rowOf("  ", "0", "-1"), rowOf("Milk", "0", "5")},
          EditorLineError{2, QStringLiteral("Line 3 has no quantity")}},
-        {{rowOf("Tea", "two", "5")}, EditorLineError{0, QStringLiteral("Line 1 has no quantity")}},
+        {{rowOf("Tea", "two", "5")},
+         EditorLineError{0, QStringLiteral("Line 1's quantity isn't a number")}},
         {{rowOf("Tea", "1", "-5")},
          EditorLineError{0, QStringLiteral("Line 1's rate can't be negative")}},
         {{rowOf("Tea", "0", "-5")}, EditorLineError{0, QStringLiteral("Line 1 has no quantity")}},
@@ -218,6 +219,36 @@ TEST(EditorGstChoices, OwnRateIsAddedAsAPercent)
     EXPECT_EQ(labels(gstRateChoicesWith(300)).last(), QStringLiteral("3%"));
     EXPECT_EQ(bpsPercentText(1250), QStringLiteral("12.5%"));
     EXPECT_EQ(bpsPercentText(25), QStringLiteral("0.25%"));
+}
+
+// The picker offers a line only the units it may take: in the state the bill needs and not
+// picked by another line of the same bill, so it never pre-picks a unit the save refuses.
+TEST(SerialPicks, ALineIsOfferedOnlyUnitsFreeForThisBill)
+{
+    const auto serial = [](const char *uuid, const char *status, bool deleted = false) {
+        ItemSerial s;
+        s.uuid = QString::fromUtf8(uuid);
+        s.serialNo = s.uuid.toUpper();
+        s.status = QString::fromUtf8(status);
+        if (deleted)
+            s.deletedAt = 1;
+        return s;
+    };
+    const std::vector<ItemSerial> listed = {serial("a", "in_stock"), serial("b", "in_stock"),
+                                            serial("c", "sold"), serial("d", "in_stock", true)};
+    std::vector<EditorLineRow> rows(2);
+    rows[0].pickedSerials = {QStringLiteral("a")};
+    const auto uuids = [](const std::vector<ItemSerial> &serials) {
+        QStringList out;
+        for (const ItemSerial &s : serials)
+            out.append(s.uuid);
+        return out;
+    };
+    EXPECT_EQ(uuids(serialsOfferedToLine(rows, 0, listed, false)),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(uuids(serialsOfferedToLine(rows, 1, listed, false)),
+              QStringList{QStringLiteral("b")});
+    EXPECT_EQ(uuids(serialsOfferedToLine(rows, 1, listed, true)), QStringList{QStringLiteral("c")});
 }
 
 } // namespace

@@ -386,8 +386,6 @@ TEST(EditorRowValues, FiguresTypedTheIndianWayAndWrongFigures)
             EXPECT_EQ(lineAmountPaise(row), c.amount);
         }
     }
-    // The shared reading itself keeps its rule: a bare "1,000" is no number there.
-    EXPECT_EQ(parseAmountToPaise(QStringLiteral("1,000")), 0);
     EditorChargeRow freight;
     freight.nameText = QStringLiteral("Freight");
     freight.amountText = QStringLiteral("1,200");

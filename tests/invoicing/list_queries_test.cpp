@@ -285,7 +285,7 @@ TEST(InvoicePaymentForm, ReadsTypedRupees)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseRupeesToPaise(QString::fromUtf8(c.text)), c.paise);
+        EXPECT_EQ(readAmountToPaise(QString::fromUtf8(c.text)), c.paise);
     }
     Invoice invoice;
     invoice.totalPaise = 118050;

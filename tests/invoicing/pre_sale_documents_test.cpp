@@ -282,16 +282,62 @@ TEST_F(PreSaleDocuments, APurchaseOrderBecomesAPurchaseBillPricedWithTodaysSetti
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
 }
 
+// The bill a conversion makes takes its batch and serials as the editor offers them, so the
+// item's stock never parts from its batches and serials.
+TEST_F(PreSaleDocuments, AConversionPicksBatchesAndSerialsLikeTheEditor)
+{
+    const Item dal =
+        shop.addItem(QStringLiteral("Dal"), 0, [](ItemFields &f) { f.trackBatches = true; });
+    const Item phone =
+        shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
+    InvoiceLineDraft late = lineOf(dal.id, 22000, 100);
+    late.batch = LineBatchSelection{std::nullopt, QStringLiteral("LATE"), istDay(2026, 6, 1)};
+    InvoiceLineDraft early = lineOf(dal.id, 3000, 100);
+    early.batch = LineBatchSelection{std::nullopt, QStringLiteral("EARLY"), istDay(2025, 12, 1)};
+    InvoiceLineDraft phones = lineOf(phone.id, 2000, 100);
+    phones.serials = LineSerialSelection{{QStringLiteral("IMEI-2"), QStringLiteral("IMEI-1")}, {}};
+    shop.wait(shop.invoices().createPurchase(billOf(kJune, {late, early, phones}), std::nullopt,
+                                             std::nullopt));
+
+    const Document quote =
+        create(PreSaleDocType::Estimate,
+               billOf(kJune, {lineOf(dal.id, 2000, 100), lineOf(phone.id, 1000, 100)}));
+    shop.wait(documents.convertDocument(quote.id));
+    const auto batchQty = [&](const char *number) {
+        return shop.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = ?"),
+                          {QString::fromUtf8(number)});
+    };
+    EXPECT_EQ(shop.stockOf(dal.id), 23000);
+    EXPECT_EQ(batchQty("EARLY"), 1000); // earliest expiry first
+    EXPECT_EQ(batchQty("LATE"), 22000);
+    EXPECT_EQ(
+        shop.count(QStringLiteral(
+                       "SELECT COUNT(*) FROM item_serials WHERE status = 'sold' AND serial_no = ?"),
+                   {QStringLiteral("IMEI-1")}),
+        1);
+    EXPECT_EQ(shop.stockOf(phone.id), 1000);
+    EXPECT_STOCK_INVARIANT(shop.db());
+    EXPECT_SERIAL_INVARIANT(shop.db());
+
+    // More units than serials in stock: refused, and the document stays open.
+    const Document order =
+        create(PreSaleDocType::SaleOrder, billOf(kJune, {lineOf(phone.id, 2000, 100)}));
+    EXPECT_ANY_THROW(shop.wait(documents.convertDocument(order.id)));
+    EXPECT_EQ(shop.wait(documents.getDocumentWithLines(order.id))->document.status,
+              QStringLiteral("open"));
+    EXPECT_SERIAL_INVARIANT(shop.db());
+}
+
 TEST_F(PreSaleDocuments, SerialTrackedLinesAndFailedSavesLeaveTheDocumentOpen)
 {
     const Item phone =
         shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
     const Document quote =
-        create(PreSaleDocType::Estimate, billOf(kJune, {lineOf(phone.id, 1000, 100)}));
+        create(PreSaleDocType::PurchaseOrder, billOf(kJune, {lineOf(phone.id, 1000, 100)}));
     EXPECT_EQ(stateMessage([&] { shop.wait(documents.convertDocument(quote.id)); }),
-              QStringLiteral("\"Phone\" is serial-tracked and a conversion cannot pick its serial "
-                             "numbers. Create the invoice in the invoice editor and pick one "
-                             "serial per unit."));
+              QStringLiteral("\"Phone\" is serial-tracked and a conversion cannot enter its "
+                             "serial numbers. Create the purchase bill in the purchase editor "
+                             "and enter one serial per unit."));
 
     const Document challan =
         create(PreSaleDocType::DeliveryChallan, billOf(kJune, {lineOf({}, 1000, 100)}));

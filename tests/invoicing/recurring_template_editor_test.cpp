@@ -88,7 +88,7 @@ TEST(RecurringTemplateEditor, RefusesWhatCannotBeStoredAsTyped)
          [](auto &s) {
              s.setLineFigures(0, QStringLiteral("abc"), QStringLiteral("100"), QStringLiteral("0"));
          },
-         QStringLiteral("Line 1 has no quantity")},
+         QStringLiteral("Line 1's quantity isn't a number")},
         {"interval 0", [](auto &s) { s.intervalText = QStringLiteral("0"); },
          QStringLiteral("The interval must be 1 or more")},
         {"day 32", [](auto &s) { s.dayOfMonthText = QStringLiteral("32"); },

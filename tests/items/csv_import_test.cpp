@@ -9,6 +9,7 @@
 
 #include "import/csv_import_format.h"
 #include "import/import_preview.h"
+#include "item_fixtures.h"
 
 namespace tarsin {
 namespace {
@@ -160,7 +161,7 @@ TEST(ImportFiles, RowNumbersCountRecords)
     const auto parsed = parseItemsCsv(u"Name,Category\n\"Two\nlines\",A\n,\nThird,B"_s);
     ASSERT_EQ(parsed.rows.size(), 2u);
     EXPECT_EQ(parsed.rows[0].rowNumber, 2);
-    EXPECT_EQ(parsed.rows[0].value->name, u"Two\nlines"_s);
+    EXPECT_EQ(parsed.rows[0].value->name, u"Two lines"_s); // the name rule
     EXPECT_EQ(parsed.rows[1].rowNumber, 4);
 }
 
@@ -291,6 +292,44 @@ TEST(ImportItemsCommit, CategoriesOncePerNameServicesWithoutStock)
         }
         EXPECT_EQ(std::get<std::int64_t>(c.queryValue(u"SELECT COUNT(*) FROM stock_movements"_s)),
                   0);
+    });
+}
+
+// Names from a spreadsheet follow the one name rule before the duplicate check, and what the
+// store would refuse is refused in the preview, row by row, so the good rows are written.
+TEST(ImportPreview, NamesFollowTheRuleAndRowsTheStoreRefusesAreListedAlone)
+{
+    test::TestDatabase db;
+    db.run([](Connection &c) { test::addItem(c, u"Dal Special"_s); });
+    const QString tooLong(121, QLatin1Char('x'));
+    const QString longCategory(121, QLatin1Char('c'));
+    const auto parsed =
+        parseItemsCsv(u"Name,Sale Price,Category\n"
+                      "\"Dal\r\nSpecial\",10,\n"_s +
+                      tooLong + u",5,\n"_s + u"Good,3,\n"_s + u"\"Tab\tName\u0007\",4,\n"_s +
+                      u"Fine,1,"_s + longCategory + u"\n"_s + u"\"tab  name\",2,\n"_s);
+    const auto live = db.run([](Connection &c) { return ItemsDao(c).getActiveItems(); });
+    const ImportPreview preview = buildItemImportPreview(parsed, live);
+    ASSERT_EQ(preview.rows.size(), 6u);
+    EXPECT_TRUE(preview.rows[0].exists) << "a line break hid the duplicate";
+    EXPECT_EQ(preview.rows[0].title, u"Dal Special"_s);
+    EXPECT_FALSE(preview.rows[1].valid);
+    EXPECT_EQ(preview.rows[1].rowNumber, 3);
+    EXPECT_EQ(preview.rows[1].errors, QStringList{u"Name must be at most 120 characters."_s});
+    EXPECT_TRUE(preview.rows[2].valid);
+    EXPECT_EQ(preview.rows[3].title, u"Tab Name"_s);
+    EXPECT_FALSE(preview.rows[4].valid);
+    EXPECT_EQ(preview.rows[4].rowNumber, 6);
+    EXPECT_EQ(preview.rows[4].errors, QStringList{u"Category must be at most 120 characters."_s});
+    EXPECT_TRUE(preview.rows[5].exists) << "the same name twice in the file";
+    EXPECT_EQ(preview.toImportCount(), 2);
+    EXPECT_EQ(test::await(ItemRepository(db.db()).importItems(preview.items)), 2);
+    db.run([](Connection &c) {
+        QStringList names;
+        for (const Item &item : ItemsDao(c).getActiveItems())
+            names.append(item.name);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{u"Dal Special"_s, u"Good"_s, u"Tab Name"_s}));
     });
 }
 

@@ -54,7 +54,9 @@ TEST_F(ItemProviders, LiveListsFollowWritesAndOneTimeReadsWaitForInvalidation)
               u"perLocationStockProvider("_s + soap.uuid + u",0)"_s);
     auto &byLocation = container.read(perLocationStockProvider(key));
     ASSERT_TRUE(spinUntil([&] { return byLocation.value().has_value(); }));
-    EXPECT_EQ(byLocation.value()->at(std::nullopt), 0);
+    // "Main", the only location, is the default: it holds what names none.
+    EXPECT_EQ(byLocation.value()->size(), 1u);
+    EXPECT_EQ(byLocation.value()->begin()->second, 0);
     EXPECT_EQ(container.read(itemImageStoreProvider).root(), ensureAppSupportDirectory());
 }
 

@@ -3,6 +3,7 @@
 #include "items/godown_repository.h"
 #include "items/item_batches_dao.h"
 #include "items/item_errors.h"
+#include "items/item_serials_dao.h"
 #include "items/items_dao.h"
 #include "items/location_stock.h"
 #include "items/stock_adjustment.h"
@@ -20,6 +21,8 @@
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "item_fixtures.h"
 
@@ -92,7 +95,7 @@ TEST(AdjustmentDialogState, PreviewAndRefusalsFollowTheEntries)
     EXPECT_EQ(state.saveRefusal(), u"Enter a quantity to adjust."_s);
 
     state.quantityText = u"abc"_s;
-    EXPECT_EQ(state.saveRefusal(), u"Enter a quantity to adjust."_s);
+    EXPECT_EQ(state.saveRefusal(), u"Quantity \u201cabc\u201d is not a number."_s);
 
     StockAdjustmentDialogState noFactor(itemWithUnits(0));
     EXPECT_FALSE(noFactor.hasSecondaryUnit());
@@ -152,18 +155,19 @@ protected:
 TEST_F(StockWriters, AnAdjustmentIsOneDatedMovementAndTheStockChange)
 {
     const std::int64_t date = 1'750'000'000'000;
+    const Godown a = await(locations.addGodown(u"Godown A"_s));
     const std::int64_t id =
-        adjust(StockAdjustmentDirection::reduce, 12'000, date, std::nullopt, u"godown-a"_s);
+        adjust(StockAdjustmentDirection::reduce, 4'000, date, std::nullopt, a.uuid);
     EXPECT_GT(id, 0);
-    EXPECT_EQ(stock(), -2'000); // below zero is allowed
+    EXPECT_EQ(stock(), 6'000);
     const auto rows = movements();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, id);
-    EXPECT_EQ(rows[0].baseQuantityMilli, -12'000);
+    EXPECT_EQ(rows[0].baseQuantityMilli, -4'000);
     EXPECT_EQ(rows[0].movementType, u"adjustment"_s);
     EXPECT_EQ(rows[0].reason, u"damaged: wet"_s);
     EXPECT_EQ(rows[0].createdAt, date);
-    EXPECT_EQ(rows[0].godownUuid, u"godown-a"_s);
+    EXPECT_EQ(rows[0].godownUuid, a.uuid);
     EXPECT_EQ(rows[0].sourceInvoiceUuid, std::nullopt);
 }
 
@@ -236,7 +240,7 @@ TEST_F(StockWriters, ATransferIsTwoCancellingMovementsAtTheTwoLocations)
 {
     const Godown a = await(locations.addGodown(u"Godown A"_s));
     const Godown b = await(locations.addGodown(u"Shop B"_s));
-    await(locations.transfer(a, item, 2'500, b)); // more than A holds: allowed
+    await(locations.transfer(a, item, 2'500, b)); // A is the default: it holds the opening
     EXPECT_EQ(stock(), 10'000);
     const auto rows = movements();
     ASSERT_EQ(rows.size(), 2u);
@@ -254,8 +258,7 @@ TEST_F(StockWriters, ATransferIsTwoCancellingMovementsAtTheTwoLocations)
     }
     const LocationStock byLocation = t.run(
         [&](Connection &c) { return StockMovementsDao(c).stockByLocation(item.uuid, 10'000); });
-    EXPECT_EQ(byLocation,
-              (LocationStock{{std::nullopt, 10'000}, {a.uuid, -2'500}, {b.uuid, 2'500}}));
+    EXPECT_EQ(byLocation, (LocationStock{{a.uuid, 7'500}, {b.uuid, 2'500}}));
 
     EXPECT_THROW(await(locations.transfer(a, item, 0, b)), InvalidArgumentError);
     try {
@@ -326,11 +329,142 @@ TEST_F(StockWriters, SalesCountAtTheDefaultLocationAndDeletedLocationsAreGrouped
     await(locations.deleteGodown(a.id));
     const auto stockNow =
         t.run([&](Connection &c) { return StockMovementsDao(c).stockByLocation(item.uuid, 0); });
+    // What names no location is at the location marked default now: there is no other.
     EXPECT_EQ(locationStockRows(await(locations.liveGodowns()), stockNow),
-              (std::vector<LocationStockRow>{{u"B"_s, 1'000},
-                                             {u"Default location"_s, -3'000},
-                                             {u"(deleted location)"_s, 4'000}}));
+              (std::vector<LocationStockRow>{{u"B"_s, -2'000}, {u"(deleted location)"_s, 4'000}}));
     EXPECT_EQ(stockAt(stockNow, u"nowhere"_s), 0);
+}
+
+// The location marked default is where the opening stock and every movement naming no location
+// are; a transfer or a reduction never takes a location below zero.
+TEST_F(StockWriters, TheDefaultLocationHoldsWhatNamesNoneAndNoLocationGoesBelowZero)
+{
+    const auto byLocation = [&] {
+        return t.run([&](Connection &c) {
+            return StockMovementsDao(c).stockByLocation(item.uuid, item.openingStockMilli);
+        });
+    };
+    EXPECT_EQ(byLocation(), (LocationStock{{std::nullopt, 10'000}}));
+    const Godown shop = await(locations.addGodown(u"Shop"_s));
+    const Godown store = await(locations.addGodown(u"Store"_s));
+    EXPECT_EQ(byLocation(), (LocationStock{{shop.uuid, 10'000}}));
+    EXPECT_EQ(locationStockRows(await(locations.liveGodowns()), byLocation()),
+              (std::vector<LocationStockRow>{{u"Shop"_s, 10'000}, {u"Store"_s, 0}}));
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> action;
+        QString message;
+    } cases[] = {
+        {"transfer out of an empty location",
+         [&] { await(locations.transfer(store, item, 5'000, shop)); },
+         u"Store holds 0 pcs: it cannot give 5 pcs. Stock at a location never goes below zero."_s},
+        {"transfer of more than the location holds",
+         [&] { await(locations.transfer(shop, item, 10'001, store)); },
+         u"Shop holds 10 pcs: it cannot give 10.001 pcs. Stock at a location never goes below "
+         "zero."_s},
+        {"reduction at a location",
+         [&] {
+             adjust(StockAdjustmentDirection::reduce, 1'000, 1'750'000'000'000, std::nullopt,
+                    store.uuid);
+         },
+         u"Store holds 0 pcs: it cannot give 1 pcs. Stock at a location never goes below zero."_s},
+        {"reduction at the default location",
+         [&] { adjust(StockAdjustmentDirection::reduce, 12'000); },
+         u"Shop holds 10 pcs: it cannot give 12 pcs. Stock at a location never goes below "
+         "zero."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.action();
+            ADD_FAILURE() << "accepted";
+        } catch (const InvalidStateError &error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+    EXPECT_TRUE(movements().empty());
+    await(locations.transfer(shop, item, 10'000, store));
+    EXPECT_EQ(byLocation(), (LocationStock{{shop.uuid, 0}, {store.uuid, 10'000}}));
+}
+
+// Stock of a serial-tracked item never parts from its serials: units come in only on a
+// purchase bill, and a reduction names the serials that leave.
+TEST_F(StockWriters, ASerialTrackedItemAddsNoUnitsAndReducesByItsSerials)
+{
+    const auto [phone, serials] = t.run([](Connection &c) {
+        const Item made = addItem(c, u"Phone"_s, 0, [](ItemFields &f) { f.trackSerials = true; });
+        StockChange purchase;
+        purchase.item = StockItemRef::byId(made.id);
+        purchase.deltaMilli = 2'000;
+        purchase.movementType = StockMovementsDao::kPurchase;
+        StockLedger(c).apply(purchase);
+        ItemSerialsDao dao(c);
+        return std::pair{made, QStringList{dao.insertSerial(made.id, made.uuid, u"S1"_s, {}).uuid,
+                                           dao.insertSerial(made.id, made.uuid, u"S2"_s, {}).uuid}};
+    });
+    const auto adjustPhone = [&, phone = phone](StockAdjustmentDirection direction,
+                                                std::int64_t quantity, const QStringList &picked) {
+        return await(adjustments.adjust(phone, direction, quantity, false,
+                                        StockAdjustmentReason::damaged, {}, 1'750'000'000'000,
+                                        std::nullopt, std::nullopt, picked));
+    };
+    struct Case
+    {
+        const char *what;
+        StockAdjustmentDirection direction;
+        std::int64_t quantity;
+        QStringList picked;
+        QString message;
+    } cases[] = {
+        {"units added",
+         StockAdjustmentDirection::add,
+         1'000,
+         {},
+         u"\"Phone\" is serial-tracked: new units come in on a purchase bill, with one serial "
+         "number per unit."_s},
+        {"no serial named",
+         StockAdjustmentDirection::reduce,
+         1'000,
+         {},
+         u"Pick the 1 in-stock serial(s) of \"Phone\" that this reduction removes."_s},
+        {"one serial for two units",
+         StockAdjustmentDirection::reduce,
+         2'000,
+         {serials[0]},
+         u"Pick the 2 in-stock serial(s) of \"Phone\" that this reduction removes."_s},
+        {"part of a unit",
+         StockAdjustmentDirection::reduce,
+         500,
+         {serials[0]},
+         u"\"Phone\" is serial-tracked: reduce it by whole units, one serial each."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            adjustPhone(c.direction, c.quantity, c.picked);
+            ADD_FAILURE() << "accepted";
+        } catch (const SerialAdjustmentException &error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+    EXPECT_GT(adjustPhone(StockAdjustmentDirection::reduce, 1'000, {serials[1]}), 0);
+    EXPECT_EQ(t.run([&](Connection &c) { return ItemSerialsDao(c).countInStock(phone.id); }), 1);
+    EXPECT_EQ(
+        t.run([&](Connection &c) { return ItemSerialsDao(c).getSerialByUuid(serials[1])->status; }),
+        ItemSerialsDao::kReturned);
+    EXPECT_SERIAL_INVARIANT(t.db());
+
+    // The dialog refuses the same before it saves.
+    StockAdjustmentDialogState dialog(
+        t.run([&](Connection &c) { return *ItemsDao(c).getById(phone.id); }));
+    dialog.quantityText = u"1"_s;
+    EXPECT_TRUE(dialog.saveRefusal()->contains(u"purchase bill"_s));
+    dialog.direction = StockAdjustmentDirection::reduce;
+    EXPECT_EQ(dialog.saveRefusal(), u"Pick one serial for each unit this reduction removes."_s);
+    dialog.serialUuids = {serials[0]};
+    EXPECT_EQ(dialog.saveRefusal(), std::nullopt);
 }
 
 TEST(LocationStockRows, OpeningStockSitsAtTheDefaultLocation)
@@ -359,13 +493,18 @@ TEST(StockTransferFormTest, RefusalsComeInTheOrderTheUserMeetsThem)
     form.toUuid = u"a"_s;
     EXPECT_EQ(form.refusal(), u"From and to must be different locations."_s);
     form.toUuid = u"b"_s;
-    for (const auto &text : {u""_s, u"0.0004"_s, u"abc"_s}) {
+    for (const auto &text : {u""_s, u"0.0004"_s}) {
         form.quantityText = text;
         EXPECT_EQ(form.refusal(), u"Enter a quantity to transfer."_s);
     }
+    // Unreadable or negative text is named, never taken as 0 or turned around.
+    form.quantityText = u"abc"_s;
+    EXPECT_EQ(form.refusal(), u"Quantity \u201cabc\u201d is not a number."_s);
     form.quantityText = u"-2.5"_s;
+    EXPECT_EQ(form.refusal(), u"Quantity cannot be negative."_s);
+    form.quantityText = u"2,500"_s;
     EXPECT_EQ(form.refusal(), std::nullopt);
-    EXPECT_EQ(form.quantityMilli(), 2'500);
+    EXPECT_EQ(form.quantityMilli(), 2'500'000);
 }
 
 } // namespace

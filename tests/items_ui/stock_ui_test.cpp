@@ -200,7 +200,8 @@ TEST_F(StockUi, ABatchTrackedItemAdjustsItsFirstBatchAtTheChosenLocation)
     EXPECT_EQ(batchCombo->currentText(), u"L1  \u00b7  0 on hand"_s);
     auto *location = child<QComboBox>(dialog, u"locationCombo"_s);
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(location->itemText(0), u"Default location"_s);
+    EXPECT_EQ(location->itemText(0), u"A"_s); // the default: there is no unnamed place
+    EXPECT_EQ(location->count(), 2);
     location->setCurrentIndex(location->findText(u"A"_s));
     emit location->activated(location->currentIndex());
     type(dialog, u"adjustQuantity"_s, u"4"_s);
@@ -371,7 +372,7 @@ TEST_F(StockUi, TheStockPanelsListBatchesSerialsAndLocations)
     QStringList rows;
     for (QLabel *name : byLocation->findChildren<QLabel *>(u"locationName"_s))
         rows << name->text();
-    EXPECT_EQ(rows, (QStringList{u"A"_s, u"B"_s, u"Default location"_s}));
+    EXPECT_EQ(rows, (QStringList{u"A"_s, u"B"_s}));
 }
 
 } // namespace

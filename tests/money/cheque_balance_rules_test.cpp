@@ -1,3 +1,4 @@
+#include "money/cheque_register_view.h"
 #include "money/money_accounts_dao.h"
 #include "money/payment_repository.h"
 #include "parties/party_balances_dao.h"
@@ -221,6 +222,37 @@ TEST_F(ChequeBalanceRules, AnUnsetStatusClearsAndBouncesLikeAnOpenCheque)
     });
     EXPECT_EQ(bankAfter, 0);
     EXPECT_EQ(invoice.paidPaise, 5500);
+}
+
+// An empty status, as another writer may leave it, is an open cheque everywhere: listed as
+// open, and it can be cleared and bounced.
+TEST_F(ChequeBalanceRules, AnEmptyStatusIsAnOpenChequeEverywhere)
+{
+    for (const char *empty : {"", "  "}) {
+        SCOPED_TRACE(std::string("status '") + empty + "'");
+        const std::int64_t id = t.run([&](Connection &c) {
+            const std::int64_t made = books::payInvoice(
+                c, b.sale,
+                {QStringLiteral("in"), 300, day(2024, 8, 3), QStringLiteral("cheque"), b.bankB});
+            c.execute(QStringLiteral("UPDATE payments SET cheque_status = ? WHERE id = ?"),
+                      {QString::fromUtf8(empty), made});
+            return made;
+        });
+        const auto entries =
+            t.run([](Connection &c) { return PaymentsDao(c).getChequeRegister(); });
+        const chequeRegisterView::Sections sections = chequeRegisterView::split(entries);
+        const auto listed = [&](const std::vector<ChequeRegisterEntry> &list) {
+            return std::any_of(list.begin(), list.end(),
+                               [&](const auto &e) { return e.paymentId == id; });
+        };
+        EXPECT_TRUE(listed(sections.open));
+        EXPECT_FALSE(listed(sections.closed));
+        PaymentRepository repository(t.db());
+        const auto cleared = await(repository.markChequeCleared(id, b.bankC));
+        ASSERT_TRUE(cleared.has_value());
+        EXPECT_EQ(cleared->chequeStatus, QStringLiteral("cleared"));
+        ASSERT_TRUE(await(repository.markChequeBounced(id)).has_value());
+    }
 }
 
 TEST_F(ChequeBalanceRules, BouncingAnAdvanceChequeRefreshesEveryInvoiceItSettled)

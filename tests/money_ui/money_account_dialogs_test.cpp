@@ -101,8 +101,8 @@ TEST(MoneyAccountEditorTest, RefusesTheFirstBadFieldThenSavesANewBankAccount)
         {"HDFC", "", "123", "", "", "Account last-4 must be 4 digits."},
         {"HDFC", "", "12a4", "", "", "Account last-4 must be 4 digits."},
         {"HDFC", "", "", "shop", "", "Enter a valid UPI ID like name@bank."},
-        {"HDFC", "", "", "", "abc", "Enter a valid amount."},
-        {"HDFC", "", "", "", "1,5,0.0.0", "Enter a valid amount."},
+        {"HDFC", "", "", "", "abc", "Opening balance \u201cabc\u201d is not a number."},
+        {"HDFC", "", "", "", "1,5,0.0.0", "Opening balance \u201c1,5,0.0.0\u201d is not a number."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);

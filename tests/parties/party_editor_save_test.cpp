@@ -52,7 +52,9 @@ TEST(PartyEditorForm, ReadsGroupedAmountsAndRefusesUnreadableOnes)
         {"1500.00", "0.00", 150000, 0, nullptr},
         {"12abc", "", 0, std::nullopt, "partyOpeningBalance"},
         {"", "1.500.00", 0, std::nullopt, "partyCreditLimit"},
+        {"12000O", "", 0, std::nullopt, "partyOpeningBalance"},
         {"", ",", 0, std::nullopt, "partyCreditLimit"},
+        {"", "-5", 0, std::nullopt, "partyCreditLimit"}, // a limit below nothing means nothing
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.opening) + " / " + c.limit);

@@ -77,12 +77,15 @@ TEST(FormatQuantity, UpToThreeDecimalsWithoutTrailingZeros)
     }
 }
 
-TEST(ParseAmountToPaise, StrictDecimalsRoundedHalfAwayFromZero)
+// The one reader of typed figures: grouping commas go, anything else unreadable is nothing,
+// never 0.
+TEST(ReadAmountToPaise, GroupedDecimalsRoundedHalfAwayFromZero)
 {
+    const std::optional<std::int64_t> none;
     const struct Case
     {
         const char *text;
-        std::int64_t paise;
+        std::optional<std::int64_t> paise;
     } cases[] = {
         {"12.5", 1250},
         {" 7 ", 700},
@@ -96,48 +99,69 @@ TEST(ParseAmountToPaise, StrictDecimalsRoundedHalfAwayFromZero)
         {"5.", 500},
         {"1e2", 10000},
         {"1E-2", 1},
-        {"1,000", 0},
-        {"₹10", 0},
-        {"", 0},
-        {"   ", 0},
-        {"abc", 0},
-        {"NaN", 0},
-        {"Infinity", 0},
-        {"1e400", 0},
-        {"1e", 0},
-        {"-", 0},
-        {".", 0},
-        {"1.2.3", 0},
-        {"0x10", 0},
-        {"１２", 0}, // full-width digits are no ASCII digits
+        {"1,200", 120000},
+        {"12,000.50", 1200050},
+        {"1,00,000", 10000000},
+        {"-1,500", -150000},
+        {"12000O", none},
+        {",5", none},
+        {"5,", none},
+        {"1,,000", none},
+        {"1, 000", none},
+        {"1 000", none},
+        {"₹10", none},
+        {"", none},
+        {"   ", none},
+        {"abc", none},
+        {"NaN", none},
+        {"Infinity", none},
+        {"1e400", none},
+        {"1e", none},
+        {"-", none},
+        {".", none},
+        {"1.2.3", none},
+        {"0x10", none},
+        {"１２", none}, // full-width digits are no ASCII digits
         {"1e30", std::numeric_limits<std::int64_t>::max()},
         {"-1e30", std::numeric_limits<std::int64_t>::min()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseAmountToPaise(QString::fromUtf8(c.text)), c.paise);
+        EXPECT_EQ(readAmountToPaise(QString::fromUtf8(c.text)), c.paise);
     }
 }
 
-TEST(ParseQuantityToMilli, ScalesByThousand)
+TEST(ReadQuantityToMilli, ScalesByThousand)
 {
+    const std::optional<std::int64_t> none;
     const struct Case
     {
         const char *text;
-        std::int64_t milli;
+        std::optional<std::int64_t> milli;
     } cases[] = {
-        {"2", 2000}, {"0.1234", 123}, {"0.0005", 1}, {"-0.0005", -1}, {"1.5 kg", 0}, {"2.5", 2500},
+        {"2", 2000},      {"0.1234", 123}, {"0.0005", 1},      {"-0.0005", -1},
+        {"1.5 kg", none}, {"2.5", 2500},   {"1,200", 1200000}, {"1,00,000", 100000000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseQuantityToMilli(QString::fromUtf8(c.text)), c.milli);
+        EXPECT_EQ(readQuantityToMilli(QString::fromUtf8(c.text)), c.milli);
     }
 }
 
-TEST(ParseAmountToPaise, FormattedAmountDoesNotParseBack)
+TEST(ReadAmountToPaise, BlankIsZeroOnlyWhereAsked)
 {
-    EXPECT_EQ(parseAmountToPaise(formatMoney(123456)), 0);
-    EXPECT_EQ(parseQuantityToMilli(formatQuantity(1234567)), 1234567);
+    EXPECT_EQ(readAmountOrBlank(QStringLiteral("  ")), 0);
+    EXPECT_EQ(readQuantityOrBlank(QString()), 0);
+    EXPECT_EQ(readAmountOrBlank(QStringLiteral("abc")), std::nullopt);
+    EXPECT_EQ(readAmountToPaise(QString()), std::nullopt);
+    EXPECT_EQ(unreadableFigureMessage(QStringLiteral("Rate"), QStringLiteral(" 12000O ")),
+              QStringLiteral("Rate \u201c12000O\u201d is not a number."));
+}
+
+TEST(ReadAmountToPaise, FormattedAmountDoesNotReadBack)
+{
+    EXPECT_EQ(readAmountToPaise(formatMoney(123456)), std::nullopt);
+    EXPECT_EQ(readQuantityToMilli(formatQuantity(1234567)), 1234567);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 namespace tarsin {
 namespace {
 
-TEST(SingleLineText, EveryLineBreakBecomesOneSpace)
+TEST(SingleLineText, BreaksAndTabsBecomeOneSpaceAndControlsGo)
 {
     const struct Case
     {
@@ -18,8 +18,12 @@ TEST(SingleLineText, EveryLineBreakBecomesOneSpace)
         {QStringLiteral("Ram\r\nTraders\r\n"), QStringLiteral("Ram Traders ")},
         {QStringLiteral("a\rb\vc\fd"), QStringLiteral("a b c d")},
         {QStringLiteral("a\u0085b\u2028c\u2029d"), QStringLiteral("a b c d")},
-        {QStringLiteral("\n\n"), QStringLiteral("  ")},
-        {QStringLiteral("tab\tstays"), QStringLiteral("tab\tstays")},
+        {QStringLiteral("\n\n"), QStringLiteral(" ")},
+        {QStringLiteral("tab\tgoes"), QStringLiteral("tab goes")},
+        {QStringLiteral("Dal \r\n\t Special"), QStringLiteral("Dal Special")},
+        {QStringLiteral("Dal\u0001\u0007\u007f\u009b Special\u0000"),
+         QStringLiteral("Dal Special")},
+        {QStringLiteral("two  spaces stay"), QStringLiteral("two  spaces stay")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in.toStdString());
@@ -39,6 +43,23 @@ TEST(SingleLineText, StoredNamesAreOneTrimmedLineOfAtMostTheLimit)
     } catch (const InvalidDataException &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Item name must be at most 120 characters."));
     }
+}
+
+// Rows arriving from a peer get the same rule on their name columns, and nothing else.
+TEST(SingleLineText, ArrivingRowsHaveTheirNamesCleaned)
+{
+    using Value = std::variant<std::monostate, std::int64_t, QString>;
+    const std::vector<std::pair<QString, Value>> arrived = {
+        {QStringLiteral("name"), QStringLiteral(" Dal\nSpecial\t")},
+        {QStringLiteral("display_name"), QStringLiteral("HDFC\r\nCurrent")},
+        {QStringLiteral("notes"), QStringLiteral("two\nlines")},
+        {QStringLiteral("name_count"), std::int64_t(3)},
+    };
+    const auto cleaned = withCleanedNames(arrived);
+    EXPECT_EQ(std::get<QString>(cleaned[0].second), QStringLiteral("Dal Special"));
+    EXPECT_EQ(std::get<QString>(cleaned[1].second), QStringLiteral("HDFC Current"));
+    EXPECT_EQ(std::get<QString>(cleaned[2].second), QStringLiteral("two\nlines"));
+    EXPECT_EQ(std::get<std::int64_t>(cleaned[3].second), 3);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ void LineSerialPicker::sync()
         m_count->setText(QStringLiteral("Loading serials…"));
         return;
     }
-    const std::vector<ItemSerial> &serials = *live.value();
+    const std::vector<ItemSerial> serials = offered(*live.value());
     if (serials.empty()) {
         m_pick->hide();
         m_count->show();
@@ -133,6 +133,7 @@ void LineSerialPicker::openPickDialog()
     if (!live.value())
         return;
     const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
+    const std::vector<ItemSerial> serials = offered(*live.value());
     [](QPointer<LineSerialPicker> picker, std::vector<ItemSerial> serials, QStringList picked,
        std::int64_t units) -> QCoro::Task<void> {
         const auto value = co_await showResponsiveDialog(picker, [&](QWidget *window) {
@@ -169,7 +170,13 @@ void LineSerialPicker::openPickDialog()
             picker->m_state.setLinePickedSerials(picker->m_row, value->toStringList());
         else
             picker->m_state.recalculateAllLines();
-    }(QPointer<LineSerialPicker>(this), *live.value(), line.pickedSerials, lineSerialUnits(line));
+    }(QPointer<LineSerialPicker>(this), serials, line.pickedSerials, lineSerialUnits(line));
+}
+
+std::vector<ItemSerial> LineSerialPicker::offered(const std::vector<ItemSerial> &listed) const
+{
+    const bool returns = serialCaptureModeFor(m_state.mode()) == SerialCaptureMode::PickSold;
+    return serialsOfferedToLine(m_state.lineRows(), std::size_t(m_row), listed, returns);
 }
 
 } // namespace tarsin

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "database/tables/item_tables.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -27,6 +31,8 @@ public:
 
 private:
     void openPickDialog();
+    // What this line may pick from the listed serials (see serialsOfferedToLine).
+    std::vector<ItemSerial> offered(const std::vector<ItemSerial> &listed) const;
 
     InvoiceEditorState &m_state;
     int m_row;

@@ -40,14 +40,16 @@ void LocationPicker::rebuild()
     auto *combo = new QComboBox(this);
     combo->setObjectName(QStringLiteral("locationCombo"));
     combo->setAccessibleName(QStringLiteral("Location"));
-    combo->addItem(QStringLiteral("Default location"), QVariant());
-    for (const Godown &godown : *godowns)
+    // No entry for an unnamed place: stock naming no location is at the one marked default.
+    int index = 0;
+    for (const Godown &godown : *godowns) {
+        if (m_chosen ? godown.uuid == *m_chosen : godown.isDefault)
+            index = combo->count();
         combo->addItem(godown.name, godown.uuid);
-    const int index = m_chosen ? combo->findData(*m_chosen) : 0;
-    combo->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    combo->setCurrentIndex(index);
     connect(combo, &QComboBox::activated, this, [this, combo](int i) {
-        const QVariant value = combo->itemData(i);
-        m_chosen = value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+        m_chosen = combo->itemData(i).toString();
         if (m_onChange)
             m_onChange(m_chosen);
     });

@@ -6,6 +6,7 @@
 #include "items/ui/items_ui_pieces.h"
 #include "items/ui/location_widgets.h"
 #include "items/ui/stock_batch_field.h"
+#include "items/ui/stock_serial_picker.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/numeric_text_style.h"
@@ -108,6 +109,13 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
     }
     layout->addLayout(quantityRow);
 
+    if (m_state.tracksSerials()) {
+        m_serials = new StockSerialPicker(
+            container, item.id, [this](const QStringList &uuids) { m_state.serialUuids = uuids; },
+            this);
+        layout->addWidget(m_serials);
+    }
+
     if (item.trackBatches) {
         layout->addWidget(new StockBatchField(
             container, item.id, m_state.batchUuid,
@@ -165,9 +173,8 @@ StockAdjustmentDialog::StockAdjustmentDialog(ProviderContainer &container, const
     warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     warning->addWidget(warningIcon);
     QLabel *warningText =
-        makeLabel(QStringLiteral("This takes stock below zero. That\u2019s "
-                                 "allowed \u2014 the adjustment will still be "
-                                 "saved."),
+        makeLabel(QStringLiteral("This takes stock below zero, which a location never holds: "
+                                 "the adjustment will be refused."),
                   TextSlot::BodySmall, m_warning, QStringLiteral("negativeStockText"));
     warningText->setWordWrap(true);
     warningText->setStyleSheet(QStringLiteral("color: ") + cssColor(warningColour));
@@ -203,6 +210,8 @@ void StockAdjustmentDialog::updatePreview()
     m_preview->setStyleSheet(QStringLiteral("color: ") + cssColor(colour));
     m_preview->setProperty("goesNegative", negative);
     m_warning->setVisible(negative);
+    if (m_serials)
+        m_serials->setVisible(m_state.direction == StockAdjustmentDirection::reduce);
 }
 
 void StockAdjustmentDialog::setBusy(bool busy)
@@ -247,7 +256,8 @@ QCoro::Task<> StockAdjustmentDialog::save()
         const std::int64_t id =
             co_await m_container.read(stockAdjustmentRepositoryProvider)
                 .adjust(s.item(), s.direction, s.quantityMilli(), s.usesSecondaryUnit(), s.reason,
-                        s.noteText, s.dateMillis(), s.batchForSave(), s.locationUuid);
+                        s.noteText, s.dateMillis(), s.batchForSave(), s.locationUuid,
+                        s.serialUuids);
         if (!self)
             co_return;
         if (id >= 0) {

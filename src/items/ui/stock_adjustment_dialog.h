@@ -50,6 +50,7 @@ private:
     QLineEdit *m_date;
     QLabel *m_preview;
     QWidget *m_warning;
+    QWidget *m_serials = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };

@@ -124,11 +124,13 @@ void StockHistoryDialog::rebuild()
         m_pages->setCurrentIndex(1);
         return;
     }
-    const std::vector<StockMovement> *movements = m_movements->value();
-    if (!movements) {
+    const std::vector<StockMovement> *live = m_movements->value();
+    if (!live) {
         m_pages->setCurrentIndex(0);
         return;
     }
+    const std::vector<StockMovement> shown = stockHistoryMovements(*live, m_item);
+    const std::vector<StockMovement> *movements = &shown;
     if (movements->empty()) {
         m_message->setText(QStringLiteral("No stock movements yet."));
         m_pages->setCurrentIndex(1);

@@ -235,7 +235,7 @@ void PaymentForm::relabelAccount()
 
 void PaymentForm::refresh()
 {
-    const std::optional<std::int64_t> entered = parseRupeesToPaise(m_amount->text());
+    const std::optional<std::int64_t> entered = readAmountToPaise(m_amount->text());
     if (isForInvoice()) {
         const RemainingLine line = remainingLine(outstanding(), entered);
         m_remaining->setText(line.text);
@@ -342,7 +342,7 @@ QCoro::Task<> PaymentForm::pickDate(bool cheque)
 
 QCoro::Task<> PaymentForm::save()
 {
-    const std::optional<std::int64_t> amount = parseRupeesToPaise(m_amount->text());
+    const std::optional<std::int64_t> amount = readAmountToPaise(m_amount->text());
     if (m_busy || !amount || *amount <= 0)
         co_return;
     m_busy = true;
