@@ -340,8 +340,8 @@ private:
                        const QString gstin = r.textAt(3);
                        m_parties.emplace(r.intAt(0),
                                          PartyMaster{m_names.claim(r.textAt(1), gstin),
-                                               r.textAt(2) != QLatin1StringView("vendor"), gstin,
-                                               r.intAt(4) != 0});
+                                                     r.textAt(2) != QLatin1StringView("vendor"),
+                                                     gstin, r.intAt(4) != 0});
                    });
         for (const auto &[id, party] : m_parties) {
             if (party.isLive)
@@ -392,7 +392,7 @@ private:
             const QString gstin = invoice.partyGstin.value_or(QString());
             it = m_parties
                      .emplace(*invoice.partyId, PartyMaster{m_names.claim(invoice.partyName, gstin),
-                                                      customer, gstin, false})
+                                                            customer, gstin, false})
                      .first;
         }
         // A party deleted since still needs its master.

@@ -82,11 +82,11 @@ TEST(BusinessProfileFormTest, ChecksInOrderAndBuildsTheWrite)
         // A GST document number holds only letters, digits, "/" and "-".
         {"slash and dash", "Ram", false, "", "27", "", "", "RT/S-", "", "27", "RT/S-"},
         {"space in prefix", "Ram", false, "", "27", "", "", "R T",
-         "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.",
-         "", ""},
+         "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.", "",
+         ""},
         {"hash in prefix", "Ram", false, "", "27", "", "", "INV#",
-         "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.",
-         "", ""},
+         "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.", "",
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
