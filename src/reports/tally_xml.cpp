@@ -328,9 +328,15 @@ private:
     {
         for (const QString &fixed : {kCash, kBank, kRoundOff, kSales, kPurchase, kUncategorised})
             m_names.reserve(fixed);
+        // Categories of one name are one to the user, and share their ledger.
+        QHash<QString, QString> categoryLedgers;
         forEachRow(m_c, QStringLiteral("SELECT id, name FROM expense_categories ORDER BY id"), {},
-                   [this](const SqlCursor &r) {
-                       m_categories.emplace(r.intAt(0), m_names.claim(r.textAt(1)));
+                   [this, &categoryLedgers](const SqlCursor &r) {
+                       const QString folded = ledgerText(r.textAt(1)).toCaseFolded();
+                       auto known = categoryLedgers.find(folded);
+                       if (known == categoryLedgers.end())
+                           known = categoryLedgers.insert(folded, m_names.claim(r.textAt(1)));
+                       m_categories.emplace(r.intAt(0), *known);
                    });
         std::vector<const PartyMaster *> live;
         forEachRow(m_c,

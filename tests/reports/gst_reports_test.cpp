@@ -244,8 +244,9 @@ TEST(GstReports, Gstr3bAndTaxRateNetCreditNotes)
     });
     const auto plain = [&shop](const char *sql) {
         return shop.t.run([sql](Connection &c) {
-            return std::get<std::int64_t>(c.queryValue(
-                QString::fromUtf8(sql), {june2025().range.fromMillis, june2025().range.toMillis}));
+            // TOTAL() is SQLite's real-valued sum; the figures are whole paise.
+            return std::int64_t(std::get<double>(c.queryValue(
+                QString::fromUtf8(sql), {june2025().range.fromMillis, june2025().range.toMillis})));
         });
     };
     EXPECT_EQ(totals.outward.taxablePaise,

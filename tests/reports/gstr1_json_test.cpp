@@ -190,8 +190,9 @@ TEST(Gstr1Json, HsnRowsAreTheHsnSummaryOnScreen)
                        service ? std::string("NA") : portalUnitCode(r.baseUnit).toStdString()};
         ASSERT_TRUE(rows.count(key));
         EXPECT_DOUBLE_EQ(rows.at(key).second, double(r.taxablePaise) / 100.0);
-        if (!service)
+        if (!service) {
             EXPECT_DOUBLE_EQ(rows.at(key).first, double(r.quantityMilli) / 1000.0);
+        }
     }
     const auto soap = std::find_if(screen.begin(), screen.end(),
                                    [](const HsnRow &r) { return r.hsn == u"3401"; });
