@@ -80,7 +80,7 @@ TEST(BusinessProfileFormTest, ChecksInOrderAndBuildsTheWrite)
         // Not registered: the GSTIN is kept unchecked, and empty contacts pass.
         {"kept on file", "Ram", false, "junk", "27", "", "", "RT", "", "27", "RT"},
         // A GST document number holds only letters, digits, "/" and "-".
-        {"slash and dash", "Ram", false, "", "27", "", "", "RT/S-", "", "27", "RT/S-"},
+        {"slash and dash", "Ram", false, "junk", "27", "", "", "RT/S-", "", "27", "RT/S-"},
         {"space in prefix", "Ram", false, "", "27", "", "", "R T",
          "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.", "",
          ""},
