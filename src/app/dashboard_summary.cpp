@@ -1,16 +1,37 @@
 #include "app/dashboard_summary.h"
 
+#include "database/connection.h"
 #include "database/live_provider.h"
 #include "items/low_stock.h"
+#include "parties/party_balances_dao.h"
 #include "shared/clock.h"
 #include "shared/money_format.h"
 
 namespace tarsin {
 
+std::int64_t readDashboardReceivables(Connection &connection)
+{
+    // What the parties list shows as owed to the shop: each party's balance, opening and
+    // payments on account included, where it is in the shop's favour.
+    std::int64_t total = 0;
+    const PartyOutstandingMap balances = PartyBalancesDao(connection).partyOutstanding();
+    for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
+        if (it.value() > 0)
+            total += it.value();
+    }
+    // Bills without a party are in no party's balance.
+    total += std::get<std::int64_t>(connection.queryValue(
+        QStringLiteral("SELECT COALESCE(SUM(total_paise - paid_paise), 0) FROM invoices "
+                       "WHERE invoice_type IN ('sales', 'sales_return') AND deleted_at IS NULL "
+                       "AND party_id IS NULL AND total_paise > paid_paise")));
+    return total;
+}
+
 DashboardSummary computeDashboardSummary(Connection &connection, std::int64_t nowMillis)
 {
     DashboardSummary summary;
     summary.sales = readSalesFigures(connection, salesWindowsAt(nowMillis));
+    summary.sales.receivablesPaise = readDashboardReceivables(connection);
     LowStock low = readLowStock(connection, DashboardSummary::kListLength);
     summary.lowStockCount = low.count;
     summary.lowStockItems = std::move(low.lowest);
@@ -59,9 +80,8 @@ std::vector<KpiFigure> dashboardKpis(const DashboardSummary &summary, const Dash
                formatMoney(inputs.monthExpensesPaise.value_or(0)), QStringLiteral("this month"),
                "payments", KpiAccent::None, "/expenses"),
         figure("receivables", "Receivables", formatMoney(sales.receivablesPaise),
-               isDue ? QStringLiteral("gross \u00b7 returns not netted")
-                     : QStringLiteral("all settled"),
-               "people", isDue ? KpiAccent::Success : KpiAccent::None, "/invoices"),
+               isDue ? QStringLiteral("owed by parties") : QStringLiteral("all settled"), "people",
+               isDue ? KpiAccent::Success : KpiAccent::None, "/invoices"),
         // Every item below its threshold counts, not only the few the list below shows.
         figure("lowStock", "Low stock", QString::number(summary.lowStockCount),
                isLow ? QStringLiteral("need restock") : QStringLiteral("all stocked up"),

@@ -28,6 +28,11 @@ struct DashboardSummary
     std::vector<BillListRow> recentInvoices; // at most kListLength, newest first
 };
 
+// The "Receivables" figure: the parties' balances in the shop's favour (opening balances and
+// payments on account counted, as the parties list counts them), and unpaid bills without a
+// party.
+std::int64_t readDashboardReceivables(Connection &connection);
+
 // Read on the database worker; the day and the month are those of `nowMillis` in IST.
 DashboardSummary computeDashboardSummary(Connection &connection, std::int64_t nowMillis);
 

@@ -45,14 +45,54 @@ struct Split
     std::int64_t cgst = 0;
     std::int64_t sgst = 0;
     std::int64_t igst = 0;
+
+    Int128 sum() const { return Int128{cgst} + sgst + igst; }
 };
 
-Split splitTax(std::int64_t tax, bool interState)
+// Each intra-state head is half the rate on the taxable value, rounded on its own, so CGST
+// and SGST are always equal (the return files are refused otherwise); IGST is the whole rate,
+// rounded once.
+Split headsOf(Int128 taxable, int taxRateBps, bool interState, const char *name)
 {
     if (interState)
-        return {0, 0, tax};
-    const std::int64_t cgst = tax / 2;
-    return {cgst, tax - cgst, 0}; // the odd paisa goes to SGST
+        return {0, 0, fit(percentOf(taxable, taxRateBps), name, taxRateBps)};
+    const std::int64_t half = fit((taxable * taxRateBps + 10000) / 20000, name, taxRateBps);
+    return {half, half, 0};
+}
+
+// An inclusive amount: the heads are taken on the amount divided back, and the taxable value
+// keeps what is left, so taxable + heads + cess is exactly the amount entered.
+struct InclusiveParts
+{
+    Int128 taxable = 0;
+    Split heads;
+    Int128 cess = 0;
+};
+
+InclusiveParts splitInclusive(Int128 net, int taxRateBps, int cessRateBps, bool interState,
+                              const char *name)
+{
+    const Int128 divisor = Int128{10000} + taxRateBps + cessRateBps;
+    const Int128 divided = (net * 10000 + divisor / 2) / divisor;
+    InclusiveParts parts;
+    parts.heads = headsOf(divided, taxRateBps, interState, name);
+    parts.cess = percentOf(divided, cessRateBps);
+    parts.taxable = net - parts.heads.sum() - parts.cess;
+    // A few paise under a very heavy cess or rate: rounding up could take more than the
+    // amount holds, so the cess, then the heads, give the excess back and nothing turns
+    // negative.
+    if (parts.taxable < 0) {
+        parts.cess += parts.taxable;
+        parts.taxable = 0;
+    }
+    if (parts.cess < 0) {
+        parts.cess = 0;
+        parts.heads = interState ? Split{0, 0, static_cast<std::int64_t>(net)}
+                                 : Split{static_cast<std::int64_t>(net / 2),
+                                         static_cast<std::int64_t>(net / 2), 0};
+        parts.taxable = net - parts.heads.sum();
+    }
+    return parts;
 }
 
 GstLineResult computeLine(const GstLineInput &line, bool interState)
@@ -68,35 +108,23 @@ GstLineResult computeLine(const GstLineInput &line, bool interState)
         line.discountPaise < 0 ? 0 : std::min<Int128>(line.discountPaise, amount);
     const Int128 net = amount - discount;
 
-    Int128 taxable = net;
-    Int128 tax = 0;
-    Int128 cess = 0;
+    InclusiveParts parts;
     if (!line.priceIsInclusive) {
-        tax = percentOf(net, line.taxRateBps);
-        cess = percentOf(net, line.cessRateBps);
+        parts.taxable = net;
+        parts.heads = headsOf(net, line.taxRateBps, interState, "taxRateBps");
+        parts.cess = percentOf(net, line.cessRateBps);
     } else {
-        const Int128 divisor = Int128{10000} + line.taxRateBps + line.cessRateBps;
-        taxable = (net * 10000 + divisor / 2) / divisor;
-        cess = percentOf(taxable, line.cessRateBps);
-        tax = net - taxable - cess;
-        // Rounding can leave a paisa of tax that no GST rate produced (on a 0 % line) or
-        // a negative tax (heavy cess on a line of a few paise). GST is never negative and
-        // a 0 % line carries none, so the residue stays in cess and the line still totals
-        // its net amount.
-        if (line.taxRateBps == 0 || tax < 0) {
-            tax = 0;
-            cess = net - taxable;
-        }
+        parts = splitInclusive(net, line.taxRateBps, line.cessRateBps, interState, "taxRateBps");
     }
 
     GstLineResult result;
-    result.taxablePaise = static_cast<std::int64_t>(taxable);
-    result.cessPaise = fit(cess, "cessRateBps", line.cessRateBps);
-    const Split split = splitTax(fit(tax, "taxRateBps", line.taxRateBps), interState);
-    result.cgstPaise = split.cgst;
-    result.sgstPaise = split.sgst;
-    result.igstPaise = split.igst;
-    result.lineTotalPaise = fit(taxable + tax + cess, "ratePaise", line.ratePaise);
+    result.taxablePaise = static_cast<std::int64_t>(parts.taxable);
+    result.cessPaise = fit(parts.cess, "cessRateBps", line.cessRateBps);
+    result.cgstPaise = parts.heads.cgst;
+    result.sgstPaise = parts.heads.sgst;
+    result.igstPaise = parts.heads.igst;
+    result.lineTotalPaise =
+        fit(parts.taxable + parts.heads.sum() + parts.cess, "ratePaise", line.ratePaise);
     return result;
 }
 
@@ -106,23 +134,20 @@ GstChargeResult computeCharge(const GstChargeInput &charge, bool interState)
     requireNonNegative("taxRateBps", charge.taxRateBps);
 
     const Int128 amount = charge.amountPaise;
-    Int128 taxable = amount;
-    Int128 tax = 0;
+    InclusiveParts parts;
     if (!charge.isInclusive) {
-        tax = percentOf(amount, charge.taxRateBps);
+        parts.taxable = amount;
+        parts.heads = headsOf(amount, charge.taxRateBps, interState, "taxRateBps");
     } else {
-        const Int128 divisor = Int128{10000} + charge.taxRateBps;
-        taxable = (amount * 10000 + divisor / 2) / divisor;
-        tax = amount - taxable;
+        parts = splitInclusive(amount, charge.taxRateBps, 0, interState, "taxRateBps");
     }
 
     GstChargeResult result;
-    result.taxablePaise = static_cast<std::int64_t>(taxable);
-    const Split split = splitTax(fit(tax, "taxRateBps", charge.taxRateBps), interState);
-    result.cgstPaise = split.cgst;
-    result.sgstPaise = split.sgst;
-    result.igstPaise = split.igst;
-    result.totalPaise = fit(taxable + tax, "amountPaise", charge.amountPaise);
+    result.taxablePaise = static_cast<std::int64_t>(parts.taxable);
+    result.cgstPaise = parts.heads.cgst;
+    result.sgstPaise = parts.heads.sgst;
+    result.igstPaise = parts.heads.igst;
+    result.totalPaise = fit(parts.taxable + parts.heads.sum(), "amountPaise", charge.amountPaise);
     return result;
 }
 

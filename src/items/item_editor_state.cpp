@@ -1,6 +1,7 @@
 #include "items/item_editor_state.h"
 
 #include "shared/money_format.h"
+#include "shared/validators.h"
 
 #include <cstdlib>
 
@@ -157,6 +158,10 @@ std::optional<QString> ItemEditorState::saveRefusal() const
     }
     if (secondaryUnit && *secondaryUnit == unit)
         return QStringLiteral("The secondary unit must differ from the main unit.");
+    // The GST returns take no other code, and a bill's lines copy it.
+    if (!hsnCode.trimmed().isEmpty() && !isValidHsnCode(hsnCode))
+        return (isService ? QStringLiteral("SAC") : QStringLiteral("HSN")) +
+               QStringLiteral(" code must be 4, 6 or 8 digits.");
     // A figure that cannot be read is refused rather than stored as 0.
     const std::pair<const QString *, const char *> amounts[] = {
         {&salePrice, "Sale price"},

@@ -7,9 +7,14 @@ namespace tarsin {
 QString accountEntryLabel(const QString &kind)
 {
     static const std::pair<const char *, const char *> labels[] = {
-        {"adjustment_add", "Adjustment (added)"}, {"adjustment_reduce", "Adjustment (reduced)"},
-        {"transfer_in", "Transfer in"},           {"transfer_out", "Transfer out"},
-        {"payment_in", "Payment received"},       {"payment_out", "Payment paid"}};
+        {"adjustment_add", "Adjustment (added)"},
+        {"adjustment_reduce", "Adjustment (reduced)"},
+        {"transfer_in", "Transfer in"},
+        {"transfer_out", "Transfer out"},
+        {"payment_in", "Payment received"},
+        {"payment_out", "Payment paid"},
+        {"expense", "Expense"},
+        {"income", "Other income"}};
     for (const auto &[stored, label] : labels) {
         if (kind == QLatin1StringView(stored))
             return QString::fromLatin1(label);

@@ -38,6 +38,23 @@ QString paymentMoveDate()
     return QStringLiteral("COALESCE(p.cleared_at, p.payment_date)");
 }
 
+// The expenses and other income that move an account's money (over alias e, the account
+// uuid as ?1): those recorded on it, and those paid in cash without an account, which are
+// the drawer's, that is the default Cash account's.
+QString expenseOnAccount()
+{
+    return QStringLiteral("e.deleted_at IS NULL AND (e.account_uuid = ?1 OR "
+                          "(e.account_uuid IS NULL AND e.payment_method = 'cash' AND ?1 = "
+                          "(SELECT uuid FROM money_accounts WHERE is_default = 1 "
+                          "AND deleted_at IS NULL ORDER BY id LIMIT 1)))");
+}
+
+QString signedExpense()
+{
+    return QStringLiteral("CASE WHEN e.kind = 'other_income' THEN e.amount_paise "
+                          "ELSE -e.amount_paise END");
+}
+
 QString signedPayment()
 {
     return QStringLiteral("CASE WHEN p.direction = 'out' THEN -p.amount_paise "
@@ -116,21 +133,25 @@ const QString &MoneyAccountsDao::accountPaymentsBeforeSql()
 
 const QString &MoneyAccountsDao::accountTransactionsSql()
 {
-    static const QString sql = QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN account_uuid = ?1 THEN CASE txn_type "
-        "WHEN 'adjustment_add' THEN amount_paise WHEN 'adjustment_reduce' THEN -amount_paise "
-        "WHEN 'transfer' THEN -amount_paise ELSE 0 END ELSE 0 END "
-        "+ CASE WHEN counter_account_uuid = ?1 AND txn_type = 'transfer' THEN amount_paise "
-        "ELSE 0 END), 0) FROM account_transactions WHERE deleted_at IS NULL "
-        "AND (account_uuid = ?1 OR counter_account_uuid = ?1) AND (?2 IS NULL OR txn_date < ?2)");
+    static const QString sql =
+        QStringLiteral(
+            "SELECT (SELECT COALESCE(SUM(CASE WHEN account_uuid = ?1 THEN CASE txn_type "
+            "WHEN 'adjustment_add' THEN amount_paise WHEN 'adjustment_reduce' THEN -amount_paise "
+            "WHEN 'transfer' THEN -amount_paise ELSE 0 END ELSE 0 END "
+            "+ CASE WHEN counter_account_uuid = ?1 AND txn_type = 'transfer' THEN amount_paise "
+            "ELSE 0 END), 0) FROM account_transactions WHERE deleted_at IS NULL "
+            "AND (account_uuid = ?1 OR counter_account_uuid = ?1) "
+            "AND (?2 IS NULL OR txn_date < ?2)) + (SELECT COALESCE(SUM(") +
+        signedExpense() + QStringLiteral("), 0) FROM expenses e WHERE ") + expenseOnAccount() +
+        QStringLiteral(" AND (?2 IS NULL OR e.expense_date < ?2))");
     return sql;
 }
 
 const QString &MoneyAccountsDao::accountBalancesBeforeSql()
 {
     // Each part grouped by the account it counts on, read in that order from its index, so
-    // nothing is sorted. The cheques of a part of their own, as in one balance: a payment is
-    // never both kinds.
+    // nothing is sorted; the expenses, which no index orders by account, come one row each. The
+    // cheques of a part of their own, as in one balance: a payment is never both kinds.
     static const QString sql =
         QStringLiteral("SELECT p.account_uuid AS account_uuid, SUM(") + signedPayment() +
         QStringLiteral(
@@ -153,7 +174,14 @@ const QString &MoneyAccountsDao::accountBalancesBeforeSql()
                        "UNION ALL SELECT counter_account_uuid, SUM(amount_paise) "
                        "FROM account_transactions WHERE txn_type = 'transfer' "
                        "AND counter_account_uuid IS NOT NULL AND deleted_at IS NULL "
-                       "AND txn_date < ?1 GROUP BY counter_account_uuid");
+                       "AND txn_date < ?1 GROUP BY counter_account_uuid "
+                       "UNION ALL SELECT COALESCE(e.account_uuid, (SELECT uuid FROM "
+                       "money_accounts WHERE is_default = 1 AND deleted_at IS NULL "
+                       "ORDER BY id LIMIT 1)), ") +
+        signedExpense() +
+        QStringLiteral(" FROM expenses e WHERE e.deleted_at IS NULL "
+                       "AND (e.account_uuid IS NOT NULL OR e.payment_method = 'cash') "
+                       "AND e.expense_date < ?1");
     return sql;
 }
 
@@ -240,6 +268,10 @@ const QString &MoneyAccountsDao::accountLedgerSql()
             "ELSE 'payment_in' END, ") +
         paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ") +
         signedPayment() + QStringLiteral(" FROM payments p WHERE ") + countsOnAccount() +
+        QStringLiteral(" UNION ALL SELECT CASE WHEN e.kind = 'other_income' THEN 'income' "
+                       "ELSE 'expense' END, e.expense_date, "
+                       "COALESCE(e.notes, e.bill_number, ''), ") +
+        signedExpense() + QStringLiteral(" FROM expenses e WHERE ") + expenseOnAccount() +
         QStringLiteral(" ORDER BY date DESC");
     return sql;
 }

@@ -1,10 +1,13 @@
 #include "reports/gst_queries.h"
 
 #include "database/connection.h"
+#include "database/sql_cursor.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace tarsin {
@@ -21,12 +24,6 @@ QString textAt(const SqlRow &row, int i)
 {
     const auto *text = std::get_if<QString>(&row.at(i));
     return text ? *text : QString();
-}
-
-std::optional<QString> optTextAt(const SqlRow &row, int i)
-{
-    const auto *text = std::get_if<QString>(&row.at(i));
-    return text ? std::optional<QString>(*text) : std::nullopt;
 }
 
 SqlArgs typeArgs(const QStringList &types)
@@ -81,65 +78,85 @@ bool documentNumberLess(const QString &a, const QString &b)
     return a < b;
 }
 
-std::vector<Gstr1Invoice> gstInvoicesOfTypes(Connection &c, std::int64_t from, std::int64_t to,
-                                             const QStringList &types)
+void forEachGstBill(Connection &c, std::int64_t from, std::int64_t to, const QStringList &types,
+                    const std::function<void(Gstr1Invoice &)> &bill)
 {
-    std::vector<Gstr1Invoice> invoices;
-    std::unordered_map<std::int64_t, std::size_t> indexOf;
     const QString in = placeholders(types.size());
     SqlArgs args = typeArgs(types);
     args.push_back(from);
     args.push_back(to);
-    for (const SqlRow &r :
-         c.query(QStringLiteral(
-                     "SELECT il.invoice_id, i.invoice_number, i.invoice_date, i.total_paise, "
-                     "i.place_of_supply_state_code, i.invoice_type, p.gstin AS party_gstin, "
-                     "i.party_id, p.name, il.tax_rate_bps, il.taxable_paise, il.cgst_paise, "
-                     "il.sgst_paise, il.igst_paise, il.cess_paise, il.cess_rate_bps, "
-                     "IFNULL(il.hsn_code, ''), il.unit, il.quantity_milli "
-                     "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
-                     "LEFT JOIN parties p ON p.id = i.party_id "
-                     "WHERE i.deleted_at IS NULL AND il.deleted_at IS NULL "
-                     "AND i.invoice_type IN (") +
-                     in +
-                     QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ? "
-                                    "ORDER BY il.invoice_id, il.id"),
-                 args)) {
-        const std::int64_t id = intAt(r, 0);
-        auto [it, added] = indexOf.try_emplace(id, invoices.size());
-        if (added) {
-            Gstr1Invoice &invoice = invoices.emplace_back();
-            invoice.invoiceId = id;
-            invoice.invoiceNumber = textAt(r, 1);
-            invoice.invoiceDate = intAt(r, 2);
-            invoice.totalPaise = intAt(r, 3);
-            invoice.placeOfSupplyStateCode = optTextAt(r, 4);
-            invoice.invoiceType = textAt(r, 5);
-            invoice.partyGstin = optTextAt(r, 6);
-            if (!isNull(r.at(7)))
-                invoice.partyId = intAt(r, 7);
-            invoice.partyName = textAt(r, 8);
-        }
-        invoices[it->second].lines.push_back({intAt(r, 9), intAt(r, 10), intAt(r, 11), intAt(r, 12),
-                                              intAt(r, 13), intAt(r, 14), intAt(r, 15),
-                                              textAt(r, 16), textAt(r, 17), intAt(r, 18)});
-    }
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT ch.invoice_id, ch.tax_rate_bps, ch.taxable_paise, "
-                                "ch.cgst_paise, ch.sgst_paise, ch.igst_paise "
-                                "FROM invoice_charges ch JOIN invoices i ON i.id = ch.invoice_id "
-                                "WHERE ch.deleted_at IS NULL AND i.deleted_at IS NULL "
-                                "AND i.invoice_type IN (") +
-                     in +
-                     QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ? "
-                                    "ORDER BY ch.invoice_id, ch.sort_order, ch.id"),
-                 args)) {
-        const auto it = indexOf.find(intAt(r, 0));
-        if (it == indexOf.end())
-            continue; // no live line: the bill is not part of the list
-        invoices[it->second].charges.push_back(
-            {intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
-    }
+    // Charges are few: read first and held by bill, so the lines can stream bill by bill.
+    std::unordered_map<std::int64_t, std::vector<Gstr1Charge>> charges;
+    forEachRow(c,
+               QStringLiteral("SELECT ch.invoice_id, ch.tax_rate_bps, ch.taxable_paise, "
+                              "ch.cgst_paise, ch.sgst_paise, ch.igst_paise "
+                              "FROM invoice_charges ch JOIN invoices i ON i.id = ch.invoice_id "
+                              "WHERE ch.deleted_at IS NULL AND i.deleted_at IS NULL "
+                              "AND i.invoice_type IN (") +
+                   in +
+                   QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ? "
+                                  "ORDER BY ch.invoice_id, ch.sort_order, ch.id"),
+               args, [&charges](const SqlCursor &r) {
+                   charges[r.intAt(0)].push_back(
+                       {r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4), r.intAt(5)});
+               });
+    Gstr1Invoice current;
+    bool started = false;
+    const auto finish = [&] {
+        if (!started)
+            return;
+        if (const auto it = charges.find(current.invoiceId); it != charges.end())
+            current.charges = std::move(it->second);
+        bill(current);
+    };
+    forEachRow(
+        c,
+        QStringLiteral("SELECT il.invoice_id, i.invoice_number, i.invoice_date, i.total_paise, "
+                       "i.place_of_supply_state_code, i.invoice_type, p.gstin AS party_gstin, "
+                       "i.party_id, p.name, il.tax_rate_bps, il.taxable_paise, il.cgst_paise, "
+                       "il.sgst_paise, il.igst_paise, il.cess_paise, il.cess_rate_bps, "
+                       "IFNULL(il.hsn_code, ''), "
+                       "CASE WHEN il.base_quantity_milli <> 0 AND it.unit IS NOT NULL THEN it.unit "
+                       "ELSE il.unit END, "
+                       "CASE WHEN il.base_quantity_milli <> 0 THEN il.base_quantity_milli "
+                       "ELSE il.quantity_milli END "
+                       "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
+                       "LEFT JOIN parties p ON p.id = i.party_id "
+                       "LEFT JOIN items it ON it.id = il.item_id "
+                       "WHERE i.deleted_at IS NULL AND il.deleted_at IS NULL "
+                       "AND i.invoice_type IN (") +
+            in +
+            QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ? "
+                           "ORDER BY il.invoice_id, il.id"),
+        args, [&](const SqlCursor &r) {
+            const std::int64_t id = r.intAt(0);
+            if (!started || id != current.invoiceId) {
+                finish();
+                started = true;
+                current = Gstr1Invoice{};
+                current.invoiceId = id;
+                current.invoiceNumber = r.textAt(1);
+                current.invoiceDate = r.intAt(2);
+                current.totalPaise = r.intAt(3);
+                current.placeOfSupplyStateCode = r.optTextAt(4);
+                current.invoiceType = r.textAt(5);
+                current.partyGstin = r.optTextAt(6);
+                current.partyId = r.optIntAt(7);
+                current.partyName = r.textAt(8);
+            }
+            current.lines.push_back({r.intAt(9), r.intAt(10), r.intAt(11), r.intAt(12), r.intAt(13),
+                                     r.intAt(14), r.intAt(15), r.textAt(16), r.textAt(17),
+                                     r.intAt(18)});
+        });
+    finish();
+}
+
+std::vector<Gstr1Invoice> gstInvoicesOfTypes(Connection &c, std::int64_t from, std::int64_t to,
+                                             const QStringList &types)
+{
+    std::vector<Gstr1Invoice> invoices;
+    forEachGstBill(c, from, to, types,
+                   [&invoices](Gstr1Invoice &bill) { invoices.push_back(std::move(bill)); });
     return invoices;
 }
 
@@ -180,43 +197,99 @@ std::vector<CategoryRateRow> outwardSuppliesByCategory(Connection &c, std::int64
 
 std::vector<HsnRow> hsnSummary(Connection &c, std::int64_t from, std::int64_t to)
 {
+    // Quantities in the item's base unit, so lines sold by the box and by the piece add up,
+    // and one row per unit, as the GSTR-1 file writes them.
     std::vector<HsnRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral(
-                     "SELECT CASE WHEN il.hsn_code IS NULL OR il.hsn_code = '' THEN '—' "
-                     "ELSE il.hsn_code END AS hsn, il.tax_rate_bps AS rate, "
-                     "SUM(CASE WHEN i.invoice_type = 'sales_return' THEN -il.base_quantity_milli "
-                     "ELSE il.base_quantity_milli END), SUM(il.taxable_paise), SUM(il.cgst_paise), "
-                     "SUM(il.sgst_paise), SUM(il.igst_paise), SUM(il.cess_paise) "
-                     "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
-                     "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
-                     "AND i.invoice_type IN ('sales', 'sales_return') "
-                     "AND i.invoice_date >= ? AND i.invoice_date < ? "
-                     "GROUP BY hsn, rate ORDER BY hsn, rate"),
-                 {from, to})) {
-        rows.push_back({textAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4),
-                        intAt(r, 5), intAt(r, 6), intAt(r, 7)});
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT CASE WHEN il.hsn_code IS NULL OR il.hsn_code = '' THEN '—' "
+                       "ELSE il.hsn_code END AS hsn, il.tax_rate_bps AS rate, "
+                       "CASE WHEN il.base_quantity_milli <> 0 AND it.unit IS NOT NULL THEN it.unit "
+                       "ELSE il.unit END AS base_unit, "
+                       "SUM((CASE WHEN i.invoice_type = 'sales_return' THEN -1 ELSE 1 END) * "
+                       "(CASE WHEN il.base_quantity_milli <> 0 THEN il.base_quantity_milli "
+                       "ELSE il.quantity_milli END)), SUM(il.taxable_paise), SUM(il.cgst_paise), "
+                       "SUM(il.sgst_paise), SUM(il.igst_paise), SUM(il.cess_paise) "
+                       "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
+                       "LEFT JOIN items it ON it.id = il.item_id "
+                       "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
+                       "AND i.invoice_type IN ('sales', 'sales_return') "
+                       "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                       "GROUP BY hsn, rate, base_unit ORDER BY hsn, rate, base_unit"),
+        {from, to}, [&rows](const SqlCursor &r) {
+            rows.push_back({r.textAt(0), r.intAt(1), r.textAt(2), r.intAt(3), r.intAt(4),
+                            r.intAt(5), r.intAt(6), r.intAt(7), r.intAt(8)});
+        });
     return rows;
 }
 
+namespace {
+
+// A number without its serial: the series it counts in.
+QString numberPrefix(const QString &number)
+{
+    qsizetype end = number.size();
+    while (end > 0 && number.at(end - 1).isDigit())
+        --end;
+    return number.left(end);
+}
+
+} // namespace
+
 std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, std::int64_t to)
 {
-    std::map<std::pair<int, QString>, std::vector<QString>> groups;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT invoice_number, invoice_type = 'sales_return' "
-                                "FROM invoices WHERE deleted_at IS NULL "
-                                "AND invoice_type IN ('sales', 'sales_return') "
-                                "AND invoice_date >= ? AND invoice_date < ?"),
-                 {from, to})) {
-        const QString number = textAt(r, 0);
-        groups[{int(intAt(r, 1)), documentSeriesLetter(number)}].push_back(number);
-    }
+    struct Issued
+    {
+        QString number;
+        bool live = false;
+    };
+    std::map<std::tuple<int, QString, QString>, std::vector<Issued>> groups;
+    // Deleted bills keep their numbers: they were issued, and count as cancelled.
+    forEachRow(
+        c,
+        QStringLiteral("SELECT invoice_number, invoice_type = 'sales_return', "
+                       "deleted_at IS NULL FROM invoices "
+                       "WHERE invoice_type IN ('sales', 'sales_return') "
+                       "AND invoice_date >= ? AND invoice_date < ?"),
+        {from, to}, [&groups](const SqlCursor &r) {
+            const QString number = r.textAt(0);
+            groups[{int(r.intAt(1)), documentSeriesLetter(number), numberPrefix(number)}].push_back(
+                {number, r.intAt(2) != 0});
+        });
     std::vector<DocumentSeriesRow> rows;
     for (auto &[key, numbers] : groups) {
-        std::sort(numbers.begin(), numbers.end(), documentNumberLess);
-        rows.push_back({key.first ? QStringLiteral("credit_note") : QStringLiteral("invoice"),
-                        key.second, std::int64_t(numbers.size()), numbers.front(), numbers.back()});
+        std::sort(numbers.begin(), numbers.end(), [](const Issued &a, const Issued &b) {
+            return documentNumberLess(a.number, b.number);
+        });
+        const auto live =
+            std::count_if(numbers.begin(), numbers.end(), [](const Issued &i) { return i.live; });
+        std::int64_t issued = std::int64_t(numbers.size());
+        // A bill purged from the bin leaves a gap between the first and the last number: it
+        // was issued and cancelled. A number of the gap dated in another period (a bill
+        // backdated or postdated) was issued there, not here.
+        const std::optional<std::uint64_t> first = serialOf(numbers.front().number);
+        const std::optional<std::uint64_t> last = serialOf(numbers.back().number);
+        if (first && last && *last >= *first && *last - *first + 1 > std::uint64_t(issued)) {
+            std::int64_t elsewhere = 0;
+            const QString &prefix = std::get<2>(key);
+            forEachRow(c,
+                       QStringLiteral("SELECT invoice_number FROM invoices "
+                                      "WHERE invoice_type IN ('sales', 'sales_return') "
+                                      "AND (invoice_date < ? OR invoice_date >= ?) "
+                                      "AND substr(invoice_number, 1, ?) = ?"),
+                       {from, to, std::int64_t(prefix.size()), prefix}, [&](const SqlCursor &r) {
+                           const QString number = r.textAt(0);
+                           const std::optional<std::uint64_t> serial = serialOf(number);
+                           if (numberPrefix(number) == prefix && serial && *serial > *first &&
+                               *serial < *last)
+                               ++elsewhere;
+                       });
+            issued = std::max(issued, std::int64_t(*last - *first + 1) - elsewhere);
+        }
+        const int isNote = std::get<0>(key);
+        rows.push_back({isNote ? QStringLiteral("credit_note") : QStringLiteral("invoice"),
+                        std::get<1>(key), issued, issued - std::int64_t(live),
+                        numbers.front().number, numbers.back().number});
     }
     return rows;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,10 +25,11 @@ struct Gstr1Line
     std::int64_t igstPaise = 0;
     std::int64_t cessPaise = 0;
     std::int64_t cessRateBps = 0;
-    // The line's HSN code as stored (may be empty), its unit and quantity in that unit.
+    // The line's HSN code as stored (may be empty), and its quantity in the item's base unit
+    // (the line's own unit for a line without an item), as the HSN summary counts it.
     QString hsnCode;
-    QString unit;
-    std::int64_t quantityMilli = 0;
+    QString baseUnit;
+    std::int64_t baseQuantityMilli = 0;
 };
 
 struct Gstr1Charge
@@ -78,6 +80,7 @@ struct HsnRow
 {
     QString hsn; // "—" when the lines had none
     std::int64_t rateBps = 0;
+    QString baseUnit;
     std::int64_t quantityMilli = 0;
     std::int64_t taxablePaise = 0;
     std::int64_t cgstPaise = 0;
@@ -88,9 +91,10 @@ struct HsnRow
 
 struct DocumentSeriesRow
 {
-    QString docType; // "invoice" or "credit_note"
-    QString series;  // one capital letter, or empty for the default series
-    std::int64_t count = 0;
+    QString docType;            // "invoice" or "credit_note"
+    QString series;             // one capital letter, or empty for the default series
+    std::int64_t count = 0;     // every number issued, deleted ones included
+    std::int64_t cancelled = 0; // the deleted (in the bin or purged) among them
     QString firstNumber;
     QString lastNumber;
 };
@@ -111,6 +115,10 @@ struct ItcExpenseRow
     std::int64_t gstPaise = 0;
 };
 
+// The live bills of those types in the period that have a live line, ascending invoice id,
+// each handed over whole as soon as it is read (the Tally file streams them this way).
+void forEachGstBill(Connection &c, std::int64_t from, std::int64_t to, const QStringList &types,
+                    const std::function<void(Gstr1Invoice &)> &bill);
 // Live sales and sales returns of the period that have a live line, ascending invoice id.
 std::vector<Gstr1Invoice> gstr1Invoices(Connection &c, std::int64_t from, std::int64_t to);
 // The same for any invoice types (the Tally file reads purchases and debit notes this way).

@@ -1,6 +1,7 @@
 #include "reports/gst_reports.h"
 
 #include "database/connection.h"
+#include "database/sql_cursor.h"
 #include "reports/gstr1_json.h"
 #include "reports/report_builder.h"
 #include "reports/tally_xml.h"
@@ -244,20 +245,17 @@ ReportTable hsnSummaryTable(const std::vector<HsnRow> &rows, const QString &note
     ReportTable table;
     table.title = QStringLiteral("HSN-wise summary");
     table.note = note;
-    table.columns = {textColumn("HSN"),
-                     {QStringLiteral("Rate"), ReportColumnType::percentBps},
-                     {QStringLiteral("Qty"), ReportColumnType::quantityMilli},
-                     money("Taxable"),
-                     money("CGST"),
-                     money("SGST"),
-                     money("IGST")};
+    table.columns = {textColumn("HSN"),  {QStringLiteral("Rate"), ReportColumnType::percentBps},
+                     textColumn("Unit"), {QStringLiteral("Qty"), ReportColumnType::quantityMilli},
+                     money("Taxable"),   money("CGST"),
+                     money("SGST"),      money("IGST")};
     if (showCess)
         table.columns.push_back(money("Cess"));
     table.columns.push_back(money("Tax"));
     HsnRow sum;
     for (const HsnRow &r : rows) {
-        Cells cells{r.hsn,       r.rateBps,   r.quantityMilli, r.taxablePaise,
-                    r.cgstPaise, r.sgstPaise, r.igstPaise};
+        Cells cells{r.hsn,          r.rateBps,   r.baseUnit,  r.quantityMilli,
+                    r.taxablePaise, r.cgstPaise, r.sgstPaise, r.igstPaise};
         if (showCess)
             cells.emplace_back(r.cessPaise);
         cells.emplace_back(r.cgstPaise + r.sgstPaise + r.igstPaise);
@@ -268,7 +266,7 @@ ReportTable hsnSummaryTable(const std::vector<HsnRow> &rows, const QString &note
         sum.igstPaise += r.igstPaise;
         sum.cessPaise += r.cessPaise;
     }
-    Cells totals{QStringLiteral("Total"), {},           {}, sum.taxablePaise, sum.cgstPaise,
+    Cells totals{QStringLiteral("Total"), {},           {}, {}, sum.taxablePaise, sum.cgstPaise,
                  sum.sgstPaise,           sum.igstPaise};
     if (showCess)
         totals.emplace_back(sum.cessPaise);
@@ -286,41 +284,100 @@ ReportTable docSeriesTable(const std::vector<DocumentSeriesRow> &rows, const QSt
                      textColumn("Series"),
                      textColumn("From"),
                      textColumn("To"),
-                     {QStringLiteral("Count"), ReportColumnType::integer}};
+                     {QStringLiteral("Count"), ReportColumnType::integer},
+                     {QStringLiteral("Cancelled"), ReportColumnType::integer},
+                     {QStringLiteral("Net issued"), ReportColumnType::integer}};
     for (const DocumentSeriesRow &r : rows) {
         table.rows.push_back(
             row({r.docType == QLatin1StringView("credit_note") ? QStringLiteral("Credit note")
                                                                : QStringLiteral("Invoice"),
                  r.series.isEmpty() ? QStringLiteral("(default)") : r.series, r.firstNumber,
-                 r.lastNumber, r.count}));
+                 r.lastNumber, r.count, r.cancelled, r.count - r.cancelled}));
     }
     return table;
 }
 
-Gstr3bTotals sumGstr3bTotals(const std::vector<CategoryRateRow> &rows)
+Gstr3bTotals readGstr3bTotals(Connection &c, std::int64_t from, std::int64_t to)
 {
     Gstr3bTotals totals;
-    for (const CategoryRateRow &r : rows) {
-        totals.taxablePaise += r.taxablePaise;
-        totals.igstPaise += r.igstPaise;
-        totals.cgstPaise += r.cgstPaise;
-        totals.sgstPaise += r.sgstPaise;
-    }
+    const auto heads = [&c, from, to](const char *types, const auto &take) {
+        const QString where = QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE "
+                                             "x.deleted_at IS NULL AND i.deleted_at IS NULL AND "
+                                             "i.invoice_type IN (") +
+                              QLatin1StringView(types) +
+                              QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
+        forEachRow(c,
+                   QStringLiteral("SELECT rate > 0, SUM(taxable), SUM(igst), SUM(cgst), "
+                                  "SUM(sgst), SUM(cess) FROM (SELECT x.tax_rate_bps AS rate, "
+                                  "x.taxable_paise AS taxable, x.igst_paise AS igst, "
+                                  "x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                                  "x.cess_paise AS cess FROM invoice_lines x") +
+                       where +
+                       QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                      "x.igst_paise, x.cgst_paise, x.sgst_paise, 0 "
+                                      "FROM invoice_charges x") +
+                       where + QStringLiteral(") GROUP BY rate > 0"),
+                   {from, to, from, to}, [&take](const SqlCursor &r) {
+                       take(r.intAt(0) != 0, Gstr3bHeads{r.intAt(1), r.intAt(2), r.intAt(3),
+                                                         r.intAt(4), r.intAt(5)});
+                   });
+    };
+    heads("'sales', 'sales_return'", [&totals](bool taxed, const Gstr3bHeads &h) {
+        if (taxed)
+            totals.outward = h;
+        else
+            totals.nilExemptPaise = h.taxablePaise;
+    });
+    heads("'purchase', 'purchase_return'", [&totals](bool, const Gstr3bHeads &h) {
+        totals.purchaseCredit.taxablePaise += h.taxablePaise;
+        totals.purchaseCredit.igstPaise += h.igstPaise;
+        totals.purchaseCredit.cgstPaise += h.cgstPaise;
+        totals.purchaseCredit.sgstPaise += h.sgstPaise;
+        totals.purchaseCredit.cessPaise += h.cessPaise;
+    });
+    // An expense keeps its input tax whole; it is split as its Tally voucher splits it.
+    forEachRow(c,
+               QStringLiteral("SELECT SUM(amount_paise - IFNULL(gst_paise, 0)), "
+                              "SUM(IFNULL(gst_paise, 0) / 2), "
+                              "SUM(IFNULL(gst_paise, 0) - IFNULL(gst_paise, 0) / 2) "
+                              "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
+                              "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ?"),
+               {from, to}, [&totals](const SqlCursor &r) {
+                   totals.expenseCredit = {r.intAt(0), 0, r.intAt(1), r.intAt(2), 0};
+               });
     return totals;
 }
 
 ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note)
 {
     ReportTable table;
-    table.title = QStringLiteral("GSTR-3B · 3.1(a) Outward taxable supplies");
+    table.title = QStringLiteral("GSTR-3B · Summary return");
     table.note = note;
-    table.columns = {textColumn("Line"), money("Amount")};
-    table.rows = {row({QStringLiteral("Total taxable value"), totals.taxablePaise}),
-                  row({QStringLiteral("IGST"), totals.igstPaise}),
-                  row({QStringLiteral("CGST"), totals.cgstPaise}),
-                  row({QStringLiteral("SGST"), totals.sgstPaise})};
+    table.columns = {textColumn("Line"), money("Taxable"), money("IGST"), money("CGST"),
+                     money("SGST"),      money("Cess"),    money("Tax")};
+    const auto line = [](const char *label, const Gstr3bHeads &h) {
+        return row({QString::fromUtf8(label), h.taxablePaise, h.igstPaise, h.cgstPaise, h.sgstPaise,
+                    h.cessPaise, h.tax()});
+    };
+    const Gstr3bHeads &p = totals.purchaseCredit;
+    const Gstr3bHeads &e = totals.expenseCredit;
+    const Gstr3bHeads credit{p.taxablePaise + e.taxablePaise, p.igstPaise + e.igstPaise,
+                             p.cgstPaise + e.cgstPaise, p.sgstPaise + e.sgstPaise,
+                             p.cessPaise + e.cessPaise};
+    const Gstr3bHeads &o = totals.outward;
+    table.rows = {
+        line("3.1(a) Outward taxable supplies", o),
+        row({QStringLiteral("3.1(c) Nil-rated and exempt supplies"), totals.nilExemptPaise,
+             std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}),
+        line("4(A)(5) Input tax credit: purchases", p),
+        line("4(A)(5) Input tax credit: expenses", e),
+        line("4(C) Net input tax credit available", credit),
+    };
+    // Below zero, a head's credit exceeds its tax and carries forward.
     table.totals =
-        row({QStringLiteral("Total tax"), totals.igstPaise + totals.cgstPaise + totals.sgstPaise});
+        row({QStringLiteral("Net tax payable"), ReportCell(), o.igstPaise - credit.igstPaise,
+             o.cgstPaise - credit.cgstPaise, o.sgstPaise - credit.sgstPaise,
+             o.cessPaise - credit.cessPaise, o.tax() - credit.tax()});
     return table;
 }
 
@@ -702,9 +759,9 @@ std::vector<ReportDefinition> gstReportDefinitions()
         summary,
         gstr1,
         gstDefinition("gstr3b", "GSTR-3B", workerBuilder([](Connection &c, const ReportFilters &f) {
-                          return gstr3bTable(sumGstr3bTotals(outwardSuppliesByCategory(
-                                                 c, f.range.fromMillis, f.range.toMillis)),
-                                             reportPeriodText(f));
+                          return gstr3bTable(
+                              readGstr3bTotals(c, f.range.fromMillis, f.range.toMillis),
+                              reportPeriodText(f));
                       })),
         gstDefinition(
             "hsn", "HSN summary", workerBuilder([](Connection &c, const ReportFilters &f) {

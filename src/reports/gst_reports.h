@@ -51,12 +51,24 @@ struct GstSummaryPeriod
     std::int64_t toMillis = 0;
 };
 
-struct Gstr3bTotals
+struct Gstr3bHeads
 {
     std::int64_t taxablePaise = 0;
     std::int64_t igstPaise = 0;
     std::int64_t cgstPaise = 0;
     std::int64_t sgstPaise = 0;
+    std::int64_t cessPaise = 0;
+
+    std::int64_t tax() const { return igstPaise + cgstPaise + sgstPaise + cessPaise; }
+};
+
+// What a GSTR-3B return is typed from, net of credit and debit notes.
+struct Gstr3bTotals
+{
+    Gstr3bHeads outward;             // 3.1(a): lines and charges taxed above 0 %
+    std::int64_t nilExemptPaise = 0; // 3.1(c): the 0 % lines and charges
+    Gstr3bHeads purchaseCredit;      // 4(A)(5): purchase bills and debit notes
+    Gstr3bHeads expenseCredit;       // 4(A)(5): expenses whose input tax is claimed
 };
 
 struct SalesRateRow
@@ -129,7 +141,7 @@ const Gstr1Snapshot *gstr1SnapshotOf(const ReportTable &table);
 ReportTable hsnSummaryTable(const std::vector<HsnRow> &rows, const QString &note);
 ReportTable docSeriesTable(const std::vector<DocumentSeriesRow> &rows, const QString &note);
 
-Gstr3bTotals sumGstr3bTotals(const std::vector<CategoryRateRow> &rows);
+Gstr3bTotals readGstr3bTotals(Connection &c, std::int64_t from, std::int64_t to);
 ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note);
 
 std::vector<SalesRateRow> loadSalesRateRows(Connection &c, std::int64_t from, std::int64_t to);

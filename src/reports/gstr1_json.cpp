@@ -4,6 +4,7 @@
 #include "reports/gst_reports.h"
 #include "shared/ist_date.h"
 #include "shared/user_facing_error.h"
+#include "shared/validators.h"
 
 #include <QRegularExpression>
 
@@ -23,6 +24,7 @@ using Json = nlohmann::ordered_json;
 constexpr std::int64_t kLargeInvoiceLimitPaise = 100'000'00;    // from August 2024
 constexpr std::int64_t kOldLargeInvoiceLimitPaise = 250'000'00; // before
 constexpr qsizetype kMaxDocumentNumberLength = 16;
+constexpr qsizetype kMaxFileBytes = 5 * 1024 * 1024; // the portal's limit for one upload
 constexpr int kListedBills = 5;
 
 const QString kRefusal = QStringLiteral("Cannot export GSTR-1 JSON: ");
@@ -37,9 +39,11 @@ double rate(std::int64_t bps)
     return double(bps) / 100.0;
 }
 
+// Two decimals at most, rounded half away from zero once the quantities are summed.
 double quantity(std::int64_t milli)
 {
-    return double(milli) / 1000.0;
+    const std::int64_t hundredths = milli >= 0 ? (milli + 5) / 10 : -((-milli + 5) / 10);
+    return double(hundredths) / 100.0;
 }
 
 std::string text(const QString &value)
@@ -216,6 +220,16 @@ bool isValidStateCode(const QString &code)
     return (value >= 1 && value <= 38) || value == 97;
 }
 
+bool isGstr1ReturnMonth(const ReportFilters &filters)
+{
+    const IstDateTime first = istDateTimeFromMillis(filters.range.fromMillis);
+    if (istMidnightMillis(first.year, first.month, 1) != filters.range.fromMillis)
+        return false;
+    const int nextYear = first.month == 12 ? first.year + 1 : first.year;
+    const int nextMonth = first.month == 12 ? 1 : first.month + 1;
+    return istMidnightMillis(nextYear, nextMonth, 1) == filters.range.toMillis;
+}
+
 QString portalUnitCode(const QString &unit)
 {
     static const std::map<QString, QString> codes = [] {
@@ -267,10 +281,14 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
     QStringList longNumbers;
     QStringList badPlaces;
     QStringList badBuyers;
+    QStringList badNumbers;
     QStringList withoutHsn;
+    QStringList badHsn;
     for (const Gstr1Invoice &invoice : invoices) {
         if (invoice.invoiceNumber.size() > kMaxDocumentNumberLength)
             longNumbers << invoice.invoiceNumber;
+        if (!hasOnlyDocumentNumberCharacters(invoice.invoiceNumber))
+            badNumbers << invoice.invoiceNumber;
         if (invoice.placeOfSupplyStateCode && !invoice.placeOfSupplyStateCode->isEmpty() &&
             !isValidStateCode(*invoice.placeOfSupplyStateCode))
             badPlaces << invoice.invoiceNumber;
@@ -279,13 +297,21 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
         if (std::any_of(invoice.lines.begin(), invoice.lines.end(),
                         [](const Gstr1Line &l) { return l.hsnCode.trimmed().isEmpty(); }))
             withoutHsn << invoice.invoiceNumber;
+        else if (std::any_of(invoice.lines.begin(), invoice.lines.end(), [](const Gstr1Line &l) {
+                     return !isValidHsnCode(l.hsnCode.trimmed());
+                 }))
+            badHsn << invoice.invoiceNumber;
     }
     refuseWhenAny(longNumbers,
                   QStringLiteral("bill numbers longer than 16 characters cannot be filed: "));
     refuseWhenAny(badPlaces, QStringLiteral("these bills have a place of supply that is not a "
                                             "state code: "));
     refuseWhenAny(badBuyers, QStringLiteral("these bills name a buyer GSTIN that is not valid: "));
+    refuseWhenAny(badNumbers, QStringLiteral("bill numbers may hold only letters, digits, \"/\" "
+                                             "and \"-\": "));
     refuseWhenAny(withoutHsn, QStringLiteral("these bills have lines without an HSN code: "));
+    refuseWhenAny(badHsn, QStringLiteral("these bills have lines whose HSN code is not 4, 6 or 8 "
+                                         "digits: "));
 
     const int period = periodIndex(returnPeriod);
     const std::int64_t largeLimit =
@@ -385,10 +411,10 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
         for (const Gstr1Line &l : invoice.lines) {
             const QString code = l.hsnCode.trimmed();
             const bool service = code.startsWith(QStringLiteral("99"));
-            HsnSums &sums =
-                hsn[{code, l.taxRateBps, service ? QStringLiteral("NA") : portalUnitCode(l.unit)}];
+            HsnSums &sums = hsn[{code, l.taxRateBps,
+                                 service ? QStringLiteral("NA") : portalUnitCode(l.baseUnit)}];
             if (!service)
-                sums.quantityMilli += isNote ? -l.quantityMilli : l.quantityMilli;
+                sums.quantityMilli += isNote ? -l.baseQuantityMilli : l.baseQuantityMilli;
             sums.sums.taxable += l.taxablePaise;
             sums.sums.cgst += l.cgstPaise;
             sums.sums.sgst += l.sgstPaise;
@@ -452,8 +478,8 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
                                 {"from", text(row.firstNumber)},
                                 {"to", text(row.lastNumber)},
                                 {"totnum", row.count},
-                                {"cancel", 0},
-                                {"net_issue", row.count}});
+                                {"cancel", row.cancelled},
+                                {"net_issue", row.count - row.cancelled}});
         }
         if (!docs.empty())
             details.push_back(Json{{"doc_num", number}, {"doc_typ", nature}, {"docs", docs}});
@@ -461,6 +487,18 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
     if (!details.empty())
         file["doc_issue"] = Json{{"doc_det", std::move(details)}};
     return file;
+}
+
+QByteArray gstr1FileBytes(const nlohmann::ordered_json &file)
+{
+    const std::string bytes = file.dump();
+    if (qsizetype(bytes.size()) > kMaxFileBytes) {
+        throw UserFacingError(kRefusal +
+                              QStringLiteral("the file would be %1 MB, over the portal's 5 MB "
+                                             "limit for one upload; nothing was written.")
+                                  .arg(double(bytes.size()) / (1024.0 * 1024.0), 0, 'f', 1));
+    }
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 QFuture<std::optional<ReportFile>> exportGstr1Json(AppDatabase &, const ReportTable &table,
@@ -482,6 +520,12 @@ QFuture<std::optional<ReportFile>> exportGstr1Json(AppDatabase &, const ReportTa
             UserFacingError(kRefusal + QStringLiteral("the company GSTIN \"") + gstin +
                             QStringLiteral("\" is not a valid GSTIN."))));
     }
+    if (!isGstr1ReturnMonth(filters)) {
+        return QtFuture::makeExceptionalFuture<std::optional<ReportFile>>(
+            std::make_exception_ptr(UserFacingError(
+                kRefusal + QStringLiteral("a GSTR-1 return is filed for one calendar month. Pick "
+                                          "a month as the period and export again."))));
+    }
     const QString period = gstr1ReturnPeriod(filters);
     const QString name =
         QStringLiteral("GSTR1_") + gstin + QLatin1Char('_') + period + QStringLiteral(".json");
@@ -490,11 +534,10 @@ QFuture<std::optional<ReportFile>> exportGstr1Json(AppDatabase &, const ReportTa
                const Json file =
                    buildGstr1Json(snapshot->documentRows, period, gstin, snapshot->invoices,
                                   snapshot->companyStateCode.value_or(QString()));
-               const std::string bytes = file.dump();
-               return QByteArray(bytes.data(), qsizetype(bytes.size()));
+               return gstr1FileBytes(file);
            })
         .then([name](QByteArray bytes) {
-            return std::optional<ReportFile>(ReportFile{name, bytes});
+            return std::optional<ReportFile>(ReportFile{name, bytes, {}});
         });
 }
 

@@ -3,6 +3,7 @@
 #include "reports/gst_queries.h"
 #include "reports/report_model.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QString>
 
@@ -16,6 +17,9 @@ namespace tarsin {
 // The "fp" of the file: MMyyyy of the IST month holding the period's last instant.
 QString gstr1ReturnPeriod(const ReportFilters &filters);
 
+// True when the period is exactly one IST calendar month, the only period a return covers.
+bool isGstr1ReturnMonth(const ReportFilters &filters);
+
 // True for a GSTIN of the form 29ABCDE1234F1Z5.
 bool isValidGstin(const QString &gstin);
 // True for a place-of-supply code the portal knows: 01 to 38, or 97.
@@ -25,11 +29,16 @@ QString portalUnitCode(const QString &unit);
 
 // The GSTR-1 return file in the portal's layout. Fails with a message for the user when the
 // data cannot be filed (a GSTIN or state code the portal refuses, a bill number over 16
-// characters, a line without HSN code); the message names the first such bills.
+// characters or with characters other than letters, digits, "/" and "-", a line without an
+// HSN code or with one not 4, 6 or 8 digits); the message names the first such bills.
 nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &documents,
                                       const QString &returnPeriod, const QString &companyGstin,
                                       const std::vector<Gstr1Invoice> &invoices,
                                       const QString &companyStateCode);
+
+// The file's compact bytes; fails with a message for the user when they pass the 5 MB the
+// portal takes in one upload.
+QByteArray gstr1FileBytes(const nlohmann::ordered_json &file);
 
 // The "GSTR-1 JSON" export of the GSTR-1 table on screen: its snapshot written compactly as
 // "GSTR1_<gstin>_<fp>.json"; nothing without a snapshot or company profile.

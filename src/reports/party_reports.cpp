@@ -1,5 +1,7 @@
 #include "reports/party_reports.h"
 
+#include "database/sql_cursor.h"
+#include "parties/party_balances_dao.h"
 #include "reports/report_builder.h"
 #include "shared/ist_date.h"
 
@@ -75,20 +77,28 @@ std::vector<PartyBalanceRow> loadPartyBalances(Connection &c)
     std::vector<PartyBalanceRow> rows;
     // One pass over the invoices summed by party, then the parties by name: through the party
     // index every invoice was a separate lookup, about twice as slow on a big book.
-    for (const SqlRow &r : c.query(QStringLiteral(
-             "SELECT p.id, p.name, p.type, IFNULL(s.receivable, 0), IFNULL(s.payable, 0) "
-             "FROM parties p LEFT JOIN (SELECT party_id, "
-             "SUM(CASE WHEN invoice_type IN ('sales', 'sales_return') "
-             "THEN total_paise - paid_paise ELSE 0 END) AS receivable, "
-             "SUM(CASE WHEN invoice_type IN ('purchase', 'purchase_return') "
-             "THEN total_paise - paid_paise ELSE 0 END) AS payable "
-             "FROM invoices NOT INDEXED WHERE deleted_at IS NULL "
-             "AND invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
-             "GROUP BY party_id) s ON s.party_id = p.id "
-             "WHERE p.deleted_at IS NULL ORDER BY p.name"))) {
-        rows.push_back({intOf(r.at(0)), std::get<QString>(r.at(1)), std::get<QString>(r.at(2)),
-                        intOf(r.at(3)), intOf(r.at(4))});
-    }
+    forEachRow(c,
+               QStringLiteral(
+                   "SELECT p.id, p.name, p.type, IFNULL(s.receivable, 0), IFNULL(s.payable, 0), "
+                   "CASE WHEN p.balance_type = 'payable' THEN -p.opening_balance_paise "
+                   "ELSE p.opening_balance_paise END "
+                   "FROM parties p LEFT JOIN (SELECT party_id, "
+                   "SUM(CASE WHEN invoice_type IN ('sales', 'sales_return') "
+                   "THEN total_paise - paid_paise ELSE 0 END) AS receivable, "
+                   "SUM(CASE WHEN invoice_type IN ('purchase', 'purchase_return') "
+                   "THEN total_paise - paid_paise ELSE 0 END) AS payable "
+                   "FROM invoices NOT INDEXED WHERE deleted_at IS NULL "
+                   "AND invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
+                   "GROUP BY party_id) s ON s.party_id = p.id "
+                   "WHERE p.deleted_at IS NULL ORDER BY p.name"),
+               {}, [&rows](const SqlCursor &r) {
+                   rows.push_back({r.intAt(0), r.textAt(1), r.textAt(2), r.intAt(3), r.intAt(4),
+                                   r.intAt(5), 0});
+               });
+    // The balance is the parties list's own, so the two can never disagree.
+    const PartyOutstandingMap balances = PartyBalancesDao(c).partyOutstanding();
+    for (PartyBalanceRow &row : rows)
+        row.balancePaise = balances.value(row.partyId, 0);
     return rows;
 }
 
@@ -114,65 +124,72 @@ std::vector<PartySalePurchaseRow> loadPartySalePurchase(Connection &c, std::int6
     return rows;
 }
 
-ReportTable buildAgingTable(const std::vector<OutstandingInvoiceRow> &rows, std::int64_t asOfMillis,
+ReportTable buildAgingTable(const std::vector<OutstandingInvoiceRow> &rows,
+                            const std::vector<PartyBalanceRow> &balances, std::int64_t asOfMillis,
                             const QString &note, bool receivables)
 {
-    struct Party
-    {
-        QString name;
-        std::array<std::int64_t, 4> buckets{};
-    };
-    std::map<std::int64_t, Party> parties;
-    std::vector<std::int64_t> order;
+    // Amounts are turned to this side's sign: what the party owes on the receivables side,
+    // what the shop owes on the payables side.
+    const std::int64_t side = receivables ? 1 : -1;
+    std::map<std::int64_t, std::array<std::int64_t, 4>> buckets;
     for (const OutstandingInvoiceRow &row : rows) {
-        const bool positive = row.outstandingPaise > 0;
-        const QString &type = row.invoiceType;
-        const bool counts = receivables
-                                ? (type == QLatin1StringView("sales") && positive) ||
-                                      (type == QLatin1StringView("purchase_return") && !positive)
-                                : (type == QLatin1StringView("purchase") && positive) ||
-                                      (type == QLatin1StringView("sales_return") && !positive);
-        if (!counts)
+        const bool purchaseSide = row.invoiceType == QLatin1StringView("purchase") ||
+                                  row.invoiceType == QLatin1StringView("purchase_return");
+        const std::int64_t owed =
+            side * (purchaseSide ? -row.outstandingPaise : row.outstandingPaise);
+        if (owed <= 0)
             continue;
-        auto [it, added] = parties.try_emplace(row.partyId, Party{row.partyName, {}});
-        if (added)
-            order.push_back(row.partyId);
         const std::int64_t age =
             std::max<std::int64_t>(0, (asOfMillis - row.invoiceDate) / kMillisPerDay);
-        it->second.buckets[std::size_t(bucketOf(age))] += std::abs(row.outstandingPaise);
+        buckets[row.partyId][std::size_t(bucketOf(age))] += owed;
     }
-    std::stable_sort(order.begin(), order.end(), [&parties](std::int64_t a, std::int64_t b) {
-        return parties.at(a).name < parties.at(b).name;
-    });
 
     ReportTable table;
     table.title =
         receivables ? QStringLiteral("Receivables aging") : QStringLiteral("Payables aging");
     table.note = note;
-    table.columns = {text("Party"),       money("0–30 days"), money("31–60 days"),
-                     money("61–90 days"), money("90+ days"),  money("Total")};
-    std::array<std::int64_t, 4> sums{};
-    for (const std::int64_t id : order) {
-        const Party &party = parties.at(id);
-        std::int64_t total = 0;
-        for (const std::int64_t amount : party.buckets)
-            total += amount;
-        if (total == 0)
+    table.columns = {text("Party"),
+                     money("0–30 days"),
+                     money("31–60 days"),
+                     money("61–90 days"),
+                     money("90+ days"),
+                     money("Other bills"),
+                     money("Opening balance"),
+                     money("Unallocated payments"),
+                     money("Total")};
+    std::array<std::int64_t, 8> sums{};
+    for (const PartyBalanceRow &party : balances) {
+        const std::int64_t total = side * party.balancePaise;
+        if (total <= 0)
             continue;
+        const std::array<std::int64_t, 4> ages = buckets[party.partyId];
+        std::int64_t aged = 0;
+        for (const std::int64_t amount : ages)
+            aged += amount;
+        const std::array<std::int64_t, 8> cells{ages[0],
+                                                ages[1],
+                                                ages[2],
+                                                ages[3],
+                                                side * party.billsNetPaise() - aged,
+                                                side * party.openingPaise,
+                                                side * party.unallocatedPaise(),
+                                                total};
         ReportRow row;
-        row.cells = {party.name};
-        for (std::size_t b = 0; b < 4; ++b) {
-            row.cells.emplace_back(party.buckets[b]);
-            sums[b] += party.buckets[b];
+        row.cells = {party.partyName};
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            row.cells.emplace_back(cells[i]);
+            sums[i] += cells[i];
         }
-        row.cells.emplace_back(total);
-        row.navKeys = partyKeys(id);
+        row.navKeys = partyKeys(party.partyId);
         table.rows.push_back(std::move(row));
     }
-    if (!table.rows.empty())
-        table.totals = ReportRow{{QStringLiteral("Total"), sums[0], sums[1], sums[2], sums[3],
-                                  sums[0] + sums[1] + sums[2] + sums[3]},
-                                 {}};
+    if (!table.rows.empty()) {
+        ReportRow totals;
+        totals.cells = {QStringLiteral("Total")};
+        for (const std::int64_t sum : sums)
+            totals.cells.emplace_back(sum);
+        table.totals = std::move(totals);
+    }
     return table;
 }
 
@@ -181,26 +198,38 @@ ReportTable buildPartyBalancesTable(const std::vector<PartyBalanceRow> &rows, co
     ReportTable table;
     table.title = QStringLiteral("All-party balances");
     table.note = note;
-    table.columns = {text("Party"), text("Type"), money("Receivable"), money("Payable"),
+    table.columns = {text("Party"),
+                     text("Type"),
+                     money("Receivable"),
+                     money("Payable"),
+                     money("Opening balance"),
+                     money("Unallocated payments"),
                      money("Net")};
-    std::int64_t receivable = 0;
-    std::int64_t payable = 0;
+    std::array<std::int64_t, 5> sums{};
     for (const PartyBalanceRow &row : rows) {
-        if (row.receivablePaise == 0 && row.payablePaise == 0)
+        if (row.receivablePaise == 0 && row.payablePaise == 0 && row.openingPaise == 0 &&
+            row.balancePaise == 0)
             continue;
         const QString type = row.partyType == QLatin1StringView("vendor") ? QStringLiteral("Vendor")
                              : row.partyType == QLatin1StringView("both")
                                  ? QStringLiteral("Both")
                                  : QStringLiteral("Customer");
-        table.rows.push_back(ReportRow{{row.partyName, type, row.receivablePaise, row.payablePaise,
-                                        row.receivablePaise - row.payablePaise},
-                                       partyKeys(row.partyId)});
-        receivable += row.receivablePaise;
-        payable += row.payablePaise;
+        const std::array<std::int64_t, 5> figures{row.receivablePaise, row.payablePaise,
+                                                  row.openingPaise, row.unallocatedPaise(),
+                                                  row.balancePaise};
+        ReportRow line{{row.partyName, type}, partyKeys(row.partyId)};
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            line.cells.emplace_back(figures[i]);
+            sums[i] += figures[i];
+        }
+        table.rows.push_back(std::move(line));
     }
-    if (!table.rows.empty())
-        table.totals =
-            ReportRow{{QStringLiteral("Total"), {}, receivable, payable, receivable - payable}, {}};
+    if (!table.rows.empty()) {
+        ReportRow totals{{QStringLiteral("Total"), ReportCell()}, {}};
+        for (const std::int64_t sum : sums)
+            totals.cells.emplace_back(sum);
+        table.totals = std::move(totals);
+    }
     return table;
 }
 
@@ -228,8 +257,8 @@ std::vector<ReportDefinition> partyReportDefinitions()
 {
     const auto aging = [](bool receivables) {
         return workerBuilder([receivables](Connection &c, const ReportFilters &f) {
-            return buildAgingTable(loadOutstandingInvoices(c), f.range.toMillis - 1,
-                                   reportPeriodText(f), receivables);
+            return buildAgingTable(loadOutstandingInvoices(c), loadPartyBalances(c),
+                                   f.range.toMillis - 1, reportPeriodText(f), receivables);
         });
     };
     return {

@@ -33,12 +33,46 @@ std::int64_t intOf(const SqlValue &value)
     return number ? *number : 0;
 }
 
-std::int64_t sumByKind(Connection &c, const char *kind, std::int64_t from, std::int64_t to)
+// A GST-registered shop claims back the input tax of what it buys, so its costs count without
+// it; a shop outside GST bears the tax, and its costs stay as paid.
+bool claimsInputTax(Connection &c)
 {
-    return intOf(c.queryValue(QStringLiteral("SELECT IFNULL(SUM(amount_paise), 0) FROM expenses "
-                                             "WHERE deleted_at IS NULL AND kind = ? "
-                                             "AND expense_date >= ? AND expense_date < ?"),
-                              {QString::fromLatin1(kind), from, to}));
+    return intOf(c.queryValue(QStringLiteral("SELECT gst_enabled FROM company_profile "
+                                             "WHERE deleted_at IS NULL ORDER BY id LIMIT 1"))) != 0;
+}
+
+// The item's purchase price for one base unit as a cost, ?1 saying whether input tax is
+// claimed: a price that holds GST and cess (the item's prices are inclusive) loses them.
+const QString &costPriceSql()
+{
+    static const QString sql = QStringLiteral(
+        "CASE WHEN ?1 AND it.price_is_inclusive THEN (it.purchase_price_paise * 10000 + "
+        "(10000 + it.tax_rate_bps + it.cess_rate_bps) / 2) / "
+        "(10000 + it.tax_rate_bps + it.cess_rate_bps) ELSE it.purchase_price_paise END");
+    return sql;
+}
+
+std::int64_t sumByKind(Connection &c, const char *kind, std::int64_t from, std::int64_t to,
+                       bool netOfClaimedTax)
+{
+    return intOf(c.queryValue(
+        QStringLiteral("SELECT IFNULL(SUM(amount_paise - CASE WHEN ?4 AND itc_claimed = 1 "
+                       "THEN IFNULL(gst_paise, 0) ELSE 0 END), 0) FROM expenses "
+                       "WHERE deleted_at IS NULL AND kind = ?1 "
+                       "AND expense_date >= ?2 AND expense_date < ?3"),
+        {QString::fromLatin1(kind), from, to, netOfClaimedTax}));
+}
+
+// The taxable value of the additional charges (freight, packing) billed on sales, net of
+// the returns': income the lines do not show.
+std::int64_t salesChargesPaise(Connection &c, std::int64_t from, std::int64_t to)
+{
+    return intOf(c.queryValue(
+        QStringLiteral("SELECT IFNULL(SUM(ch.taxable_paise), 0) FROM invoice_charges ch "
+                       "JOIN invoices i ON i.id = ch.invoice_id WHERE ch.deleted_at IS NULL "
+                       "AND i.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
+                       "AND i.invoice_date >= ? AND i.invoice_date < ?"),
+        {from, to}));
 }
 
 std::optional<std::int64_t> unlessZero(std::int64_t value)
@@ -69,17 +103,23 @@ std::vector<BillProfitRow> loadBillProfitRows(Connection &c, std::int64_t fromMi
 {
     std::vector<BillProfitRow> rows;
     std::optional<std::int64_t> current;
+    const std::int64_t claims = claimsInputTax(c) ? 1 : 0;
     for (const SqlRow &r :
          c.query(QStringLiteral(
                      "SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, p.name, "
-                     "l.taxable_paise, l.base_quantity_milli, l.item_id, "
-                     "IFNULL(it.purchase_price_paise, 0) FROM invoices i "
-                     "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
-                     "JOIN invoice_lines l ON l.invoice_id = i.id AND l.deleted_at IS NULL "
-                     "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
-                     "WHERE i.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
-                     "AND i.invoice_date >= ? AND i.invoice_date < ? ORDER BY i.id, l.id"),
-                 {fromMillis, toMillis})) {
+                     "l.taxable_paise, l.base_quantity_milli, l.item_id, IFNULL(") +
+                     costPriceSql() +
+                     QStringLiteral(
+                         ", 0), IFNULL((SELECT SUM(ch.taxable_paise) FROM invoice_charges ch "
+                         "WHERE ch.invoice_id = i.id AND ch.deleted_at IS NULL), 0) "
+                         "FROM invoices i "
+                         "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
+                         "JOIN invoice_lines l ON l.invoice_id = i.id AND l.deleted_at IS NULL "
+                         "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                         "WHERE i.deleted_at IS NULL AND i.invoice_type IN ('sales', "
+                         "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3 "
+                         "ORDER BY i.id, l.id"),
+                 {claims, fromMillis, toMillis})) {
         const std::int64_t id = intOf(r.at(0));
         if (current != id) {
             current = id;
@@ -89,6 +129,8 @@ std::vector<BillProfitRow> loadBillProfitRows(Connection &c, std::int64_t fromMi
             row.invoiceType = std::get<QString>(r.at(3));
             row.partyName = optText(r.at(4));
             row.costPaise = 0;
+            // Freight and packing billed are income of the bill, at no cost of goods.
+            row.revenuePaise = intOf(r.at(9));
             rows.push_back(std::move(row));
         }
         BillProfitRow &row = rows.back();
@@ -118,20 +160,20 @@ std::vector<ItemProfitRow> loadItemProfitRows(Connection &c, std::int64_t fromMi
                                               std::int64_t toMillis)
 {
     std::vector<ItemProfitRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral(
-                     "SELECT it.name, it.unit, "
-                     "SUM(CASE WHEN i.invoice_type = 'sales' THEN l.base_quantity_milli "
-                     "ELSE -l.base_quantity_milli END), SUM(l.taxable_paise), "
-                     "SUM(((CASE WHEN i.invoice_type = 'sales' THEN 1 ELSE -1 END) * "
-                     "l.base_quantity_milli * it.purchase_price_paise + 500) / 1000), "
-                     "it.purchase_price_paise FROM invoice_lines l "
-                     "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
-                     "JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
-                     "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
-                     "AND i.invoice_date >= ? AND i.invoice_date < ? "
-                     "GROUP BY l.item_id ORDER BY it.name"),
-                 {fromMillis, toMillis})) {
+    for (const SqlRow &r : c.query(
+             QStringLiteral("SELECT it.name, it.unit, "
+                            "SUM(CASE WHEN i.invoice_type = 'sales' THEN l.base_quantity_milli "
+                            "ELSE -l.base_quantity_milli END), SUM(l.taxable_paise), "
+                            "SUM(((CASE WHEN i.invoice_type = 'sales' THEN 1 ELSE -1 END) * "
+                            "l.base_quantity_milli * (") +
+                 costPriceSql() +
+                 QStringLiteral(") + 500) / 1000), it.purchase_price_paise FROM invoice_lines l "
+                                "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
+                                "JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                                "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', "
+                                "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3 "
+                                "GROUP BY l.item_id ORDER BY it.name"),
+             {std::int64_t{claimsInputTax(c) ? 1 : 0}, fromMillis, toMillis})) {
         ItemProfitRow row;
         row.itemName = std::get<QString>(r.at(0));
         row.unit = optText(r.at(1));
@@ -154,15 +196,18 @@ ProfitAndLossSummary loadProfitAndLoss(Connection &c, std::int64_t fromMillis,
     std::int64_t allTaxable = 0;
     std::int64_t unknownRevenue = 0;
     std::int64_t cogs = 0;
-    for (const SqlRow &r :
-         c.query(QStringLiteral(
-                     "SELECT i.invoice_type, l.taxable_paise, l.base_quantity_milli, l.item_id, "
-                     "IFNULL(it.purchase_price_paise, 0) FROM invoice_lines l "
-                     "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
-                     "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
-                     "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
-                     "AND i.invoice_date >= ? AND i.invoice_date < ?"),
-                 {fromMillis, toMillis})) {
+    const bool claims = claimsInputTax(c);
+    for (const SqlRow &r : c.query(
+             QStringLiteral(
+                 "SELECT i.invoice_type, l.taxable_paise, l.base_quantity_milli, l.item_id, "
+                 "IFNULL(") +
+                 costPriceSql() +
+                 QStringLiteral(", 0) FROM invoice_lines l "
+                                "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
+                                "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                                "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', "
+                                "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3"),
+             {std::int64_t{claims ? 1 : 0}, fromMillis, toMillis})) {
         const std::int64_t taxable = intOf(r.at(1));
         allTaxable += taxable;
         const std::int64_t price = intOf(r.at(4));
@@ -177,9 +222,12 @@ ProfitAndLossSummary loadProfitAndLoss(Connection &c, std::int64_t fromMillis,
     summary.netSalesPaise = allTaxable - unknownRevenue;
     summary.cogsPaise = cogs;
     summary.unknownCostRevenuePaise = unlessZero(unknownRevenue);
-    summary.grossProfitPaise = summary.netSalesPaise - cogs;
-    summary.expensesPaise = unlessZero(sumByKind(c, "expense", fromMillis, toMillis));
-    summary.otherIncomePaise = unlessZero(sumByKind(c, "other_income", fromMillis, toMillis));
+    summary.chargesIncomePaise = unlessZero(salesChargesPaise(c, fromMillis, toMillis));
+    summary.grossProfitPaise =
+        summary.netSalesPaise - cogs + summary.chargesIncomePaise.value_or(0);
+    summary.expensesPaise = unlessZero(sumByKind(c, "expense", fromMillis, toMillis, claims));
+    summary.otherIncomePaise =
+        unlessZero(sumByKind(c, "other_income", fromMillis, toMillis, false));
     summary.netProfitPaise = summary.grossProfitPaise + summary.otherIncomePaise.value_or(0) -
                              summary.expensesPaise.value_or(0);
     return summary;
@@ -295,6 +343,8 @@ ReportTable buildProfitAndLossTable(const ProfitAndLossSummary &summary, const Q
     add("COGS (known cost)", -summary.cogsPaise);
     if (summary.unknownCostRevenuePaise)
         add("Revenue with unknown cost", *summary.unknownCostRevenuePaise);
+    if (summary.chargesIncomePaise)
+        add("Additional charges (freight, packing)", *summary.chargesIncomePaise);
     add("GROSS PROFIT", summary.grossProfitPaise);
     add("", {});
     add("OTHER", {});

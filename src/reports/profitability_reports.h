@@ -39,13 +39,18 @@ struct ProfitAndLossSummary
     std::int64_t netSalesPaise = 0;
     std::int64_t cogsPaise = 0;
     std::optional<std::int64_t> unknownCostRevenuePaise;
+    // The taxable value of the charges billed on sales; null when it sums to 0.
+    std::optional<std::int64_t> chargesIncomePaise;
     std::int64_t grossProfitPaise = 0;
     std::optional<std::int64_t> expensesPaise;
     std::optional<std::int64_t> otherIncomePaise;
     std::int64_t netProfitPaise = 0;
 };
 
-// Bill-wise profit, item-wise profit and the simple P&L, costed at today's purchase prices.
+// Bill-wise profit, item-wise profit and the simple P&L, costed at today's purchase prices:
+// for a GST-registered shop without the input tax it claims (an inclusive price loses its GST
+// and cess, claimed expenses their GST), for any other shop as paid. Charges billed on sales
+// (freight, packing) are income of the bill and of the P&L.
 std::vector<ReportDefinition> profitabilityReportDefinitions();
 
 // (sign × quantity × price + 500) / 1000, truncated toward zero; the 500 is added after the

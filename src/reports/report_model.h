@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+class QIODevice;
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,7 @@
 namespace tarsin {
 
 class AppDatabase;
+class Connection;
 
 // The hub's groups, in the order it lists them.
 enum class ReportGroup { transaction, profitability, party, itemStock, gst, expense };
@@ -94,6 +97,9 @@ struct ReportFile
 {
     QString fileName;
     QByteArray bytes;
+    // Set instead of the bytes for a file too large to hold in memory (a year's Tally file):
+    // writes the file to the device on the database worker, reading as it goes.
+    std::function<void(Connection &, QIODevice &)> stream;
 };
 
 // An export of one report beyond CSV, XLSX and PDF (the GST files). The action gets the

@@ -10,7 +10,9 @@
 #include "shared/user_facing_error.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFutureWatcher>
+#include <QSaveFile>
 
 namespace tarsin {
 
@@ -53,6 +55,29 @@ ReportPdfHeader readPdfHeader(Connection &c)
         header.address = row->text("address");
     }
     return header;
+}
+
+// Written beside the target and renamed over it, as every saved file is; a failure leaves
+// nothing under the chosen name.
+FileSaveResult streamFileToPath(Connection &c,
+                                const std::function<void(Connection &, QIODevice &)> &stream,
+                                const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {QStringLiteral("Could not save: ") + shown + QStringLiteral(": ") +
+                out.errorString()};
+    try {
+        stream(c, out);
+    } catch (const std::exception &error) {
+        out.cancelWriting();
+        return {failureMessage(error)};
+    }
+    if (!out.commit())
+        return {QStringLiteral("Could not save: ") + shown + QStringLiteral(": ") +
+                out.errorString()};
+    return {QStringLiteral("Saved ") + shown};
 }
 
 } // namespace
@@ -353,9 +378,24 @@ QCoro::Task<> ReportsScreenState::runExtraExport(std::size_t index)
         setExporting(false);
         co_return;
     }
-    QCoro::Task<FileSaveResult> save = saveBytesToChosenFolder(
-        m_folderPicker, std::move(file->bytes), QStringLiteral("Save here"), file->fileName);
-    const FileSaveResult result = co_await std::move(save);
+    FileSaveResult result;
+    if (file->stream) {
+        QCoro::Task<std::optional<QString>> picking =
+            m_folderPicker.pickFolder(QStringLiteral("Save here"));
+        const std::optional<QString> folder = co_await std::move(picking);
+        if (!self)
+            co_return;
+        if (folder) {
+            QFuture<FileSaveResult> writing =
+                m_db.run([path = QDir(*folder).filePath(file->fileName), stream = file->stream](
+                             Connection &c) { return streamFileToPath(c, stream, path); });
+            result = co_await writing;
+        }
+    } else {
+        QCoro::Task<FileSaveResult> save = saveBytesToChosenFolder(
+            m_folderPicker, std::move(file->bytes), QStringLiteral("Save here"), file->fileName);
+        result = co_await std::move(save);
+    }
     if (!self)
         co_return;
     setExporting(false);

@@ -63,6 +63,10 @@ BusinessProfileSectionState::check() const
         return emailError();
     p.address = address.trimmed();
     const QString prefix = invoicePrefix.trimmed();
+    // A GST document number holds only these (CGST Rule 46(b)); the GSTR-1 file refuses others.
+    if (!hasOnlyDocumentNumberCharacters(prefix))
+        return QStringLiteral("The invoice prefix may hold only letters, digits, \u201c/\u201d "
+                              "and \u201c-\u201d.");
     p.invoicePrefix = prefix.isEmpty() ? QStringLiteral("INV") : prefix;
     return p;
 }

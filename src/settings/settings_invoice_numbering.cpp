@@ -5,6 +5,9 @@
 #include "database/connection.h"
 #include "database/live_provider.h"
 #include "invoicing/document_numbering.h"
+#include "shared/financial_year.h"
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -42,6 +45,32 @@ std::optional<QString> numberLengthWarning(const QString &prefix, const QString 
     return QStringLiteral("Numbers like ") + longest + QStringLiteral(" are ") +
            QString::number(longest.size()) +
            QStringLiteral(" characters long; the GSTR-1 file allows at most 16. Choose a "
+                          "shorter prefix than \u201c") +
+           prefix + QStringLiteral("\u201d.");
+}
+
+std::optional<QString> counterLengthWarning(const QString &prefix, const QString &fyLabel,
+                                            const QString &series, std::int64_t issued,
+                                            std::int64_t nowMillis)
+{
+    if (issued < 1 || nextInvoiceNumberText(prefix, fyLabel, series, 1).size() > 16)
+        return std::nullopt; // nothing to project from, or the prefix's own warning says it
+    const std::int64_t start = fyStartMillis(fyLabel);
+    const std::int64_t end = fyEndMillis(fyLabel);
+    const std::int64_t elapsed = std::clamp<std::int64_t>(nowMillis - start, 1, end - start);
+    const std::int64_t projected =
+        std::int64_t(static_cast<long double>(issued) * (end - start) / elapsed);
+    // The first serial whose number is too long: one more digit than fits.
+    std::int64_t tooLong = 1;
+    while (nextInvoiceNumberText(prefix, fyLabel, series, tooLong).size() <= 16)
+        tooLong *= 10;
+    if (projected < tooLong)
+        return std::nullopt;
+    const QString example = nextInvoiceNumberText(prefix, fyLabel, series, tooLong);
+    return QStringLiteral("At this year’s pace the counter passes ") +
+           QString::number(tooLong - 1) + QStringLiteral(" before the year ends: numbers like ") +
+           example + QStringLiteral(" are ") + QString::number(example.size()) +
+           QStringLiteral(" characters long, and the GSTR-1 file allows at most 16. Choose a "
                           "shorter prefix than \u201c") +
            prefix + QStringLiteral("\u201d.");
 }

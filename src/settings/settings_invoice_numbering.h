@@ -38,6 +38,13 @@ QString nextInvoiceNumberText(const QString &prefix, const QString &fyLabel, con
 std::optional<QString> numberLengthWarning(const QString &prefix, const QString &fyLabel,
                                            const QString &series);
 
+// The warning shown when, at the pace of the year so far, the counter passes the 16
+// characters before the year ends (a default "INV2025-26/" number reaches 17 characters at
+// the 100,000th sale); nothing when the year's numbers fit.
+std::optional<QString> counterLengthWarning(const QString &prefix, const QString &fyLabel,
+                                            const QString &series, std::int64_t issued,
+                                            std::int64_t nowMillis);
+
 // The notes under the numbering card.
 QString invoiceCounterNote();
 QString invoiceSeriesNote(const QString &fyLabel, const QString &series);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
@@ -40,6 +42,25 @@ std::optional<QString> trimToNull(const QString &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+bool isValidHsnCode(const QString &text)
+{
+    const QString code = text.trimmed();
+    if (code.size() != 4 && code.size() != 6 && code.size() != 8)
+        return false;
+    return std::all_of(code.begin(), code.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+bool hasOnlyDocumentNumberCharacters(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('/') ||
+               c == QLatin1Char('-');
+    });
 }
 
 } // namespace tarsin

@@ -17,6 +17,13 @@ bool isValidMobile10(const QString &text);
 // A handle of letters, digits, ".", "-" and "_", one "@", then a provider of letters only.
 bool isValidUpiId(const QString &text);
 
+// An HSN or SAC code as the GST returns take it: 4, 6 or 8 ASCII digits.
+bool isValidHsnCode(const QString &text);
+
+// Text a GST document number may hold (CGST Rule 46(b)): ASCII letters, digits, "/" and "-".
+// Tests the text as given, blanks included; the empty text passes.
+bool hasOnlyDocumentNumberCharacters(const QString &text);
+
 // The trimmed text, or nothing when only blanks remain, so optional columns store NULL.
 std::optional<QString> trimToNull(const QString &text);
 

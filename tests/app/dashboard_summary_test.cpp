@@ -1,5 +1,6 @@
 #include "app/dashboard_summary.h"
 #include "database/change_set_writer.h"
+#include "database/connection.h"
 #include "invoicing/invoices_dao.h"
 #include "items/low_stock.h"
 #include "shared/ist_date.h"
@@ -102,6 +103,51 @@ TEST(DashboardSummary, SalesOfTheDayAndMonthWithCreditNotesAndDues)
     EXPECT_EQ(april.todayCount, 1);
     EXPECT_EQ(april.monthPaise, 7'000);
     EXPECT_EQ(april.receivablesPaise, sales.receivablesPaise);
+}
+
+TEST(DashboardSummary, ReceivablesAreThePartiesBalancesInTheShopsFavour)
+{
+    TestDatabase db;
+    db.run([](Connection &c) {
+        const auto party = [&c](const char *name, const char *type, std::int64_t opening,
+                                const char *side) {
+            PartiesCompanion row;
+            row.name = QString::fromLatin1(name);
+            row.type = QString::fromLatin1(type);
+            row.openingBalancePaise = opening;
+            row.balanceType = QString::fromLatin1(side);
+            return insert(c, row);
+        };
+        const auto bill = [&c](std::optional<std::int64_t> partyId, const char *type,
+                               std::int64_t total) {
+            InvoicesCompanion row;
+            row.invoiceType = QString::fromLatin1(type);
+            row.invoiceNumber = QStringLiteral("B-%1").arg(total);
+            row.invoiceDate = istMidnightMillis(2025, 3, 10);
+            row.partyId = partyId;
+            row.totalPaise = total;
+            row.paidPaise = 0;
+            insert(c, row);
+        };
+        // Asha: an opening of 50, a bill of 100, an advance of 20 not set against it.
+        const std::int64_t asha = party("Asha", "customer", 5'000, "receivable");
+        bill(asha, "sales", 10'000);
+        PaymentsCompanion advance;
+        advance.partyId = std::optional<std::int64_t>(asha);
+        advance.direction = QStringLiteral("in");
+        advance.amountPaise = 2'000;
+        advance.paymentDate = istMidnightMillis(2025, 3, 11);
+        advance.method = QStringLiteral("cash");
+        insert(c, advance);
+        // A vendor the shop owes and a customer who has overpaid lower nothing.
+        bill(party("Ravi", "vendor", 0, "receivable"), "purchase", 40'000);
+        party("Bina", "customer", 3'000, "payable");
+        bill(std::nullopt, "sales", 700); // a bill without a party is due all the same
+    });
+    const std::int64_t receivables =
+        db.run([](Connection &c) { return readDashboardReceivables(c); });
+    EXPECT_EQ(receivables, 5'000 + 10'000 - 2'000 + 700);
+    EXPECT_EQ(summaryAt(db, istMidnightMillis(2025, 3, 31)).sales.receivablesPaise, receivables);
 }
 
 TEST(DashboardSummary, WindowsRollOverTheMonthAndTheYear)
@@ -217,7 +263,7 @@ TEST(DashboardSummary, CardsWithAndWithoutData)
          {40'000, 12'300, 99'900, 3, 0},
          {{"todaySales", "1 invoice"},
           {"monthSales", "4 invoices"},
-          {"receivables", "gross \u00b7 returns not netted"},
+          {"receivables", "owed by parties"},
           {"lowStock", "need restock"},
           {"expiring", "3 expiring \u00b7 0 expired"}},
          {{"receivables", KpiAccent::Success},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 
@@ -56,7 +57,11 @@ TEST(GstLine, WorkedExamplesAndEdges)
         GstLineResult expected;
     } cases[] = {
         {"2 at 50.00, 18 %", exclusive(2000, 5000, 1800), false, {10000, 900, 900, 0, 0, 11800}},
-        {"odd paisa to SGST", exclusive(1000, 1237, 1800), false, {1237, 111, 112, 0, 0, 1460}},
+        {"odd paise: each head rounded on its own",
+         exclusive(1000, 1237, 1800),
+         false,
+         {1237, 111, 111, 0, 0, 1459}},
+        {"602.50 at 5 %", exclusive(1000, 60250, 500), false, {60250, 1506, 1506, 0, 0, 63262}},
         {"discounted", exclusive(3000, 4999, 1200, 1500), false, {13497, 810, 810, 0, 0, 15117}},
         {"inclusive 18 %", inclusive(1000, 11800, 1800), false, {10000, 900, 900, 0, 0, 11800}},
         {"inclusive with cess, IGST",
@@ -72,11 +77,12 @@ TEST(GstLine, WorkedExamplesAndEdges)
         {"negative discount", exclusive(1000, 1000, 1800, -500), false, {1000, 90, 90, 0, 0, 1180}},
         {"zero quantity", exclusive(0, 99999, 2800, 0, 1200), false, {0, 0, 0, 0, 0, 0}},
         {"zero rate gives zero tax", exclusive(5000, 1000, 0), false, {5000, 0, 0, 0, 0, 5000}},
-        // 0 % GST with cess: the rounding residue stays in cess, never as -1 paisa of SGST.
-        {"inclusive 0 % with cess", inclusive(1000, 8, 0, 2200), false, {7, 0, 0, 0, 1, 8}},
-        {"inclusive 0 % positive residue", inclusive(1000, 5, 0, 1200), false, {4, 0, 0, 0, 1, 5}},
-        // 28 % with 160 % cess on two paise would round to -1 paisa of GST.
-        {"inclusive heavy cess", inclusive(1000, 2, 2800, 16000), false, {1, 0, 0, 0, 1, 2}},
+        // Inclusive: the heads come from the amount divided back; taxable keeps the leftover.
+        {"inclusive 0 % with cess", inclusive(1000, 8, 0, 2200), false, {6, 0, 0, 0, 2, 8}},
+        {"inclusive 0 % small cess", inclusive(1000, 5, 0, 1200), false, {5, 0, 0, 0, 0, 5}},
+        {"inclusive heavy cess", inclusive(1000, 2, 2800, 16000), false, {0, 0, 0, 0, 2, 2}},
+        // 300 % on two paise would round each head up past the amount.
+        {"inclusive absurd rate", inclusive(1000, 2, 30000), false, {0, 1, 1, 0, 0, 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +112,96 @@ TEST(GstLine, InclusiveLinesAlwaysTotalTheirNetAmount)
     }
 }
 
+// Half the rate on the taxable value, rounded half up: what each intra-state head must be.
+std::int64_t halfRate(std::int64_t taxable, int taxRateBps)
+{
+    return (taxable * taxRateBps + 10000) / 20000;
+}
+
+TEST(GstLine, CgstEqualsSgstAtEveryRate)
+{
+    const int rates[] = {0, 10, 25, 100, 150, 300, 500, 600, 1200, 1800, 2800};
+    const int cesses[] = {0, 100, 1200, 2200};
+    for (const int rate : rates) {
+        for (const int cess : cesses) {
+            // Odd and even paise, with and without a discount.
+            for (std::int64_t paise = 1; paise <= 1201; paise += 7) {
+                for (const std::int64_t discount : {std::int64_t{0}, std::int64_t{3}}) {
+                    const GstLineInput ex = exclusive(1000, paise, rate, discount, cess);
+                    const GstLineResult e = oneLine(ex);
+                    const std::int64_t net = std::max<std::int64_t>(paise - discount, 0);
+                    ASSERT_EQ(e.taxablePaise, net) << rate << " " << cess << " " << paise;
+                    ASSERT_EQ(e.cgstPaise, halfRate(net, rate)) << rate << " " << paise;
+                    ASSERT_EQ(e.sgstPaise, e.cgstPaise) << rate << " " << paise;
+                    ASSERT_EQ(oneLine(ex, true).igstPaise, (net * rate + 5000) / 10000);
+
+                    const GstLineResult in = oneLine(inclusive(1000, paise, rate, cess));
+                    ASSERT_EQ(in.sgstPaise, in.cgstPaise) << rate << " " << cess << " " << paise;
+                    ASSERT_EQ(in.taxablePaise + in.cgstPaise + in.sgstPaise + in.cessPaise, paise)
+                        << rate << " " << cess << " " << paise;
+                    const GstLineResult inIgst = oneLine(inclusive(1000, paise, rate, cess), true);
+                    ASSERT_EQ(inIgst.lineTotalPaise, paise);
+                }
+            }
+        }
+    }
+}
+
+TEST(GstCharge, HeadsEqualLikeALine)
+{
+    const struct Case
+    {
+        GstChargeInput charge;
+        GstChargeResult expected;
+    } cases[] = {
+        {{1237, 1800, false}, {1237, 111, 111, 0, 1459}},
+        {{60250, 500, false}, {60250, 1506, 1506, 0, 63262}},
+        {{11800, 1800, true}, {10000, 900, 900, 0, 11800}},
+        // 1001 inclusive at 5 %: 953.33 divided back, heads 23.83 → 24 each, taxable the rest.
+        {{1001, 500, true}, {953, 24, 24, 0, 1001}},
+        {{999, 25, false}, {999, 1, 1, 0, 1001}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charge.amountPaise);
+        const GstResult r = intraState({}, {c.charge}).computeGst();
+        EXPECT_EQ(r.charges.at(0), c.expected);
+    }
+}
+
+TEST(GstBill, TwoHundredLinesKeepTheHeadsEqual)
+{
+    std::vector<GstLineInput> lines;
+    const int rates[] = {0, 25, 300, 500, 1200, 1800, 2800};
+    for (int i = 0; i < 200; ++i) {
+        const int rate = rates[i % 7];
+        lines.push_back(i % 2 == 0
+                            ? exclusive(1000 + i * 17, 1001 + i * 13, rate, i % 5, i % 3 * 100)
+                            : inclusive(2000 + i, 999 + i * 11, rate, i % 4 == 1 ? 1200 : 0));
+    }
+    const GstResult bill =
+        intraState(lines, {{60250, 500, false}, {1001, 1800, true}}).computeGst();
+    EXPECT_EQ(bill.cgstPaise, bill.sgstPaise);
+    std::int64_t taxable = 0, cgst = 0, cess = 0, total = 0;
+    for (const GstLineResult &line : bill.lines) {
+        EXPECT_EQ(line.cgstPaise, line.sgstPaise);
+        taxable += line.taxablePaise;
+        cgst += line.cgstPaise;
+        cess += line.cessPaise;
+        total += line.lineTotalPaise;
+    }
+    for (const GstChargeResult &charge : bill.charges) {
+        taxable += charge.taxablePaise;
+        cgst += charge.cgstPaise;
+        total += charge.totalPaise;
+    }
+    EXPECT_EQ(bill.subtotalPaise, taxable);
+    EXPECT_EQ(bill.cgstPaise, cgst);
+    EXPECT_EQ(bill.cessPaise, cess);
+    EXPECT_EQ(bill.taxTotalPaise, 2 * cgst);
+    EXPECT_EQ(bill.grandTotalPaise, total + bill.roundOffPaise);
+    EXPECT_EQ(bill.grandTotalPaise % 100, 0);
+}
+
 TEST(GstBill, TotalsAndRoundOff)
 {
     GstCalculator bill = intraState({exclusive(2000, 5000, 1800), exclusive(1000, 1237, 1800)},
@@ -115,10 +211,10 @@ TEST(GstBill, TotalsAndRoundOff)
     EXPECT_EQ(sale.charges.at(0), (GstChargeResult{5000, 450, 450, 0, 5900}));
     EXPECT_EQ(sale.subtotalPaise, 16237);
     EXPECT_EQ(sale.cgstPaise, 1461);
-    EXPECT_EQ(sale.sgstPaise, 1462);
+    EXPECT_EQ(sale.sgstPaise, 1461);
     EXPECT_EQ(sale.igstPaise, 0);
-    EXPECT_EQ(sale.taxTotalPaise, 2923);
-    EXPECT_EQ(sale.roundOffPaise, 40);
+    EXPECT_EQ(sale.taxTotalPaise, 2922);
+    EXPECT_EQ(sale.roundOffPaise, 41);
     EXPECT_EQ(sale.grandTotalPaise, 19200);
 
     for (const InvoiceKind kind : {InvoiceKind::SalesReturn, InvoiceKind::PurchaseReturn}) {
@@ -126,9 +222,9 @@ TEST(GstBill, TotalsAndRoundOff)
         const GstResult note = bill.computeGst();
         EXPECT_EQ(note.subtotalPaise, -16237);
         EXPECT_EQ(note.cgstPaise, -1461);
-        EXPECT_EQ(note.sgstPaise, -1462);
-        EXPECT_EQ(note.taxTotalPaise, -2923);
-        EXPECT_EQ(note.roundOffPaise, -40);
+        EXPECT_EQ(note.sgstPaise, -1461);
+        EXPECT_EQ(note.taxTotalPaise, -2922);
+        EXPECT_EQ(note.roundOffPaise, -41);
         EXPECT_EQ(note.grandTotalPaise, -19200);
         EXPECT_EQ(note.lines.at(1), negateLineResult(sale.lines.at(1)));
         EXPECT_EQ(note.charges.at(0), negateChargeResult(sale.charges.at(0)));

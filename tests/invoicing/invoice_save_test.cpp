@@ -370,6 +370,29 @@ TEST(InvoiceSave, AFailingAccountLookupRollsTheCashSaleBack)
     EXPECT_EQ(shop.stockOf(item.id), 10'000);
 }
 
+TEST(InvoiceSave, StoredHeadsAreEqualOnEveryLineAndCharge)
+{
+    Shop shop;
+    // 602.50 at 5 % used to store 15.06 and 15.07; each head is now rounded on its own.
+    BillInput bill = billOf(
+        kJune, {lineOf(std::nullopt, 1000, 60250, 500), lineOf(std::nullopt, 1000, 1237, 1800)});
+    bill.charges.push_back({QStringLiteral("Packing"), 1001, 500, true, QStringLiteral("9985")});
+    const Invoice saved = save(shop, InvoiceKind::Sale, bill);
+    EXPECT_EQ(saved.cgstPaise, 1506 + 111 + 24);
+    EXPECT_EQ(saved.sgstPaise, saved.cgstPaise);
+    const auto heads = shop.run([](Connection &c) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> out;
+        for (const SqlRow &r :
+             c.query(QStringLiteral("SELECT cgst_paise, sgst_paise FROM invoice_lines UNION ALL "
+                                    "SELECT cgst_paise, sgst_paise FROM invoice_charges")))
+            out.emplace_back(r.intValue("cgst_paise"), r.intValue("sgst_paise"));
+        return out;
+    });
+    EXPECT_EQ(heads, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                         {1506, 1506}, {111, 111}, {24, 24}}));
+    EXPECT_EQ(saved.totalPaise, 63262 + 1459 + 1001 + saved.roundOffPaise);
+}
+
 TEST(InvoiceSave, DraftsCarryTheSignsRatesAndNotesOfTheirKind)
 {
     Shop shop;

@@ -98,6 +98,32 @@ TEST(ItemEditorState, RefusesWhatCannotBeSaved)
         state.salePrice = QString::fromUtf8(c.salePrice);
         EXPECT_EQ(state.saveRefusal().value_or(QString()), QString::fromUtf8(c.refusal));
     }
+    // The GST returns take 4, 6 or 8 digits; anything else is refused before it reaches a bill.
+    const struct HsnCase
+    {
+        const char *code;
+        bool isService;
+        const char *refusal;
+    } codes[] = {
+        {"", false, ""},
+        {"3401", false, ""},
+        {" 340111 ", false, ""},
+        {"34011190", false, ""},
+        {"998729", true, ""},
+        {"340", false, "HSN code must be 4, 6 or 8 digits."},
+        {"34011", false, "HSN code must be 4, 6 or 8 digits."},
+        {"3401119", false, "HSN code must be 4, 6 or 8 digits."},
+        {"340111900", false, "HSN code must be 4, 6 or 8 digits."},
+        {"34O1", false, "HSN code must be 4, 6 or 8 digits."},
+        {"99 87", true, "SAC code must be 4, 6 or 8 digits."},
+    };
+    for (const HsnCase &c : codes) {
+        SCOPED_TRACE(c.code);
+        ItemEditorState state(std::nullopt, u"Soap"_s);
+        state.hsnCode = QString::fromUtf8(c.code);
+        state.isService = c.isService;
+        EXPECT_EQ(state.saveRefusal().value_or(QString()), QString::fromUtf8(c.refusal));
+    }
     ItemEditorState half(std::nullopt, u"Pens"_s);
     half.secondaryUnit = u"box"_s;
     half.conversion = u"0.5"_s;

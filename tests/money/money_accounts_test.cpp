@@ -118,6 +118,51 @@ TEST(MoneyAccounts, PaymentsCountOnTheirAccountWithTheirDescription)
     EXPECT_EQ(balance, 500);
 }
 
+TEST(MoneyAccounts, CashExpensesAndIncomeMoveTheDrawer)
+{
+    TestDatabase t;
+    const auto [cash, bankBalance, ledger, totals, before] = t.run([](Connection &c) {
+        const QString bankUuid = books::addBank(c, QStringLiteral("B"));
+        ExpenseCategoriesCompanion category;
+        category.name = QStringLiteral("Rent");
+        category.kind = QStringLiteral("expense");
+        const std::int64_t rent = insert(c, category);
+        const auto spend = [&](const char *kind, std::int64_t amount, std::int64_t date,
+                               const char *method, bool isDeleted = false) {
+            ExpensesCompanion e;
+            e.kind = QString::fromLatin1(kind);
+            e.categoryId = rent;
+            e.expenseDate = date;
+            e.amountPaise = amount;
+            e.paymentMethod = QString::fromLatin1(method);
+            e.notes = std::optional<QString>(QStringLiteral("note"));
+            if (isDeleted)
+                e.deletedAt = std::optional<std::int64_t>(date);
+            insert(c, e);
+        };
+        spend("expense", 1180, day(2024, 6, 1), "cash");
+        spend("other_income", 300, day(2024, 6, 2), "cash");
+        spend("expense", 5000, day(2024, 6, 3), "upi");        // not the drawer's
+        spend("expense", 7000, day(2024, 6, 3), "cash", true); // deleted
+        MoneyAccountsDao dao(c);
+        const QString drawer = books::cashUuid(c);
+        return std::tuple{dao.accountCurrentBalance(drawer), dao.accountCurrentBalance(bankUuid),
+                          dao.getAccountLedgerEntries(drawer), dao.cashBankTotals(),
+                          dao.getAccountsWithBalancesBefore(day(2024, 6, 2))};
+    });
+    EXPECT_EQ(cash, -1180 + 300);
+    EXPECT_EQ(bankBalance, 0);
+    EXPECT_EQ(totals.cash, cash);
+    ASSERT_EQ(ledger.size(), 2u);
+    EXPECT_EQ(ledger[0], (AccountLedgerEntry{QStringLiteral("income"), day(2024, 6, 2),
+                                             QStringLiteral("note"), 300}));
+    EXPECT_EQ(ledger[1].kind, QStringLiteral("expense"));
+    EXPECT_EQ(ledger[1].amount, -1180);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front().account.kind, QStringLiteral("cash"));
+    EXPECT_EQ(before.front().balance, -1180);
+}
+
 // Two kinds of payment move an account, each read through its own index: the live payments
 // other than cheques recorded on it, and the live cheques cleared into it (into the account
 // they were recorded on when no deposit account is named), counted from their clearing.

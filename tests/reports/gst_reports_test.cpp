@@ -50,15 +50,20 @@ TEST(GstQueries, SplitTheMonthIntoCategoriesRatesAndBills)
         {QStringLiteral("cn"), 1800, -20000, -1800}};
     EXPECT_EQ(got, want);
 
-    // Soap: 10 + 2 + 1000 + 1 sold, 2 returned; the service has no quantity rule here.
+    // Soap: 10 + 2 + 1000 + 1 sold, 2 returned, in the item's unit; the service has no
+    // quantity rule here.
     ASSERT_EQ(hsn.size(), 3u);
+    EXPECT_EQ(hsn[0].baseUnit, QStringLiteral("kg"));
     EXPECT_EQ(hsn[1].hsn, QStringLiteral("3401"));
+    EXPECT_EQ(hsn[1].baseUnit, QStringLiteral("pcs"));
     EXPECT_EQ(hsn[1].quantityMilli, 1011000);
     EXPECT_EQ(hsn[1].taxablePaise, 100000 + 20000 + 12000000 - 20000 + 100200);
 
     ASSERT_EQ(docs.size(), 2u);
     EXPECT_EQ(docs[0].docType, QStringLiteral("invoice"));
-    EXPECT_EQ(docs[0].count, 6);
+    // The deleted INV2025-26/0006 was issued and is cancelled.
+    EXPECT_EQ(docs[0].count, 7);
+    EXPECT_EQ(docs[0].cancelled, 1);
     EXPECT_EQ(docs[0].lastNumber, QStringLiteral("INV2025-26/0007"));
     EXPECT_EQ(docs[1].docType, QStringLiteral("credit_note"));
     EXPECT_EQ(docs[1].count, 2);
@@ -141,11 +146,12 @@ TEST(GstQueries, DocumentSeriesAndNumberOrder)
         return documentSeries(c, june.range.fromMillis, june.range.toMillis);
     });
     const ReportTable table = docSeriesTable(rows, {});
-    EXPECT_EQ(cellsOf(table),
-              (QList<QStringList>{
-                  {"Invoice", "(default)", "INV2025-26/9999", "INV2025-26/10000", "2"},
-                  {"Invoice", "B", "INV2025-26/B/0001", "INV2025-26/B/0002", "2"},
-                  {"Credit note", "(default)", "CN2025-26/0001", "CN2025-26/0001", "1"}}));
+    EXPECT_EQ(
+        cellsOf(table),
+        (QList<QStringList>{
+            {"Invoice", "(default)", "INV2025-26/9999", "INV2025-26/10000", "2", "0", "2"},
+            {"Invoice", "B", "INV2025-26/B/0001", "INV2025-26/B/0002", "2", "0", "2"},
+            {"Credit note", "(default)", "CN2025-26/0001", "CN2025-26/0001", "1", "0", "1"}}));
 }
 
 TEST(GstReports, Gstr1TableShowsSectionsWithCreditNotesPositive)
@@ -181,19 +187,21 @@ TEST(GstReports, Gstr1TableShowsSectionsWithCreditNotesPositive)
 
 TEST(GstReports, HsnSummaryShowsCessOnlyWhenAnyRowHasIt)
 {
-    const std::vector<HsnRow> plain{{QStringLiteral("3401"), 1800, 2500, 10000, 900, 900, 0, 0}};
+    const std::vector<HsnRow> plain{
+        {QStringLiteral("3401"), 1800, QStringLiteral("pcs"), 2500, 10000, 900, 900, 0, 0}};
     const ReportTable noCess = hsnSummaryTable(plain, {});
-    EXPECT_EQ(noCess.columns.size(), 8u);
+    EXPECT_EQ(noCess.columns.size(), 9u);
     EXPECT_EQ(cellsOf(noCess),
-              (QList<QStringList>{{"3401", "18%", "2.5", "100.00", "9.00", "9.00", "0.00", "18.00"},
-                                  {"Total", "", "", "100.00", "9.00", "9.00", "0.00", "18.00"}}));
+              (QList<QStringList>{
+                  {"3401", "18%", "pcs", "2.5", "100.00", "9.00", "9.00", "0.00", "18.00"},
+                  {"Total", "", "", "", "100.00", "9.00", "9.00", "0.00", "18.00"}}));
     const std::vector<HsnRow> cess{
-        {QStringLiteral("2402"), 2800, -1000, -10000, 0, 0, -2800, -500}};
+        {QStringLiteral("2402"), 2800, QStringLiteral("pcs"), -1000, -10000, 0, 0, -2800, -500}};
     const ReportTable withCess = hsnSummaryTable(cess, {});
-    ASSERT_EQ(withCess.columns.size(), 9u);
-    EXPECT_EQ(withCess.columns[7].label, QStringLiteral("Cess"));
-    EXPECT_EQ(cellsOf(withCess).at(0), (QStringList{"2402", "28%", "-1", "-100.00", "0.00", "0.00",
-                                                    "-28.00", "-5.00", "-28.00"}));
+    ASSERT_EQ(withCess.columns.size(), 10u);
+    EXPECT_EQ(withCess.columns[8].label, QStringLiteral("Cess"));
+    EXPECT_EQ(cellsOf(withCess).at(0), (QStringList{"2402", "28%", "pcs", "-1", "-100.00", "0.00",
+                                                    "0.00", "-28.00", "-5.00", "-28.00"}));
     const ReportTable empty = hsnSummaryTable({}, {});
     EXPECT_TRUE(empty.isEmpty());
     ASSERT_TRUE(empty.totals.has_value());
@@ -202,23 +210,75 @@ TEST(GstReports, HsnSummaryShowsCessOnlyWhenAnyRowHasIt)
 TEST(GstReports, Gstr3bAndTaxRateNetCreditNotes)
 {
     GstShop shop;
-    EXPECT_EQ(cellsOf(runReport(shop.t, gstReport("gstr3b"), june2025())),
-              (QList<QStringList>{{"Total taxable value", "125102.00"},
-                                  {"IGST", "21743.00"},
-                                  {"CGST", "225.18"},
-                                  {"SGST", "225.18"},
-                                  {"Total tax", "22193.36"}}));
     EXPECT_EQ(cellsOf(runReport(shop.t, gstReport("tax-rate"), june2025())),
               (QList<QStringList>{{"5%", "2500.00", "125.00"},
                                   {"18%", "122602.00", "22068.36"},
                                   {"", "125102.00", "22193.36"}}));
+    shop.t.run([&shop](Connection &c) {
+        // An exempt line and a line with cess, beside the fixture's.
+        const std::int64_t id =
+            GstShop::bill(c, "sales", "INV2025-26/0008", 14, shop.asha, 63600, "29");
+        addGstLine(
+            c, id,
+            {shop.rice, QStringLiteral("1006"), QStringLiteral("kg"), 1000, 0, 50000, 0, 0, 0});
+        addGstLine(c, id,
+                   {std::nullopt, QStringLiteral("2402"), QStringLiteral("pcs"), 1000, 2800, 10000,
+                    1400, 1400, 0, 1200});
+    });
+    EXPECT_EQ(cellsOf(runReport(shop.t, gstReport("gstr3b"), june2025())),
+              (QList<QStringList>{
+                  {"3.1(a) Outward taxable supplies", "125202.00", "21743.00", "239.18", "239.18",
+                   "12.00", "22233.36"},
+                  {"3.1(c) Nil-rated and exempt supplies", "500.00", "0.00", "0.00", "0.00", "0.00",
+                   "0.00"},
+                  {"4(A)(5) Input tax credit: purchases", "2000.00", "0.00", "180.00", "180.00",
+                   "0.00", "360.00"},
+                  {"4(A)(5) Input tax credit: expenses", "1000.00", "0.00", "90.00", "90.00",
+                   "0.00", "180.00"},
+                  {"4(C) Net input tax credit available", "3000.00", "0.00", "270.00", "270.00",
+                   "0.00", "540.00"},
+                  {"Net tax payable", "", "21743.00", "-30.82", "-30.82", "12.00", "21693.36"}}));
+    // The same figures worked out by plain SQL over the book.
+    const Gstr3bTotals totals = shop.t.run([](Connection &c) {
+        return readGstr3bTotals(c, june2025().range.fromMillis, june2025().range.toMillis);
+    });
+    const auto plain = [&shop](const char *sql) {
+        return shop.t.run([sql](Connection &c) {
+            // TOTAL() is SQLite's real-valued sum; the figures are whole paise.
+            return std::int64_t(std::get<double>(c.queryValue(
+                QString::fromUtf8(sql), {june2025().range.fromMillis, june2025().range.toMillis})));
+        });
+    };
+    EXPECT_EQ(totals.outward.taxablePaise,
+              plain("SELECT (SELECT TOTAL(l.taxable_paise) FROM invoice_lines l, invoices i "
+                    "WHERE i.id = l.invoice_id AND l.tax_rate_bps <> 0 AND i.deleted_at IS NULL "
+                    "AND l.deleted_at IS NULL AND i.invoice_type LIKE 'sales%' "
+                    "AND i.invoice_date BETWEEN ?1 AND ?2 - 1) + (SELECT TOTAL(h.taxable_paise) "
+                    "FROM invoice_charges h, invoices i WHERE i.id = h.invoice_id "
+                    "AND h.tax_rate_bps <> 0 AND i.deleted_at IS NULL AND h.deleted_at IS NULL "
+                    "AND i.invoice_type LIKE 'sales%' AND i.invoice_date BETWEEN ?1 AND ?2 - 1)"));
+    EXPECT_EQ(totals.outward.cessPaise,
+              plain("SELECT TOTAL(l.cess_paise) FROM invoice_lines l, invoices i WHERE "
+                    "i.id = l.invoice_id AND i.deleted_at IS NULL AND l.deleted_at IS NULL "
+                    "AND i.invoice_type LIKE 'sales%' AND i.invoice_date BETWEEN ?1 AND ?2 - 1"));
+    EXPECT_EQ(totals.nilExemptPaise,
+              plain("SELECT TOTAL(l.taxable_paise) FROM invoice_lines l, invoices i WHERE "
+                    "i.id = l.invoice_id AND l.tax_rate_bps = 0 AND i.deleted_at IS NULL "
+                    "AND l.deleted_at IS NULL AND i.invoice_type LIKE 'sales%' "
+                    "AND i.invoice_date BETWEEN ?1 AND ?2 - 1"));
+    EXPECT_EQ(totals.purchaseCredit.cgstPaise + totals.expenseCredit.cgstPaise +
+                  totals.purchaseCredit.sgstPaise + totals.expenseCredit.sgstPaise,
+              plain("SELECT (SELECT TOTAL(l.cgst_paise + l.sgst_paise) FROM invoice_lines l, "
+                    "invoices i WHERE i.id = l.invoice_id AND i.deleted_at IS NULL "
+                    "AND l.deleted_at IS NULL AND i.invoice_type LIKE 'purchase%' "
+                    "AND i.invoice_date BETWEEN ?1 AND ?2 - 1) + (SELECT TOTAL(gst_paise) "
+                    "FROM expenses WHERE itc_claimed AND deleted_at IS NULL "
+                    "AND expense_date BETWEEN ?1 AND ?2 - 1)"));
     TestDatabase empty;
-    EXPECT_EQ(cellsOf(runReport(empty, gstReport("gstr3b"), june2025())),
-              (QList<QStringList>{{"Total taxable value", "0.00"},
-                                  {"IGST", "0.00"},
-                                  {"CGST", "0.00"},
-                                  {"SGST", "0.00"},
-                                  {"Total tax", "0.00"}}));
+    const QList<QStringList> nothing = cellsOf(runReport(empty, gstReport("gstr3b"), june2025()));
+    ASSERT_EQ(nothing.size(), 6);
+    EXPECT_EQ(nothing.back(),
+              (QStringList{"Net tax payable", "", "0.00", "0.00", "0.00", "0.00", "0.00"}));
 }
 
 TEST(GstReports, SalesSummaryCountsSalesAndLeavesCreditNotesOut)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "gst_fixture.h"
 
@@ -117,6 +120,23 @@ TEST(Gstr1Json, RefusesWhatThePortalWouldReject)
          },
          "Cannot export GSTR-1 JSON: these bills have a place of supply that is not a state "
          "code: INV2025-26/0001."},
+        {"bad hsn",
+         [](Connection &c) {
+             c.execute(QStringLiteral("UPDATE invoice_lines SET hsn_code = '34011' WHERE "
+                                      "invoice_id IN (SELECT id FROM invoices WHERE "
+                                      "invoice_number = 'INV2025-26/0003')"));
+         },
+         "Cannot export GSTR-1 JSON: these bills have lines whose HSN code is not 4, 6 or 8 "
+         "digits: INV2025-26/0003."},
+        {"characters of a number",
+         [](Connection &c) {
+             c.execute(QStringLiteral("UPDATE invoices SET invoice_number = 'INV 25#5' "
+                                      "WHERE invoice_number = 'INV2025-26/0005'"));
+             c.execute(QStringLiteral("UPDATE invoices SET invoice_number = 'CN_2' "
+                                      "WHERE invoice_number = 'CN2025-26/0002'"));
+         },
+         "Cannot export GSTR-1 JSON: bill numbers may hold only letters, digits, \"/\" and "
+         "\"-\": INV 25#5, CN_2."},
         {"bad buyer",
          [](Connection &c) {
              c.execute(QStringLiteral("UPDATE parties SET gstin = '29AAAPA1234' "
@@ -131,6 +151,132 @@ TEST(Gstr1Json, RefusesWhatThePortalWouldReject)
         const ReportTable table = runReport(shop.t, gstr1Report(), june2025());
         EXPECT_EQ(refusalOf(shop.t, table, june2025()), QString::fromUtf8(c.message)) << c.name;
     }
+}
+
+TEST(Gstr1Json, HsnRowsAreTheHsnSummaryOnScreen)
+{
+    GstShop shop;
+    // Two boxes of twelve soaps: 24 pieces in the item's base unit, in one row with the rest.
+    shop.t.run([&shop](Connection &c) {
+        const std::int64_t id =
+            GstShop::bill(c, "sales", "INV2025-26/0008", 14, shop.asha, 28320, "29");
+        const std::int64_t line =
+            addGstLine(c, id,
+                       {shop.soap, QStringLiteral("3401"), QStringLiteral("box"), 2000, 1800, 24000,
+                        2160, 2160});
+        c.execute(QStringLiteral("UPDATE invoice_lines SET base_quantity_milli = 24000 "
+                                 "WHERE id = ?"),
+                  {line});
+    });
+    const std::vector<HsnRow> screen = shop.t.run([](Connection &c) {
+        return hsnSummary(c, june2025().range.fromMillis, june2025().range.toMillis);
+    });
+    const ReportTable gstr1 = runReport(shop.t, gstr1Report(), june2025());
+    const Json file = Json::parse(exportOf(shop.t, gstr1, june2025())->bytes.toStdString());
+    std::map<std::tuple<std::string, double, std::string>, std::pair<double, double>> rows;
+    for (const char *section : {"hsn_b2b", "hsn_b2c"}) {
+        for (const Json &row : file["hsn"][section]) {
+            auto &sum = rows[{row["hsn_sc"], row["rt"], row["uqc"]}];
+            sum.first += row["qty"].get<double>();
+            sum.second += row["txval"].get<double>();
+        }
+    }
+    ASSERT_EQ(rows.size(), screen.size());
+    for (const HsnRow &r : screen) {
+        SCOPED_TRACE(r.hsn.toStdString());
+        const bool service = r.hsn.startsWith(QStringLiteral("99"));
+        const auto key =
+            std::tuple{r.hsn.toStdString(), double(r.rateBps) / 100.0,
+                       service ? std::string("NA") : portalUnitCode(r.baseUnit).toStdString()};
+        ASSERT_TRUE(rows.count(key));
+        EXPECT_DOUBLE_EQ(rows.at(key).second, double(r.taxablePaise) / 100.0);
+        if (!service) {
+            EXPECT_DOUBLE_EQ(rows.at(key).first, double(r.quantityMilli) / 1000.0);
+        }
+    }
+    const auto soap = std::find_if(screen.begin(), screen.end(),
+                                   [](const HsnRow &r) { return r.hsn == u"3401"; });
+    ASSERT_NE(soap, screen.end());
+    EXPECT_EQ(soap->quantityMilli, 1011000 + 24000);
+}
+
+TEST(Gstr1Json, OnlyOneCalendarMonthIsAReturnPeriod)
+{
+    GstShop shop;
+    for (const ReportFilters &filters :
+         {period(day(2025, 6, 1), day(2025, 6, 30)), period(day(2025, 6, 2), day(2025, 7, 2)),
+          period(day(2025, 4, 1), day(2026, 4, 1)), period(day(2025, 6, 1), day(2025, 8, 1))}) {
+        EXPECT_FALSE(isGstr1ReturnMonth(filters));
+        const ReportTable table = runReport(shop.t, gstr1Report(), filters);
+        EXPECT_EQ(refusalOf(shop.t, table, filters),
+                  QStringLiteral("Cannot export GSTR-1 JSON: a GSTR-1 return is filed for one "
+                                 "calendar month. Pick a month as the period and export again."));
+    }
+    EXPECT_TRUE(isGstr1ReturnMonth(period(day(2025, 12, 1), day(2026, 1, 1))));
+}
+
+TEST(Gstr1Json, DocumentsIssuedCountDeletedAndPurgedNumbersAsCancelled)
+{
+    GstShop shop;
+    // INV2025-26/0006 is in the bin; 0004 is purged; 0007 went to a bill dated July, so that
+    // gap is another period's.
+    shop.t.run([](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM invoice_lines WHERE invoice_id = "
+                                 "(SELECT id FROM invoices WHERE invoice_number = ?)"),
+                  {QStringLiteral("INV2025-26/0004")});
+        c.execute(QStringLiteral("DELETE FROM invoices WHERE invoice_number = ?"),
+                  {QStringLiteral("INV2025-26/0004")});
+        c.execute(QStringLiteral("UPDATE invoices SET invoice_number = 'INV2025-26/0008' "
+                                 "WHERE invoice_number = 'INV2025-26/0007'"));
+        const std::int64_t july = GstShop::bill(c, "sales", "INV2025-26/0007", 1, {}, 100, nullptr);
+        c.execute(QStringLiteral("UPDATE invoices SET invoice_date = ? WHERE id = ?"),
+                  {day(2025, 7, 1), july});
+    });
+    const ReportTable table = runReport(shop.t, gstr1Report(), june2025());
+    const Json file = Json::parse(exportOf(shop.t, table, june2025())->bytes.toStdString());
+    const Json &invoices = file["doc_issue"]["doc_det"][0]["docs"][0];
+    EXPECT_EQ(invoices["from"], "INV2025-26/0001");
+    EXPECT_EQ(invoices["to"], "INV2025-26/0008");
+    // 0001 to 0008 less July's 0007: 0004 purged and 0006 deleted are cancelled.
+    EXPECT_EQ(invoices["totnum"], 7);
+    EXPECT_EQ(invoices["cancel"], 2);
+    EXPECT_EQ(invoices["net_issue"], 5);
+    const Json &notes = file["doc_issue"]["doc_det"][1]["docs"][0];
+    EXPECT_EQ(notes["totnum"], 2);
+    EXPECT_EQ(notes["cancel"], 0);
+}
+
+TEST(Gstr1Json, AFileOverFiveMegabytesIsRefused)
+{
+    std::vector<Gstr1Invoice> many;
+    for (int i = 0; i < 40000; ++i) {
+        Gstr1Invoice sale;
+        sale.invoiceNumber = QStringLiteral("INV/%1").arg(i + 1);
+        sale.invoiceDate = day(2025, 6, 2);
+        sale.partyGstin = QStringLiteral("29AAAPA%1B1Z6").arg(i % 10000, 4, 10, QLatin1Char('0'));
+        sale.totalPaise = 11800;
+        sale.invoiceType = QStringLiteral("sales");
+        sale.lines.push_back(
+            {1800, 10000, 900, 900, 0, 0, 0, QStringLiteral("3401"), QStringLiteral("pcs"), 1000});
+        many.push_back(std::move(sale));
+    }
+    const Json file = buildGstr1Json({}, QStringLiteral("062025"),
+                                     QStringLiteral("29ABCDE1234F1Z5"), many, QStringLiteral("29"));
+    try {
+        gstr1FileBytes(file);
+        ADD_FAILURE() << "no refusal";
+    } catch (const UserFacingError &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Cannot export GSTR-1 JSON: the "
+                                                              "file would be ")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(
+            QStringLiteral("over the portal's 5 MB limit for one upload; nothing was written.")));
+    }
+    many.resize(100);
+    EXPECT_FALSE(gstr1FileBytes(buildGstr1Json({}, QStringLiteral("062025"),
+                                               QStringLiteral("29ABCDE1234F1Z5"), many,
+                                               QStringLiteral("29")))
+                     .isEmpty());
 }
 
 // One unregistered inter-state sale (and its full credit note) of the given total.
@@ -196,6 +342,17 @@ TEST(Gstr1Json, HsnSectionAndUnitCodesByPeriod)
     ASSERT_TRUE(april["hsn"].contains("data"));
     EXPECT_EQ(april["hsn"]["data"][0]["uqc"], "BOX");
     EXPECT_EQ(april["hsn"]["data"][0]["qty"], 1.0);
+
+    // Quantities are summed in base units, then written with two decimals, half up.
+    std::vector<Gstr1Invoice> odd = {sale[0], sale[0]};
+    odd[0].lines[0].baseQuantityMilli = 1234;
+    odd[1].lines[0].baseQuantityMilli = 1;
+    odd[1].invoiceNumber = QStringLiteral("INV/0002");
+    const Json rounded = buildGstr1Json(
+        {}, QStringLiteral("042025"), QStringLiteral("29ABCDE1234F1Z5"), odd, QStringLiteral("29"));
+    EXPECT_EQ(rounded["hsn"]["data"].size(), 1u);
+    EXPECT_EQ(rounded["hsn"]["data"][0]["qty"], 1.24);
+    EXPECT_EQ(rounded["hsn"]["data"][0]["qty"].dump(), "1.24");
     const Json may = buildGstr1Json({}, QStringLiteral("052025"), QStringLiteral("29ABCDE1234F1Z5"),
                                     {sale[0]}, QStringLiteral("29"));
     EXPECT_FALSE(may["hsn"].contains("data"));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report_fixture.h"
+#include "gst_fixture.h"
 
 namespace tarsin {
 namespace {
@@ -134,6 +134,62 @@ TEST(SimplePnl, SplitsKnownAndUnknownCostSalesAndAddsExpensesAndIncome)
                                                   {"OTHER", ""},
                                                   {"", ""},
                                                   {"NET PROFIT", "0.00"}}));
+}
+
+// A GST shop buys oil at ₹118 with 18 % GST in the price and sells two at ₹120 each before
+// GST, with ₹5 of freight on the bill; its rent of ₹11.80 carries ₹1.80 of claimed GST.
+QList<QList<QStringList>> gstShopProfits(bool gstRegistered)
+{
+    TestDatabase t;
+    t.run([gstRegistered](Connection &c) {
+        addCompany(c, QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("29"), gstRegistered);
+        const std::int64_t oil = addItem(c, QStringLiteral("Oil"), [](ItemSpec &i) {
+            i.purchasePrice = 11800;
+            i.taxRateBps = 1800;
+        });
+        const std::int64_t sale = addInvoice(
+            c, {"sales", "S1", day(2025, 3, 5), {}, 24000, 0, 0, 0, 0, 28910, 0, "unpaid"});
+        addLine(c, sale, oil, 2000, 24000);
+        addGstCharge(c, sale, 1800, 500, 45, 45, 0);
+        const std::int64_t rent = addExpenseCategory(c, QStringLiteral("Rent"));
+        addExpense(c, [&](ExpenseSpec &e) {
+            e.categoryId = rent;
+            e.date = day(2025, 3, 9);
+            e.amount = 1180;
+            e.itcClaimed = true;
+            e.gst = 180;
+        });
+    });
+    const std::vector<ReportDefinition> reports = profitabilityReportDefinitions();
+    QList<QList<QStringList>> out;
+    for (const char *id : {"simple-pnl", "bill-profit", "item-profit"})
+        out << cellsOf(runReport(t, findReport(reports, id), march2025()));
+    return out;
+}
+
+TEST(Profit, AGstShopCostsWithoutTheInputTaxItClaimsAndCountsCharges)
+{
+    const QList<QList<QStringList>> gst = gstShopProfits(true);
+    EXPECT_EQ(gst[0], (QList<QStringList>{{"SALES", ""},
+                                          {"Net sales (taxable)", "240.00"},
+                                          {"COGS (known cost)", "-200.00"},
+                                          {"Additional charges (freight, packing)", "5.00"},
+                                          {"GROSS PROFIT", "45.00"},
+                                          {"", ""},
+                                          {"OTHER", ""},
+                                          {"Expenses", "-10.00"},
+                                          {"", ""},
+                                          {"NET PROFIT", "35.00"}}));
+    ASSERT_EQ(gst[1].size(), 2);
+    EXPECT_EQ(gst[1][0].mid(4, 3), (QStringList{"245.00", "200.00", "45.00"}));
+    ASSERT_EQ(gst[2].size(), 2);
+    EXPECT_EQ(gst[2][0].mid(3, 3), (QStringList{"240.00", "200.00", "40.00"}));
+
+    // A shop outside GST bears the tax: its costs stay as paid.
+    const QList<QList<QStringList>> plain = gstShopProfits(false);
+    EXPECT_EQ(plain[0].at(2), (QStringList{"COGS (known cost)", "-236.00"}));
+    EXPECT_EQ(plain[0].at(7), (QStringList{"Expenses", "-11.80"}));
+    EXPECT_EQ(plain[1][0].mid(4, 3), (QStringList{"245.00", "236.00", "9.00"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "reports/gst_reports.h"
 #include "reports/tally_xml.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -137,7 +138,15 @@ ParsedFile exportJune(GstShop &shop)
         await(summary.extraExports.at(0).action(shop.t.db(), table, june2025()));
     EXPECT_TRUE(file.has_value());
     EXPECT_EQ(file->fileName, QStringLiteral("Tarsin_Tally_20250601_to_20250701.xml"));
-    return parse(file->bytes);
+    // The file is written as it is read, never held whole.
+    EXPECT_TRUE(file->bytes.isEmpty());
+    return parse(shop.t.run([&file](Connection &c) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        file->stream(c, out);
+        return bytes;
+    }));
 }
 
 TEST(TallyXml, EveryVoucherBalancesAndNamesOnlyLedgersWithMasters)
@@ -220,8 +229,64 @@ TEST(TallyXml, FiguresFollowTheBillsOfTheMonth)
     EXPECT_EQ(file.itemHsn.at(QStringLiteral("Rice")), QStringLiteral("1006"));
 }
 
+TEST(TallyXml, EveryPartyAndCategoryHasALedgerOfItsOwn)
+{
+    GstShop shop;
+    shop.t.run([&shop](Connection &c) {
+        const QString soapHsn = QStringLiteral("3401");
+        const auto sale = [&](const char *number, std::int64_t party, const char *type) {
+            const std::int64_t id = GstShop::bill(c, type, number, 20, party, 11800, "29");
+            addGstLine(c, id,
+                       {shop.soap, soapHsn, QStringLiteral("pcs"), 1000, 1800, 10000, 900, 900});
+        };
+        // A vendor of the customer's name, a customer called "Cash" and one called like an
+        // expense category, a second "Asha Traders" without a GSTIN, a name with a control
+        // character.
+        sale("PB-2",
+             addGstParty(c, QStringLiteral("Asha Traders"), QStringLiteral("29ZZZPZ9999Z1Z1"),
+                         QStringLiteral("vendor")),
+             "purchase");
+        sale("INV2025-26/0101", addGstParty(c, QStringLiteral("cash"), QString()), "sales");
+        sale("INV2025-26/0102", addGstParty(c, QStringLiteral("Rent"), QString()), "sales");
+        sale("INV2025-26/0103", addGstParty(c, QStringLiteral("Asha Traders"), QString()), "sales");
+        sale("INV2025-26/0104", addGstParty(c, QStringLiteral("Mo\x01han\x1f"), QString()),
+             "sales");
+    });
+    const ParsedFile file = exportJune(shop);
+    const auto partyOf = [&file](const char *number) {
+        return voucherNumbered(file, number).entries.front().ledger;
+    };
+    EXPECT_EQ(partyOf("INV2025-26/0001"), QStringLiteral("Asha Traders"));
+    EXPECT_EQ(partyOf("PB-2"), QStringLiteral("Asha Traders (29ZZZPZ9999Z1Z1)"));
+    EXPECT_EQ(file.ledgerParents.at(QStringLiteral("Asha Traders (29ZZZPZ9999Z1Z1)")),
+              QStringLiteral("Sundry Creditors"));
+    EXPECT_EQ(partyOf("INV2025-26/0101"), QStringLiteral("cash (2)"));
+    EXPECT_EQ(partyOf("INV2025-26/0003"), QStringLiteral("Cash"));
+    EXPECT_EQ(file.ledgerParents.at(QStringLiteral("Cash")), QStringLiteral("Cash-in-Hand"));
+    EXPECT_EQ(partyOf("INV2025-26/0102"), QStringLiteral("Rent (2)"));
+    EXPECT_EQ(file.vouchers.back().entries.front().ledger, QStringLiteral("Rent"));
+    EXPECT_EQ(file.ledgerParents.at(QStringLiteral("Rent")), QStringLiteral("Indirect Expenses"));
+    EXPECT_EQ(partyOf("INV2025-26/0103"), QStringLiteral("Asha Traders (2)"));
+    EXPECT_EQ(partyOf("INV2025-26/0104"), QStringLiteral("Mohan"));
+    // No two masters share a name, whatever the case.
+    std::set<QString> folded;
+    for (const auto &[ledger, parent] : file.ledgerParents)
+        EXPECT_TRUE(folded.insert(ledger.toCaseFolded()).second) << ledger.toStdString();
+}
+
 TEST(TallyXml, NamesDatesAndEscaping)
 {
+    EXPECT_EQ(tallyTaxLedgerName(true, QStringLiteral("CGST"), 25, true),
+              QStringLiteral("Output CGST @0.125%"));
+    EXPECT_EQ(tallyTaxLedgerName(true, QStringLiteral("IGST"), 25),
+              QStringLiteral("Output IGST @0.25%"));
+    EXPECT_EQ(tallyTaxLedgerName(false, QStringLiteral("CGST"), 300, true),
+              QStringLiteral("Input CGST @1.50%"));
+    EXPECT_EQ(tallyTaxLedgerName(false, QStringLiteral("SGST"), 1800, true),
+              QStringLiteral("Input SGST @9%"));
+    EXPECT_EQ(tallyEscape(QStringLiteral("A\x01\x08"
+                                         "B\tC\nD\rE\x1f")),
+              QStringLiteral("AB\tC\nD\rE"));
     EXPECT_EQ(tallyTaxLedgerName(true, QStringLiteral("CGST"), 1400),
               QStringLiteral("Output CGST @14%"));
     EXPECT_EQ(tallyTaxLedgerName(false, QStringLiteral("SGST"), 250),

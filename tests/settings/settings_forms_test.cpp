@@ -79,6 +79,14 @@ TEST(BusinessProfileFormTest, ChecksInOrderAndBuildsTheWrite)
         {"registered", " Ram ", true, " 33abcde1234f1z7 ", "27", "", "", "  ", "", "33", "INV"},
         // Not registered: the GSTIN is kept unchecked, and empty contacts pass.
         {"kept on file", "Ram", false, "junk", "27", "", "", "RT", "", "27", "RT"},
+        // A GST document number holds only letters, digits, "/" and "-".
+        {"slash and dash", "Ram", false, "junk", "27", "", "", "RT/S-", "", "27", "RT/S-"},
+        {"space in prefix", "Ram", false, "", "27", "", "", "R T",
+         "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.", "",
+         ""},
+        {"hash in prefix", "Ram", false, "", "27", "", "", "INV#",
+         "The invoice prefix may hold only letters, digits, \u201c/\u201d and \u201c-\u201d.", "",
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -53,6 +53,29 @@ TEST(InvoiceNumberingTest, WarnsWhenAPrefixMakesNumbersTooLongToFile)
     EXPECT_TRUE(numberLengthWarning(QStringLiteral("SALES"), fy, QString()).has_value());
 }
 
+TEST(InvoiceNumberingTest, WarnsWhenTheYearsPaceTakesNumbersPastSixteen)
+{
+    const QString fy = QStringLiteral("2025-26");
+    const std::int64_t midYear = fyStartMillis(fy) + (fyEndMillis(fy) - fyStartMillis(fy)) / 2;
+    // Half the year gone: 50,000 sales so far make 100,000 by March, and INV2025-26/100000
+    // is 17 characters.
+    EXPECT_EQ(counterLengthWarning(QStringLiteral("INV"), fy, QString(), 50'000, midYear),
+              QStringLiteral("At this year\u2019s pace the counter passes 99999 before the year "
+                             "ends: numbers like INV2025-26/100000 are 17 characters long, and "
+                             "the GSTR-1 file allows at most 16. Choose a shorter prefix than "
+                             "\u201cINV\u201d."));
+    EXPECT_FALSE(
+        counterLengthWarning(QStringLiteral("INV"), fy, QString(), 49'000, midYear).has_value());
+    EXPECT_FALSE(counterLengthWarning(QStringLiteral("IN"), fy, QString(), 50'000, midYear)
+                     .has_value()); // IN2025-26/100000 is 16
+    // Nothing issued yet, or a prefix too long from the first number (the other warning).
+    EXPECT_FALSE(counterLengthWarning(QStringLiteral("INV"), fy, QString(), 0, midYear));
+    EXPECT_FALSE(counterLengthWarning(QStringLiteral("INV"), fy, QStringLiteral("B"), 9, midYear));
+    // The series letter makes the numbers longer sooner.
+    EXPECT_TRUE(counterLengthWarning(QStringLiteral("IN"), fy, QStringLiteral("B"), 5'000, midYear)
+                    .has_value());
+}
+
 TEST(InvoiceNumberingTest, ReadsTheCounterOfTheYearAndSeries)
 {
     test::TestDatabase t;

@@ -67,6 +67,12 @@ InvoiceNumberingSection::InvoiceNumberingSection(ProviderContainer &container,
         }
     }
 
+    m_paceWarning =
+        makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("numberingPaceWarning"));
+    m_paceWarning->setWordWrap(true);
+    m_paceWarning->hide();
+    body()->addWidget(m_paceWarning);
+
     // Read afresh each time the page is built: invoices saved since then moved the counter.
     const auto &provider = lastInvoiceNumberProvider(InvoiceSeriesKey{m_fyLabel, m_series});
     container.invalidate(provider);
@@ -83,6 +89,9 @@ void InvoiceNumberingSection::sync()
         last.state() == LiveValueBase::State::Value ? last.value().value_or(0) : 0;
     m_issued->setText(QString::number(issued));
     m_next->setText(nextInvoiceNumberText(m_prefix, m_fyLabel, m_series, issued + 1));
+    const auto pace = counterLengthWarning(m_prefix, m_fyLabel, m_series, issued, nowUtcMillis());
+    m_paceWarning->setText(pace.value_or(QString()));
+    m_paceWarning->setVisible(pace.has_value());
 }
 
 } // namespace tarsin

@@ -27,6 +27,7 @@ private:
     QString m_fyLabel;
     QString m_series;
     QLabel *m_issued;
+    QLabel *m_paceWarning = nullptr;
     QLabel *m_next;
 };
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "database/sql_arg.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+struct sqlite3_stmt;
+
+namespace tarsin {
+
+class Connection;
+
+// The current row of a statement stepped by forEachRow, read in place by column position: no
+// row of variants is built, so a long report reads each value once, straight into its own
+// figures or cells. Valid only inside the callback that receives it.
+class SqlCursor final
+{
+public:
+    explicit SqlCursor(sqlite3_stmt *statement)
+        : m_statement(statement)
+    {
+    }
+
+    bool isNull(int column) const;
+    // NULL gives 0; a text or real column is converted as SQLite converts it.
+    std::int64_t intAt(int column) const;
+    std::optional<std::int64_t> optIntAt(int column) const;
+    // NULL gives the null QString.
+    QString textAt(int column) const;
+    std::optional<QString> optTextAt(int column) const;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+// Runs one read-only statement on the connection and hands each row to `row` as it is
+// stepped, for reads too long to hold as rows (reports, export files). The statement is
+// prepared for this call alone and is not seen by live queries' read tracking, so it is for
+// one-off reads, never inside a watched query; a statement that would write is refused.
+// Failures are DatabaseErrors; an exception from `row` ends the statement and goes on.
+void forEachRow(Connection &connection, const QString &sql, const SqlArgs &args,
+                const std::function<void(const SqlCursor &)> &row);
+
+} // namespace tarsin
