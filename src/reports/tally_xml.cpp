@@ -346,7 +346,7 @@ QFuture<std::optional<ReportFile>> exportTallyXml(AppDatabase &db, const ReportT
     if (!period)
         return QtFuture::makeReadyFuture(std::optional<ReportFile>());
     const GstSummaryPeriod p = *period;
-    return db.run([p](Connection &c) {
+    return db.read([p](Connection &c) {
         const QString name = QStringLiteral("Tarsin_Tally_") + formatTallyDate(p.fromMillis) +
                              QStringLiteral("_to_") + formatTallyDate(p.toMillis) +
                              QStringLiteral(".xml");

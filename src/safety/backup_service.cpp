@@ -270,15 +270,19 @@ QCoro::Task<> BackupService::createBackupZip(QString target, Progress progress)
     // Every step touching the files runs off the UI thread: removing a copy of a large book
     // alone can hold a thread for a good part of a second.
     // Named first: GCC 12 can destroy a temporary inside co_await twice.
-    QFuture<void> vacuum = m_database.run([copy](Connection &connection) {
-        removeQuietly(copy);
-        try {
-            connection.execute(QStringLiteral("VACUUM INTO ?"), {copy});
-        } catch (...) {
+    // On a reader of its own: the copy of a big book takes seconds, and the user's saves go on
+    // meanwhile on the worker (the copy is the file as it was when the copy began).
+    QFuture<void> vacuum = m_database.read(
+        [copy](Connection &connection) {
             removeQuietly(copy);
-            throw;
-        }
-    });
+            try {
+                connection.execute(QStringLiteral("VACUUM INTO ?"), {copy});
+            } catch (...) {
+                removeQuietly(copy);
+                throw;
+            }
+        },
+        ReadScope::PerStatement);
     co_await vacuum;
     QFuture<void> archive = offThread([copy, folder = m_supportFolder, target, progress] {
         try {
