@@ -270,6 +270,10 @@ private:
             fill = status.infoContainer;
             ink = status.onInfoContainer;
             break;
+        case CellTone::Error:
+            fill = scheme.errorContainer;
+            ink = scheme.onErrorContainer;
+            break;
         case CellTone::Neutral:
         case CellTone::None:
             break;
