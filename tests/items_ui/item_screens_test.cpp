@@ -248,13 +248,17 @@ TEST_F(ItemScreensUi, TheListShowsPhotoThumbnails)
     EXPECT_TRUE(model->index(2, 0).data(DataTableModel::kThumbnailRole).toString().isEmpty());
     EXPECT_FALSE(model->index(0, 1).data(DataTableModel::kThumbnailRole).isValid());
 
-    // Painted: red inside the first row's box, never inside the others'.
-    const QImage shot = table->tableView()->viewport()->grab().toImage();
+    // Painted: red inside the first row's box once decoded (off the paint, so the first paint
+    // may show the placeholder), never inside the others'.
     const auto boxCentre = [&](int row) {
         const QRect cell = table->tableView()->visualRect(model->index(row, 0));
         return QPoint(cell.left() + 12 + 14, cell.center().y());
     };
-    EXPECT_EQ(QColor(shot.pixel(boxCentre(0))), QColor(220, 0, 0));
+    QImage shot;
+    EXPECT_TRUE(spinUntil([&] {
+        shot = table->tableView()->viewport()->grab().toImage();
+        return QColor(shot.pixel(boxCentre(0))) == QColor(220, 0, 0);
+    }));
     EXPECT_NE(QColor(shot.pixel(boxCentre(1))), QColor(220, 0, 0));
     EXPECT_NE(QColor(shot.pixel(boxCentre(2))), QColor(220, 0, 0));
 }
