@@ -21,6 +21,7 @@
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "verdict.h"
 
 using namespace tarsin;
 using tarsin::bench::BigBook;
@@ -105,10 +106,10 @@ int main(int argc, char **argv)
 
     const double ours = reporter.seconds("backupArchive") * 1e3;
     const double bare = reporter.seconds("backupBare") * 1e3;
-    std::printf("\nbackup of 100,000 bills and %d photos (medians in ms)\n", kPhotos);
-    std::printf("  archive %10.1f   vacuum + zip -r %10.1f   ratio %.2f (target <= 1.5)\n", ours,
-                bare, bare > 0 ? ours / bare : 0.0);
-    std::printf("  archive %.1f MB, longest UI event %.2f ms (target < 16)\n",
-                reporter.counter("backupArchive", "archive_mb"),
-                reporter.counter("backupArchive", "worst_event_ms"));
+    std::printf("\nbackup of 100,000 bills and %d photos, archive %.1f MB\n", kPhotos,
+                reporter.counter("backupArchive", "archive_mb"));
+    bench::printFigureHeading("medians, ms");
+    bench::printRatio("archive beside VACUUM INTO + zip -r", ours, bare, 1.5);
+    bench::printFigure("longest UI event meanwhile",
+                       reporter.counter("backupArchive", "worst_event_ms"), 0, 16);
 }

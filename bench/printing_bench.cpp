@@ -21,6 +21,8 @@
 #include <map>
 #include <string>
 
+#include "verdict.h"
+
 namespace tarsin {
 namespace {
 
@@ -276,9 +278,9 @@ int main(int argc, char **argv)
         {"receipt 80 mm, 20 lines", "BM_Thermal80Receipt/20", "BM_ThermalRawWriter/20", 15},
         {"first preview page shown", "BM_FirstPreviewPage", "BM_FirstPreviewPageRawWriter", 150},
     };
-    std::printf("\n%-28s %14s %18s %10s\n", "median (ms)", "printing", "raw QPdfWriter", "target");
+    tarsin::bench::printFigureHeading("medians, ms: printing beside a raw QPdfWriter");
     for (const auto &row : rows)
-        std::printf("%-28s %14.2f %18.2f %10.0f\n", row.what, reporter.median(row.layout),
-                    reporter.median(row.raw), row.target);
+        tarsin::bench::printFigure(row.what, reporter.median(row.layout), reporter.median(row.raw),
+                                   row.target);
     return 0;
 }
