@@ -229,7 +229,7 @@ TEST(ReadConnections, ReadBesideAWriteHeldOnTheWorkerAndSeeOnlyWhatIsCommitted)
     // The first read opens the file through the worker's own opening.
     EXPECT_EQ(await(t.db().read(defaultAccountName)), QStringLiteral("Cash"));
     int notified = 0;
-    QObject::connect(&t.db(), &AppDatabase::tablesChanged, [&] { ++notified; });
+    QObject::connect(&t.db(), &AppDatabase::tablesChanged, &t.db(), [&] { ++notified; });
 
     QSemaphore written, gate;
     QFuture<void> held = t.db().transaction([&](Connection &c) {
