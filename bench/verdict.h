@@ -21,10 +21,13 @@ inline void printFigureHeading(const char *title)
                 "ratio", "target", "verdict");
 }
 
-// One figure beside its baseline (0 when it has none) and its target, in the figure's unit.
+// One figure beside its baseline (0 when it has none) and its target, in the figure's unit;
+// a figure that did not run (filtered out) says so rather than passing.
 inline void printFigure(const char *what, double figure, double baseline, double target)
 {
-    if (baseline > 0)
+    if (figure == 0 && baseline <= 0)
+        std::printf("%-44s %10s\n", what, "not run");
+    else if (baseline > 0)
         std::printf("%-44s %10.2f %10.2f %6.2fx %10.2f  %s\n", what, figure, baseline,
                     figure / baseline, target, verdict(figure, target));
     else
