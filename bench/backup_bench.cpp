@@ -27,6 +27,7 @@
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "verdict.h"
 
 using namespace tarsin;
 using tarsin::bench::BigBook;
@@ -157,17 +158,13 @@ int main(int argc, char **argv)
 
     const double ours = reporter.seconds("backupArchive") * 1e3;
     const double bare = reporter.seconds("backupBare") * 1e3;
-    std::printf("\nbackup of 100,000 bills and %d photos (medians in ms)\n", kPhotos);
-    std::printf("  archive %10.1f   vacuum + zip -r %10.1f   ratio %.2f (target <= 1.5)\n", ours,
-                bare, bare > 0 ? ours / bare : 0.0);
-    std::printf("  archive %.1f MB, longest UI event %.2f ms (target < 16)\n",
-                reporter.counter("backupArchive", "archive_mb"),
-                reporter.counter("backupArchive", "worst_event_ms"));
-    const double during = reporter.seconds("listDuringStartupBackup") * 1e3;
-    const double alone = reporter.seconds("listWithoutBackup") * 1e3;
-    const double ratio = alone > 0 ? during / alone : 0.0;
-    std::printf("invoices list read at a start (medians in ms)\n");
-    std::printf("  with the start-up backup %8.1f   without %8.1f   ratio %.2f (target <= 1.3) "
-                "%s\n",
-                during, alone, ratio, ratio > 0 && ratio <= 1.3 ? "met" : "MISSED");
+    std::printf("\nbackup of 100,000 bills and %d photos, archive %.1f MB\n", kPhotos,
+                reporter.counter("backupArchive", "archive_mb"));
+    bench::printFigureHeading("medians, ms");
+    bench::printRatio("archive beside VACUUM INTO + zip -r", ours, bare, 1.5);
+    bench::printFigure("longest UI event meanwhile",
+                       reporter.counter("backupArchive", "worst_event_ms"), 0, 16);
+    bench::printRatio("invoices list read during the start-up backup",
+                      reporter.seconds("listDuringStartupBackup") * 1e3,
+                      reporter.seconds("listWithoutBackup") * 1e3, 1.3);
 }

@@ -129,21 +129,22 @@ private:
     std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
 };
 
-// Times every event the UI thread handles, so a benchmark can ask for the longest one.
-class TimedApplication final : public QCoreApplication
+// Times every event the UI thread handles, so a benchmark can ask for the longest one. Over
+// QCoreApplication, or QApplication for the benchmarks of screens.
+template <class Application> class TimedEventsApplication final : public Application
 {
 public:
-    using QCoreApplication::QCoreApplication;
+    using Application::Application;
 
-    static TimedApplication &instance()
+    static TimedEventsApplication &instance()
     {
-        return *static_cast<TimedApplication *>(QCoreApplication::instance());
+        return *static_cast<TimedEventsApplication *>(QCoreApplication::instance());
     }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (QThread::currentThread() != thread() || m_depth > 0)
-            return QCoreApplication::notify(receiver, event);
+        if (QThread::currentThread() != this->thread() || m_depth > 0)
+            return Application::notify(receiver, event);
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
@@ -151,7 +152,7 @@ public:
         // Read before the event is handled: it may delete the receiver.
         const char *className = receiver->metaObject()->className();
         const int type = event->type();
-        const bool handled = QCoreApplication::notify(receiver, event);
+        const bool handled = Application::notify(receiver, event);
         if (const qint64 spent = timer.nsecsElapsed(); spent > longest) {
             longest = spent;
             // The thread's own processor time beside it tells work from waiting to be scheduled.
@@ -179,6 +180,8 @@ private:
 
     int m_depth = 0;
 };
+
+using TimedApplication = TimedEventsApplication<QCoreApplication>;
 
 // Hands the command line to Google Benchmark, with this many repetitions unless the command
 // line names its own count.

@@ -450,13 +450,67 @@ BigBook::~BigBook()
     m_db->close().waitForFinished();
 }
 
+bool millionAsked()
+{
+    return !qEnvironmentVariableIsEmpty("TARSIN_BENCH_MILLION");
+}
+
+std::vector<int> bookSizes()
+{
+    std::vector<int> sizes{BigBook::kInvoices / 10, BigBook::kInvoices};
+    if (millionAsked())
+        sizes.push_back(kMillionBills);
+    return sizes;
+}
+
+int screenBookSize()
+{
+    return millionAsked() ? kMillionBills : BigBook::kInvoices;
+}
+
 void bothSizes(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Arg(BigBook::kInvoices / 10)
-        ->Arg(BigBook::kInvoices)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const int size : bookSizes())
+        benchmark->Arg(size);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+
+namespace {
+
+// The ceilings a target text names: "< N ms" and "<= Rx" (of the bare statements).
+struct Target
+{
+    double millis = 0; // 0: none
+    double ratio = 0;  // 0: none
+};
+
+Target parseTarget(const char *text)
+{
+    Target target;
+    const std::string s = text ? text : "";
+    for (std::size_t at = s.find('<'); at != std::string::npos; at = s.find('<', at + 1)) {
+        std::size_t from = at + 1;
+        if (from < s.size() && s[from] == '=')
+            ++from;
+        std::size_t used = 0;
+        double value = 0;
+        try {
+            value = std::stod(s.substr(from), &used);
+        } catch (...) {
+            continue;
+        }
+        const std::string rest = s.substr(from + used, 4);
+        if (rest.find('x') != std::string::npos)
+            target.ratio = value;
+        else
+            target.millis = value;
+    }
+    if (target.millis == 0 && target.ratio == 0)
+        target.ratio = 1.3;
+    return target;
+}
+
+} // namespace
 
 void printReads(const RecordingReporter &reporter, std::span<const ReadLine> lines)
 {
@@ -464,21 +518,29 @@ void printReads(const RecordingReporter &reporter, std::span<const ReadLine> lin
         const std::string run = std::string(name) + '/' + std::to_string(invoices);
         return std::pair{reporter.seconds(run) * 1e3, reporter.counter(run, "cpuMs")};
     };
-    const int small = BigBook::kInvoices / 10;
-    const int big = BigBook::kInvoices;
-    std::printf("\nmedians in ms (cpu)%22s%-22s %-22s %-22s %-22s %-7s %s\n", "", "10,000 bills",
-                "bare", "100,000 bills", "bare", "growth", "target");
+    const std::vector<int> sizes = bookSizes();
+    std::printf("\nmedians in ms (cpu)%22s", "");
+    for (const int size : sizes)
+        std::printf("%-22s %-22s ", (std::to_string(size) + " bills").c_str(), "bare");
+    std::printf("%-7s %-24s %s\n", "growth", "target", "verdict");
     for (const ReadLine &line : lines) {
-        const auto [a, aCpu] = figure(line.ours, small);
-        const auto [b, bCpu] = figure(line.ours, big);
-        const auto [c, cCpu] = figure(line.bare, small);
-        const auto [d, dCpu] = figure(line.bare, big);
-        if (a <= 0 && b <= 0)
+        const double first = figure(line.ours, sizes.front()).first;
+        const auto [last, lastCpu] = figure(line.ours, sizes.back());
+        const double lastBare = figure(line.bare, sizes.back()).first;
+        if (first <= 0 && last <= 0)
             continue;
-        std::printf("%-40s %9.2f (%8.2f)  %9.2f (%8.2f)  %9.2f (%8.2f)  %9.2f (%8.2f)  %5.1fx  "
-                    "%s\n",
-                    line.what, a, aCpu, c, cCpu, b, bCpu, d, dCpu, a > 0 ? b / a : 0.0,
-                    line.target);
+        std::printf("%-40s", line.what);
+        for (const int size : sizes) {
+            const auto [ours, oursCpu] = figure(line.ours, size);
+            const auto [bare, bareCpu] = figure(line.bare, size);
+            std::printf(" %9.2f (%8.2f)  %9.2f (%8.2f) ", ours, oursCpu, bare, bareCpu);
+        }
+        const Target target = parseTarget(line.target);
+        const bool met = (target.millis == 0 || last < target.millis) &&
+                         (target.ratio == 0 || (lastBare > 0 && last <= target.ratio * lastBare));
+        const std::string shown = *line.target ? line.target : "<= 1.3x bare";
+        std::printf(" %5.1fx  %-24s %s\n", first > 0 ? last / first : 0.0, shown.c_str(),
+                    met ? "met" : "MISSED");
     }
 }
 
@@ -500,6 +562,8 @@ void closeBooks()
 
 BigBook &bigBook(int invoices)
 {
+    if (invoices == 0)
+        invoices = screenBookSize();
     auto &books = openBooks();
     if (books.empty())
         qAddPostRoutine(closeBooks);

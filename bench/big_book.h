@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "bench_support.h"
 
@@ -55,10 +56,19 @@ private:
     QString m_typicalItem;
 };
 
-// One open copy per size for the whole benchmark program.
-BigBook &bigBook(int invoices = BigBook::kInvoices);
+// The million-bill book (the same parties and items) is measured too when the environment
+// asks for it: TARSIN_BENCH_MILLION=1. Writing it the first time takes a good while.
+inline constexpr int kMillionBills = 1'000'000;
+bool millionAsked();
+// The sizes every read runs on: 10,000 and 100,000 bills, and a million when asked.
+std::vector<int> bookSizes();
+// The one size the screens run on: 100,000 bills, or a million when asked.
+int screenBookSize();
 
-// Runs a benchmark of the big book on the book of a tenth of its bills and on the whole.
+// One open copy per size for the whole benchmark program; 0 is the screens' size.
+BigBook &bigBook(int invoices = 0);
+
+// Runs a benchmark of the big book on every size of bookSizes().
 void bothSizes(benchmark::internal::Benchmark *benchmark);
 
 // One read of the book: the program's benchmark, the bare statements' one and the target.
@@ -70,8 +80,10 @@ struct ReadLine
     const char *target;
 };
 
-// Prints each read's medians at both sizes (wall time, processor time in brackets), beside
-// its bare statements, and how much the whole book's figure grew over the tenth's.
+// Prints each read's medians at every size (wall time, processor time in brackets), beside
+// its bare statements, how much the biggest book's figure grew over the smallest's, the target
+// and the verdict. A target reads "< N ms" and/or "<= Rx bare" (both must hold, on the biggest
+// book); an empty one means "<= 1.3x bare", the goal of every read.
 void printReads(const RecordingReporter &reporter, std::span<const ReadLine> lines);
 
 } // namespace tarsin::bench

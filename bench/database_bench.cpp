@@ -18,6 +18,7 @@
 
 #include "bench_support.h"
 #include "raw_rows.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -222,22 +223,22 @@ int main(int argc, char **argv)
     bench::RecordingReporter reporter;
     bench::runBenchmarks(argc, argv, &reporter);
 
-    const auto line = [&reporter](const char *what, const char *ours, const char *raw) {
+    bench::printFigureHeading("medians, ms, beside raw sqlite3");
+    const auto line = [&reporter](const char *what, const char *ours, const char *raw,
+                                  double target) {
         const double a = reporter.seconds(ours);
         const double b = reporter.seconds(raw);
         if (a <= 0 || b <= 0)
             return;
-        std::printf("%s: ours %.1f ms (cpu %.1f ms), raw sqlite3 %.1f ms (cpu %.1f ms), ratio "
-                    "%.2fx\n",
-                    what, a * 1e3, reporter.counter(ours, "cpuMs"), b * 1e3,
-                    reporter.counter(raw, "cpuMs"), a / b);
+        bench::printRatio(what, a * 1e3, b * 1e3, target);
     };
+    // Writes are asked to stay within 2x, as the other write benchmarks; reads within 1.3x.
     line("10,000 line inserts in one transaction", "BM_InsertLinesWithChangeSets",
-         "BM_InsertLinesRawSqlite");
+         "BM_InsertLinesRawSqlite", 2);
     line("100,000 invoices read into records", "BM_ReadInvoicesIntoRecords",
-         "BM_ReadInvoicesRawSqlite");
+         "BM_ReadInvoicesRawSqlite", 1.3);
     const double reruns = reporter.counter("BM_LiveQueriesAfterOneWrite", "reruns");
     if (reruns > 0)
-        std::printf("live queries re-run after one write to a table 5 of 50 read: %.0f\n", reruns);
+        bench::printFigure("live queries of 50 re-run after a write 5 read", reruns, 0, 5);
     return 0;
 }

@@ -41,6 +41,8 @@
 #include <memory>
 #include <string>
 
+#include "verdict.h"
+
 namespace {
 
 using namespace tarsin;
@@ -503,21 +505,22 @@ int main(int argc, char **argv)
     g_shop.reset();
 
     const auto line = [&reporter](const char *what, const char *ours, const char *raw,
-                                  const char *target) {
+                                  double target) {
         const double a = reporter.millis(ours);
         const double b = reporter.millis(raw);
         if (a > 0 && b > 0)
-            std::printf("%-36s editor %8.2f ms   raw %8.2f ms   (target %s)\n", what, a, b, target);
+            bench::printFigure(what, a, b, target);
     };
-    std::printf("\nMedians of %d repetitions, %d items in the shop:\n", kRepetitions, kItems);
-    line("adding line 200", "BM_EditorAddLine200", "BM_RawAddLine200", "< 16 ms");
+    std::printf("\n%d items in the shop\n", kItems);
+    bench::printFigureHeading("medians, ms (KB where named)");
+    line("adding line 200", "BM_EditorAddLine200", "BM_RawAddLine200", 16);
+    // No target was ever given; it was 800 ms, so one frame is asked of it as of the others.
     line("an item change with 200 lines open", "BM_EditorItemsChange200Lines",
-         "BM_RawItemsChange200Lines", "none given; was 800 ms");
-    line("first open", "BM_EditorFirstOpen", "BM_RawFirstOpen", "< 150 ms");
+         "BM_RawItemsChange200Lines", 16);
+    line("first open", "BM_EditorFirstOpen", "BM_RawFirstOpen", 150);
     const double bytes = reporter.counter("BM_EditorBytesPerLine", "bytesPerLine");
     const double rawBytes = reporter.counter("BM_RawBytesPerLine", "bytesPerLine");
     if (bytes > 0 && rawBytes > 0)
-        std::printf("%-36s editor %8.1f KB   raw %8.1f KB   (target < 50 KB)\n", "memory per line",
-                    bytes / 1024, rawBytes / 1024);
+        bench::printFigure("memory per line, KB", bytes / 1024, rawBytes / 1024, 50);
     return 0;
 }

@@ -24,6 +24,7 @@
 
 #include "bench_support.h"
 #include "raw_rows.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -398,14 +399,13 @@ int main(int argc, char **argv)
     const double allocate = reporter.seconds("BM_AllocateAfter5000SyncedNumbers") * 1e3;
     if (store > 0 && raw > 0) {
         std::printf("\n1,000 sales invoices of %d stocked lines, one transaction each:\n", kLines);
-        std::printf("  store  %9.1f ms (cpu %.1f ms)\n  raw    %9.1f ms (cpu %.1f ms)\n  ratio  "
-                    "%9.2f (target <= 2)\n",
-                    store, reporter.counter(storeName, "cpuMs"), raw,
-                    reporter.counter(rawName, "cpuMs"), store / raw);
+        std::printf("  store cpu %.1f ms, raw cpu %.1f ms\n", reporter.counter(storeName, "cpuMs"),
+                    reporter.counter(rawName, "cpuMs"));
     }
-    if (allocate > 0) {
-        std::printf("Next invoice number with 5,000 of the year taken by synced invoices:\n");
-        std::printf("  allocate %7.2f ms (target < 50)\n", allocate);
-    }
+    bench::printFigureHeading("medians, ms");
+    if (store > 0 && raw > 0)
+        bench::printRatio("1,000 sales saved beside raw sqlite3", store, raw, 2);
+    if (allocate > 0)
+        bench::printFigure("next number after 5,000 synced ones", allocate, 0, 50);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "bench_support.h"
 #include "big_book.h"
 #include "raw_rows.h"
+#include "verdict.h"
 
 using namespace tarsin;
 using tarsin::bench::BigBook;
@@ -258,12 +259,13 @@ int main(int argc, char **argv)
     const auto find = [&reporter](const std::string &name) { return reporter.seconds(name); };
     const double ours = find("adjustmentsThroughRepository");
     const double raw = find("adjustmentsRawSqlite");
-    if (ours > 0 && raw > 0)
-        std::printf("%d adjustments: repository %.1f ms (cpu %.1f ms), raw sqlite3 %.1f ms (cpu "
-                    "%.1f ms), ratio %.2fx (target <= 2x)\n",
-                    kAdjustments, ours * 1e3,
-                    reporter.counter("adjustmentsThroughRepository", "cpuMs"), raw * 1e3,
-                    reporter.counter("adjustmentsRawSqlite", "cpuMs"), ours / raw);
+    if (ours > 0 && raw > 0) {
+        std::printf("%d adjustments: repository cpu %.1f ms, raw sqlite3 cpu %.1f ms\n",
+                    kAdjustments, reporter.counter("adjustmentsThroughRepository", "cpuMs"),
+                    reporter.counter("adjustmentsRawSqlite", "cpuMs"));
+        bench::printFigureHeading("medians, ms");
+        bench::printRatio("adjustments beside raw sqlite3", ours * 1e3, raw * 1e3, 2);
+    }
     const bench::ReadLine lines[] = {
         {"stock by location, busiest item", "byLocationOneItem", "byLocationOneItemBare", "< 1 ms"},
         {"stock by location, every item", "byLocationAllItems", "byLocationAllItemsBare",

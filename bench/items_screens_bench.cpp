@@ -30,6 +30,7 @@
 #include "bench_support.h"
 #include "import/csv_import_format.h"
 #include "import/import_preview.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -320,13 +321,15 @@ int main(int argc, char **argv)
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ms = [&](const char *name) { return reporter.seconds(name) * 1e3; };
-    std::printf("\nMedians, ms                          program   plainest   target\n");
-    std::printf("items list, %d items painted  %8.1f  %8.1f      300\n", kCatalogueItems,
-                ms("BM_OpenItems"), ms("BM_OpenItemsBaseline"));
-    std::printf("import %d rows: parse, preview %8.1f  %8.1f     2000\n", kImportRows,
-                ms("BM_ImportParsePreview"), ms("BM_ImportParseBaseline"));
-    std::printf("import %d rows: commit        %8.1f  %8.1f     5000 (<= 2x)\n", kImportRows,
-                ms("BM_ImportCommit"), ms("BM_ImportCommitBaseline"));
+    std::printf("\n%d items in the list, %d rows imported\n", kCatalogueItems, kImportRows);
+    bench::printFigureHeading("medians, ms");
+    bench::printFigure("items list painted", ms("BM_OpenItems"), ms("BM_OpenItemsBaseline"), 300);
+    bench::printFigure("import: parse, preview", ms("BM_ImportParsePreview"),
+                       ms("BM_ImportParseBaseline"), 2000);
+    bench::printFigure("import: commit", ms("BM_ImportCommit"), ms("BM_ImportCommitBaseline"),
+                       5000);
+    bench::printRatio("import: commit beside its baseline", ms("BM_ImportCommit"),
+                      ms("BM_ImportCommitBaseline"), 2);
     benchmark::Shutdown();
     return 0;
 }

@@ -34,6 +34,7 @@
 #include <string>
 
 #include "big_book.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -251,35 +252,7 @@ void BM_SearchBaseline(benchmark::State &state)
     }
 }
 
-// Times every event the UI thread handles, so a benchmark can ask for the longest one.
-class TimedApplication final : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        // The database worker delivers its jobs through here too; only the UI thread counts.
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QApplication::notify(receiver, event);
-        longest = std::max(longest, timer.nsecsElapsed());
-        --m_depth;
-        return handled;
-    }
-
-    qint64 longest = 0;
-
-private:
-    int m_depth = 0;
-};
+using TimedApplication = bench::TimedEventsApplication<QApplication>;
 
 // The longest event the UI thread handles while a bill saved elsewhere reaches the list.
 void BM_RefreshAfterSave(benchmark::State &state)
@@ -410,22 +383,22 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nOn %d bills (medians, ms)        list     plainest   target\n",
-                book().invoices());
-    std::printf("open /invoices, first rows   %8.1f  %8.1f      300\n",
-                reporter.millis("BM_OpenInvoices"), reporter.millis("BM_OpenBaseline"));
-    std::printf("  whole list read, worker    %8.1f  %8.1f\n", reporter.millis("BM_ReadRows"),
-                reporter.millis("BM_OpenBaseline"));
-    std::printf("  loaded rows shown, UI      %8.1f\n", reporter.millis("BM_ShowLoadedRows"));
-    std::printf("one letter in the search     %8.1f  %8.1f       30\n",
-                reporter.millis("BM_SearchOneLetter"), reporter.millis("BM_SearchBaseline"));
-    std::printf("longest UI block, refresh    %8.1f  %8.1f       16\n",
-                reporter.millis("BM_RefreshAfterSave"), reporter.millis("BM_RefreshBaseline"));
+    std::printf("\nOn %d bills\n", book().invoices());
+    bench::printFigureHeading("medians, ms (bytes where named)");
+    bench::printFigure("open /invoices, first rows", reporter.millis("BM_OpenInvoices"),
+                       reporter.millis("BM_OpenBaseline"), 300);
+    bench::printRatio("  whole list read, worker", reporter.millis("BM_ReadRows"),
+                      reporter.millis("BM_OpenBaseline"), 1.3);
+    bench::printFigure("  loaded rows shown, UI", reporter.millis("BM_ShowLoadedRows"), 0, 16);
+    bench::printFigure("one letter in the search", reporter.millis("BM_SearchOneLetter"),
+                       reporter.millis("BM_SearchBaseline"), 30);
+    bench::printFigure("longest UI block, refresh", reporter.millis("BM_RefreshAfterSave"),
+                       reporter.millis("BM_RefreshBaseline"), 16);
     const auto &memory = reporter.counters["BM_ListMemory"];
-    std::printf("bytes per row beside rows    %8.0f  %8.0f      200  (row values)\n",
-                memory.count("list_bytes_per_row") ? memory.at("list_bytes_per_row") : 0.0,
-                memory.count("row_value_bytes_per_row") ? memory.at("row_value_bytes_per_row")
-                                                        : 0.0);
+    bench::printFigure(
+        "bytes per row beside the row values",
+        memory.count("list_bytes_per_row") ? memory.at("list_bytes_per_row") : 0.0,
+        memory.count("row_value_bytes_per_row") ? memory.at("row_value_bytes_per_row") : 0.0, 200);
     benchmark::Shutdown();
     g_app.reset();
     return 0;

@@ -244,7 +244,8 @@ void chequeRegisterBare(benchmark::State &state)
             result.push_back({sqlite3_column_int64(*st, 0), bench::raw::optText(*st, 1),
                               sqlite3_column_int64(*st, 2), sqlite3_column_int64(*st, 3),
                               bench::raw::text(*st, 4), bench::raw::optText(*st, 5),
-                              bench::raw::optText(*st, 6), bench::raw::optText(*st, 7)});
+                              bench::raw::optText(*st, 6), bench::raw::optText(*st, 7),
+                              bench::raw::optText(*st, 8)});
         }
         return result.size();
     });

@@ -2,12 +2,18 @@
 // plainest way to the same figures (the screen's SQL stepped through sqlite3 and folded by
 // hand): the Cash account's statement of a financial year; the parties list with every
 // party's outstanding balance; the busiest party's ledger over the whole book and its CSV
-// file. Medians are printed side by side at the end.
+// file; the cheque register, with the longest UI-thread event while it opens and the memory it
+// takes, on a first and a second visit. Medians are printed side by side at the end, each with
+// its target and verdict.
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "money/account_statement.h"
+#include "money/cheque_register_view.h"
 #include "money/money_accounts_dao.h"
+#include "money/money_providers.h"
+#include "money/payments_dao.h"
 #include "money/ui/account_statement_page.h"
+#include "money/ui/cheque_register_screen.h"
 #include "parties/party_balances_dao.h"
 #include "parties/party_ledger_data.h"
 #include "parties/party_list.h"
@@ -24,19 +30,24 @@
 #include "shared/ui/provider_watch.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "raw_rows.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -61,6 +72,7 @@ struct App
     std::size_t rows = 0;
     std::size_t parties = 0;
     std::size_t ledgerRows = 0;
+    std::size_t cheques = 0;
 
     App()
         : container(std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
@@ -388,15 +400,144 @@ void BM_LedgerCsvBare(benchmark::State &state)
 }
 BENCHMARK(BM_LedgerCsvBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// ---- the cheque register ----
+
+using TimedApplication = bench::TimedEventsApplication<QApplication>;
+
+std::size_t chequeCount(App &a)
+{
+    if (a.cheques == 0) {
+        a.cheques = bench::wait(a.container->read(appDatabaseProvider).run([](Connection &c) {
+            return PaymentsDao(c).getChequeRegister().size();
+        }));
+    }
+    return a.cheques;
+}
+
+// Opens "/cheques" as its route does and waits until the whole register is in the table and
+// its first rows are painted; from a fresh read unless the register is kept.
+ChequeRegisterScreen *openCheques(App &a, bool keepRegister = false, double *block = nullptr)
+{
+    if (!keepRegister)
+        a.container->invalidate(chequeRegisterProvider);
+    // In the program the route builds the screen inside one event, and the paint is another:
+    // both are UI blocks, though here they run outside the timed events.
+    QElapsedTimer timer;
+    timer.start();
+    auto *screen = new ChequeRegisterScreen(*a.container, &a.window);
+    screen->resize(a.window.size());
+    screen->show();
+    const double built = double(timer.nsecsElapsed()) / 1e6;
+    DataTableView *table = screen->list()->table();
+    spin([&] { return std::size_t(table->rowCount()) == a.cheques; });
+    timer.restart();
+    table->tableView()->viewport()->repaint();
+    if (block)
+        *block = std::max(built, double(timer.nsecsElapsed()) / 1e6);
+    return screen;
+}
+
+void BM_ChequesPainted(benchmark::State &state)
+{
+    App &a = app();
+    chequeCount(a);
+    qint64 &longest = TimedApplication::instance().longest;
+    double worst = 0;
+    for (auto _ : state) {
+        longest = 0;
+        double built = 0;
+        ChequeRegisterScreen *screen = openCheques(a, false, &built);
+        worst = std::max({worst, built, double(longest) / 1e6});
+        state.PauseTiming();
+        delete screen;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longest_ui_ms"] = worst;
+}
+BENCHMARK(BM_ChequesPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The register's read alone, the plainest way: its SQL stepped into the same rows on the
+// worker, open cheques put first.
+void BM_ChequesRead(benchmark::State &state)
+{
+    App &a = app();
+    for (auto _ : state) {
+        const auto count =
+            bench::wait(a.container->read(appDatabaseProvider).run([](Connection &c) {
+                sqlite3_stmt *st = nullptr;
+                const QByteArray sql = PaymentsDao::chequeRegisterSql().toUtf8();
+                sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+                std::vector<ChequeRegisterEntry> rows;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    rows.push_back({sqlite3_column_int64(st, 0), bench::raw::optText(st, 1),
+                                    sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
+                                    bench::raw::text(st, 4), bench::raw::optText(st, 5),
+                                    bench::raw::optText(st, 6), bench::raw::optText(st, 7),
+                                    bench::raw::optText(st, 8)});
+                }
+                sqlite3_finalize(st);
+                chequeRegisterView::openFirst(rows);
+                return rows.size();
+            }));
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_ChequesRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What the register takes in memory: its rows, then the screen beside them, per cheque; and
+// what stays taken after a visit, the screen closed and the register let go, then after a
+// second visit: a visit must give back what it took.
+void BM_ChequesMemory(benchmark::State &state)
+{
+    App &a = app();
+    const double count = double(chequeCount(a));
+    const auto inUse = [] {
+        malloc_trim(0);
+        return double(mallinfo2().uordblks);
+    };
+    const auto visit = [&](double &rowBytes, double &screenBytes) {
+        a.container->invalidate(chequeRegisterProvider);
+        const double start = inUse();
+        auto &rows = a.container->read(chequeRegisterProvider);
+        spin([&] { return rows.value().has_value(); });
+        const double withRows = inUse();
+        ChequeRegisterScreen *screen = openCheques(a, true);
+        const double shown = inUse();
+        delete screen;
+        a.container->invalidate(chequeRegisterProvider);
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone(); // the rows are freed on the pool
+        rowBytes = (withRows - start) / count;
+        screenBytes = (shown - withRows) / count;
+    };
+    for (auto _ : state) {
+        const double before = inUse();
+        double rowBytes = 0, screenBytes = 0;
+        visit(rowBytes, screenBytes);
+        const double afterFirst = inUse();
+        visit(rowBytes, screenBytes);
+        const double afterSecond = inUse();
+        state.counters["row_bytes_per_cheque"] = rowBytes;
+        state.counters["screen_bytes_per_cheque"] = screenBytes;
+        state.counters["kept_after_first_mb"] = (afterFirst - before) / 1e6;
+        state.counters["kept_after_second_mb"] = (afterSecond - before) / 1e6;
+    }
+}
+BENCHMARK(BM_ChequesMemory)->Iterations(1)->Repetitions(1);
+
 class MedianReporter final : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name].push_back(run.real_accumulated_time * 1e3 /
-                                                            double(run.iterations));
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            times[run.run_name.function_name].push_back(run.real_accumulated_time * 1e3 /
+                                                        double(run.iterations));
+            for (const auto &[name, counter] : run.counters)
+                counters[run.run_name.function_name][name].push_back(counter.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -405,7 +546,15 @@ public:
         const auto it = times.find(name);
         return it == times.end() ? 0.0 : bench::median(it->second);
     }
+    double counter(const std::string &name, const std::string &counterName) const
+    {
+        const auto it = counters.find(name);
+        if (it == counters.end() || !it->second.count(counterName))
+            return 0.0;
+        return bench::median(it->second.at(counterName));
+    }
     std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::map<std::string, std::vector<double>>> counters;
 };
 
 } // namespace
@@ -414,23 +563,37 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     setClockOverride([] { return kNow; });
     book();
     bench::initialize(argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nOn %d bills, Cash, FY 2025-26, %zu rows (medians, ms)\n", book().invoices(),
-                app().rows);
-    std::printf("                                  page     plainest   target\n");
-    std::printf("account statement painted    %8.1f  %8.1f      300\n",
-                reporter.millis("BM_StatementPainted"), reporter.millis("BM_StatementBare"));
-    std::printf("parties list painted (%zu)   %8.1f  %8.1f      300\n", app().parties,
-                reporter.millis("BM_PartiesPainted"), reporter.millis("BM_PartiesBare"));
-    std::printf("busiest party ledger (%zu)   %8.1f  %8.1f      300\n", app().ledgerRows,
-                reporter.millis("BM_LedgerPainted"), reporter.millis("BM_LedgerBare"));
-    std::printf("statement CSV of %zu rows    %8.1f  %8.1f      200\n", kCsvRows,
-                reporter.millis("BM_LedgerCsv"), reporter.millis("BM_LedgerCsvBare"));
+    std::printf("\nOn %d bills: Cash, FY 2025-26, %zu rows; %zu parties; %zu ledger rows; "
+                "%zu cheques\n",
+                book().invoices(), app().rows, app().parties, app().ledgerRows, app().cheques);
+    bench::printFigureHeading("medians, ms (bytes, MB where named)");
+    bench::printFigure("account statement painted", reporter.millis("BM_StatementPainted"),
+                       reporter.millis("BM_StatementBare"), 300);
+    bench::printFigure("parties list painted", reporter.millis("BM_PartiesPainted"),
+                       reporter.millis("BM_PartiesBare"), 300);
+    bench::printFigure("busiest party ledger painted", reporter.millis("BM_LedgerPainted"),
+                       reporter.millis("BM_LedgerBare"), 300);
+    bench::printFigure("statement CSV of 20,000 rows", reporter.millis("BM_LedgerCsv"),
+                       reporter.millis("BM_LedgerCsvBare"), 200);
+    bench::printFigure("/cheques painted, beside the read alone",
+                       reporter.millis("BM_ChequesPainted"), reporter.millis("BM_ChequesRead"),
+                       300);
+    bench::printFigure("/cheques longest UI block",
+                       reporter.counter("BM_ChequesPainted", "longest_ui_ms"), 0, 16);
+    bench::printFigure("/cheques screen bytes per cheque, beside rows",
+                       reporter.counter("BM_ChequesMemory", "screen_bytes_per_cheque"),
+                       reporter.counter("BM_ChequesMemory", "row_bytes_per_cheque"), 200);
+    // A second visit keeps no more than the first: what a visit takes it gives back.
+    bench::printFigure("/cheques MB kept after 2 visits, beside 1",
+                       reporter.counter("BM_ChequesMemory", "kept_after_second_mb"),
+                       reporter.counter("BM_ChequesMemory", "kept_after_first_mb"),
+                       std::max(1.0, reporter.counter("BM_ChequesMemory", "kept_after_first_mb")));
     benchmark::Shutdown();
     g_app.reset();
     setClockOverride({});

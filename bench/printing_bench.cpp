@@ -28,6 +28,8 @@
 #include <map>
 #include <string>
 
+#include "verdict.h"
+
 namespace tarsin {
 namespace {
 
@@ -411,10 +413,10 @@ int main(int argc, char **argv)
         {"first preview page shown", "BM_FirstPreviewPage", "BM_FirstPreviewPageRawWriter", 150},
         {"A4 60 lines to file printer", "BM_PrintToFilePrinter/60", "BM_SavePdf/60", 50},
     };
-    std::printf("\n%-28s %14s %18s %10s\n", "median (ms)", "printing", "raw QPdfWriter", "target");
+    tarsin::bench::printFigureHeading("medians, ms: printing beside a raw QPdfWriter");
     for (const auto &row : rows)
-        std::printf("%-28s %14.2f %18.2f %10.0f\n", row.what, reporter.median(row.layout),
-                    reporter.median(row.raw), row.target);
+        tarsin::bench::printFigure(row.what, reporter.median(row.layout), reporter.median(row.raw),
+                                   row.target);
     // Printing holds the window for its one synchronous step (the file written, or lp
     // started): the target is that step under 50 ms, with memory like Save PDF's.
     const double print = reporter.median("BM_PrintToFilePrinter/60");

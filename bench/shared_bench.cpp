@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -225,13 +226,11 @@ int main(int argc, char **argv)
     const double plain = find("plainMoneyMillion");
     const double gst = find("computeGst200Lines");
     const double bare = find("bareGstArithmetic200Lines");
+    bench::printFigureHeading("medians");
     if (money > 0 && plain > 0)
-        std::printf("formatMoney: %.1f ns per amount, the plain text: %.1f ns, ratio %.2fx "
-                    "(target <= 5x)\n",
-                    money * 1e9 / kAmounts, plain * 1e9 / kAmounts, money / plain);
+        bench::printRatio("formatMoney, ns per amount, beside plain text", money * 1e9 / kAmounts,
+                          plain * 1e9 / kAmounts, 5);
     if (gst > 0 && bare > 0)
-        std::printf("computeGst of %d lines: %.2f us, bare arithmetic: %.2f us, ratio %.2fx "
-                    "(target < 50 us)\n",
-                    kBillLines, gst * 1e6, bare * 1e6, gst / bare);
+        bench::printFigure("computeGst of a 200-line bill, us", gst * 1e6, bare * 1e6, 50);
     return 0;
 }

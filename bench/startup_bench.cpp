@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "verdict.h"
+
 using namespace tarsin;
 
 namespace {
@@ -112,6 +114,7 @@ int main(int argc, char **argv)
         return 1;
     std::printf("bare window:            %8.1f ms (median of %d)\n", bare, kRuns);
     std::printf("tarsin, %d invoices: %8.1f ms (median of %d)\n", kInvoices, tarsin, kRuns);
-    std::printf("ratio:                  %8.2f x (target at most 3 x)\n", tarsin / bare);
+    bench::printFigureHeading("medians, ms");
+    bench::printRatio("start to the first painted window", tarsin, bare, 3);
     return 0;
 }

@@ -34,6 +34,7 @@
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "verdict.h"
 
 using namespace tarsin;
 using tarsin::bench::BigBook;
@@ -378,14 +379,16 @@ int main(int argc, char **argv)
 
     std::printf("\ncloud sync, 100,000 bills (%.0f rows), medians in s\n",
                 reporter.counter("initialPull", "rows"));
-    std::printf("  initial pull into an empty device %8.1f (sync file %.1f)   plain insert %8.1f"
-                "   target < 60\n",
-                reporter.seconds("initialPull"), reporter.counter("initialPull", "engine_s"),
-                reporter.seconds("initialPullBare"));
-    std::printf("  upload of %d changes %21.1f   plain posts %9.1f   target < 30\n", kUploads,
-                reporter.seconds("upload"), reporter.seconds("uploadBare"));
-    std::printf("  longest UI event: pull %.1f ms, upload %.1f ms (target < 16)\n",
-                reporter.counter("initialPull", "worst_event_ms"),
-                reporter.counter("upload", "worst_event_ms"));
+    std::printf("  of the pull, %.1f s in the sync file; %d changes uploaded\n",
+                reporter.counter("initialPull", "engine_s"), kUploads);
+    bench::printFigureHeading("medians, s (ms for UI events)");
+    bench::printFigure("initial pull, beside a plain insert", reporter.seconds("initialPull"),
+                       reporter.seconds("initialPullBare"), 60);
+    bench::printFigure("upload, beside plain posts", reporter.seconds("upload"),
+                       reporter.seconds("uploadBare"), 30);
+    bench::printFigure("longest UI event, pull", reporter.counter("initialPull", "worst_event_ms"),
+                       0, 16);
+    bench::printFigure("longest UI event, upload", reporter.counter("upload", "worst_event_ms"), 0,
+                       16);
     return 0;
 }

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <vector>
 
+#include "verdict.h"
+
 using namespace tarsin;
 
 namespace {
@@ -167,5 +169,9 @@ int main(int argc, char **argv)
     };
     line("wall (ms)", &Timing::wall);
     line("cpu (ms)", &Timing::cpu);
+    bench::printFigureHeading("medians, ms");
+    bench::printRatio("upgrade beside an integrity check of the file",
+                      medianOf([](const Run &r) { return r.upgrade.wall; }),
+                      medianOf([](const Run &r) { return r.checkBefore.wall; }), 10);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "bench_support.h"
 #include "big_book.h"
 #include "raw_rows.h"
+#include "verdict.h"
 
 using namespace tarsin;
 
@@ -360,11 +361,12 @@ int main(int argc, char **argv)
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ms = [&](const char *name) { return reporter.seconds(name) * 1e3; };
-    std::printf("\nOn %d bills (medians, ms)             program      bare   target\n",
-                book().invoices());
-    std::printf("close %s (check, snapshot, row)  %8.1f  %8.1f     3000\n",
-                closableYear().toUtf8().constData(), ms("BM_CloseYear"), ms("BM_CloseYearBare"));
-    std::printf("recycle bin, %d rows painted  %8.1f  %8.1f      300\n", kDeleted,
-                ms("BM_OpenRecycleBin"), ms("BM_OpenRecycleBinBare"));
+    std::printf("\nOn %d bills; closing %s; %d deleted rows\n", book().invoices(),
+                closableYear().toUtf8().constData(), kDeleted);
+    bench::printFigureHeading("medians, ms");
+    bench::printFigure("close the year (check, snapshot, row)", ms("BM_CloseYear"),
+                       ms("BM_CloseYearBare"), 3000);
+    bench::printFigure("recycle bin painted", ms("BM_OpenRecycleBin"), ms("BM_OpenRecycleBinBare"),
+                       300);
     return 0;
 }

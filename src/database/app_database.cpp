@@ -28,6 +28,7 @@ AppDatabase::~AppDatabase()
     for (LiveQueryBase *query : std::as_const(m_liveQueries))
         query->close();
     m_liveQueries.clear();
+    m_readers->shutdown();
     // Close on the worker, then wait: the connection must never outlive its thread.
     if (m_thread.isRunning()) {
         QMetaObject::invokeMethod(
@@ -48,6 +49,19 @@ void AppDatabase::post(Job job, Done done)
         m_workerContext,
         [this, job = std::move(job), done = std::move(done)] { runJob(job, done); },
         Qt::QueuedConnection);
+}
+
+void AppDatabase::postRead(ReadScope scope, Job job, Done done)
+{
+    if (m_closed) {
+        done(std::make_exception_ptr(
+            InvalidStateError(QStringLiteral("The database has been closed."))));
+        return;
+    }
+    // Until the worker has opened the file (adoption, restore swap, upgrade) no reader may.
+    QFuture<void> opened =
+        m_readers->isOpen() ? QtFuture::makeReadyFuture() : run([](Connection &) {});
+    m_readers->start(std::move(opened), scope, std::move(job), std::move(done));
 }
 
 void AppDatabase::runJob(const Job &job, const Done &done)
@@ -81,12 +95,14 @@ Connection &AppDatabase::openOnWorker()
     try {
         const QString folder = m_folder ? m_folder() : ensureAppSupportDirectory();
         QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QLatin1StringView(fileName));
         auto connection = openDatabaseFolder(folder);
         connection->setCommitListener([this](const QSet<QString> &tables) {
             QMetaObject::invokeMethod(
                 this, [this, tables] { notifyChanged(tables); }, Qt::QueuedConnection);
         });
         m_connection = std::move(connection);
+        m_readers->setPath(path);
     } catch (...) {
         m_openError = std::current_exception();
         throw;
@@ -110,6 +126,7 @@ QFuture<void> AppDatabase::close()
     QMetaObject::invokeMethod(
         m_workerContext,
         [this, promise] {
+            m_readers->shutdown();
             m_connection.reset();
             m_openAttempted = true; // a closed database is never reopened
             promise->finish();

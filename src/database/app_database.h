@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "database/live_query.h"
+#include "database/read_connections.h"
 
 #include <QFuture>
 #include <QObject>
@@ -62,6 +63,34 @@ public:
         });
     }
 
+    // A long read (a report, an export, a backup copy, a big aggregate) on a read-only
+    // connection of its own beside the worker, so that it never holds up the user's short
+    // reads and writes. Every statement of f reads one snapshot of the file; a write fails
+    // (SQLITE_READONLY) and nothing f does reaches the change tracking.
+    template <class F>
+    auto read(F &&f, ReadScope scope = ReadScope::Snapshot)
+        -> QFuture<std::invoke_result_t<F, Connection &>>
+    {
+        using R = std::invoke_result_t<F, Connection &>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        postRead(
+            scope,
+            [promise, fn = std::forward<F>(f)](Connection &connection) mutable {
+                if constexpr (std::is_void_v<R>)
+                    fn(connection);
+                else
+                    promise->addResult(fn(connection));
+            },
+            [promise](std::exception_ptr error) {
+                if (error)
+                    promise->setException(error);
+                promise->finish();
+            });
+        return future;
+    }
+
     // A live query owned by `parent` (or the caller, when parent is null).
     template <class F> auto watch(F &&f, QObject *parent = nullptr)
     {
@@ -85,6 +114,7 @@ private:
     using Job = std::function<void(Connection &)>;
     using Done = std::function<void(std::exception_ptr)>;
     void post(Job job, Done done);
+    void postRead(ReadScope scope, Job job, Done done);
     void runJob(const Job &job, const Done &done);
     Connection &openOnWorker();
     void registerLiveQuery(LiveQueryBase *query);
@@ -99,6 +129,7 @@ private:
     bool m_openAttempted = false;             // worker-only
     bool m_closed = false;
     QList<LiveQueryBase *> m_liveQueries;
+    std::unique_ptr<ReadConnections> m_readers = std::make_unique<ReadConnections>();
 };
 
 } // namespace tarsin

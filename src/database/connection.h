@@ -24,7 +24,9 @@ struct TableInfo;
 class Connection final
 {
 public:
-    explicit Connection(const QString &path);
+    enum class Mode { ReadWrite, ReadOnly };
+    // ReadOnly opens an existing file for reading only: any write fails with SQLITE_READONLY.
+    explicit Connection(const QString &path, Mode mode = Mode::ReadWrite);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

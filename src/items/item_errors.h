@@ -36,6 +36,11 @@ public:
     {
         return ItemImageException(QStringLiteral("Image is too large \u2014 the limit is 5 MB."));
     }
+    static ItemImageException tooManyPixels()
+    {
+        return ItemImageException(
+            QStringLiteral("Image is too large \u2014 the limit is 40 megapixels."));
+    }
 };
 
 class EmptyCategoryNameException final : public UserFacingError

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace tarsin {
 
@@ -73,6 +74,8 @@ QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPat
         throw ItemImageException(QStringLiteral("The chosen image could not be read."));
     if (picked.size() > kMaxImageBytes)
         throw ItemImageException::tooLarge();
+    if (hasTooManyPixels(pickedPath))
+        throw ItemImageException::tooManyPixels();
     if (!QDir().mkpath(imagesFolder()))
         throw ItemImageException(QStringLiteral("Could not create the item_images folder."));
     const QString relative = QLatin1StringView(kFolderName) + QLatin1Char('/') + itemUuid +
@@ -96,6 +99,12 @@ QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPat
     for (const auto &[original, moved] : aside)
         fileOps::remove(moved);
     return relative;
+}
+
+bool ItemImageStore::hasTooManyPixels(const QString &path)
+{
+    const QSize size = QImageReader(path).size();
+    return size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels;
 }
 
 std::vector<std::pair<QString, QString>>

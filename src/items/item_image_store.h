@@ -16,6 +16,9 @@ class ItemImageStore final
 {
 public:
     static constexpr qint64 kMaxImageBytes = 5 * 1024 * 1024;
+    // A photo is shown 28 px wide; beyond this many pixels (a 7,000 × 5,700 picture) its
+    // decoding costs a noticeable part of a second for nothing a counter needs.
+    static constexpr qint64 kMaxImagePixels = 40'000'000;
     static constexpr const char *kFolderName = "item_images";
 
     explicit ItemImageStore(const QString &root);
@@ -24,7 +27,8 @@ public:
     QString imagesFolder() const;
 
     // Copies the picked file in as the item's only photo and returns the stored relative path
-    // ("item_images/<uuid>.<ext>"); ItemImageException for a wrong type or a file too large.
+    // ("item_images/<uuid>.<ext>"); ItemImageException for a wrong type, a file too large or a
+    // picture of too many pixels.
     QString attach(const QString &itemUuid, const QString &pickedPath) const;
     // Deletes the item's photo files; a failure to delete one is ignored.
     void removeImages(const QString &itemUuid) const;
@@ -36,6 +40,9 @@ public:
 
     // 36 characters, lowercase hexadecimal in groups 8-4-4-4-12.
     static bool isCanonicalUuid(const QString &text);
+    // Whether the picture's header says more than kMaxImagePixels (nothing is decoded; an
+    // unreadable file does not say so).
+    static bool hasTooManyPixels(const QString &path);
     // "jpg", "jpeg" or "png" for a path whose lower-cased extension is one of them.
     static std::optional<QString> allowedExtension(const QString &path);
 

@@ -13,6 +13,8 @@ std::optional<QString> ItemPhotoDraft::pick(const QString &path)
         return ItemImageException::wrongType().message();
     if (QFileInfo(path).size() > ItemImageStore::kMaxImageBytes)
         return ItemImageException::tooLarge().message();
+    if (ItemImageStore::hasTooManyPixels(path))
+        return ItemImageException::tooManyPixels().message();
     m_picked = path;
     m_removed = false;
     return std::nullopt;

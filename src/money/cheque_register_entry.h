@@ -18,6 +18,7 @@ struct ChequeRegisterEntry
     std::optional<QString> partyName;
     std::optional<QString> invoiceNumber;
     std::optional<QString> depositAccountUuid; // the account it was recorded on, when not cleared
+    std::optional<QString> depositAccountName; // that account's name while it is live
 
     bool operator==(const ChequeRegisterEntry &) const = default;
 };

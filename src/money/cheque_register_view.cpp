@@ -1,62 +1,58 @@
 #include "money/cheque_register_view.h"
 
-#include "shared/ist_date.h"
 #include "shared/money_format.h"
 
-#include <QStringList>
+#include <algorithm>
 
 namespace tarsin::chequeRegisterView {
-
-namespace {
 
 bool isOpen(const ChequeRegisterEntry &entry)
 {
     return entry.status == QLatin1StringView("open");
 }
 
-} // namespace
-
-Sections split(const std::vector<ChequeRegisterEntry> &entries)
+void openFirst(std::vector<ChequeRegisterEntry> &entries)
 {
-    Sections sections;
-    for (const ChequeRegisterEntry &entry : entries)
-        (isOpen(entry) ? sections.open : sections.closed).push_back(entry);
-    return sections;
+    std::stable_partition(entries.begin(), entries.end(), isOpen);
 }
 
-QString openSubtitle(const std::vector<ChequeRegisterEntry> &open)
+void add(Summary &summary, const ChequeRegisterEntry &entry)
 {
-    if (open.empty())
+    if (isOpen(entry)) {
+        ++summary.open;
+        summary.openSum += entry.amount;
+    } else {
+        ++summary.closed;
+    }
+}
+
+QString openSubtitle(const Summary &summary)
+{
+    if (summary.open == 0)
         return QStringLiteral("No uncleared cheques");
-    std::int64_t sum = 0;
-    for (const ChequeRegisterEntry &entry : open)
-        sum += entry.amount;
-    return QString::number(open.size()) + QStringLiteral(" pending \u00b7 ") + formatMoney(sum) +
-           QStringLiteral(" not yet in any account");
+    return QString::number(summary.open) + QStringLiteral(" pending \u00b7 ") +
+           formatMoney(summary.openSum) + QStringLiteral(" not yet in any account");
 }
 
-QString closedSubtitle(const std::vector<ChequeRegisterEntry> &closed)
+QString closedSubtitle(const Summary &summary)
 {
-    if (closed.empty())
+    if (summary.closed == 0)
         return QStringLiteral("No cleared or bounced cheques yet");
-    return QString::number(closed.size()) + QStringLiteral(" cleared / bounced");
+    return QString::number(summary.closed) + QStringLiteral(" cleared / bounced");
 }
 
-QString tileTitle(const ChequeRegisterEntry &entry)
+QString chequeTitle(const ChequeRegisterEntry &entry)
 {
     if (entry.chequeNumber && !entry.chequeNumber->isEmpty())
         return QStringLiteral("Cheque #") + *entry.chequeNumber;
     return QStringLiteral("Cheque");
 }
 
-QString tileSubtitle(const ChequeRegisterEntry &entry)
+QString depositedTo(const ChequeRegisterEntry &entry)
 {
-    QStringList parts{formatIstDate(entry.chequeDate)};
-    for (const auto &part : {entry.partyName, entry.invoiceNumber}) {
-        if (part && !part->isEmpty())
-            parts << *part;
-    }
-    return parts.join(QStringLiteral("  \u00b7  "));
+    if (entry.status != QLatin1StringView("cleared") || !entry.depositAccountName)
+        return {};
+    return *entry.depositAccountName;
 }
 
 QString statusLabel(const QString &status)

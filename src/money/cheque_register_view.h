@@ -15,21 +15,27 @@ namespace tarsin {
 // What the cheque register screen shows, worked out without a widget.
 namespace chequeRegisterView {
 
-struct Sections
-{
-    std::vector<ChequeRegisterEntry> open;   // status "open"
-    std::vector<ChequeRegisterEntry> closed; // every other status
-};
-// Each section keeps the register's order.
-Sections split(const std::vector<ChequeRegisterEntry> &entries);
+bool isOpen(const ChequeRegisterEntry &entry);
+// Open cheques first, each part in the register's order (newest cheque date first).
+void openFirst(std::vector<ChequeRegisterEntry> &entries);
 
-QString openSubtitle(const std::vector<ChequeRegisterEntry> &open);
-QString closedSubtitle(const std::vector<ChequeRegisterEntry> &closed);
-QString tileTitle(const ChequeRegisterEntry &entry);
-QString tileSubtitle(const ChequeRegisterEntry &entry);
+// The open cheques' count and sum and the others' count, of the rows a screen shows.
+struct Summary
+{
+    std::size_t open = 0;
+    std::int64_t openSum = 0;
+    std::size_t closed = 0;
+};
+void add(Summary &summary, const ChequeRegisterEntry &entry);
+QString openSubtitle(const Summary &summary);
+QString closedSubtitle(const Summary &summary);
+
+QString chequeTitle(const ChequeRegisterEntry &entry);
+// Where a cleared cheque went, while that account is live; empty otherwise.
+QString depositedTo(const ChequeRegisterEntry &entry);
 QString statusLabel(const QString &status);
 
-// The menu of a tile as (value, label) pairs: none for a bounced cheque.
+// A cheque's transitions as (value, label) pairs: none for a bounced cheque.
 QList<std::pair<QString, QString>> menuItems(const QString &status);
 
 QString bounceConfirmText(const ChequeRegisterEntry &entry);

@@ -1,6 +1,8 @@
 #include "money/money_providers.h"
 
+#include "database/live_list_provider.h"
 #include "database/live_provider.h"
+#include "money/cheque_register_view.h"
 #include "money/expenses_dao.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
@@ -48,10 +50,13 @@ const FamilyProvider<LiveValue<std::vector<AccountLedgerEntry>>, QString> accoun
             return MoneyAccountsDao(c).getAccountLedgerEntries(uuid);
         });
 
-const Provider<LiveValue<std::vector<ChequeRegisterEntry>>> chequeRegisterProvider =
-    liveProvider<std::vector<ChequeRegisterEntry>>(
-        QStringLiteral("chequeRegisterProvider"),
-        [](Connection &c) { return PaymentsDao(c).getChequeRegister(); });
+const Provider<LiveValue<ListRows<ChequeRegisterEntry>>> chequeRegisterProvider =
+    liveListProvider<ChequeRegisterEntry>(QStringLiteral("chequeRegisterProvider"),
+                                          [](Connection &c) {
+                                              auto entries = PaymentsDao(c).getChequeRegister();
+                                              chequeRegisterView::openFirst(entries);
+                                              return entries;
+                                          });
 
 const Provider<ExpenseRepository> expenseRepositoryProvider(
     QStringLiteral("expenseRepositoryProvider"), [](ProviderContainer &c) {

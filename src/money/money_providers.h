@@ -5,6 +5,7 @@
 #include "money/cheque_register_entry.h"
 #include "money/expense_repository.h"
 #include "money/payment_repository.h"
+#include "shared/list_rows.h"
 #include "shared/providers/live_value.h"
 #include "shared/providers/provider.h"
 
@@ -23,14 +24,15 @@ extern const Provider<CashBankRepository> cashBankRepositoryProvider;
 // Live over money_accounts, account_transactions and payments.
 extern const Provider<LiveValue<std::vector<AccountWithBalance>>> accountsWithBalancesProvider;
 extern const Provider<LiveValue<CashBankTotals>> cashBankTotalsProvider;
-// Read once per uuid (it names the deposit account of a cleared cheque).
+// Read once per uuid.
 extern const FamilyProvider<LiveValue<std::optional<MoneyAccount>>, QString>
     moneyAccountByUuidProvider;
 // Live over account_transactions and payments, per account uuid.
 extern const FamilyProvider<LiveValue<std::vector<AccountLedgerEntry>>, QString>
     accountLedgerProvider;
-// Live over payments, invoices and parties.
-extern const Provider<LiveValue<std::vector<ChequeRegisterEntry>>> chequeRegisterProvider;
+// Live over payments, invoices, parties and money accounts: open cheques first, then the
+// cleared and bounced ones, each newest first.
+extern const Provider<LiveValue<ListRows<ChequeRegisterEntry>>> chequeRegisterProvider;
 
 extern const Provider<ExpenseRepository> expenseRepositoryProvider;
 extern const Provider<ExpenseRepository> otherIncomeRepositoryProvider;

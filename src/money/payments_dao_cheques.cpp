@@ -25,6 +25,7 @@ const ColumnInfo chequeRegisterColumns[] = {
     resultShape::column<&ChequeRegisterEntry::partyName>("party_name"),
     resultShape::column<&ChequeRegisterEntry::invoiceNumber>("invoice_number"),
     resultShape::column<&ChequeRegisterEntry::depositAccountUuid>("deposit"),
+    resultShape::column<&ChequeRegisterEntry::depositAccountName>("deposit_name"),
 };
 const TableInfo chequeRegisterShape{
     "cheque_register", "ChequeRegisterEntry", nullptr, chequeRegisterColumns, {}};
@@ -37,9 +38,12 @@ const QString &PaymentsDao::chequeRegisterSql()
         "SELECT p.id AS payment_id, p.cheque_number, "
         "COALESCE(p.cheque_date, p.payment_date) AS cheque_date, p.amount_paise, "
         "COALESCE(NULLIF(TRIM(p.cheque_status), ''), 'open') AS status, pa.name AS party_name, "
-        "i.invoice_number, COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) AS deposit "
+        "i.invoice_number, COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) AS deposit, "
+        "ma.display_name AS deposit_name "
         "FROM payments p LEFT JOIN invoices i ON i.id = p.invoice_id "
         "LEFT JOIN parties pa ON pa.id = p.party_id "
+        "LEFT JOIN money_accounts ma ON ma.uuid = COALESCE(p.cheque_deposit_account_uuid, "
+        "p.account_uuid) AND ma.deleted_at IS NULL "
         "WHERE p.deleted_at IS NULL AND p.method = 'cheque' "
         "ORDER BY cheque_date DESC, p.id DESC");
     return sql;

@@ -5,12 +5,13 @@
 
 namespace tarsin {
 
-// A builder whose reads run one after another on the database worker, outside a transaction;
+// A builder whose reads run on a read-only connection beside the database worker, all in one
+// snapshot, so a long report never queues the user's saves;
 // `build` is (Connection &, const ReportFilters &) -> ReportTable.
 template <class F> ReportBuilder workerBuilder(F build)
 {
     return [build](AppDatabase &db, const ReportFilters &filters) {
-        return db.run([build, filters](Connection &c) { return build(c, filters); });
+        return db.read([build, filters](Connection &c) { return build(c, filters); });
     };
 }
 

@@ -3,7 +3,11 @@
 #include "shared/user_facing_error.h"
 #include "support/test_database.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +211,76 @@ TEST(LiveQueries, DeliverErrorsAndStopAfterClose)
     await(t.db().close());
     EXPECT_TRUE(query->isClosed());
     EXPECT_ANY_THROW(await(t.db().run([](Connection &) { return 0; })));
+}
+
+namespace {
+
+QString defaultAccountName(Connection &c)
+{
+    return std::get<QString>(c.queryValue(
+        QStringLiteral("SELECT display_name FROM money_accounts WHERE is_default = 1")));
+}
+
+} // namespace
+
+TEST(ReadConnections, ReadBesideAWriteHeldOnTheWorkerAndSeeOnlyWhatIsCommitted)
+{
+    TestDatabase t;
+    // The first read opens the file through the worker's own opening.
+    EXPECT_EQ(await(t.db().read(defaultAccountName)), QStringLiteral("Cash"));
+    int notified = 0;
+    QObject::connect(&t.db(), &AppDatabase::tablesChanged, &t.db(), [&] { ++notified; });
+
+    QSemaphore written, gate;
+    QFuture<void> held = t.db().transaction([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE money_accounts SET display_name = 'Till' WHERE "
+                                 "is_default = 1"));
+        written.release();
+        gate.tryAcquire(1, 10'000);
+    });
+    ASSERT_TRUE(written.tryAcquire(1, 10'000));
+    // Were it queued behind the worker, it would wait ten seconds and then see the new name.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(await(t.db().read(defaultAccountName)), QStringLiteral("Cash"));
+    EXPECT_LT(timer.elapsed(), 5000);
+    gate.release();
+    await(held);
+    EXPECT_EQ(await(t.db().read(defaultAccountName)), QStringLiteral("Till"));
+    EXPECT_TRUE(spinUntil([&] { return notified == 1; }));
+
+    // A write through a reader is refused, changes nothing and tells no one.
+    try {
+        await(t.db().read([](Connection &c) {
+            c.execute(QStringLiteral("UPDATE money_accounts SET display_name = 'X'"));
+        }));
+        FAIL() << "a reader must not write";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.primaryCode(), 8); // SQLITE_READONLY
+    }
+    // Typed failures reach the caller too, and the reader goes on serving.
+    EXPECT_THROW(await(t.db().read(
+                     [](Connection &) -> int { throw InvalidStateError(QStringLiteral("no")); })),
+                 InvalidStateError);
+    EXPECT_EQ(await(t.db().read(defaultAccountName)), QStringLiteral("Till"));
+    t.run([](Connection &) {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notified, 1);
+}
+
+TEST(ReadConnections, FailWithTheOpeningAndAfterTheClose)
+{
+    TempAppFolder folder;
+    QDir().mkpath(folder.path());
+    QFile garbage(folder.filePath(QStringLiteral("tarsin.sqlite")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    AppDatabase broken([path = folder.path()] { return path; });
+    EXPECT_THROW(await(broken.read([](Connection &) { return 1; })), DatabaseError);
+
+    TestDatabase t;
+    EXPECT_EQ(await(t.db().read(defaultAccountName)), QStringLiteral("Cash"));
+    await(t.db().close());
+    EXPECT_THROW(await(t.db().read(defaultAccountName)), InvalidStateError);
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,28 @@ TEST_F(ItemImages, OnlyJpgAndPngUpToFiveMegabytes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(refusalOf(pickedFile(QString::fromLatin1(c.name), c.size)), c.refusal);
     }
+}
+
+// A picture's pixels are read from its header: a small file can hold a picture far too big to
+// decode for a thumbnail.
+TEST_F(ItemImages, PicturesOfMoreThanFortyMegapixelsAreRefused)
+{
+    const auto picture = [&](const QString &name, int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(0);
+        const QString path = picks.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        EXPECT_LT(QFileInfo(path).size(), ItemImageStore::kMaxImageBytes);
+        return path;
+    };
+    const QString huge = picture(u"huge.png"_s, 8000, 8000);
+    const QString fits = picture(u"fits.png"_s, 8000, 5000);
+    const QString refusal = u"Image is too large \u2014 the limit is 40 megapixels."_s;
+    EXPECT_EQ(refusalOf(huge), refusal);
+    EXPECT_EQ(refusalOf(fits), std::nullopt);
+    ItemPhotoDraft draft;
+    EXPECT_EQ(draft.pick(huge), refusal);
+    EXPECT_EQ(draft.pick(fits), std::nullopt);
 }
 
 TEST_F(ItemImages, ANewPhotoReplacesEveryEarlierFileOfTheItemOnly)

@@ -248,13 +248,17 @@ TEST_F(ItemScreensUi, TheListShowsPhotoThumbnails)
     EXPECT_TRUE(model->index(2, 0).data(DataTableModel::kThumbnailRole).toString().isEmpty());
     EXPECT_FALSE(model->index(0, 1).data(DataTableModel::kThumbnailRole).isValid());
 
-    // Painted: red inside the first row's box, never inside the others'.
-    const QImage shot = table->tableView()->viewport()->grab().toImage();
+    // Painted: red inside the first row's box once decoded (off the paint, so the first paint
+    // may show the placeholder), never inside the others'.
     const auto boxCentre = [&](int row) {
         const QRect cell = table->tableView()->visualRect(model->index(row, 0));
         return QPoint(cell.left() + 12 + 14, cell.center().y());
     };
-    EXPECT_EQ(QColor(shot.pixel(boxCentre(0))), QColor(220, 0, 0));
+    QImage shot;
+    EXPECT_TRUE(spinUntil([&] {
+        shot = table->tableView()->viewport()->grab().toImage();
+        return QColor(shot.pixel(boxCentre(0))) == QColor(220, 0, 0);
+    }));
     EXPECT_NE(QColor(shot.pixel(boxCentre(1))), QColor(220, 0, 0));
     EXPECT_NE(QColor(shot.pixel(boxCentre(2))), QColor(220, 0, 0));
 }
@@ -273,14 +277,23 @@ TEST_F(ItemScreensUi, StockHistoryListsMovementsNewestFirst)
         m.reason = u"damaged: fell"_s;
         insert(c, m);
     });
-    QLabel *quantity = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        quantity = dialog->findChild<QLabel *>(u"movementQuantity"_s);
-        return quantity != nullptr && quantity->isVisible();
-    }));
-    EXPECT_EQ(quantity->text(), u"\u22122.5 pcs"_s);
-    EXPECT_FALSE(quantity->property("increase").toBool());
-    EXPECT_TRUE(dialog->findChild<QLabel *>(u"movementDetail"_s)->text().contains(u"  \u00b7  "_s));
+    run([&](Connection &c) {
+        StockMovementsCompanion m;
+        m.itemUuid = bolt.uuid;
+        m.baseQuantityMilli = 4000;
+        m.movementType = u"adjustment"_s;
+        m.reason = u"found: back shelf"_s;
+        insert(c, m);
+    });
+    auto *table = child<DataTableView>(dialog, u"movementsList"_s);
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 2 && table->isVisible(); }));
+    EXPECT_EQ(table->cellText(0, 2), u"+4 pcs"_s);
+    EXPECT_EQ(table->cellText(1, 2), u"\u22122.5 pcs"_s);
+    EXPECT_TRUE(table->cellText(1, 1).contains(u"  \u00b7  "_s));
+    // Decreases in the error colour, increases in the success colour.
+    QAbstractItemModel *model = table->tableView()->model();
+    EXPECT_NE(model->index(0, 2).data(Qt::ForegroundRole),
+              model->index(1, 2).data(Qt::ForegroundRole));
     EXPECT_EQ(child<QLabel>(dialog, u"currentStock"_s)->text(), u"Current stock: 0 pcs"_s);
 }
 

@@ -29,19 +29,33 @@ MoneyAccount account(const char *uuid)
 
 } // namespace
 
-TEST(ChequeRegisterView, SectionsAndTheirSubtitles)
+TEST(ChequeRegisterView, OpenFirstAndTheSummaryOfWhatIsShown)
 {
-    const auto sections =
-        view::split({cheque(5, "open", 100000), cheque(4, "bounced", 1), cheque(3, "open", 200000),
-                     cheque(2, "cleared", 1), cheque(1, "open", 50000)});
-    ASSERT_EQ(sections.open.size(), 3u);
-    EXPECT_EQ(sections.open[1].paymentId, 3); // the register's order is kept
-    EXPECT_EQ(view::openSubtitle(sections.open), QStringLiteral("3 pending \u00b7 ") +
-                                                     formatMoney(350000) +
-                                                     QStringLiteral(" not yet in any account"));
-    EXPECT_EQ(view::closedSubtitle(sections.closed), QStringLiteral("2 cleared / bounced"));
+    std::vector<ChequeRegisterEntry> entries{cheque(5, "open", 100000), cheque(4, "bounced", 1),
+                                             cheque(3, "open", 200000), cheque(2, "cleared", 1),
+                                             cheque(1, "open", 50000)};
+    view::openFirst(entries);
+    std::vector<std::int64_t> ids;
+    view::Summary summary;
+    for (const ChequeRegisterEntry &entry : entries) {
+        ids.push_back(entry.paymentId);
+        view::add(summary, entry);
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{5, 3, 1, 4, 2})); // each part keeps its order
+    EXPECT_EQ(view::openSubtitle(summary), QStringLiteral("3 pending \u00b7 ") +
+                                               formatMoney(350000) +
+                                               QStringLiteral(" not yet in any account"));
+    EXPECT_EQ(view::closedSubtitle(summary), QStringLiteral("2 cleared / bounced"));
     EXPECT_EQ(view::openSubtitle({}), QStringLiteral("No uncleared cheques"));
     EXPECT_EQ(view::closedSubtitle({}), QStringLiteral("No cleared or bounced cheques yet"));
+
+    ChequeRegisterEntry cleared = cheque(7, "cleared", 1);
+    EXPECT_EQ(view::depositedTo(cleared), QString()); // its account is gone
+    cleared.depositAccountName = QStringLiteral("Bank B");
+    EXPECT_EQ(view::depositedTo(cleared), QStringLiteral("Bank B"));
+    ChequeRegisterEntry open = cheque(8, "open", 1);
+    open.depositAccountName = QStringLiteral("Bank B");
+    EXPECT_EQ(view::depositedTo(open), QString());
 }
 
 TEST(ChequeRegisterView, DepositChoiceAndConfirmation)

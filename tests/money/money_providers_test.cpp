@@ -42,7 +42,7 @@ TEST(MoneyProviders, LiveProvidersFollowTheRepositoriesWrites)
     await(container.read(paymentRepositoryProvider).recordOnAccountPayment(party.id, in));
 
     EXPECT_TRUE(spinUntil([&] { return totals.value()->cash == 700; }));
-    EXPECT_TRUE(spinUntil([&] { return cheques.value()->size() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return (*cheques.value())->size() == 1; }));
     EXPECT_TRUE(spinUntil([&] { return outstanding.value()->value(party.id) == -1400; }));
 
     // Family members with equal arguments are one provider.

@@ -1,13 +1,14 @@
 #include "money/books_fixture.h"
 #include "money/money_providers.h"
 #include "money/ui/cheque_register_screen.h"
-#include "money/ui/cheque_tile.h"
 #include "shared/money_format.h"
+#include "shared/ui/data_table_view.h"
+#include "shared/ui/list_screen.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QMenu>
-#include <QToolButton>
+#include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -57,23 +58,61 @@ Cheques makeCheques(UiFixture &ui)
     });
 }
 
-ChequeTile *tile(QWidget *screen, std::int64_t paymentId)
+// Columns of the register's table.
+constexpr int kTitle = 0, kStatus = 1, kDate = 2, kParty = 3, kInvoice = 4, kDeposit = 5,
+              kAmount = 6;
+
+// The view row of the cheque dated that day of August 2024 (each fixture cheque has its own).
+int rowOf(ChequeRegisterScreen *screen, int dayOfMonth)
 {
-    return screen->findChild<ChequeTile *>(QStringLiteral("chequeTile_%1").arg(paymentId));
+    const QString date = QStringLiteral("%1/08/2024").arg(dayOfMonth, 2, 10, QLatin1Char('0'));
+    DataTableView *table = screen->list()->table();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->cellText(row, kDate) == date)
+            return row;
+    }
+    return -1;
 }
 
-QString text(QWidget *root, const char *name)
+QString cell(ChequeRegisterScreen *screen, int dayOfMonth, int column)
 {
-    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    const int row = rowOf(screen, dayOfMonth);
+    return row < 0 ? QStringLiteral("<none>") : screen->list()->table()->cellText(row, column);
+}
+
+QStringList actionLabels(ChequeRegisterScreen *screen, int dayOfMonth)
+{
+    QStringList labels;
+    for (const RowAction &action : screen->list()->table()->actionsOf(rowOf(screen, dayOfMonth)))
+        labels << action.label;
+    return labels;
+}
+
+void choose(ChequeRegisterScreen *screen, int dayOfMonth, const QString &label)
+{
+    const int row = rowOf(screen, dayOfMonth);
+    ASSERT_GE(row, 0) << dayOfMonth;
+    for (const RowAction &action : screen->list()->table()->actionsOf(row)) {
+        if (action.label == label) {
+            action.onSelected();
+            return;
+        }
+    }
+    FAIL() << "no " << label.toStdString();
+}
+
+QString text(QWidget *root, const QString &name)
+{
+    auto *label = root->findChild<QLabel *>(name);
     return label ? label->text() : QStringLiteral("<none>");
 }
 
-void choose(ChequeTile *tile, const char *value)
+ChequeRegisterScreen *openRegister(UiFixture &ui)
 {
-    ASSERT_NE(tile->menuButton(), nullptr);
-    auto *action = tile->menuButton()->menu()->findChild<QAction *>(QString::fromLatin1(value));
-    ASSERT_NE(action, nullptr) << value;
-    action->trigger();
+    auto *screen = new ChequeRegisterScreen(ui.container(), &ui.window);
+    ui.window.setLayout(new QVBoxLayout);
+    ui.window.layout()->addWidget(screen);
+    return screen;
 }
 
 } // namespace
@@ -81,45 +120,55 @@ void choose(ChequeTile *tile, const char *value)
 TEST(ChequeRegisterScreenTest, ListsOpenAndClosedChequesWithWhatEachAllows)
 {
     UiFixture ui;
-    const Cheques cheques = makeCheques(ui);
-    auto *screen = new ChequeRegisterScreen(ui.container(), &ui.window);
-    ui.window.setLayout(new QVBoxLayout);
-    ui.window.layout()->addWidget(screen);
-    ASSERT_TRUE(spinUntil([&] { return tile(screen, cheques.open1) != nullptr; }));
+    makeCheques(ui);
+    ChequeRegisterScreen *screen = openRegister(ui);
+    DataTableView *table = screen->list()->table();
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 5; }));
 
-    EXPECT_EQ(text(screen, "openChequesSubtitle"), QStringLiteral("3 pending \u00b7 ") +
-                                                       formatMoney(350000) +
-                                                       QStringLiteral(" not yet in any account"));
-    EXPECT_EQ(text(screen, "closedChequesSubtitle"), QStringLiteral("2 cleared / bounced"));
-    EXPECT_EQ(text(tile(screen, cheques.open1), "chequeTitle"), QStringLiteral("Cheque #000123"));
-    EXPECT_EQ(text(tile(screen, cheques.open2), "chequeTitle"), QStringLiteral("Cheque"));
-    EXPECT_EQ(text(tile(screen, cheques.open2), "chequeSubtitle"),
-              QStringLiteral("03/08/2024  \u00b7  Asha  \u00b7  S-1"));
-    EXPECT_EQ(text(tile(screen, cheques.bounced), "chequeStatusBadge"), QStringLiteral("Bounced"));
-    EXPECT_EQ(tile(screen, cheques.bounced)->menuButton(), nullptr);
-    const QList<QAction *> clearedMenu =
-        tile(screen, cheques.cleared)->menuButton()->menu()->actions();
-    ASSERT_EQ(clearedMenu.size(), 1);
-    EXPECT_EQ(clearedMenu[0]->text(), QStringLiteral("Mark bounced"));
-    EXPECT_TRUE(spinUntil([&] {
-        return text(tile(screen, cheques.cleared), "chequeDepositLine") ==
-               QStringLiteral("Deposited to Bank B");
-    }));
-    // Newest cheque date first within a section.
-    const auto tiles = screen->findChildren<ChequeTile *>();
-    EXPECT_EQ(tiles.front()->entry().paymentId, cheques.onBankB);
+    // Open cheques first, each part newest cheque date first.
+    QStringList dates;
+    for (int row = 0; row < table->rowCount(); ++row)
+        dates << table->cellText(row, kDate).left(2);
+    EXPECT_EQ(dates, (QStringList{QStringLiteral("04"), QStringLiteral("03"), QStringLiteral("02"),
+                                  QStringLiteral("06"), QStringLiteral("05")}));
+    EXPECT_EQ(text(screen, QStringLiteral("listTotalsCount")),
+              QStringLiteral("3 pending \u00b7 ") + formatMoney(350000) +
+                  QStringLiteral(" not yet in any account"));
+    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("listTotal2 cleared / bounced")));
+    EXPECT_EQ(cell(screen, 2, kTitle), QStringLiteral("Cheque #000123"));
+    EXPECT_EQ(cell(screen, 3, kTitle), QStringLiteral("Cheque"));
+    EXPECT_EQ(cell(screen, 3, kParty), QStringLiteral("Asha"));
+    EXPECT_EQ(cell(screen, 3, kInvoice), QStringLiteral("S-1"));
+    EXPECT_EQ(cell(screen, 3, kAmount), formatMoney(200000));
+    EXPECT_EQ(cell(screen, 6, kStatus), QStringLiteral("Bounced"));
+    EXPECT_EQ(cell(screen, 2, kStatus), QStringLiteral("Open"));
+    EXPECT_TRUE(actionLabels(screen, 6).isEmpty());
+    EXPECT_EQ(actionLabels(screen, 2),
+              (QStringList{QStringLiteral("Mark cleared"), QStringLiteral("Mark bounced")}));
+    EXPECT_EQ(actionLabels(screen, 5), QStringList{QStringLiteral("Mark bounced")});
+    // Only a cleared cheque says where it went; an open one recorded on Bank B does not.
+    EXPECT_EQ(cell(screen, 5, kDeposit), QStringLiteral("Bank B"));
+    EXPECT_EQ(cell(screen, 4, kDeposit), QString());
+
+    // The chips keep the two parts; the search reads the number, the party and the invoice.
+    screen->list()->setFilter(2);
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 2; }));
+    EXPECT_EQ(text(screen, QStringLiteral("listTotalsCount")),
+              QStringLiteral("No uncleared cheques"));
+    screen->list()->setFilter(0);
+    QTest::keyClicks(screen->list()->searchField(), QStringLiteral("0001"));
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 1; }));
+    EXPECT_EQ(table->cellText(0, kTitle), QStringLiteral("Cheque #000123"));
 }
 
 TEST(ChequeRegisterScreenTest, ClearingIntoTheChosenAccountThenBouncingIt)
 {
     UiFixture ui;
     const Cheques cheques = makeCheques(ui);
-    auto *screen = new ChequeRegisterScreen(ui.container(), &ui.window);
-    ui.window.setLayout(new QVBoxLayout);
-    ui.window.layout()->addWidget(screen);
-    ASSERT_TRUE(spinUntil([&] { return tile(screen, cheques.onBankB) != nullptr; }));
+    ChequeRegisterScreen *screen = openRegister(ui);
+    ASSERT_TRUE(spinUntil([&] { return rowOf(screen, 4) >= 0; }));
 
-    choose(tile(screen, cheques.onBankB), "clear");
+    choose(screen, 4, QStringLiteral("Mark cleared"));
     AppDialog *deposit = openDialog(ui.window, QStringLiteral("appDialog"));
     ASSERT_NE(deposit, nullptr);
     EXPECT_EQ(deposit->windowTitle(), QStringLiteral("Clear cheque"));
@@ -129,29 +178,24 @@ TEST(ChequeRegisterScreenTest, ClearingIntoTheChosenAccountThenBouncingIt)
     click(deposit, QStringLiteral("chequeDepositConfirm"));
     EXPECT_TRUE(
         snackShows(ui.window, QStringLiteral("Cheque cleared \u00b7 ") + formatMoney(50000)));
-    ASSERT_TRUE(spinUntil([&] {
-        ChequeTile *t = tile(screen, cheques.onBankB);
-        return t && text(t, "chequeStatusBadge") == QStringLiteral("Cleared");
-    }));
+    ASSERT_TRUE(spinUntil([&] { return cell(screen, 4, kStatus) == QStringLiteral("Cleared"); }));
+    EXPECT_EQ(cell(screen, 4, kDeposit), QStringLiteral("Bank B"));
     const auto balance = ui.run(
         [&](Connection &c) { return MoneyAccountsDao(c).accountCurrentBalance(cheques.bankB); });
     EXPECT_EQ(balance, 120000);
 
-    choose(tile(screen, cheques.onBankB), "bounce");
+    choose(screen, 4, QStringLiteral("Mark bounced"));
     AppDialog *confirm = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Mark this cheque bounced?"));
-    EXPECT_EQ(text(confirm, "promptMessage"),
+    EXPECT_EQ(text(confirm, QStringLiteral("promptMessage")),
               QStringLiteral("This restores ") + formatMoney(50000) +
                   QStringLiteral(" to the invoice as outstanding and removes it from the deposit "
                                  "account balance. The cheque stays in the register as bounced. "
                                  "This cannot be undone."));
     click(confirm, QStringLiteral("promptYes"));
     EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Cheque marked bounced")));
-    ASSERT_TRUE(spinUntil([&] {
-        ChequeTile *t = tile(screen, cheques.onBankB);
-        return t && text(t, "chequeStatusBadge") == QStringLiteral("Bounced");
-    }));
+    ASSERT_TRUE(spinUntil([&] { return cell(screen, 4, kStatus) == QStringLiteral("Bounced"); }));
     EXPECT_EQ(ui.run([&](Connection &c) {
         return MoneyAccountsDao(c).accountCurrentBalance(cheques.bankB);
     }),
@@ -162,12 +206,10 @@ TEST(ChequeRegisterScreenTest, ATransitionOvertakenMeanwhileSaysSoInsteadOfSucce
 {
     UiFixture ui;
     const Cheques cheques = makeCheques(ui);
-    auto *screen = new ChequeRegisterScreen(ui.container(), &ui.window);
-    ui.window.setLayout(new QVBoxLayout);
-    ui.window.layout()->addWidget(screen);
-    ASSERT_TRUE(spinUntil([&] { return tile(screen, cheques.open2) != nullptr; }));
+    ChequeRegisterScreen *screen = openRegister(ui);
+    ASSERT_TRUE(spinUntil([&] { return rowOf(screen, 3) >= 0; }));
 
-    choose(tile(screen, cheques.open2), "bounce");
+    choose(screen, 3, QStringLiteral("Mark bounced"));
     AppDialog *confirm = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(confirm, nullptr);
     // Bounced elsewhere (another window, or a synced device) before the user confirms.
@@ -177,16 +219,17 @@ TEST(ChequeRegisterScreenTest, ATransitionOvertakenMeanwhileSaysSoInsteadOfSucce
         snackShows(ui.window, QStringLiteral("This cheque was already cleared or bounced.")));
 
     // Cancelling the confirmation changes nothing.
-    choose(tile(screen, cheques.open1), "bounce");
+    ASSERT_TRUE(spinUntil([&] { return cell(screen, 2, kStatus) == QStringLiteral("Open"); }));
+    choose(screen, 2, QStringLiteral("Mark bounced"));
     confirm = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(confirm, nullptr);
     const QPointer<AppDialog> cancelled(confirm);
     click(confirm, QStringLiteral("promptNo"));
     ASSERT_TRUE(closes(cancelled));
-    EXPECT_EQ(text(tile(screen, cheques.open1), "chequeStatusBadge"), QStringLiteral("Open"));
+    EXPECT_EQ(cell(screen, 2, kStatus), QStringLiteral("Open"));
 
     // So does cancelling the deposit choice; a cheque with no account offers Cash first.
-    choose(tile(screen, cheques.open1), "clear");
+    choose(screen, 2, QStringLiteral("Mark cleared"));
     AppDialog *deposit = openDialog(ui.window, QStringLiteral("appDialog"));
     ASSERT_NE(deposit, nullptr);
     EXPECT_EQ(

@@ -32,6 +32,10 @@ QLabel *makePill(const QString &text, CellTone tone, QWidget *parent, const QStr
         fill = theme.status.infoContainer;
         ink = theme.status.onInfoContainer;
         break;
+    case CellTone::Error:
+        fill = theme.scheme.errorContainer;
+        ink = theme.scheme.onErrorContainer;
+        break;
     case CellTone::Neutral:
     case CellTone::None:
         break;

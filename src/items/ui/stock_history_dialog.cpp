@@ -7,19 +7,18 @@
 #include "items/ui/serials_screen.h"
 #include "items/ui/stock_adjustment_dialog.h"
 #include "shared/money_format.h"
-#include "shared/numeric_text_style.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/data_table_view.h"
 #include "shared/ui/provider_watch.h"
 #include "shared/ui/ui_helpers.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -27,29 +26,14 @@ namespace tarsin {
 
 namespace {
 
-QWidget *movementTile(const StockMovement &movement, const QString &unit, QWidget *parent)
+// The movement's line, read for each painted cell: only the rows in sight are ever formatted.
+TableColumnSpec<StockMovement> movementColumn(const QString &label, const QString &unit,
+                                              QString StockMovementLine::*part)
 {
-    const StockMovementLine line = stockMovementLine(movement, unit);
-    auto *tile = new QWidget(parent);
-    tile->setObjectName(QStringLiteral("stockMovementTile"));
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(0, 6, 0, 6);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(
-        makeLabel(line.kind, TextSlot::BodyMedium, tile, QStringLiteral("movementKind")));
-    texts->addWidget(
-        makeMutedLabel(line.subtitle, TextSlot::BodySmall, tile, QStringLiteral("movementDetail")));
-    row->addLayout(texts, 1);
-    QLabel *quantity =
-        makeLabel(line.quantity, TextSlot::BodyMedium, tile, QStringLiteral("movementQuantity"));
-    const QColor colour = line.isIncrease ? appStatusColorsOf(tile->palette()).success
-                                          : appThemeOf(tile->palette()).scheme.error;
-    quantity->setFont(numericTextStyle(quantity->font(), tile->palette(), colour, 600).font);
-    quantity->setStyleSheet(QStringLiteral("color: ") + cssColor(colour));
-    quantity->setProperty("increase", line.isIncrease);
-    row->addWidget(quantity);
-    return tile;
+    TableColumnSpec<StockMovement> column;
+    column.label = label;
+    column.cell = [unit, part](const StockMovement &m) { return stockMovementLine(m, unit).*part; };
+    return column;
 }
 
 } // namespace
@@ -64,7 +48,7 @@ StockHistoryDialog::StockHistoryDialog(ProviderContainer &container, const Item 
     , m_pages(new QStackedLayout)
     , m_message(
           makeMutedLabel(QString(), TextSlot::BodyMedium, this, QStringLiteral("movementsMessage")))
-    , m_rows(new QVBoxLayout)
+    , m_table(new DataTableView(this))
 {
     setObjectName(QStringLiteral("stockHistoryDialog"));
     setFixedHeight(420);
@@ -92,16 +76,32 @@ StockHistoryDialog::StockHistoryDialog(ProviderContainer &container, const Item 
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_pages->addWidget(m_message);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("movementsList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget(scroll);
-    list->setLayout(m_rows);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    scroll->setWidget(list);
-    m_pages->addWidget(scroll);
+    m_table->setObjectName(QStringLiteral("movementsList"));
+    const AppTheme &theme = appThemeOf(palette());
+    DataTableConfig<StockMovement> table;
+    TableColumnSpec<StockMovement> kind =
+        movementColumn(QStringLiteral("Movement"), item.unit, &StockMovementLine::kind);
+    kind.weight = 500;
+    TableColumnSpec<StockMovement> detail =
+        movementColumn(QStringLiteral("Details"), item.unit, &StockMovementLine::subtitle);
+    detail.flex = 2;
+    detail.colour = [muted = theme.scheme.onSurfaceVariant](const StockMovement &) {
+        return std::optional<QColor>(muted);
+    };
+    TableColumnSpec<StockMovement> quantity =
+        movementColumn(QStringLiteral("Quantity"), item.unit, &StockMovementLine::quantity);
+    quantity.numeric = true;
+    quantity.figures = true;
+    quantity.weight = 600;
+    quantity.width = 120;
+    quantity.colour = [unit = item.unit, up = appStatusColorsOf(palette()).success,
+                       down = theme.scheme.error](const StockMovement &m) {
+        return std::optional<QColor>(stockMovementLine(m, unit).isIncrease ? up : down);
+    };
+    table.columns = {kind, detail, quantity};
+    table.maxActions = 0;
+    m_table->configure(std::move(table));
+    m_pages->addWidget(m_table);
     layout->addLayout(m_pages, 1);
 
     if (dialog) {
@@ -136,14 +136,7 @@ void StockHistoryDialog::rebuild()
         m_pages->setCurrentIndex(1);
         return;
     }
-    clearLayout(m_rows);
-    QWidget *list = m_rows->parentWidget();
-    for (std::size_t i = 0; i < movements->size(); ++i) {
-        if (i > 0)
-            m_rows->addWidget(makeDivider(Qt::Horizontal, list));
-        m_rows->addWidget(movementTile((*movements)[i], m_item.unit, list));
-    }
-    m_rows->addStretch();
+    m_table->setRows(*movements);
     m_pages->setCurrentIndex(2);
 }
 

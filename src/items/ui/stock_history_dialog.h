@@ -7,16 +7,17 @@
 
 class QLabel;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace tarsin {
 
 class AppDialog;
+class DataTableView;
 class ProviderContainer;
 template <class T> class ProviderWatch;
 
 // One goods item's stock in one place: the header as the item stood when it opened, its
-// batches, serials and stock per location where they apply, and its movements newest first.
+// batches, serials and stock per location where they apply, and its movements newest first
+// (a table painted as it scrolls: the busiest item of a big shop has thousands).
 // It only reads; "Adjust stock" opens the adjustment dialog on top.
 class StockHistoryDialog final : public QWidget
 {
@@ -37,7 +38,7 @@ private:
     ProviderWatch<std::vector<StockMovement>> *m_movements;
     QStackedLayout *m_pages;
     QLabel *m_message;
-    QVBoxLayout *m_rows;
+    DataTableView *m_table;
 };
 
 AppDialog *makeStockHistoryDialog(ProviderContainer &container, const Item &item, QWidget *window);

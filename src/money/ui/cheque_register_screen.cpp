@@ -3,19 +3,20 @@
 #include "money/cheque_register_view.h"
 #include "money/money_providers.h"
 #include "money/ui/cheque_deposit_dialog.h"
-#include "money/ui/cheque_tile.h"
-#include "shared/ui/async_views.h"
+#include "shared/ist_date.h"
+#include "shared/money_format.h"
+#include "shared/providers/provider_container.h"
+#include "shared/ui/app_icons.h"
+#include "shared/ui/app_theme.h"
 #include "shared/ui/dialog_helpers.h"
-#include "shared/ui/provider_watch.h"
-#include "shared/ui/responsive.h"
+#include "shared/ui/list_screen.h"
 #include "shared/ui/snack_bar.h"
-#include "shared/ui/ui_helpers.h"
 
 #include <QCoro/QCoroFuture>
-#include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace tarsin {
 
@@ -23,29 +24,29 @@ using namespace featureUi;
 
 namespace {
 
-QWidget *sectionHeader(const QString &title, const QString &subtitle, const QString &name,
-                       QWidget *parent)
+CellTone statusTone(const ChequeRegisterEntry &entry)
 {
-    auto *header = new QWidget(parent);
-    header->setObjectName(name);
-    auto *layout = new QVBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->setSpacing(2);
-    layout->addWidget(makeLabel(title, TextSlot::TitleMedium, header));
-    layout->addWidget(
-        makeMutedLabel(subtitle, TextSlot::BodySmall, header, name + QStringLiteral("Subtitle")));
-    return header;
+    if (entry.status == QLatin1StringView("cleared"))
+        return CellTone::Success;
+    if (entry.status == QLatin1StringView("bounced"))
+        return CellTone::Error;
+    return CellTone::Neutral;
 }
 
-QWidget *emptyCard(const QString &text, const QString &name, QWidget *parent)
+SortKey textKey(const std::optional<QString> &text)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setProperty("card", true);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(makeMutedLabel(text, TextSlot::BodyMedium, card));
-    return card;
+    return SortKey(text.value_or(QString()).toLower());
+}
+
+bool contains(const std::optional<QString> &text, const QString &query)
+{
+    return text && text->contains(query, Qt::CaseInsensitive);
+}
+
+// Open, Closed: the register's two parts.
+bool inChip(const ChequeRegisterEntry &entry, int chip)
+{
+    return chip == 0 || (chip == 1) == chequeRegisterView::isOpen(entry);
 }
 
 } // namespace
@@ -53,79 +54,104 @@ QWidget *emptyCard(const QString &text, const QString &name, QWidget *parent)
 ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
+    , m_list(new ListScreen(this))
 {
     setObjectName(QStringLiteral("chequeRegisterScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    m_content = new QVBoxLayout(page);
-    m_content->setContentsMargins(pagePadding(this));
-    m_content->setSpacing(8);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
-    m_register = new ProviderWatch<std::vector<ChequeRegisterEntry>>(m_container,
-                                                                     chequeRegisterProvider, this);
-    connect(m_register, &ProviderWatchBase::changed, this, [this] { render(); });
-    render();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    const ColorScheme &scheme = appThemeOf(palette()).scheme;
+
+    ListScreenSetup<ChequeRegisterEntry> setup;
+    setup.title = QStringLiteral("Cheques");
+    setup.searchHint = QStringLiteral("Search No., party or invoice\u2026");
+    setup.filters = {QStringLiteral("All"), QStringLiteral("Open"), QStringLiteral("Closed")};
+
+    TableColumnSpec<ChequeRegisterEntry> title;
+    title.label = QStringLiteral("Cheque");
+    title.cell = [](const ChequeRegisterEntry &e) { return chequeRegisterView::chequeTitle(e); };
+    title.sortKey = [](const ChequeRegisterEntry &e) { return textKey(e.chequeNumber); };
+    title.weight = 600;
+    title.flex = 2;
+    TableColumnSpec<ChequeRegisterEntry> status;
+    status.label = QStringLiteral("Status");
+    status.cell = [](const ChequeRegisterEntry &e) {
+        return chequeRegisterView::statusLabel(e.status);
+    };
+    status.sortKey = [](const ChequeRegisterEntry &e) { return SortKey(e.status); };
+    status.tone = statusTone;
+    status.width = 110;
+    TableColumnSpec<ChequeRegisterEntry> date;
+    date.label = QStringLiteral("Date");
+    date.cell = [](const ChequeRegisterEntry &e) { return formatIstDate(e.chequeDate); };
+    date.sortKey = [](const ChequeRegisterEntry &e) { return SortKey(e.chequeDate); };
+    date.width = 110;
+    TableColumnSpec<ChequeRegisterEntry> party;
+    party.label = QStringLiteral("Party");
+    party.cell = [](const ChequeRegisterEntry &e) { return e.partyName.value_or(QString()); };
+    party.sortKey = [](const ChequeRegisterEntry &e) { return textKey(e.partyName); };
+    party.flex = 3;
+    TableColumnSpec<ChequeRegisterEntry> invoice;
+    invoice.label = QStringLiteral("Invoice");
+    invoice.cell = [](const ChequeRegisterEntry &e) { return e.invoiceNumber.value_or(QString()); };
+    invoice.sortKey = [](const ChequeRegisterEntry &e) { return textKey(e.invoiceNumber); };
+    invoice.colour = [muted = scheme.onSurfaceVariant](const ChequeRegisterEntry &) {
+        return std::optional<QColor>(muted);
+    };
+    TableColumnSpec<ChequeRegisterEntry> deposit;
+    deposit.label = QStringLiteral("Deposited to");
+    deposit.cell = [](const ChequeRegisterEntry &e) { return chequeRegisterView::depositedTo(e); };
+    deposit.colour = invoice.colour;
+    deposit.flex = 2;
+    TableColumnSpec<ChequeRegisterEntry> amount;
+    amount.label = QStringLiteral("Amount");
+    amount.cell = [](const ChequeRegisterEntry &e) { return formatMoney(e.amount); };
+    amount.sortKey = [](const ChequeRegisterEntry &e) { return SortKey(e.amount); };
+    amount.numeric = true;
+    amount.figures = true;
+    amount.weight = 700;
+    amount.width = 130;
+    setup.table.columns = {title, status, date, party, invoice, deposit, amount};
+
+    setup.table.rowActions = [this, icons = std::array<QIcon, 2>{
+                                        appIcon(QStringLiteral("checkCircle"), scheme.onSurface),
+                                        appIcon(QStringLiteral("error"),
+                                                scheme.error)}](const ChequeRegisterEntry &entry) {
+        QList<RowAction> actions;
+        for (const auto &[value, label] : chequeRegisterView::menuItems(entry.status)) {
+            if (value == QLatin1StringView("clear"))
+                actions.append({icons[0], label, [this, entry] { clearChequeWithDeposit(entry); }});
+            else
+                actions.append(
+                    {icons[1], label, [this, entry] { bounceChequeWithConfirm(entry); }, true});
+        }
+        return actions;
+    };
+    setup.table.maxActions = 2;
+    setup.table.actionsWidth = 96;
+    setup.matches = [](const ChequeRegisterEntry &entry, int filter, const QString &query) {
+        if (!inChip(entry, filter))
+            return false;
+        return query.isEmpty() || contains(entry.chequeNumber, query) ||
+               contains(entry.partyName, query) || contains(entry.invoiceNumber, query);
+    };
+    setup.totals = [](const ListSelection<ChequeRegisterEntry> &shown) {
+        chequeRegisterView::Summary summary;
+        for (std::size_t i = 0; i < shown.shown().size(); ++i)
+            chequeRegisterView::add(summary, shown.shownRow(i));
+        return ListTotals{chequeRegisterView::openSubtitle(summary),
+                          {{chequeRegisterView::closedSubtitle(summary), QString()}}};
+    };
+    setup.empty = {QStringLiteral("No cheques match."),
+                   QStringLiteral("payments"),
+                   QStringLiteral("No cheques yet"),
+                   QStringLiteral("Cheques you receive or issue appear here until they clear."),
+                   QString(),
+                   {}};
+    m_list->configure(container, chequeRegisterProvider, std::move(setup));
 }
 
 ChequeRegisterScreen::~ChequeRegisterScreen() = default;
-
-void ChequeRegisterScreen::render()
-{
-    clearLayout(m_content);
-    QWidget *page = m_content->parentWidget();
-    const auto &live = *m_register;
-    if (live.hasError()) {
-        m_content->addWidget(asyncErrorView(live.errorText(), page));
-        return;
-    }
-    if (!live.value()) {
-        m_content->addWidget(asyncLoadingView(page));
-        return;
-    }
-    m_content->addWidget(makeLabel(QStringLiteral("Cheques"), TextSlot::HeadlineMedium, page,
-                                   QStringLiteral("chequesTitle")));
-    m_content->addSpacing(8);
-    const auto sections = chequeRegisterView::split(*live.value());
-    const auto addTiles = [&](const std::vector<ChequeRegisterEntry> &entries) {
-        for (const ChequeRegisterEntry &entry : entries) {
-            auto *tile = new ChequeTile(m_container, entry, page);
-            connect(tile, &ChequeTile::menuSelected, this,
-                    [this, entry](const QString &value) { onChequeMenuSelected(entry, value); });
-            m_content->addWidget(tile);
-        }
-    };
-    m_content->addWidget(sectionHeader(QStringLiteral("Open"),
-                                       chequeRegisterView::openSubtitle(sections.open),
-                                       QStringLiteral("openCheques"), page));
-    if (sections.open.empty())
-        m_content->addWidget(emptyCard(QStringLiteral("Uncleared cheques will appear here."),
-                                       QStringLiteral("openChequesEmpty"), page));
-    addTiles(sections.open);
-    m_content->addSpacing(24);
-    m_content->addWidget(sectionHeader(QStringLiteral("Closed"),
-                                       chequeRegisterView::closedSubtitle(sections.closed),
-                                       QStringLiteral("closedCheques"), page));
-    if (sections.closed.empty())
-        m_content->addWidget(
-            emptyCard(QStringLiteral("Cleared and bounced cheques will appear here."),
-                      QStringLiteral("closedChequesEmpty"), page));
-    addTiles(sections.closed);
-    m_content->addStretch();
-}
-
-void ChequeRegisterScreen::onChequeMenuSelected(const ChequeRegisterEntry &entry,
-                                                const QString &value)
-{
-    if (value == QLatin1StringView("clear"))
-        clearChequeWithDeposit(entry);
-    else if (value == QLatin1StringView("bounce"))
-        bounceChequeWithConfirm(entry);
-}
 
 QCoro::Task<> ChequeRegisterScreen::bounceChequeWithConfirm(ChequeRegisterEntry entry)
 {

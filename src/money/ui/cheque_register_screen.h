@@ -5,18 +5,14 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
-
-class QVBoxLayout;
-
 namespace tarsin {
 
+class ListScreen;
 class ProviderContainer;
-template <class T> class ProviderWatch;
 
 // "/cheques": every cheque received or issued, open ones first, with the clear and bounce
-// transitions. It follows the register live.
+// transitions. It follows the register live, through the shared list: rows are painted as
+// they scroll, so a register of tens of thousands of cheques opens as fast as a short one.
 class ChequeRegisterScreen final : public QWidget
 {
     Q_OBJECT
@@ -26,15 +22,14 @@ public:
     explicit ChequeRegisterScreen(ProviderContainer &container, QWidget *parent = nullptr);
     ~ChequeRegisterScreen() override;
 
+    ListScreen *list() const { return m_list; }
+
 private:
-    void render();
-    void onChequeMenuSelected(const ChequeRegisterEntry &entry, const QString &value);
     QCoro::Task<> bounceChequeWithConfirm(ChequeRegisterEntry entry);
     QCoro::Task<> clearChequeWithDeposit(ChequeRegisterEntry entry);
 
     ProviderContainer &m_container;
-    QVBoxLayout *m_content;
-    ProviderWatch<std::vector<ChequeRegisterEntry>> *m_register = nullptr;
+    ListScreen *m_list;
 };
 
 } // namespace tarsin

@@ -18,7 +18,7 @@ namespace tarsin {
 using SortKey = std::variant<qint64, QString>;
 
 // A cell drawn as a small rounded pill in one of the theme's status colour pairs.
-enum class CellTone { None, Success, Warning, Info, Neutral };
+enum class CellTone { None, Success, Warning, Info, Neutral, Error };
 
 // One column over rows addressed by their index in the screen's list.
 struct TableColumn

@@ -5,6 +5,7 @@
 #include "shared/ui/app_theme.h"
 #include "shared/ui/responsive.h"
 
+#include <QApplication>
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
@@ -15,14 +16,18 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace tarsin {
 
@@ -307,6 +312,10 @@ private:
             fill = status.infoContainer;
             ink = status.onInfoContainer;
             break;
+        case CellTone::Error:
+            fill = scheme.errorContainer;
+            ink = scheme.onErrorContainer;
+            break;
         case CellTone::Neutral:
         case CellTone::None:
             break;
@@ -357,7 +366,8 @@ private:
     static constexpr int kPillPadding = 16;
 
     // The photo decoded once at 112 px wide and kept while its file is unchanged; the
-    // placeholder when there is none or it cannot be read.
+    // placeholder when there is none or it cannot be read, and until it is decoded: that runs
+    // on a pool thread, since a big picture takes a good part of a second to decode.
     void paintThumbnail(QPainter *painter, const QRect &area, const QString &file,
                         const ColorScheme &scheme) const
     {
@@ -368,17 +378,10 @@ private:
             const QFileInfo info(file);
             const QString key =
                 file + QLatin1Char('@') + QString::number(info.lastModified().toMSecsSinceEpoch());
-            if (QPixmap *kept = m_photos.object(key)) {
+            if (QPixmap *kept = m_photos->kept.object(key))
                 photo = *kept;
-            } else {
-                QImageReader reader(file);
-                const QSize size = reader.size();
-                if (size.isValid() && size.width() > 0)
-                    reader.setScaledSize(
-                        QSize(112, std::max(1, size.height() * 112 / size.width())));
-                photo = QPixmap::fromImage(reader.read());
-                m_photos.insert(key, new QPixmap(photo));
-            }
+            else if (!m_photos->decoding.contains(key))
+                decodeInBackground(file, key);
         }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -400,9 +403,38 @@ private:
         painter->restore();
     }
 
+    // Lives on the UI thread; a decoding finished after the table went finds it gone.
+    struct Photos
+    {
+        QCache<QString, QPixmap> kept{300};
+        QSet<QString> decoding;
+    };
+
+    void decodeInBackground(const QString &file, const QString &key) const
+    {
+        m_photos->decoding.insert(key);
+        QThreadPool::globalInstance()->start([file, key, photos = std::weak_ptr<Photos>(m_photos),
+                                              viewport = QPointer<QWidget>(m_grid->viewport())] {
+            QImageReader reader(file);
+            const QSize size = reader.size();
+            if (size.isValid() && size.width() > 0)
+                reader.setScaledSize(QSize(112, std::max(1, size.height() * 112 / size.width())));
+            const QImage image = reader.read();
+            QMetaObject::invokeMethod(qApp, [photos, key, image, viewport] {
+                const std::shared_ptr<Photos> shared = photos.lock();
+                if (!shared)
+                    return;
+                shared->decoding.remove(key);
+                shared->kept.insert(key, new QPixmap(QPixmap::fromImage(image)));
+                if (viewport)
+                    viewport->update();
+            });
+        });
+    }
+
     mutable QFont m_base;
     mutable std::map<int, QFont> m_fonts;
-    mutable QCache<QString, QPixmap> m_photos{300};
+    std::shared_ptr<Photos> m_photos = std::make_shared<Photos>();
 };
 
 DataTableView::DataTableView(QWidget *parent)
