@@ -106,7 +106,7 @@ void SyncEngine::setBackoff(int firstMillis, int maxMillis)
 void SyncEngine::publish()
 {
     countPending();
-    const SyncStatusSnapshot next = syncStatusFromLibrary(m_status, m_pending);
+    const SyncStatusSnapshot next = syncStatusFromLibrary(m_status, m_pending, m_setAside);
     if (next == m_snapshot)
         return;
     m_snapshot = next;
@@ -118,16 +118,21 @@ void SyncEngine::countPending()
     if (m_countQueued)
         return;
     m_countQueued = true;
-    auto counted = [this](std::int64_t n) {
+    auto counted = [this](std::pair<std::int64_t, std::int64_t> n) {
         m_countQueued = false;
-        if (n == m_pending)
+        if (n.first == m_pending && n.second == m_setAside)
             return;
-        m_pending = n;
+        m_pending = n.first;
+        m_setAside = n.second;
         publish();
     };
     // A failed count is no change pending.
-    whenDone(this, m_db.run([](SyncDatabase &db) { return db.pendingUploadCount(); }), counted,
-             [counted](const QString &) { counted(0); });
+    whenDone(this, m_db.run([](SyncDatabase &db) {
+        return std::pair<std::int64_t, std::int64_t>(db.pendingUploadCount(), setAsideCount(db));
+    }),
+             counted, [counted](const QString &) {
+                 counted({0, 0});
+             });
 }
 
 void SyncEngine::connectSyncEngine()
@@ -409,6 +414,18 @@ QCoro::Task<void> SyncEngine::refreshCredentials()
     // The core answers by closing the stream, and a new one starts with the new token.
     if (m_iterating)
         control(QStringLiteral("refreshed_token"));
+}
+
+QCoro::Task<int> SyncEngine::resendSetAside()
+{
+    QPointer<SyncEngine> self(this);
+    auto sending = m_connector.resendSetAside(m_db);
+    const int sent = co_await sending;
+    if (self) {
+        countPending();
+        triggerUpload();
+    }
+    co_return sent;
 }
 
 void SyncEngine::triggerUpload()

@@ -54,6 +54,8 @@ public:
 
     // Sends queued changes now (the mirror calls it after writing to the sync database).
     void triggerUpload();
+    // Sends the set-aside changes again ("Send again"); how many went.
+    QCoro::Task<int> resendSetAside();
 
     const SyncLibraryStatus &libraryStatus() const { return m_status; }
     const SyncStatusSnapshot &snapshot() const { return m_snapshot; }
@@ -104,6 +106,7 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> m_streamGeneration;
     qint64 m_bytesInFlight = 0;
     std::int64_t m_pending = 0;
+    std::int64_t m_setAside = 0;
     bool m_countQueued = false;
     bool m_established = false;
     bool m_wanted = false;

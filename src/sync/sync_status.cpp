@@ -25,15 +25,17 @@ QString SyncStatusSnapshot::toString() const
         lastSynced ? lastSynced->toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("null");
     return QStringLiteral("SyncStatusSnapshot(SyncPhase.") + syncPhaseName(phase) +
            QStringLiteral(", lastSynced=") + time + QStringLiteral(", pending=") +
-           QString::number(pending) + QStringLiteral(", error=") +
-           error.value_or(QStringLiteral("null")) + QLatin1Char(')');
+           QString::number(pending) + QStringLiteral(", setAside=") + QString::number(setAside) +
+           QStringLiteral(", error=") + error.value_or(QStringLiteral("null")) + QLatin1Char(')');
 }
 
-SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending)
+SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending,
+                                         std::int64_t setAside)
 {
     SyncStatusSnapshot snapshot;
     snapshot.lastSynced = status.lastSyncedAt;
     snapshot.pending = pending;
+    snapshot.setAside = setAside;
     if (const auto error = status.error()) {
         snapshot.phase = SyncPhase::error;
         snapshot.error = error;

@@ -18,6 +18,9 @@ struct SyncStatusSnapshot
     SyncPhase phase = SyncPhase::disabled;
     std::optional<QDateTime> lastSynced;
     std::int64_t pending = 0;
+    // Changes the backend refused for good and received rows the book could not take; while
+    // there are any the books are not in step, whatever the phase says.
+    std::int64_t setAside = 0;
     std::optional<QString> error;
 
     static SyncStatusSnapshot disabledSnapshot() { return {}; }
@@ -42,7 +45,8 @@ struct SyncLibraryStatus
     bool operator==(const SyncLibraryStatus &) const = default;
 };
 
-SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending);
+SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending,
+                                         std::int64_t setAside = 0);
 SyncStatusSnapshot copySyncStatusAsError(const SyncStatusSnapshot &snapshot,
                                          const QString &message);
 

@@ -10,6 +10,13 @@ std::optional<SyncStatusChip> syncStatusChipFor(const SyncStatusSnapshot &snapsh
     case SyncPhase::disabled:
         return std::nullopt;
     case SyncPhase::synced:
+        if (snapshot.setAside > 0)
+            return SyncStatusChip{QStringLiteral("warning"),
+                                  QString::number(snapshot.setAside) + QStringLiteral(" not sent"),
+                                  SyncTone::error,
+                                  QString::number(snapshot.setAside) +
+                                      QStringLiteral(" change(s) set aside \u2014 tap to see "
+                                                     "them and send them again")};
         return SyncStatusChip{QStringLiteral("cloudDone"), QStringLiteral("Synced"),
                               SyncTone::primary, QStringLiteral("Cloud sync up to date")};
     case SyncPhase::syncing:
@@ -82,6 +89,13 @@ std::vector<SyncStatusRow> syncStatusRows(const SyncStatusSnapshot &snapshot,
                                : QStringLiteral("None"),
          QStringLiteral("sync_pending_count")},
     };
+    if (snapshot.setAside > 0) {
+        if (snapshot.phase == SyncPhase::synced)
+            rows.front().value = QStringLiteral("Not in step");
+        rows.push_back({QStringLiteral("Set aside"),
+                        QString::number(snapshot.setAside) + QStringLiteral(" change(s)"),
+                        QStringLiteral("sync_set_aside_count")});
+    }
     if (gate && !gate->allowed && !gate->reason.isEmpty())
         rows.push_back(
             {QStringLiteral("Sync is off"), gate->reason, QStringLiteral("syncGateReasonValue")});
