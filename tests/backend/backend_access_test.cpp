@@ -72,13 +72,15 @@ TEST_F(BackendAccess, EveryMirroredTableKeepsEachShopToItsOwnRows)
                                    {rowA, *shopA.orgId});
         EXPECT_EQ(takeOver.sqlstate, kRefused) << takeOver.message;
 
-        // A may change its own row but not hand it to another shop.
+        // A may change its own row but not hand it to another shop, even as a newer version.
         EXPECT_EQ(db.as(shopA, "update public." + table + " set updated_at_ms = 7 where uuid = $1",
                         {rowA})
                       .affected,
                   1);
-        EXPECT_EQ(db.as(shopA, "update public." + table + " set org_id = $2 where uuid = $1",
-                        {rowA, *shopB.orgId})
+        EXPECT_EQ(db.as(shopA,
+                        "update public." + table +
+                            " set org_id = $2, updated_at_ms = 8 where uuid = $1 and org_id = $3",
+                        {rowA, *shopB.orgId, *shopA.orgId})
                       .sqlstate,
                   kRefused);
 
