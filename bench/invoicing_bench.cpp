@@ -12,6 +12,7 @@
 #include "shared/financial_year.h"
 #include "shared/ist_date.h"
 #include "shared/uuid.h"
+#include "sync/sync_local_writer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -98,6 +99,23 @@ void BM_Save1000Sales_Store(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Save1000Sales_Store)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same saves with the sync change capture on: every row the save writes is noted for the
+// push by the book's triggers.
+void BM_Save1000Sales_StoreWithCapture(benchmark::State &state)
+{
+    Shop shop;
+    bench::wait(shop.db->run([](Connection &c) { SyncLocalWriter(c).ensureChangeTracking(); }));
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        bench::wait(shop.db->run([&shop](Connection &c) {
+            for (int n = 0; n < kInvoices; ++n)
+                benchmark::DoNotOptimize(
+                    InvoiceRepository::createInvoiceDocument(c, saleOf(shop, n)));
+        }));
+    }
+}
+BENCHMARK(BM_Save1000Sales_StoreWithCapture)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same work with hand-prepared statements: the lock check, the profile, the test that no
 // item needs serial numbers, then in one transaction the counter and its taken test, the
@@ -399,8 +417,20 @@ int main(int argc, char **argv)
     const double allocate = reporter.seconds("BM_AllocateAfter5000SyncedNumbers") * 1e3;
     if (store > 0 && raw > 0) {
         std::printf("\n1,000 sales invoices of %d stocked lines, one transaction each:\n", kLines);
-        std::printf("  store cpu %.1f ms, raw cpu %.1f ms\n", reporter.counter(storeName, "cpuMs"),
-                    reporter.counter(rawName, "cpuMs"));
+        std::printf("  store  %9.1f ms (cpu %.1f ms)\n  raw    %9.1f ms (cpu %.1f ms)\n  ratio  "
+                    "%9.2f (target <= 2)\n",
+                    store, reporter.counter(storeName, "cpuMs"), raw,
+                    reporter.counter(rawName, "cpuMs"), store / raw);
+    }
+    const double captured = reporter.seconds("BM_Save1000Sales_StoreWithCapture") * 1e3;
+    if (store > 0 && captured > 0) {
+        std::printf("The same saves with the sync change capture on:\n");
+        std::printf("  capture %8.1f ms  ratio to store %.3f (target <= 1.10) %s\n", captured,
+                    captured / store, captured / store <= 1.10 ? "met" : "MISSED");
+    }
+    if (allocate > 0) {
+        std::printf("Next invoice number with 5,000 of the year taken by synced invoices:\n");
+        std::printf("  allocate %7.2f ms (target < 50)\n", allocate);
     }
     bench::printFigureHeading("medians, ms");
     if (store > 0 && raw > 0)

@@ -256,16 +256,6 @@ std::int64_t SyncDatabase::pendingUploadCount()
     return row ? row->intValue("n") : 0;
 }
 
-std::int64_t SyncDatabase::setAsideCount()
-{
-    const auto table = queryOne(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type "
-                                               "= 'table' AND name = 'sync_set_aside'"));
-    if (!table || table->intValue("n") == 0)
-        return 0;
-    const auto row = queryOne(QStringLiteral("SELECT count(*) AS n FROM sync_set_aside"));
-    return row ? row->intValue("n") : 0;
-}
-
 QString SyncDatabase::probeCore()
 {
     TarsinSyncDb *db = nullptr;

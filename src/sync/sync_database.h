@@ -114,8 +114,6 @@ public:
 
     // The core's version text, for the log.
     QString coreVersion();
-    // Changes kept aside after the backend refused them; 0 before the first was.
-    std::int64_t setAsideCount();
 
 private:
     explicit SyncDatabase(QString path);

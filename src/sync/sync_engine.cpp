@@ -130,7 +130,7 @@ void SyncEngine::countPending()
     };
     // A failed count is no change pending.
     whenDone(this, m_db.run([](SyncDatabase &db) {
-        return std::pair(db.pendingUploadCount(), db.setAsideCount());
+        return std::pair<std::int64_t, std::int64_t>(db.pendingUploadCount(), setAsideCount(db));
     }),
              counted, [counted](const QString &) {
                  counted({0, 0});
@@ -416,6 +416,18 @@ QCoro::Task<void> SyncEngine::refreshCredentials()
     // The core answers by closing the stream, and a new one starts with the new token.
     if (m_iterating)
         control(QStringLiteral("refreshed_token"));
+}
+
+QCoro::Task<int> SyncEngine::resendSetAside()
+{
+    QPointer<SyncEngine> self(this);
+    auto sending = m_connector.resendSetAside(m_db);
+    const int sent = co_await sending;
+    if (self) {
+        countPending();
+        triggerUpload();
+    }
+    co_return sent;
 }
 
 void SyncEngine::triggerUpload()

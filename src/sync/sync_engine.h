@@ -54,6 +54,8 @@ public:
 
     // Sends queued changes now (the mirror calls it after writing to the sync database).
     void triggerUpload();
+    // Sends the set-aside changes again ("Send again"); how many went.
+    QCoro::Task<int> resendSetAside();
 
     const SyncLibraryStatus &libraryStatus() const { return m_status; }
     const SyncStatusSnapshot &snapshot() const { return m_snapshot; }

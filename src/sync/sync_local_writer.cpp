@@ -1,6 +1,7 @@
 #include "sync/sync_local_writer.h"
 
 #include "database/connection.h"
+#include "money/payment_status.h"
 #include "money/payments_dao.h"
 #include "shared/single_line_text.h"
 
@@ -24,6 +25,9 @@ constexpr MirrorReference kReferences[] = {
     {"expenses", "category_uuid", "category_id", "expense_categories", true},
 };
 
+// Derived on each device from the payments and allocations; a pulled row never sets them.
+const QStringList kInvoicePaymentState = {QStringLiteral("paid_paise"), QStringLiteral("status")};
+
 const QStringList kInvoiceContent = {
     QStringLiteral("invoice_type"),    QStringLiteral("invoice_number"),
     QStringLiteral("party_uuid"),      QStringLiteral("invoice_date"),
@@ -33,8 +37,7 @@ const QStringList kInvoiceContent = {
     QStringLiteral("igst_paise"),      QStringLiteral("discount_paise"),
     QStringLiteral("round_off_paise"), QStringLiteral("total_paise"),
     QStringLiteral("notes"),           QStringLiteral("cess_paise")};
-const QStringList kInvoiceDerived = {QStringLiteral("deleted_at"), QStringLiteral("paid_paise"),
-                                     QStringLiteral("status"), QStringLiteral("updated_at")};
+const QStringList kInvoiceDerived = {QStringLiteral("deleted_at"), QStringLiteral("updated_at")};
 
 std::int64_t timeOf(const SqlValue *v)
 {
@@ -100,44 +103,51 @@ std::span<const MirrorReference> mirrorReferences()
 
 bool isTombstoneOnlyTable(const QString &localTable)
 {
-    return localTable == QLatin1String("payments") ||
-           localTable == QLatin1String("stock_movements") ||
+    return localTable == QLatin1String("stock_movements") ||
            localTable == QLatin1String("document_links");
 }
 
-bool isOlderVersion(std::int64_t aTime, const QString &aUuid, std::int64_t bTime,
-                    const QString &bUuid)
+bool isOlderVersion(std::int64_t aTime, const QString &aDevice, std::int64_t bTime,
+                    const QString &bDevice)
 {
-    return aTime < bTime || (aTime == bTime && aUuid < bUuid);
+    return aTime < bTime || (aTime == bTime && aDevice < bDevice);
 }
 
-InvoiceMergeOutcome mergeInvoiceRow(const SqlRow &local, const SyncValues &pulled)
+bool pulledIsNewer(std::int64_t localTime, bool localPending, const QString &ownDevice,
+                   std::int64_t pulledTime, const QString &pulledDevice)
+{
+    if (localPending)
+        return isOlderVersion(localTime, ownDevice, pulledTime, pulledDevice);
+    return localTime <= pulledTime;
+}
+
+InvoiceMergeOutcome mergeInvoiceRow(const SqlRow &local, const SyncValues &pulled, bool pulledNewer)
 {
     const QString localStatus = local.text("status");
     const bool finalized = !localStatus.isEmpty() && localStatus != QLatin1String("draft");
     const bool localDeleted = !isNull(local.value("deleted_at"));
     const bool pulledDeleted = isDeleted(findValue(pulled, "deleted_at"));
-    const std::int64_t localTime = local.intValue("updated_at");
-    const std::int64_t pulledTime = timeOf(findValue(pulled, "updated_at"));
     if (finalized && textOf(findValue(pulled, "status")) == QLatin1String("draft"))
         return InvoiceMergeOutcome::rejectImmutable;
-    if (localDeleted && !pulledDeleted) {
-        // Restored on another device after it was deleted here.
-        return localTime < pulledTime ? InvoiceMergeOutcome::applyRestore
-                                      : InvoiceMergeOutcome::rejectImmutable;
-    }
+    if (!pulledNewer)
+        return InvoiceMergeOutcome::noop;
+    if (localDeleted && !pulledDeleted)
+        return InvoiceMergeOutcome::applyRestore;
     if (pulledDeleted && !localDeleted)
         return InvoiceMergeOutcome::applyVoidOrDerived;
-    if (localTime >= pulledTime && !pulledDeleted)
-        return InvoiceMergeOutcome::noop;
     if (!finalized)
+        return InvoiceMergeOutcome::applyLwwDraft;
+    // An edited purchase bill travels as a new version of the whole bill: its header here,
+    // its lines and movements as rows of their own.
+    if (local.text("invoice_type") == QLatin1String("purchase"))
         return InvoiceMergeOutcome::applyLwwDraft;
     if (contentDiffers(local, pulled, kInvoiceContent))
         return InvoiceMergeOutcome::rejectImmutable;
     return InvoiceMergeOutcome::applyVoidOrDerived;
 }
 
-DocumentMergeOutcome mergeDocumentRow(const SqlRow &local, const SyncValues &pulled)
+DocumentMergeOutcome mergeDocumentRow(const SqlRow &local, const SyncValues &pulled,
+                                      bool pulledNewer)
 {
     const bool localDeleted = !isNull(local.value("deleted_at"));
     const bool pulledDeleted = isDeleted(findValue(pulled, "deleted_at"));
@@ -146,23 +156,145 @@ DocumentMergeOutcome mergeDocumentRow(const SqlRow &local, const SyncValues &pul
     };
     const bool localClosed = closed(local.text("status"));
     const bool pulledClosed = closed(textOf(findValue(pulled, "status")));
+    if (!pulledNewer)
+        return DocumentMergeOutcome::noop;
     if (pulledDeleted && !localDeleted)
         return DocumentMergeOutcome::applyTombstone;
-    if (localDeleted)
-        return DocumentMergeOutcome::noop;
-    if (pulledClosed && !localClosed)
-        return DocumentMergeOutcome::applyWholeRow;
+    if (localDeleted && !pulledDeleted)
+        return DocumentMergeOutcome::applyWholeRow; // restored elsewhere, later
     if (localClosed && !pulledClosed)
         return DocumentMergeOutcome::reject;
-    if (isOlderVersion(local.intValue("updated_at"), local.text("uuid"),
-                       timeOf(findValue(pulled, "updated_at")), textOf(findValue(pulled, "uuid"))))
-        return DocumentMergeOutcome::applyWholeRow;
-    return DocumentMergeOutcome::noop;
+    return DocumentMergeOutcome::applyWholeRow;
 }
 
-SyncLocalWriter::SyncLocalWriter(Connection &connection)
+SyncLocalWriter::SyncLocalWriter(Connection &connection, QString ownDevice)
     : m_connection(connection)
+    , m_ownDevice(std::move(ownDevice))
 {
+}
+
+void SyncLocalWriter::ensureChangeTracking()
+{
+    m_connection.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS sync_local_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "table_name TEXT NOT NULL, uuid TEXT NOT NULL)"));
+    m_connection.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS sync_capture_state (id INTEGER PRIMARY KEY "
+                       "CHECK (id = 1), paused INTEGER NOT NULL DEFAULT 0)"));
+    m_connection.execute(
+        QStringLiteral("INSERT OR IGNORE INTO sync_capture_state (id, paused) VALUES (1, 0)"));
+    for (const QString &table : mirroredTables()) {
+        // The table name comes from the constant list.
+        for (const char *event : {"INSERT", "UPDATE"}) {
+            const QString name = QStringLiteral("sync_capture_") + table + QLatin1Char('_') +
+                                 QString::fromLatin1(event).toLower();
+            m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
+                                 QStringLiteral(" AFTER ") + QString::fromLatin1(event) +
+                                 QStringLiteral(" ON ") + table +
+                                 QStringLiteral(" WHEN NEW.uuid <> '' AND (SELECT paused FROM "
+                                                "sync_capture_state WHERE id = 1) = 0 "
+                                                "BEGIN INSERT INTO sync_local_changes "
+                                                "(table_name, uuid) VALUES ('") +
+                                 table + QStringLiteral("', NEW.uuid); END"));
+        }
+    }
+    ensurePurgeTracking();
+}
+
+void SyncLocalWriter::noteAllRows()
+{
+    for (const QString &table : mirroredTables()) {
+        m_connection.execute(QStringLiteral("INSERT INTO sync_local_changes (table_name, uuid) "
+                                            "SELECT '") +
+                             table + QStringLiteral("', uuid FROM ") + table +
+                             QStringLiteral(" WHERE uuid <> '' ORDER BY updated_at"));
+    }
+}
+
+void SyncLocalWriter::pauseCapture()
+{
+    m_connection.execute(QStringLiteral("UPDATE sync_capture_state SET paused = 1 WHERE id = 1"));
+}
+
+void SyncLocalWriter::resumeCapture()
+{
+    m_connection.execute(QStringLiteral("UPDATE sync_capture_state SET paused = 0 WHERE id = 1"));
+    for (const auto &[table, uuid] : std::exchange(m_noteAgain, {})) {
+        m_connection.execute(
+            QStringLiteral("INSERT INTO sync_local_changes (table_name, uuid) VALUES (?, ?)"),
+            {table, uuid});
+    }
+}
+
+std::vector<std::tuple<std::int64_t, QString, QString>>
+SyncLocalWriter::notedChanges(std::int64_t afterSeq, int limit)
+{
+    std::vector<std::tuple<std::int64_t, QString, QString>> out;
+    for (const SqlRow &row : m_connection.query(
+             QStringLiteral("SELECT seq, table_name, uuid FROM sync_local_changes WHERE seq > ? "
+                            "ORDER BY seq LIMIT ?"),
+             {afterSeq, std::int64_t(limit)})) {
+        out.emplace_back(row.intValue("seq"), row.text("table_name"), row.text("uuid"));
+    }
+    return out;
+}
+
+void SyncLocalWriter::forgetNotedChanges(std::int64_t upToSeq)
+{
+    m_connection.execute(QStringLiteral("DELETE FROM sync_local_changes WHERE seq <= ?"),
+                         {upToSeq});
+}
+
+bool SyncLocalWriter::isPending(const QString &table, const QString &uuid)
+{
+    auto it = m_pending.find(table);
+    if (it == m_pending.end()) {
+        std::set<QString> uuids;
+        for (const SqlRow &row :
+             m_connection.query(QStringLiteral("SELECT uuid FROM sync_local_changes WHERE "
+                                               "table_name = ?"),
+                                {table})) {
+            uuids.insert(row.text("uuid"));
+        }
+        it = m_pending.emplace(table, std::move(uuids)).first;
+    }
+    return it->second.contains(uuid);
+}
+
+void SyncLocalWriter::dropPending(const QString &table, const QString &uuid)
+{
+    if (!isPending(table, uuid))
+        return;
+    m_connection.execute(
+        QStringLiteral("DELETE FROM sync_local_changes WHERE table_name = ? AND uuid = ?"),
+        {table, uuid});
+    m_pending[table].erase(uuid);
+}
+
+void SyncLocalWriter::noteAgain(const QString &table, const QString &uuid)
+{
+    if (m_refused && m_refused->contains(uuid))
+        return;
+    if (!isPending(table, uuid))
+        m_noteAgain.emplace_back(table, uuid);
+}
+
+void SyncLocalWriter::noteInvoiceStatusByUuid(const QString &invoiceUuid)
+{
+    if (invoiceUuid.isEmpty())
+        return;
+    if (const auto id = localIdForUuid(QStringLiteral("invoices"), invoiceUuid))
+        noteInvoiceStatus(*id, true);
+}
+
+void SyncLocalWriter::noteAllocationsOfPayment(const QString &paymentUuid)
+{
+    for (const SqlRow &row : m_connection.query(
+             QStringLiteral("SELECT DISTINCT i.id FROM payment_allocations a JOIN invoices i ON "
+                            "i.uuid = a.invoice_uuid WHERE a.payment_uuid = ?"),
+             {paymentUuid})) {
+        noteInvoiceStatus(row.intValue("id"), true);
+    }
 }
 
 std::optional<std::int64_t> SyncLocalWriter::localIdForUuid(const QString &table,
@@ -277,37 +409,18 @@ void SyncLocalWriter::linkOrphanPayments(const QString &invoiceUuid)
         noteInvoiceStatus(*id, false);
 }
 
-bool SyncLocalWriter::hasUnclearedCheque(std::int64_t invoiceId)
-{
-    // "open" and an empty status are one and the same.
-    return m_connection
-        .queryOne(
-            QStringLiteral("SELECT 1 FROM payments WHERE invoice_id = ? AND deleted_at IS NULL AND "
-                           "method = 'cheque' AND COALESCE(NULLIF(cheque_status, ''), 'open') = "
-                           "'open' LIMIT 1"),
-            {invoiceId})
-        .has_value();
-}
-
 void SyncLocalWriter::recomputeInvoicePaymentStatus(std::int64_t invoiceId, bool forced)
 {
+    Q_UNUSED(forced); // every device works the figures out the same way, from what it holds
     const auto invoice = m_connection.queryOne(
         QStringLiteral("SELECT invoice_type, total_paise, paid_paise, status, deleted_at "
                        "FROM invoices WHERE id = ?"),
         {invoiceId});
-    if (!invoice || !isNull(invoice->value("deleted_at")) ||
-        invoice->text("status") == QLatin1String("draft"))
-        return;
-    if (hasUnclearedCheque(invoiceId))
+    if (!invoice || invoice->text("status") == QLatin1String("draft"))
         return;
     const std::int64_t paid =
         PaymentsDao(m_connection).sumPaidForInvoice(invoiceId, invoice->text("invoice_type"));
-    if (!forced && paid < invoice->intValue("paid_paise"))
-        return;
-    const std::int64_t total = invoice->intValue("total_paise");
-    const QString status = paid <= 0      ? QStringLiteral("unpaid")
-                           : paid < total ? QStringLiteral("partial")
-                                          : QStringLiteral("paid");
+    const QString status = invoicePaymentStatus(paid, invoice->intValue("total_paise"));
     if (paid == invoice->intValue("paid_paise") && status == invoice->text("status"))
         return;
     // updated_at stays: derived values are not a new version of the invoice.
@@ -389,14 +502,50 @@ bool SyncLocalWriter::applyRemoteCompanyProfile(SyncValues merged)
     return true;
 }
 
+bool SyncLocalWriter::applyLww(const QString &table, const SqlRow &local, const SyncValues &merged)
+{
+    const QString uuid = local.text("uuid");
+    const bool pending = isPending(table, uuid);
+    const bool newer = pulledIsNewer(local.intValue("updated_at"), pending, m_ownDevice,
+                                     timeOf(findValue(merged, "updated_at")),
+                                     textOf(findValue(merged, kVersionDeviceColumn)));
+    if (!newer) {
+        noteAgain(table, uuid);
+        return false;
+    }
+    SyncValues values = merged;
+    std::erase_if(values, [](const auto &entry) {
+        return entry.first == QLatin1String(kVersionDeviceColumn);
+    });
+    updateLocalRow(table, values, local.intValue("id"));
+    dropPending(table, uuid);
+    return true;
+}
+
 bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValues &pulled)
 {
-    const SyncValues merged = withCleanedNames(pulled);
+    SyncValues merged = withCleanedNames(pulled);
     const QString uuid = textOf(findValue(merged, "uuid"));
     if (uuid.isEmpty())
         return false;
+    const QString pulledDevice = textOf(findValue(merged, kVersionDeviceColumn));
+    std::erase_if(merged, [](const auto &entry) {
+        return entry.first == QLatin1String(kVersionDeviceColumn);
+    });
     if (table == QLatin1String("company_profile"))
         return applyRemoteCompanyProfile(merged);
+    const bool isInvoice = table == QLatin1String("invoices");
+    if (isInvoice) {
+        // A bill's paid amount and status are worked out here from its payments; only whether
+        // it is a draft travels.
+        const bool draft = textOf(findValue(merged, "status")) == QLatin1String("draft");
+        std::erase_if(merged,
+                      [](const auto &entry) { return kInvoicePaymentState.contains(entry.first); });
+        if (draft)
+            setValue(merged, QStringLiteral("status"), QStringLiteral("draft"));
+        else
+            setValue(merged, QStringLiteral("status"), QStringLiteral("unpaid"));
+    }
     const auto local = m_connection.queryOne(QStringLiteral("SELECT * FROM ") + table +
                                                  QStringLiteral(" WHERE uuid = ? LIMIT 1"),
                                              {uuid});
@@ -404,9 +553,13 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
         const bool inserted = insertLocalRowIfAbsent(table, merged);
         if (table == QLatin1String("payments")) {
             if (const SqlValue *id = findValue(merged, "invoice_id"); id && !isNull(*id))
-                noteInvoiceStatus(timeOf(id), false);
-        } else if (table == QLatin1String("invoices")) {
+                noteInvoiceStatus(timeOf(id), true);
+            noteAllocationsOfPayment(uuid);
+        } else if (table == QLatin1String("payment_allocations")) {
+            noteInvoiceStatusByUuid(textOf(findValue(merged, "invoice_uuid")));
+        } else if (isInvoice) {
             linkOrphanPayments(uuid);
+            noteInvoiceStatusByUuid(uuid);
         } else if (table == QLatin1String("stock_movements")) {
             const QString itemUuid = textOf(findValue(merged, "item_uuid"));
             const SqlValue *quantity = findValue(merged, "base_quantity_milli");
@@ -420,47 +573,46 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
         return true;
     }
     const std::int64_t id = local->intValue("id");
-    if (table == QLatin1String("payments")) {
-        bool wrote = applyTombstoneChange(table, *local, merged);
-        // A cheque cleared or bounced on another device: its state follows the newer version.
-        if (local->intValue("updated_at") < timeOf(findValue(merged, "updated_at"))) {
-            const SyncValues cheque =
-                only(merged, {QStringLiteral("cheque_status"), QStringLiteral("cleared_at")});
-            if (!cheque.empty()) {
-                updateLocalRow(table, cheque, id);
-                wrote = true;
-            }
-        }
-        if (wrote && !isNull(local->value("invoice_id")))
-            noteInvoiceStatus(local->intValue("invoice_id"), true);
-        return wrote;
-    }
+    const bool pending = isPending(table, uuid);
+    const bool newer = pulledIsNewer(local->intValue("updated_at"), pending, m_ownDevice,
+                                     timeOf(findValue(merged, "updated_at")), pulledDevice);
     if (table == QLatin1String("stock_movements") || table == QLatin1String("document_links")) {
         const bool wrote = applyTombstoneChange(table, *local, merged);
         if (wrote && table == QLatin1String("stock_movements"))
             noteItemStock(local->text("item_uuid"));
         return wrote;
     }
-    if (table == QLatin1String("invoices")) {
-        switch (mergeInvoiceRow(*local, merged)) {
+    if (isInvoice) {
+        const InvoiceMergeOutcome outcome = mergeInvoiceRow(*local, merged, newer);
+        switch (outcome) {
         case InvoiceMergeOutcome::rejectImmutable:
             return false;
-        case InvoiceMergeOutcome::applyLwwDraft:
-            updateLocalRow(table, merged, id);
-            return true;
-        case InvoiceMergeOutcome::applyRestore: {
-            SyncValues values = only(merged, kInvoiceDerived);
-            setValue(values, QStringLiteral("deleted_at"), std::monostate{});
-            updateLocalRow(table, values, id);
-            noteInvoiceStatus(id, true);
-            return true;
-        }
-        case InvoiceMergeOutcome::applyVoidOrDerived:
-            updateLocalRow(table, only(merged, kInvoiceDerived), id);
-            return true;
         case InvoiceMergeOutcome::noop:
+            if (!newer)
+                noteAgain(table, uuid);
             return true;
+        case InvoiceMergeOutcome::applyLwwDraft: {
+            SyncValues values = merged;
+            // A finalized bill stays finalized; its status is worked out again below.
+            if (local->text("status") != QLatin1String("draft") && !local->text("status").isEmpty())
+                std::erase_if(values, [](const auto &entry) {
+                    return entry.first == QLatin1String("status");
+                });
+            updateLocalRow(table, values, id);
+            break;
         }
+        case InvoiceMergeOutcome::applyRestore:
+        case InvoiceMergeOutcome::applyVoidOrDerived: {
+            SyncValues values = only(merged, kInvoiceDerived);
+            if (outcome == InvoiceMergeOutcome::applyRestore)
+                setValue(values, QStringLiteral("deleted_at"), std::monostate{});
+            updateLocalRow(table, values, id);
+            break;
+        }
+        }
+        dropPending(table, uuid);
+        noteInvoiceStatus(id, true);
+        return true;
     }
     if (table == QLatin1String("invoice_lines") || table == QLatin1String("document_lines") ||
         table == QLatin1String("document_charges") || table == QLatin1String("invoice_charges")) {
@@ -468,25 +620,41 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
         return applyTombstoneChange(table, *local, merged);
     }
     if (table == QLatin1String("documents")) {
-        switch (mergeDocumentRow(*local, merged)) {
+        switch (mergeDocumentRow(*local, merged, newer)) {
         case DocumentMergeOutcome::reject:
             return false;
         case DocumentMergeOutcome::applyTombstone:
         case DocumentMergeOutcome::applyWholeRow:
             updateLocalRow(table, merged, id);
+            dropPending(table, uuid);
             return true;
         case DocumentMergeOutcome::noop:
+            if (!newer)
+                noteAgain(table, uuid);
             return true;
         }
     }
-    if (isOlderVersion(local->intValue("updated_at"), uuid, timeOf(findValue(merged, "updated_at")),
-                       uuid)) {
-        updateLocalRow(table, merged, id);
-        if (table == QLatin1String("items"))
+    // Last writer wins, the whole row: parties, items, payments, allocations, money accounts
+    // and their movements, expenses, categories, closures.
+    SyncValues withDevice = merged;
+    setValue(withDevice, QString::fromLatin1(kVersionDeviceColumn), pulledDevice);
+    const bool wrote = applyLww(table, *local, withDevice);
+    if (wrote) {
+        if (table == QLatin1String("items")) {
             noteItemStock(uuid);
-        return true;
+        } else if (table == QLatin1String("payments")) {
+            // The bill it paid before and the one it pays now, and those its parts settle.
+            if (!isNull(local->value("invoice_id")))
+                noteInvoiceStatus(local->intValue("invoice_id"), true);
+            if (const SqlValue *now = findValue(merged, "invoice_id"); now && !isNull(*now))
+                noteInvoiceStatus(timeOf(now), true);
+            noteAllocationsOfPayment(uuid);
+        } else if (table == QLatin1String("payment_allocations")) {
+            noteInvoiceStatusByUuid(local->text("invoice_uuid"));
+            noteInvoiceStatusByUuid(textOf(findValue(merged, "invoice_uuid")));
+        }
     }
-    return false;
+    return wrote;
 }
 
 } // namespace tarsin

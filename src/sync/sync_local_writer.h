@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -38,21 +40,55 @@ enum class InvoiceMergeOutcome {
 enum class LineMergeOutcome { applyTombstone, noop, rejectImmutable };
 enum class DocumentMergeOutcome { noop, applyTombstone, applyWholeRow, reject };
 
-InvoiceMergeOutcome mergeInvoiceRow(const SqlRow &local, const SyncValues &pulled);
-DocumentMergeOutcome mergeDocumentRow(const SqlRow &local, const SyncValues &pulled);
-// Version order: (updated_at, uuid).
-bool isOlderVersion(std::int64_t aTime, const QString &aUuid, std::int64_t bTime,
-                    const QString &bUuid);
+// Which version of a row stays when a pulled one meets the local one. `pulledNewer` is the
+// outcome of the version order (pulledIsNewer).
+InvoiceMergeOutcome mergeInvoiceRow(const SqlRow &local, const SyncValues &pulled,
+                                    bool pulledNewer);
+DocumentMergeOutcome mergeDocumentRow(const SqlRow &local, const SyncValues &pulled,
+                                      bool pulledNewer);
+// Version order: (updated_at, then the writing device's id, in plain code-unit order).
+bool isOlderVersion(std::int64_t aTime, const QString &aDevice, std::int64_t bTime,
+                    const QString &bDevice);
+
+// Whether a pulled version replaces the local row. A local change still waiting to be pushed
+// is this device's version (its time, this device's id); any other local row is a version the
+// server already holds, so the pulled one (the server's newest) replaces it unless the local
+// time is later.
+bool pulledIsNewer(std::int64_t localTime, bool localPending, const QString &ownDevice,
+                   std::int64_t pulledTime, const QString &pulledDevice);
 
 // Writes pulled rows into the local database by the per-table rules, on the database
 // worker inside the caller's transaction. Identifiers come from the constant tables only.
 class SyncLocalWriter final
 {
 public:
-    explicit SyncLocalWriter(Connection &connection);
+    explicit SyncLocalWriter(Connection &connection, QString ownDevice = {});
 
-    // Whether the row counts as applied. `merged` holds the local values plus reference ids.
+    // Whether the row counts as applied. `merged` holds the local values plus reference ids
+    // and the pulled version's device (kVersionDeviceColumn), which is never stored.
     bool writeRemoteRowLocally(const QString &localTable, const SyncValues &merged);
+
+    // Local change capture. Triggers on the mirrored tables note every insert and update in
+    // sync_local_changes (a sequence, the table, the uuid) unless a pull is writing; the push
+    // reads the notes in order and forgets them once the sync file holds the rows.
+    void ensureChangeTracking();
+    // Notes every row of every mirrored table, for a sync file that holds none of them yet.
+    void noteAllRows();
+    // Pauses the triggers for the rest of the caller's transaction (a pull writing).
+    void pauseCapture();
+    // Ends the pause and notes again the rows whose local version won a merge, so that the
+    // push sends them again. Call it before the transaction commits.
+    void resumeCapture();
+    // Noted changes after `afterSeq`, oldest first, at most `limit`: (seq, table, uuid).
+    std::vector<std::tuple<std::int64_t, QString, QString>> notedChanges(std::int64_t afterSeq,
+                                                                         int limit);
+    void forgetNotedChanges(std::int64_t upToSeq);
+    // Rows whose change the backend refused for good: a local version that wins a merge is not
+    // sent again on its own (only "Send again" does), or it would go round for ever.
+    void setRefusedRows(std::shared_ptr<const std::set<QString>> uuids)
+    {
+        m_refused = std::move(uuids);
+    }
 
     std::optional<std::int64_t> localIdForUuid(const QString &table, const QString &uuid);
     // The stock of the items and the payment status of the bills the written rows touched,
@@ -62,16 +98,22 @@ public:
     void recomputeItemStock(const QString &itemUuid);
     void linkOrphanPayments(const QString &invoiceUuid);
     void recomputeInvoicePaymentStatus(std::int64_t invoiceId, bool forced);
-    bool hasUnclearedCheque(std::int64_t invoiceId);
 
     // Purged rows (removed for good after a soft delete) are noted by triggers, so that the
     // push removes their sync-side rows too and no later pull brings them back.
     void ensurePurgeTracking();
+    void noteInvoiceStatusByUuid(const QString &invoiceUuid);
     // The noted purges as (local table, uuid), oldest first, with their note ids.
     std::vector<std::tuple<std::int64_t, QString, QString>> purgedRows();
     void forgetPurgedRows(std::int64_t upToId);
 
 private:
+    bool isPending(const QString &table, const QString &uuid);
+    // The pulled version replaced the local row: a change noted here is void.
+    void dropPending(const QString &table, const QString &uuid);
+    void noteAgain(const QString &table, const QString &uuid);
+    bool applyLww(const QString &table, const SqlRow &local, const SyncValues &merged);
+    void noteAllocationsOfPayment(const QString &paymentUuid);
     bool applyTombstoneChange(const QString &table, const SqlRow &local, const SyncValues &merged);
     bool applyRemoteCompanyProfile(SyncValues merged);
     void updateLocalRow(const QString &table, const SyncValues &values, std::int64_t id);
@@ -81,6 +123,10 @@ private:
     void noteInvoiceStatus(std::int64_t invoiceId, bool forced);
 
     Connection &m_connection;
+    QString m_ownDevice;
+    std::map<QString, std::set<QString>> m_pending; // by table, loaded once per table
+    std::vector<std::pair<QString, QString>> m_noteAgain;
+    std::shared_ptr<const std::set<QString>> m_refused;
     std::set<QString> m_stockToRecompute;
     std::map<QString, std::int64_t> m_stockDeltas;    // item uuid, milli-units of new movements
     std::map<std::int64_t, bool> m_statusToRecompute; // invoice id, forced

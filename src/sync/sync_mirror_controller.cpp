@@ -4,6 +4,7 @@
 #include "shared/app_log.h"
 #include "shared/providers/provider_container.h"
 #include "sync/sync_controller.h"
+#include "sync/sync_device_identity.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_engine_controller.h"
 #include "sync/sync_gate_watch.h"
@@ -109,8 +110,17 @@ QCoro::Task<void> SyncMirrorController::tryStartMirror()
         co_return;
     }
     const QString series = state.series.value_or(QString());
+    QString deviceId;
+    try {
+        deviceId = m_container.read(syncDeviceIdStoreProvider).syncDeviceId();
+    } catch (const std::exception &error) {
+        m_starting = false;
+        retryMirrorStart(QStringLiteral("no device id (") + QString::fromUtf8(error.what()) +
+                         QLatin1Char(')'));
+        co_return;
+    }
     m_startingSession =
-        std::make_unique<SyncMirrorSession>(m_local, engine->database(), *orgId, series);
+        std::make_unique<SyncMirrorSession>(m_local, engine->database(), *orgId, series, deviceId);
     QPointer<SyncMirrorSession> started = m_startingSession.get();
     connect(started.data(), &SyncMirrorSession::pushed, this, [this] {
         if (SyncEngine *current = m_engine.currentEngine())

@@ -4,35 +4,20 @@
 #include "shared/app_log.h"
 #include "sync/sync_database.h"
 #include "sync/sync_local_writer.h"
+#include "sync/sync_upload_connector.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QPointer>
 #include <QStringList>
 
-#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
 #include <span>
 
 namespace tarsin {
-
-// Pulled rows' versions, by uuid: written by the pull's job on the book's worker, read and
-// emptied by the push's job on the sync file's worker. Tasks run one at a time, so the lock is
-// only ever briefly contended.
-struct SyncMirrorSession::Echoes
-{
-    std::mutex lock;
-    QHash<QString, std::int64_t> versions;
-
-    // Whether the row is the one a pull just wrote; its entry goes either way.
-    bool takeEcho(const QString &uuid, std::int64_t updatedAt)
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        auto found = versions.find(uuid);
-        if (found == versions.end())
-            return false;
-        const bool same = found.value() == updatedAt;
-        versions.erase(found);
-        return same;
-    }
-};
 
 namespace {
 
@@ -71,40 +56,54 @@ bool sameValue(const SqlValue &a, const SqlValue &b)
 struct PullResult
 {
     std::vector<SyncValues> deferred;
-    std::vector<QString> settled; // uuids of deferred rows no longer deferred
-    std::int64_t watermark = -1;  // highest updated_at applied or deferred
-    std::optional<QString> failure;
+    std::vector<QString> settled;                     // uuids of deferred rows no longer deferred
+    std::vector<std::pair<QString, QString>> refused; // uuid, why: set aside
 };
 
-// A row whose NULL would break a NOT NULL column takes the local default instead; only
-// deleted_at must be able to travel as NULL (a restore).
-SyncValues withoutNulls(const SyncValues &values)
+// A NULL where the book's column may not hold one keeps the local value (a new row: the
+// default); every other NULL travels, so that a value cleared on one device is cleared on all.
+SyncValues withoutNulls(const SyncValues &values, const std::set<QString> &notNull)
 {
     SyncValues out;
     for (const auto &[key, value] : values) {
-        if (!isNull(value) || key == QLatin1String("deleted_at"))
+        if (!isNull(value) || !notNull.contains(key))
             out.emplace_back(key, value);
     }
     return out;
 }
 
-template <class EchoMap>
+std::set<QString> notNullColumns(Connection &connection, const QString &table)
+{
+    std::set<QString> columns;
+    // The table name comes from the constant list of mirrored tables.
+    for (const SqlRow &column :
+         connection.query(QStringLiteral("SELECT name, \"notnull\" AS required FROM "
+                                         "pragma_table_info(?)"),
+                          {table})) {
+        if (column.intValue("required") != 0)
+            columns.insert(column.text("name"));
+    }
+    return columns;
+}
+
 PullResult applyOnWorker(Connection &connection, const QString &table,
-                         std::span<const SyncValues> rows, EchoMap &echoMap,
-                         const QSet<QString> &waiting)
+                         std::span<const SyncValues> rows, const QSet<QString> &waiting,
+                         const QString &ownDevice, std::shared_ptr<const std::set<QString>> refused)
 {
     PullResult result;
-    std::vector<std::pair<QString, std::int64_t>> echoes; // uuid, updated_at
-    SyncLocalWriter writer(connection);
+    SyncLocalWriter writer(connection, ownDevice);
+    writer.setRefusedRows(std::move(refused));
     connection.transaction([&] {
+        writer.pauseCapture();
         // Usually none: then no row needs looking up there.
         const bool anyPurged =
             connection.queryOne(QStringLiteral("SELECT 1 FROM sync_purged_rows LIMIT 1"))
                 .has_value();
+        const std::set<QString> notNull = notNullColumns(connection, table);
         for (const SyncValues &row : rows) {
-            const std::int64_t updatedAt = intOf(findValue(row, "updated_at"));
+            const QString uuid = textOf(findValue(row, "uuid"));
             try {
-                SyncValues merged = withoutNulls(row);
+                SyncValues merged = withoutNulls(row, notNull);
                 bool deferred = false;
                 for (const MirrorReference &reference : mirrorReferences()) {
                     if (table != QLatin1String(reference.table))
@@ -123,7 +122,6 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                     }
                     setValue(merged, idColumn, id ? SqlValue(*id) : SqlValue());
                 }
-                const QString uuid = textOf(findValue(row, "uuid"));
                 // Purged here and not yet removed on the sync side: it must not come back.
                 const bool purged =
                     anyPurged &&
@@ -137,34 +135,55 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                 } else if (deferred) {
                     result.deferred.push_back(row);
                 } else {
-                    const bool written = writer.writeRemoteRowLocally(table, merged);
-                    if (!uuid.isEmpty()) {
-                        if (waiting.contains(uuid))
-                            result.settled.push_back(uuid);
-                        if (written)
-                            echoes.emplace_back(uuid, updatedAt);
-                    }
+                    writer.writeRemoteRowLocally(table, merged);
+                    if (!uuid.isEmpty() && waiting.contains(uuid))
+                        result.settled.push_back(uuid);
                 }
-                result.watermark = std::max(result.watermark, updatedAt);
             } catch (const std::exception &error) {
-                // Rows applied before it stay; the watermark stops before this one.
-                result.failure = QString::fromUtf8(error.what());
-                break;
+                // One row the book cannot take is set aside; the others still come in.
+                result.refused.emplace_back(uuid, QString::fromUtf8(error.what()));
+                if (waiting.contains(uuid))
+                    result.settled.push_back(uuid);
             }
         }
         writer.finishDerivedValues();
+        writer.resumeCapture();
     });
-    const std::lock_guard<std::mutex> hold(echoMap.lock);
-    for (const auto &[uuid, updatedAt] : echoes)
-        echoMap.versions.insert(uuid, updatedAt);
     return result;
 }
 
-// Writes the row when it is new or differs; whether it wrote.
-bool writeRemoteRow(SyncDatabase &remote, const QString &syncTable, const SyncValues &row)
+// Whether two versions of a sync row say the same; a bill's paid amount and status are worked
+// out on each device and only whether it is a draft counts.
+bool sameContent(const QString &syncTable, const SyncValues &row, const SqlRow &existing)
 {
-    const SqlValue *idValue = findValue(row, "id");
-    const QString id = textOf(idValue);
+    const bool isInvoice = syncTable == QLatin1String("invoices");
+    for (const auto &[key, value] : row) {
+        if (key == QLatin1String("id") || key == QLatin1String(kVersionDeviceColumn))
+            continue;
+        if (isInvoice && key == QLatin1String("paid_paise"))
+            continue;
+        if (isInvoice && key == QLatin1String("status")) {
+            const bool draft = textOf(&value) == QLatin1String("draft");
+            if (draft != (existing.text("status") == QLatin1String("draft")))
+                return false;
+            continue;
+        }
+        if (!sameValue(value, existing.value(key)))
+            return false;
+    }
+    return true;
+}
+
+enum class PushOutcome { wrote, same, older };
+
+// Writes this device's version of the row when the sync file lacks it, or holds an older
+// version that says something else. A newer version there (`older`: the local one is older)
+// is the pull's to bring into the book.
+PushOutcome writeRemoteRow(SyncDatabase &remote, const QString &syncTable, SyncValues row,
+                           const QString &ownDevice)
+{
+    setValue(row, QString::fromLatin1(kVersionDeviceColumn), ownDevice);
+    const QString id = textOf(findValue(row, "id"));
     const auto existing = remote.queryOne(
         QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?"), {id});
     if (!existing) {
@@ -180,36 +199,65 @@ bool writeRemoteRow(SyncDatabase &remote, const QString &syncTable, const SyncVa
                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                            marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                        args);
-        return true;
+        return PushOutcome::wrote;
     }
-    SyncValues values = row;
-    if (syncTable == QLatin1String("invoices") &&
-        intOf(existing->find("updated_at_ms")) == intOf(findValue(row, "updated_at_ms"))) {
-        // The server's payment state of an unchanged version stays.
-        for (const char *column : {"paid_paise", "status"}) {
-            const SqlValue *server = existing->find(column);
-            if (findValue(values, column) != nullptr && server != nullptr && !isNull(*server))
-                setValue(values, QString::fromLatin1(column), *server);
-        }
-    }
+    if (isOlderVersion(intOf(findValue(row, "updated_at_ms")), ownDevice,
+                       intOf(existing->find("updated_at_ms")),
+                       textOf(existing->find(kVersionDeviceColumn))))
+        return PushOutcome::older;
+    if (sameContent(syncTable, row, *existing))
+        return PushOutcome::same;
     QStringList sets;
     SqlArgs args;
-    bool differs = false;
-    for (const auto &[key, value] : values) {
+    for (const auto &[key, value] : row) {
         if (key == QLatin1String("id"))
             continue;
         sets << key + QStringLiteral(" = ?");
         args.push_back(value);
-        if (!sameValue(value, existing->value(key)))
-            differs = true;
     }
-    if (!differs)
-        return false;
     args.push_back(id);
     remote.execute(QStringLiteral("UPDATE ") + syncTable + QStringLiteral(" SET ") +
                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
                    args);
-    return true;
+    return PushOutcome::wrote;
+}
+
+// The rows the core changes are noted by triggers on its data tables; the mirror's own
+// writes are forgotten again in the same transaction.
+void ensurePullTracking(SyncDatabase &remote)
+{
+    ensurePulledChangesTable(remote);
+    remote.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS sync_mirror_state (key TEXT PRIMARY KEY, value TEXT)"));
+    for (const QString &local : mirroredTables()) {
+        // Only names from the constant list reach the statements.
+        const QString syncTable = remoteTableName(local);
+        const QString data = QStringLiteral("ps_data__") + syncTable;
+        if (!remote.queryOne(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                {data}))
+            continue;
+        for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString row = QLatin1String(event) == QLatin1String("DELETE")
+                                    ? QStringLiteral("OLD")
+                                    : QStringLiteral("NEW");
+            remote.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_pulled_") + syncTable +
+                           QLatin1Char('_') + QString::fromLatin1(event).toLower() +
+                           QStringLiteral(" AFTER ") + QString::fromLatin1(event) +
+                           QStringLiteral(" ON ") + data +
+                           QStringLiteral(" BEGIN INSERT INTO sync_pulled_changes (table_name, "
+                                          "id) VALUES ('") +
+                           syncTable + QStringLiteral("', ") + row + QStringLiteral(".id); END"));
+        }
+    }
+}
+
+std::int64_t lastPulledSeq(SyncDatabase &remote)
+{
+    return std::get<std::int64_t>(
+        remote
+            .queryOne(QStringLiteral("SELECT COALESCE(MAX(seq), 0) AS s FROM sync_pulled_changes"))
+            ->value("s"));
 }
 
 // Rows handed from one worker to the other are written in slices of this many.
@@ -224,67 +272,197 @@ template <class T> void releaseOnWorker(AppDatabase &local, T value)
     local.run([held = std::move(value)](Connection &) mutable { held = {}; });
 }
 
-// The local rows a push sends, and the highest version among the rows it skipped as echoes
-// of a pull.
-struct PushRead
+// One batch of noted local changes: the rows (by local table, in the walk's order) and the
+// last note it covers.
+struct PushBatch
 {
-    std::shared_ptr<const std::vector<SqlRow>> rows;
-    std::int64_t echoMark = -1;
+    std::int64_t lastSeq = 0;
+    std::vector<std::pair<QString, std::vector<SqlRow>>> rows;
 };
 
-template <class EchoMap>
-PushRead readChangedRows(Connection &c, const QString &table, std::int64_t watermark, EchoMap &echo)
+constexpr int kPushBatch = 5000;
+
+PushBatch readNotedRows(Connection &c, std::int64_t afterSeq)
 {
-    // The table name comes from the constant list of mirrored tables. Only the keys first:
-    // after a pull nearly every changed row is its echo, and those are never read whole.
-    const QString where = QStringLiteral(" FROM ") + table +
-                          QStringLiteral(" WHERE updated_at > ? ORDER BY updated_at");
-    PushRead read;
-    std::vector<std::int64_t> ids;
-    bool skipped = false;
-    for (const SqlRow &key :
-         c.query(QStringLiteral("SELECT id, uuid, updated_at") + where, {watermark})) {
-        const std::int64_t u = key.intValue("updated_at");
-        if (echo.takeEcho(key.text("uuid"), u)) {
-            read.echoMark = std::max(read.echoMark, u);
-            skipped = true;
+    PushBatch batch;
+    SyncLocalWriter writer(c);
+    std::map<QString, std::vector<QString>> byTable;
+    std::set<std::pair<QString, QString>> seen;
+    for (const auto &[seq, table, uuid] : writer.notedChanges(afterSeq, kPushBatch)) {
+        batch.lastSeq = seq;
+        if (seen.insert({table, uuid}).second)
+            byTable[table].push_back(uuid);
+    }
+    for (const QString &table : mirroredTables()) {
+        auto it = byTable.find(table);
+        if (it == byTable.end())
             continue;
-        }
-        ids.push_back(key.intValue("id"));
-    }
-    auto rows = std::make_shared<std::vector<SqlRow>>();
-    if (!skipped) {
-        if (!ids.empty())
-            *rows = c.query(QStringLiteral("SELECT *") + where, {watermark});
-    } else {
-        rows->reserve(ids.size());
+        // The table name comes from the constant list, never from the note.
         const QString one =
-            QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?");
-        for (const std::int64_t id : ids) {
-            if (auto row = c.queryOne(one, {id}))
-                rows->push_back(std::move(*row));
+            QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE uuid = ?");
+        std::vector<SqlRow> rows;
+        rows.reserve(it->second.size());
+        for (const QString &uuid : it->second) {
+            if (auto row = c.queryOne(one, {uuid}))
+                rows.push_back(std::move(*row));
         }
+        batch.rows.emplace_back(table, std::move(rows));
     }
-    read.rows = std::move(rows);
-    return read;
+    return batch;
 }
 
-struct PushResult
+// Rows the core changed since the last pull, by local table in the walk's order; malformed
+// ones apart with their reason.
+struct PulledBatch
 {
-    std::int64_t mark = -1;
-    bool wrote = false;
+    std::int64_t lastSeq = 0;
+    std::shared_ptr<const std::set<QString>> refused; // uuids of set-aside uploads
+    std::vector<std::pair<QString, std::shared_ptr<std::vector<SyncValues>>>> rows;
+    std::vector<std::tuple<QString, QString, QString>> malformed; // sync table, id, why
 };
+
+constexpr int kPullBatch = 20000;
+
+// SQL that holds for a row of the core's data table whose data is not JSON or holds a value of
+// another type than its column's (a text where paise belong): such a row is never applied. The
+// column names come from the constant tables.
+QString malformedCondition(const QString &syncTable)
+{
+    QStringList checks;
+    for (const SyncColumn &column : syncTableColumns(*findSyncTable(syncTable))) {
+        checks << QStringLiteral("COALESCE(json_type(data, '$.%1'), 'null') NOT IN ('%2', 'null')")
+                      .arg(QString::fromLatin1(column.name), column.type == SyncColumnType::integer
+                                                                 ? QStringLiteral("integer")
+                                                                 : QStringLiteral("text"));
+    }
+    return QStringLiteral("(CASE WHEN json_valid(data) THEN (") +
+           checks.join(QStringLiteral(" OR ")) + QStringLiteral(") ELSE 1 END)");
+}
+
+// Why a malformed row was refused: the first column whose value does not fit.
+QString malformedReason(const QString &syncTable, const QString &data)
+{
+    const auto json = nlohmann::json::parse(data.toStdString(), nullptr, false);
+    if (!json.is_object())
+        return QStringLiteral("the row's data is not a JSON object");
+    for (const SyncColumn &column : syncTableColumns(*findSyncTable(syncTable))) {
+        auto it = json.find(column.name);
+        if (it == json.end() || it->is_null())
+            continue;
+        const bool fits =
+            column.type == SyncColumnType::integer ? it->is_number_integer() : it->is_string();
+        if (!fits)
+            return QStringLiteral("column %1 holds a value of the wrong type")
+                .arg(QString::fromLatin1(column.name));
+    }
+    return QStringLiteral("the row is malformed");
+}
+
+QString dataTableOf(const QString &syncTable)
+{
+    return QStringLiteral("ps_data__") + syncTable;
+}
+
+std::vector<SyncValues> convertRows(const QString &syncTable, const std::vector<SqlRow> &rows)
+{
+    std::vector<SyncValues> out;
+    out.reserve(rows.size());
+    RemoteRowsToLocal convert(syncTable);
+    for (const SqlRow &row : rows)
+        out.push_back(convert.convert(row));
+    return out;
+}
+
+std::shared_ptr<const std::set<QString>> refusedRows(SyncDatabase &remote)
+{
+    ensureSetAsideTable(remote);
+    auto uuids = std::make_shared<std::set<QString>>();
+    for (const SqlRow &row : remote.query(
+             QStringLiteral("SELECT DISTINCT row_id FROM sync_set_aside WHERE op <> 'receive'")))
+        uuids->insert(row.text("row_id"));
+    return uuids;
+}
+
+// Every row of the sync table, the malformed ones apart.
+std::shared_ptr<PulledBatch> readWholeTable(SyncDatabase &remote, const QString &syncTable)
+{
+    auto batch = std::make_shared<PulledBatch>();
+    batch->refused = refusedRows(remote);
+    const QString condition = malformedCondition(syncTable);
+    for (const SqlRow &bad :
+         remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
+                      QStringLiteral(" WHERE ") + condition)) {
+        batch->malformed.emplace_back(syncTable, bad.text("id"),
+                                      malformedReason(syncTable, bad.text("data")));
+    }
+    std::vector<SqlRow> rows;
+    if (batch->malformed.empty()) {
+        rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
+                            QStringLiteral(" ORDER BY updated_at_ms"));
+    } else {
+        rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
+                            QStringLiteral(" WHERE id NOT IN (SELECT id FROM ") +
+                            dataTableOf(syncTable) + QStringLiteral(" WHERE ") + condition +
+                            QStringLiteral(") ORDER BY updated_at_ms"));
+    }
+    batch->rows.emplace_back(localTableName(syncTable), std::make_shared<std::vector<SyncValues>>(
+                                                            convertRows(syncTable, rows)));
+    return batch;
+}
+
+PulledBatch readPulledRows(SyncDatabase &remote, std::int64_t afterSeq)
+{
+    PulledBatch batch;
+    batch.refused = refusedRows(remote);
+    std::map<QString, std::set<QString>> byTable;
+    for (const SqlRow &note : remote.query(
+             QStringLiteral("SELECT seq, table_name, id FROM sync_pulled_changes WHERE seq > ? "
+                            "ORDER BY seq LIMIT ?"),
+             {afterSeq, std::int64_t(kPullBatch)})) {
+        batch.lastSeq = note.intValue("seq");
+        byTable[note.text("table_name")].insert(note.text("id"));
+    }
+    for (const QString &table : mirroredTables()) {
+        const QString syncTable = remoteTableName(table);
+        auto it = byTable.find(syncTable);
+        if (it == byTable.end())
+            continue;
+        const QString bad = QStringLiteral("SELECT data FROM ") + dataTableOf(syncTable) +
+                            QStringLiteral(" WHERE id = ? AND ") + malformedCondition(syncTable);
+        const QString one =
+            QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?");
+        std::vector<SqlRow> rows;
+        for (const QString &id : it->second) {
+            if (const auto malformed = remote.queryOne(bad, {id})) {
+                batch.malformed.emplace_back(syncTable, id,
+                                             malformedReason(syncTable, malformed->text("data")));
+                continue;
+            }
+            if (auto row = remote.queryOne(one, {id}))
+                rows.push_back(std::move(*row));
+        }
+        batch.rows.emplace_back(
+            table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
+    }
+    return batch;
+}
+
+void logMalformed(const QString &syncTable, const QString &id, const QString &why)
+{
+    appLog(QStringLiteral("sync mirror: set aside a received row ") + syncTable + QLatin1Char('/') +
+           id + QStringLiteral(" — ") + why);
+}
 
 } // namespace
 
 SyncMirrorSession::SyncMirrorSession(AppDatabase &local, SyncDatabase &remote, QString orgId,
-                                     QString series, QObject *parent)
+                                     QString series, QString deviceId, QObject *parent)
     : QObject(parent)
     , m_local(local)
     , m_remote(remote)
     , m_orgId(std::move(orgId))
     , m_series(std::move(series))
-    , m_echo(std::make_shared<Echoes>())
+    , m_deviceId(std::move(deviceId))
 {
 }
 
@@ -308,11 +486,35 @@ QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
     m_busy = true;
     try {
         auto tracking =
-            m_local.run([](Connection &c) { SyncLocalWriter(c).ensurePurgeTracking(); });
+            m_local.run([](Connection &c) { SyncLocalWriter(c).ensureChangeTracking(); });
         co_await tracking;
         if (!self || !m_running)
             co_return false;
-        auto step1 = pushAllTables();
+        auto arming = m_remote.run([](SyncDatabase &remote) {
+            ensurePullTracking(remote);
+            return remote
+                .queryOne(QStringLiteral("SELECT 1 FROM sync_mirror_state WHERE key = 'armed'"))
+                .has_value();
+        });
+        const bool armed = co_await arming;
+        if (!self || !m_running)
+            co_return false;
+        if (!armed) {
+            // A sync file that has never had this book's rows: every row is a change to send.
+            auto noting = m_local.run(
+                [](Connection &c) { c.transaction([&] { SyncLocalWriter(c).noteAllRows(); }); });
+            co_await noting;
+            if (!self || !m_running)
+                co_return false;
+            auto marking = m_remote.run([](SyncDatabase &remote) {
+                remote.execute(QStringLiteral(
+                    "INSERT OR REPLACE INTO sync_mirror_state (key, value) VALUES ('armed', '1')"));
+            });
+            co_await marking;
+            if (!self || !m_running)
+                co_return false;
+        }
+        auto step1 = pushChanges();
         co_await step1;
         if (!self || !m_running)
             co_return false;
@@ -340,8 +542,7 @@ void SyncMirrorSession::stopMirrorSession()
     m_running = false;
     disconnect(m_localChanges);
     m_deferred.clear();
-    m_echo = std::make_shared<Echoes>(); // jobs still running keep the old one
-    m_pendingPush.clear();
+    m_pendingPush = false;
     m_pendingPull = false;
 }
 
@@ -357,15 +558,13 @@ void SyncMirrorSession::requestPush(const QSet<QString> &tables)
 {
     if (!m_running)
         return;
-    bool any = false;
     for (const QString &table : tables) {
         if (mirroredTables().contains(table)) {
-            m_pendingPush.insert(table);
-            any = true;
+            m_pendingPush = true;
+            drain();
+            return;
         }
     }
-    if (any)
-        drain();
 }
 
 void SyncMirrorSession::drain()
@@ -379,15 +578,15 @@ QCoro::Task<void> SyncMirrorSession::runQueue()
 {
     QPointer<SyncMirrorSession> self(this);
     m_busy = true;
-    while (self && m_running && (!m_pendingPush.isEmpty() || m_pendingPull)) {
+    while (self && m_running && (m_pendingPush || m_pendingPull)) {
         try {
-            if (!m_pendingPush.isEmpty()) {
-                const QSet<QString> tables = std::exchange(m_pendingPush, {});
-                auto step3 = pushTables(tables);
+            if (m_pendingPush) {
+                m_pendingPush = false;
+                auto step3 = pushChanges();
                 co_await step3;
             } else {
                 m_pendingPull = false;
-                auto step4 = pullAllTables();
+                auto step4 = pullChanges();
                 co_await step4;
             }
         } catch (const std::exception &error) {
@@ -401,133 +600,183 @@ QCoro::Task<void> SyncMirrorSession::runQueue()
     emit idle();
 }
 
-QCoro::Task<void> SyncMirrorSession::pushAllTables()
-{
-    const QStringList &all = mirroredTables();
-    auto step5 = pushTables(QSet<QString>(all.begin(), all.end()));
-    co_await step5;
-}
-
-QCoro::Task<void> SyncMirrorSession::pullAllTables()
-{
-    const QStringList &all = mirroredTables();
-    auto step6 = pullTables(QSet<QString>(all.begin(), all.end()));
-    co_await step6;
-}
-
-QCoro::Task<void> SyncMirrorSession::pushTables(QSet<QString> tables)
+QCoro::Task<void> SyncMirrorSession::pushPurges()
 {
     QPointer<SyncMirrorSession> self(this);
-    bool wrote = false;
     auto purgesFuture = m_local.run([](Connection &c) { return SyncLocalWriter(c).purgedRows(); });
     const auto purges = co_await purgesFuture;
+    if (!self || purges.empty())
+        co_return;
+    auto removing = m_remote.run([purges](SyncDatabase &remote) {
+        remote.transaction([&] {
+            const std::int64_t before = lastPulledSeq(remote);
+            for (const auto &purge : purges) {
+                const QString &table = std::get<1>(purge);
+                const qsizetype known = mirroredTables().indexOf(table);
+                if (known < 0)
+                    continue;
+                // Only names from the constant list reach the statement.
+                const QString syncTable = remoteTableName(mirroredTables().at(known));
+                remote.execute(QStringLiteral("DELETE FROM ") + syncTable +
+                                   QStringLiteral(" WHERE id = ?"),
+                               {std::get<2>(purge)});
+            }
+            remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq > ?"),
+                           {before});
+        });
+    });
+    co_await removing;
     if (!self)
         co_return;
-    if (!purges.empty()) {
-        auto removing = m_remote.run([purges](SyncDatabase &remote) {
-            remote.transaction([&] {
-                for (const auto &purge : purges) {
-                    const QString &table = std::get<1>(purge);
-                    const qsizetype known = mirroredTables().indexOf(table);
-                    if (known < 0)
-                        continue;
-                    // Only names from the constant list reach the statement.
-                    const QString syncTable = remoteTableName(mirroredTables().at(known));
-                    remote.execute(QStringLiteral("DELETE FROM ") + syncTable +
-                                       QStringLiteral(" WHERE id = ?"),
-                                   {std::get<2>(purge)});
-                }
-            });
-        });
-        co_await removing;
-        if (!self)
-            co_return;
-        const std::int64_t last = std::get<0>(purges.back());
-        auto forget =
-            m_local.run([last](Connection &c) { SyncLocalWriter(c).forgetPurgedRows(last); });
-        co_await forget;
-        if (!self)
-            co_return;
-        wrote = true;
-    }
-    for (const QString &table : mirroredTables()) {
-        if (!tables.contains(table))
-            continue;
-        // Only a device without a series of its own sends the company profile.
-        if (table == QLatin1String("company_profile") && !m_series.isEmpty())
-            continue;
-        const std::int64_t watermark = m_pushWatermarks.value(table, -1);
-        auto reading = m_local.run([table, watermark, echo = m_echo](Connection &c) {
-            return readChangedRows(c, table, watermark, *echo);
-        });
-        PushRead read = co_await reading;
-        reading = {}; // its copy of the rows must not be the last, freed on the UI thread
-        if (!self)
-            co_return;
-        if (read.rows->empty()) {
-            if (read.echoMark > watermark)
-                m_pushWatermarks.insert(table, read.echoMark);
-            continue;
-        }
-        auto writing = m_remote.run([rows = read.rows, table,
-                                     start = std::max(watermark, read.echoMark),
-                                     orgId = m_orgId](SyncDatabase &remote) {
-            const QString syncTable = remoteTableName(table);
-            PushResult result{start, false};
-            remote.transaction([&] {
-                for (const SqlRow &row : *rows) {
-                    const auto converted = localRowToRemote(table, row, orgId);
-                    if (!converted)
-                        continue;
-                    result.wrote = writeRemoteRow(remote, syncTable, *converted) || result.wrote;
-                    result.mark = std::max(result.mark, row.intValue("updated_at"));
-                }
-            });
-            return result;
-        });
-        releaseOnWorker(m_local, std::move(read.rows));
-        const PushResult result = co_await writing;
-        if (!self)
-            co_return;
-        wrote = wrote || result.wrote;
-        m_pushWatermarks.insert(table, result.mark);
-    }
-    if (wrote)
+    const std::int64_t last = std::get<0>(purges.back());
+    auto forget = m_local.run([last](Connection &c) { SyncLocalWriter(c).forgetPurgedRows(last); });
+    co_await forget;
+    if (self)
         emit pushed();
 }
 
-QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
+QCoro::Task<void> SyncMirrorSession::pushChanges()
+{
+    QPointer<SyncMirrorSession> self(this);
+    auto purging = pushPurges();
+    co_await purging;
+    if (!self)
+        co_return;
+    bool wrote = false;
+    while (self && m_running) {
+        auto reading = m_local.run([](Connection &c) { return readNotedRows(c, 0); });
+        auto batch = std::make_shared<PushBatch>(co_await reading);
+        reading = {}; // its copy of the rows must not be the last, freed on the UI thread
+        if (!self)
+            co_return;
+        if (batch->lastSeq == 0)
+            break;
+        // Only a device without a series of its own sends the company profile.
+        const bool sendProfile = m_series.isEmpty();
+        auto writing = m_remote.run([batch, sendProfile, orgId = m_orgId,
+                                     device = m_deviceId](SyncDatabase &remote) {
+            bool pullAfter = false;
+            bool any = false;
+            remote.transaction([&] {
+                const std::int64_t before = lastPulledSeq(remote);
+                // An edit here whose version is older than the one the sync file holds: the
+                // newer one must still reach the book.
+                std::vector<std::pair<QString, QString>> takeNewer;
+                for (const auto &[table, rows] : batch->rows) {
+                    if (table == QLatin1String("company_profile") && !sendProfile)
+                        continue;
+                    const QString syncTable = remoteTableName(table);
+                    for (const SqlRow &row : rows) {
+                        auto converted = localRowToRemote(table, row, orgId);
+                        if (!converted)
+                            continue;
+                        const QString id = textOf(findValue(*converted, "id"));
+                        switch (writeRemoteRow(remote, syncTable, std::move(*converted), device)) {
+                        case PushOutcome::wrote:
+                            any = true;
+                            break;
+                        case PushOutcome::older:
+                            takeNewer.emplace_back(syncTable, id);
+                            break;
+                        case PushOutcome::same:
+                            break;
+                        }
+                    }
+                }
+                // The mirror's own writes are not rows the core applied.
+                remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq > ?"),
+                               {before});
+                for (const auto &[syncTable, id] : takeNewer) {
+                    remote.execute(QStringLiteral("INSERT INTO sync_pulled_changes (table_name, "
+                                                  "id) VALUES (?, ?)"),
+                                   {syncTable, id});
+                }
+                pullAfter = !takeNewer.empty();
+            });
+            return std::pair(any, pullAfter);
+        });
+        const auto [any, pullAfter] = co_await writing;
+        if (!self)
+            co_return;
+        wrote = wrote || any;
+        if (pullAfter)
+            m_pendingPull = true;
+        const std::int64_t last = batch->lastSeq;
+        releaseOnWorker(m_local, std::move(batch));
+        auto forget =
+            m_local.run([last](Connection &c) { SyncLocalWriter(c).forgetNotedChanges(last); });
+        co_await forget;
+    }
+    if (self && wrote)
+        emit pushed();
+}
+
+QCoro::Task<void> SyncMirrorSession::pullChanges()
 {
     QPointer<SyncMirrorSession> self(this);
     auto step7 = retryDeferredRows();
     co_await step7;
-    QStringList wanted;
-    for (const QString &table : mirroredTables()) {
-        if (tables.contains(table))
-            wanted << table;
+    while (self && m_running) {
+        auto reading = m_remote.run([](SyncDatabase &remote) {
+            return std::make_shared<PulledBatch>(readPulledRows(remote, 0));
+        });
+        std::shared_ptr<PulledBatch> batch = co_await reading;
+        reading = {};
+        if (!self)
+            co_return;
+        if (batch->lastSeq == 0)
+            break;
+        m_refused = batch->refused;
+        for (const auto &[syncTable, id, why] : batch->malformed)
+            logMalformed(syncTable, id, why);
+        std::map<QString, std::vector<std::pair<QString, QString>>> malformed;
+        for (const auto &[syncTable, id, why] : batch->malformed)
+            malformed[syncTable].emplace_back(id, why);
+        for (auto &[syncTable, rows] : malformed) {
+            auto aside = setAsideReceived(std::move(rows), syncTable);
+            co_await aside;
+            if (!self)
+                co_return;
+        }
+        for (auto &[table, rows] : batch->rows) {
+            auto applying = applyRows(table, std::move(rows));
+            co_await applying;
+            if (!self)
+                co_return;
+        }
+        auto retry = retryDeferredRows();
+        co_await retry;
+        if (!self)
+            co_return;
+        const std::int64_t last = batch->lastSeq;
+        auto forget = m_remote.run([last](SyncDatabase &remote) {
+            remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"),
+                           {last});
+        });
+        co_await forget;
     }
+}
+
+QCoro::Task<void> SyncMirrorSession::pullAllTables()
+{
+    QPointer<SyncMirrorSession> self(this);
+    // Every row is read below: the notes so far are covered by it.
+    auto noting = m_remote.run([](SyncDatabase &remote) { return lastPulledSeq(remote); });
+    const std::int64_t coveredSeq = co_await noting;
+    if (!self)
+        co_return;
+    auto step7 = retryDeferredRows();
+    co_await step7;
+    const QStringList &wanted = mirroredTables();
     const auto readTable = [this](const QString &table) {
         const QString syncTable = remoteTableName(table);
-        const std::int64_t watermark = m_pullWatermarks.value(table, -1);
-        return m_remote.run([syncTable, watermark](SyncDatabase &remote) {
-            const auto remoteRows = remote.query(
-                QStringLiteral("SELECT * FROM ") + syncTable +
-                    QStringLiteral(" WHERE COALESCE(updated_at_ms, 0) >= ? ORDER BY updated_at_ms"),
-                {watermark});
-            auto rows = std::make_shared<std::vector<SyncValues>>();
-            rows->reserve(remoteRows.size());
-            RemoteRowsToLocal convert(syncTable);
-            for (const SqlRow &row : remoteRows)
-                rows->push_back(convert.convert(row));
-            return Rows(std::move(rows));
-        });
+        return m_remote.run(
+            [syncTable](SyncDatabase &remote) { return readWholeTable(remote, syncTable); });
     };
-    QFuture<Rows> next;
-    if (!wanted.isEmpty())
-        next = readTable(wanted.first());
+    QFuture<std::shared_ptr<PulledBatch>> next = readTable(wanted.first());
     for (qsizetype i = 0; i < wanted.size(); ++i) {
-        QFuture<Rows> reading = std::exchange(next, QFuture<Rows>());
-        Rows rows = co_await reading;
+        QFuture<std::shared_ptr<PulledBatch>> reading = std::exchange(next, {});
+        std::shared_ptr<PulledBatch> batch = co_await reading;
         reading = {}; // the future's copy of the rows would be freed here, on the UI thread
         if (!self)
             co_return;
@@ -535,7 +784,19 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
         // each file has a worker of its own.
         if (i + 1 < wanted.size())
             next = readTable(wanted.at(i + 1));
-        auto step8 = applyRows(wanted.at(i), std::move(rows));
+        m_refused = batch->refused;
+        if (!batch->malformed.empty()) {
+            std::vector<std::pair<QString, QString>> rows;
+            for (const auto &[syncTable, id, why] : batch->malformed) {
+                logMalformed(syncTable, id, why);
+                rows.emplace_back(id, why);
+            }
+            auto aside = setAsideReceived(std::move(rows), remoteTableName(wanted.at(i)));
+            co_await aside;
+            if (!self)
+                co_return;
+        }
+        auto step8 = applyRows(wanted.at(i), std::move(batch->rows.front().second));
         co_await step8;
         // A stop during the write deleted the session: the retry must not start on it.
         if (!self)
@@ -545,6 +806,29 @@ QCoro::Task<void> SyncMirrorSession::pullTables(QSet<QString> tables)
         if (!self)
             co_return;
     }
+    auto forget = m_remote.run([coveredSeq](SyncDatabase &remote) {
+        remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"),
+                       {coveredSeq});
+    });
+    co_await forget;
+}
+
+QCoro::Task<void> SyncMirrorSession::setAsideReceived(std::vector<std::pair<QString, QString>> rows,
+                                                      QString syncTable)
+{
+    auto writing = m_remote.run([rows = std::move(rows), syncTable](SyncDatabase &remote) {
+        ensureSetAsideTable(remote);
+        remote.transaction([&] {
+            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+            for (const auto &[id, why] : rows) {
+                remote.execute(
+                    QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                   "reason, set_aside_at) VALUES ('receive', ?, ?, NULL, ?, ?)"),
+                    {syncTable, id, why, now});
+            }
+        });
+    });
+    co_await writing;
 }
 
 QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
@@ -562,10 +846,11 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
     for (std::size_t begin = 0; begin < rows->size(); begin += kApplySlice) {
         const std::span<const SyncValues> slice =
             std::span(*rows).subspan(begin, std::min(kApplySlice, rows->size() - begin));
-        auto future = m_local.run([localTable, rows, slice, waiting, echo = m_echo](Connection &c) {
-            return applyOnWorker(c, localTable, slice, *echo, waiting);
+        auto future = m_local.run([localTable, rows, slice, waiting, device = m_deviceId,
+                                   refused = m_refused](Connection &c) {
+            return applyOnWorker(c, localTable, slice, waiting, device, refused);
         });
-        const PullResult result = co_await future;
+        PullResult result = co_await future;
         if (!self)
             co_return;
         auto &deferred = m_deferred[localTable];
@@ -578,10 +863,15 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
         }
         if (deferred.empty())
             m_deferred.erase(localTable);
-        if (result.watermark > m_pullWatermarks.value(localTable, -1))
-            m_pullWatermarks.insert(localTable, result.watermark);
-        if (result.failure)
-            throw std::runtime_error(result.failure->toStdString());
+        if (!result.refused.empty()) {
+            const QString syncTable = remoteTableName(localTable);
+            for (const auto &[uuid, why] : result.refused)
+                logMalformed(syncTable, uuid, why);
+            auto aside = setAsideReceived(std::move(result.refused), syncTable);
+            co_await aside;
+            if (!self)
+                co_return;
+        }
     }
     releaseOnWorker(m_local, std::move(rows));
 }

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tarsin {
@@ -17,19 +18,23 @@ namespace tarsin {
 class AppDatabase;
 class SyncDatabase;
 
-// One run of the mirror between the local book and the sync database: a full push and pull
-// at the start, then a push of each changed local table and a pull after each completed
-// download. Tasks run one after another, so a pull and a push never interleave; the echo
-// map keeps a pulled row from being pushed straight back. The reads and writes of either
-// database run on that database's worker; the UI thread only passes results along.
+// One run of the mirror between the local book and the sync database. Changes are found by
+// sequence, never by time: triggers in the book note this device's own changes
+// (sync_local_changes), triggers on the core's data tables in the sync file note the rows the
+// core applied (sync_pulled_changes). A push sends the noted local rows and forgets their
+// notes; a pull applies the noted sync rows, writing with the book's notes paused so that
+// nothing it writes goes back up. The session starts with a push of the notes and a full pull;
+// tasks run one after another. The reads and writes of either database run on that
+// database's worker; the UI thread only passes results along.
 class SyncMirrorSession final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SyncMirrorSession)
 
 public:
+    // deviceId: this installation's id, written with each pushed version to break ties.
     SyncMirrorSession(AppDatabase &local, SyncDatabase &remote, QString orgId, QString series,
-                      QObject *parent = nullptr);
+                      QString deviceId = {}, QObject *parent = nullptr);
     ~SyncMirrorSession() override;
 
     bool isRunning() const { return m_running; }
@@ -43,15 +48,17 @@ public:
     // Queues a push of these local tables.
     void requestPush(const QSet<QString> &tables);
 
-    QCoro::Task<void> pushAllTables();
+    // Sends every noted local change.
+    QCoro::Task<void> pushChanges();
+    // Applies every row the core changed since the last pull.
+    QCoro::Task<void> pullChanges();
+    // Applies every row of the sync file.
     QCoro::Task<void> pullAllTables();
-    QCoro::Task<void> pushTables(QSet<QString> tables);
-    QCoro::Task<void> pullTables(QSet<QString> tables);
 
     // Rows waiting for a missing parent, by local table.
     int deferredCount() const;
     // Waits until no task is running or queued.
-    bool isIdle() const { return !m_busy && m_pendingPush.isEmpty() && !m_pendingPull; }
+    bool isIdle() const { return !m_busy && !m_pendingPush && !m_pendingPull; }
 
 signals:
     // The sync database was written: the engine should upload.
@@ -60,25 +67,28 @@ signals:
 
 private:
     using Rows = std::shared_ptr<const std::vector<SyncValues>>;
-    struct Echoes;
     void drain();
     QCoro::Task<void> runQueue();
+    QCoro::Task<void> pushPurges();
     QCoro::Task<void> retryDeferredRows();
     QCoro::Task<void> applyRows(QString localTable, Rows rows);
+    // Rows that could not be applied go to the set-aside list with their reason.
+    QCoro::Task<void> setAsideReceived(std::vector<std::pair<QString, QString>> rows,
+                                       QString syncTable);
     void reportError(const QString &where, const std::exception &error);
 
     AppDatabase &m_local;
     SyncDatabase &m_remote;
     QString m_orgId;
     QString m_series;
+    QString m_deviceId;
     bool m_running = false;
     bool m_busy = false;
     bool m_pendingPull = false;
-    QSet<QString> m_pendingPush;
-    QHash<QString, std::int64_t> m_pushWatermarks;
-    QHash<QString, std::int64_t> m_pullWatermarks;
-    std::shared_ptr<Echoes> m_echo; // shared with the workers' jobs
+    bool m_pendingPush = false;
     std::map<QString, std::map<QString, SyncValues>> m_deferred;
+    // Rows whose upload was set aside, as the last read of the sync file found them.
+    std::shared_ptr<const std::set<QString>> m_refused;
     QMetaObject::Connection m_localChanges;
 };
 

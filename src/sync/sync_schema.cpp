@@ -71,9 +71,10 @@ constexpr SyncColumn kInvoiceLines[] = {
     {"cess_rate_bps", I},  {"cess_paise", I}};
 // The cheque's state travels too, so a cheque cleared on one counter counts on the other.
 constexpr SyncColumn kBusinessPayments[] = {
-    {"invoice_uuid", T},    {"party_uuid", T}, {"direction", T}, {"amount_paise", I},
-    {"payment_date_ms", I}, {"method", T},     {"reference", T}, {"notes", T},
-    {"cheque_status", T},   {"cleared_at", I}};
+    {"invoice_uuid", T}, {"party_uuid", T},      {"direction", T},
+    {"amount_paise", I}, {"payment_date_ms", I}, {"method", T},
+    {"reference", T},    {"notes", T},           {"cheque_status", T},
+    {"cleared_at", I},   {"account_uuid", T},    {"cheque_deposit_account_uuid", T}};
 constexpr SyncColumn kStockMovements[] = {{"item_uuid", T},
                                           {"base_quantity_milli", I},
                                           {"movement_type", T},
@@ -81,10 +82,9 @@ constexpr SyncColumn kStockMovements[] = {{"item_uuid", T},
                                           {"reason", T}};
 constexpr SyncColumn kExpenseCategories[] = {{"kind", T}, {"name", T}};
 constexpr SyncColumn kExpenses[] = {
-    {"kind", T},           {"category_uuid", T}, {"expense_date_ms", I},
-    {"amount_paise", I},   {"itc_claimed", I},   {"gst_rate_bps", I},
-    {"gst_paise", I},      {"vendor_gstin", T},  {"bill_number", T},
-    {"payment_method", T}, {"notes", T}};
+    {"kind", T},        {"category_uuid", T},  {"expense_date_ms", I}, {"amount_paise", I},
+    {"itc_claimed", I}, {"gst_rate_bps", I},   {"gst_paise", I},       {"vendor_gstin", T},
+    {"bill_number", T}, {"payment_method", T}, {"notes", T},           {"account_uuid", T}};
 constexpr SyncColumn kDocuments[] = {{"doc_type", T},
                                      {"doc_number", T},
                                      {"party_uuid", T},
@@ -133,7 +133,23 @@ constexpr SyncColumn kInvoiceCharges[] = {
     {"price_is_inclusive", I}, {"taxable_paise", I}, {"cgst_paise", I},   {"sgst_paise", I},
     {"igst_paise", I},         {"sort_order", I},    {"sac_code", T}};
 
-const std::array<SyncTable, 18> kTables = {{
+// Money accounts, their own movements and the settlements of advances travel too, so that an
+// account's balance and an advance's free amount are the same on every counter. Which account
+// is a device's default stays on the device.
+constexpr SyncColumn kMoneyAccounts[] = {{"kind", T},
+                                         {"display_name", T},
+                                         {"bank_name", T},
+                                         {"account_number_last4", T},
+                                         {"ifsc", T},
+                                         {"upi_id", T},
+                                         {"opening_balance_paise", I}};
+constexpr SyncColumn kAccountTransactions[] = {
+    {"txn_type", T},     {"account_uuid", T}, {"counter_account_uuid", T},
+    {"amount_paise", I}, {"txn_date_ms", I},  {"reason", T}};
+constexpr SyncColumn kPaymentAllocations[] = {
+    {"payment_uuid", T}, {"invoice_uuid", T}, {"amount_paise", I}};
+
+const std::array<SyncTable, 21> kTables = {{
     {"orgs", kOrgs, false},
     {"org_members", kOrgMembers, true},
     {"devices", kDevices, true},
@@ -152,6 +168,9 @@ const std::array<SyncTable, 18> kTables = {{
     {"document_links", kDocumentLinks, true},
     {"fy_closures", kFyClosures, true},
     {"invoice_charges", kInvoiceCharges, true},
+    {"money_accounts", kMoneyAccounts, true},
+    {"account_transactions", kAccountTransactions, true},
+    {"payment_allocations", kPaymentAllocations, true},
 }};
 
 using DatePair = std::pair<const char *, const char *>;
@@ -162,6 +181,7 @@ constexpr DatePair kDocumentDates[] = {{"doc_date", "doc_date_ms"},
                                        {"valid_until_date", "valid_until_date_ms"},
                                        {"due_date", "due_date_ms"}};
 constexpr DatePair kExpenseDates[] = {{"expense_date", "expense_date_ms"}};
+constexpr DatePair kAccountTransactionDates[] = {{"txn_date", "txn_date_ms"}};
 
 QString localNameOf(QAnyStringView localTable, const char *syncColumn)
 {
@@ -222,6 +242,9 @@ std::vector<SyncColumn> syncTableColumns(const SyncTable &table)
     columns.push_back({"created_at_ms", SyncColumnType::integer});
     columns.push_back({"updated_at_ms", SyncColumnType::integer});
     columns.push_back({"deleted_at_ms", SyncColumnType::integer});
+    // The second half of a row's version: the device that wrote it breaks a tie of times.
+    if (isMirroredSyncTable(table.name))
+        columns.push_back({kVersionDeviceColumn, SyncColumnType::text});
     return columns;
 }
 
@@ -245,15 +268,24 @@ nlohmann::json syncDatabaseSchema()
 
 const QStringList &mirroredTables()
 {
-    static const QStringList tables = {
-        QStringLiteral("company_profile"), QStringLiteral("parties"),
-        QStringLiteral("items"),           QStringLiteral("invoices"),
-        QStringLiteral("invoice_lines"),   QStringLiteral("payments"),
-        QStringLiteral("stock_movements"), QStringLiteral("expense_categories"),
-        QStringLiteral("expenses"),        QStringLiteral("documents"),
-        QStringLiteral("document_lines"),  QStringLiteral("document_charges"),
-        QStringLiteral("document_links"),  QStringLiteral("invoice_charges"),
-        QStringLiteral("fy_closures")};
+    static const QStringList tables = {QStringLiteral("company_profile"),
+                                       QStringLiteral("parties"),
+                                       QStringLiteral("items"),
+                                       QStringLiteral("money_accounts"),
+                                       QStringLiteral("invoices"),
+                                       QStringLiteral("invoice_lines"),
+                                       QStringLiteral("payments"),
+                                       QStringLiteral("payment_allocations"),
+                                       QStringLiteral("account_transactions"),
+                                       QStringLiteral("stock_movements"),
+                                       QStringLiteral("expense_categories"),
+                                       QStringLiteral("expenses"),
+                                       QStringLiteral("documents"),
+                                       QStringLiteral("document_lines"),
+                                       QStringLiteral("document_charges"),
+                                       QStringLiteral("document_links"),
+                                       QStringLiteral("invoice_charges"),
+                                       QStringLiteral("fy_closures")};
     return tables;
 }
 
@@ -292,6 +324,8 @@ std::span<const std::pair<const char *, const char *>> mirrorDateColumns(QAnyStr
         return kDocumentDates;
     if (localTable == QAnyStringView("expenses"))
         return kExpenseDates;
+    if (localTable == QAnyStringView("account_transactions"))
+        return kAccountTransactionDates;
     return {};
 }
 
@@ -337,11 +371,14 @@ SyncValues remoteRowToLocal(const QString &syncTable, const SqlRow &row)
 
 RemoteRowsToLocal::RemoteRowsToLocal(const QString &syncTable)
 {
-    // These four travel even when a row lacks them, as NULL.
-    static const std::pair<const char *, const char *> kFixed[] = {{"id", "uuid"},
-                                                                   {"created_at_ms", "created_at"},
-                                                                   {"updated_at_ms", "updated_at"},
-                                                                   {"deleted_at_ms", "deleted_at"}};
+    // These travel even when a row lacks them, as NULL. The version's device is read by the
+    // merge and never stored in the book.
+    static const std::pair<const char *, const char *> kFixed[] = {
+        {"id", "uuid"},
+        {"created_at_ms", "created_at"},
+        {"updated_at_ms", "updated_at"},
+        {"deleted_at_ms", "deleted_at"},
+        {kVersionDeviceColumn, kVersionDeviceColumn}};
     for (const auto &[sync, local] : kFixed)
         m_columns.push_back({QString::fromLatin1(sync), QString::fromLatin1(local), true});
     const QString localTable = localTableName(syncTable);

@@ -33,6 +33,9 @@ struct SyncTable
     bool hasOrgId;                          // orgs alone lacks org_id
 };
 
+// The sync column naming the device that wrote a row's version.
+inline constexpr const char *kVersionDeviceColumn = "updated_by_device";
+
 // An ordered row of column name to value.
 using SyncValues = std::vector<std::pair<QString, SqlValue>>;
 
@@ -40,7 +43,7 @@ const SqlValue *findValue(const SyncValues &values, QAnyStringView name);
 bool hasValue(const SyncValues &values, QAnyStringView name); // present and not NULL
 void setValue(SyncValues &values, const QString &name, SqlValue value);
 
-// The eighteen tables in declaration order.
+// The sync tables in declaration order.
 std::span<const SyncTable> syncTables();
 const SyncTable *findSyncTable(QAnyStringView name);
 // The full column list of a sync table after `id`: own columns, then the common ones.
@@ -48,7 +51,7 @@ std::vector<SyncColumn> syncTableColumns(const SyncTable &table);
 // The schema handed to the sync client core.
 nlohmann::json syncDatabaseSchema();
 
-// The fifteen mirrored local tables, in the one order every walk uses.
+// The mirrored local tables, in the one order every walk uses (parents before children).
 const QStringList &mirroredTables();
 // A sync table that mirrors a local one (not orgs, org_members, devices).
 bool isMirroredSyncTable(QAnyStringView syncTable);

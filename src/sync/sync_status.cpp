@@ -25,10 +25,8 @@ QString SyncStatusSnapshot::toString() const
         lastSynced ? lastSynced->toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("null");
     return QStringLiteral("SyncStatusSnapshot(SyncPhase.") + syncPhaseName(phase) +
            QStringLiteral(", lastSynced=") + time + QStringLiteral(", pending=") +
-           QString::number(pending) + QStringLiteral(", error=") +
-           error.value_or(QStringLiteral("null")) +
-           (setAside != 0 ? QStringLiteral(", setAside=") + QString::number(setAside) : QString()) +
-           QLatin1Char(')');
+           QString::number(pending) + QStringLiteral(", setAside=") + QString::number(setAside) +
+           QStringLiteral(", error=") + error.value_or(QStringLiteral("null")) + QLatin1Char(')');
 }
 
 SyncStatusSnapshot syncStatusFromLibrary(const SyncLibraryStatus &status, std::int64_t pending,

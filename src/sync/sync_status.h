@@ -18,10 +18,10 @@ struct SyncStatusSnapshot
     SyncPhase phase = SyncPhase::disabled;
     std::optional<QDateTime> lastSynced;
     std::int64_t pending = 0;
-    std::optional<QString> error;
-    // Changes the backend refused for good, kept aside in the sync file: they need the
-    // user's attention, whatever the phase.
+    // Changes the backend refused for good and received rows the book could not take; while
+    // there are any the books are not in step, whatever the phase says.
     std::int64_t setAside = 0;
+    std::optional<QString> error;
 
     static SyncStatusSnapshot disabledSnapshot() { return {}; }
     QString toString() const;

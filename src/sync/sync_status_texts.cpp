@@ -92,11 +92,13 @@ std::vector<SyncStatusRow> syncStatusRows(const SyncStatusSnapshot &snapshot,
                                : QStringLiteral("None"),
          QStringLiteral("sync_pending_count")},
     };
-    if (snapshot.setAside != 0)
+    if (snapshot.setAside > 0) {
+        if (snapshot.phase == SyncPhase::synced)
+            rows.front().value = QStringLiteral("Not in step");
         rows.push_back({QStringLiteral("Set aside"),
-                        QString::number(snapshot.setAside) +
-                            QStringLiteral(" change(s) the server refused; see the log"),
+                        QString::number(snapshot.setAside) + QStringLiteral(" change(s) the server refused; see the log"),
                         QStringLiteral("sync_set_aside_count")});
+    }
     if (gate && !gate->allowed && !gate->reason.isEmpty())
         rows.push_back(
             {QStringLiteral("Sync is off"), gate->reason, QStringLiteral("syncGateReasonValue")});

@@ -4,6 +4,7 @@
 #include "shared/invalid_argument_error.h"
 #include "sync/sync_database.h"
 #include "sync/sync_schema.h"
+#include "sync/sync_session.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
@@ -18,7 +19,22 @@
 
 namespace tarsin {
 
+struct SyncQueuedOp
+{
+    std::int64_t crudId = 0;
+    QString op;
+    QString table;
+    QString id;
+    nlohmann::ordered_json data;
+    QString rawData;
+    // The row as the sync file holds it now, all columns: a put or a patch sends it whole, so
+    // that the server never holds a mixture of two versions.
+    std::optional<nlohmann::ordered_json> current;
+};
+
 namespace {
+
+using QueuedOp = SyncQueuedOp;
 
 struct DeleteLater
 {
@@ -54,26 +70,75 @@ nlohmann::ordered_json knownColumns(const SyncTable &table, const nlohmann::orde
     return out;
 }
 
-struct QueuedOp
+nlohmann::ordered_json jsonOf(const SqlValue &value)
 {
-    std::int64_t crudId = 0;
-    QString op;
-    QString table;
-    QString id;
-    nlohmann::ordered_json data;
-    QString rawData;
-};
+    if (const auto *n = std::get_if<std::int64_t>(&value))
+        return *n;
+    if (const auto *d = std::get_if<double>(&value))
+        return *d;
+    if (const auto *t = std::get_if<QString>(&value))
+        return t->toStdString();
+    return nullptr;
+}
 
-// The JSON body of a put (uuid first) or a patch, with only the table's own column names.
+std::optional<nlohmann::ordered_json> currentRow(SyncDatabase &db, const QString &table,
+                                                 const QString &id)
+{
+    const SyncTable *known = findSyncTable(table);
+    if (known == nullptr || !isMirroredSyncTable(table))
+        return std::nullopt;
+    // The table name comes from the constant list.
+    const auto row =
+        db.queryOne(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(known->name) +
+                        QStringLiteral(" WHERE id = ?"),
+                    {id});
+    if (!row)
+        return std::nullopt;
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const SyncColumn &column : syncTableColumns(*known)) {
+        if (const SqlValue *v = row->find(column.name))
+            out[column.name] = jsonOf(*v);
+    }
+    return out;
+}
+
+// The JSON body of an upsert: uuid first, then the table's own column names.
 QString requestBody(const SyncTable &table, const QueuedOp &op)
 {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
-    if (op.op == QLatin1String("put"))
-        values["uuid"] = op.id.toStdString();
-    const nlohmann::ordered_json known = knownColumns(table, op.data);
+    values["uuid"] = op.id.toStdString();
+    const nlohmann::ordered_json known = knownColumns(table, op.current ? *op.current : op.data);
     for (auto it = known.begin(); it != known.end(); ++it)
         values[it.key()] = it.value();
     return QString::fromStdString(values.dump());
+}
+
+// A refusal that says nothing about the row: the backend lacks a column or a table of this
+// version, or the sign-in does not reach the shop. Setting rows aside for it would set aside
+// the whole book, so the upload stops instead and the changes wait.
+std::optional<QString> sessionRefusal(const SyncRestError &error, const QueuedOp &op,
+                                      const std::optional<QString> &token)
+{
+    const QString &code = error.code();
+    if (code == QLatin1String("PGRST204") || code == QLatin1String("PGRST205") ||
+        code == QLatin1String("42703") || code == QLatin1String("42P01"))
+        return QStringLiteral("The cloud backend is missing a table or column of this version "
+                              "of Tarsin; changes wait until it is updated. (") +
+               QString::fromUtf8(error.what()) + QLatin1Char(')');
+    if (code == QLatin1String("42501")) {
+        const std::optional<QString> claim =
+            token ? orgIdFromSession(SyncSession{*token, QString(), QString(), QString()})
+                  : std::nullopt;
+        const QString rowOrg =
+            op.current && op.current->contains("org_id") && (*op.current)["org_id"].is_string()
+                ? QString::fromStdString((*op.current)["org_id"].get<std::string>())
+                : QString();
+        if (!claim || claim->isEmpty() || (!rowOrg.isEmpty() && *claim != rowOrg))
+            return QStringLiteral("The sign-in does not name this shop; sign in again to send "
+                                  "changes. (") +
+                   QString::fromUtf8(error.what()) + QLatin1Char(')');
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -165,7 +230,8 @@ QUrlQuery byUuid(const QString &id)
 QCoro::Task<void> SyncRestWriter::restUpsertByUuid(QString table, QString values)
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("on_conflict"), QStringLiteral("uuid"));
+    // Rows are keyed by shop and uuid on the backend.
+    query.addQueryItem(QStringLiteral("on_conflict"), QStringLiteral("org_id,uuid"));
     const QUrl url = tableUrl(m_backend, table, query);
     auto request = send(QByteArrayLiteral("POST"), url, values.toUtf8(), true);
     co_await request;
@@ -289,6 +355,8 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
                 op.table = QString::fromStdString(parsed.value("type", std::string()));
                 op.id = QString::fromStdString(parsed.value("id", std::string()));
                 op.data = parsed.value("data", nlohmann::ordered_json::object());
+                if (op.op != QLatin1String("delete"))
+                    op.current = currentRow(worker, op.table, op.id);
             }
             ops->push_back(std::move(op));
         }
@@ -300,46 +368,11 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
         co_return false;
     const std::vector<QueuedOp> &ops = *queued;
 
-    std::vector<std::pair<DeadLetteredOp, QString>> setAside;
-    for (const QueuedOp &op : ops) {
-        // The engine closed during the last request: its writer is gone with it.
-        if (alive.expired())
-            co_return false;
-        const SyncTable *table = findSyncTable(op.table);
-        QString refusal;
-        if (table == nullptr || !isMirroredSyncTable(op.table))
-            refusal = QStringLiteral("not a mirrored sync table");
-        else if (!isCanonicalUuid(op.id))
-            refusal = QStringLiteral("row id is not a canonical uuid");
-        else if (op.op != QLatin1String("put") && op.op != QLatin1String("patch") &&
-                 op.op != QLatin1String("delete"))
-            refusal = QStringLiteral("unknown operation");
-        if (refusal.isEmpty()) {
-            const QString tableName = QString::fromLatin1(table->name);
-            try {
-                // Built outside the awaits: GCC 12 mishandles temporaries inside them.
-                const QString body = requestBody(*table, op);
-                if (op.op == QLatin1String("put")) {
-                    auto request = m_writer.restUpsertByUuid(tableName, body);
-                    co_await request;
-                } else if (op.op == QLatin1String("patch")) {
-                    if (body != QLatin1String("{}")) {
-                        auto request = m_writer.restUpdateByUuid(tableName, op.id, body);
-                        co_await request;
-                    }
-                } else {
-                    auto request = m_writer.restDeleteByUuid(tableName, op.id);
-                    co_await request;
-                }
-            } catch (const std::exception &failure) {
-                if (!isFatalUploadError(failure))
-                    throw;
-                refusal = QString::fromUtf8(failure.what());
-            }
-        }
-        if (!refusal.isEmpty())
-            setAside.push_back({DeadLetteredOp{op.op, op.table, op.id, refusal}, op.rawData});
-    }
+    auto sending = sendOps(ops, alive);
+    const std::optional<SetAsideList> sent = co_await sending;
+    if (!sent)
+        co_return false;
+    const SetAsideList &setAside = *sent;
 
     const std::int64_t lastId = ops.back().crudId;
     // The batch goes with the job: freed on the worker, not here.
@@ -364,6 +397,139 @@ QCoro::Task<bool> SyncUploadConnector::uploadQueuedChanges(SyncDatabase &db)
             m_deadLetter(entry.first);
     }
     co_return true;
+}
+
+QCoro::Task<std::optional<SetAsideList>>
+SyncUploadConnector::sendOps(const std::vector<SyncQueuedOp> &ops, std::weak_ptr<const void> alive)
+{
+    SetAsideList setAside;
+    for (const QueuedOp &op : ops) {
+        // The engine closed during the last request: its writer is gone with it.
+        if (alive.expired())
+            co_return std::nullopt;
+        const SyncTable *table = findSyncTable(op.table);
+        QString refusal;
+        if (table == nullptr || !isMirroredSyncTable(op.table))
+            refusal = QStringLiteral("not a mirrored sync table");
+        else if (!isCanonicalUuid(op.id))
+            refusal = QStringLiteral("row id is not a canonical uuid");
+        else if (op.op != QLatin1String("put") && op.op != QLatin1String("patch") &&
+                 op.op != QLatin1String("delete"))
+            refusal = QStringLiteral("unknown operation");
+        if (refusal.isEmpty()) {
+            const QString tableName = QString::fromLatin1(table->name);
+            try {
+                // Built outside the awaits: GCC 12 mishandles temporaries inside them.
+                const QString body = requestBody(*table, op);
+                if (op.op == QLatin1String("delete")) {
+                    auto request = m_writer.restDeleteByUuid(tableName, op.id);
+                    co_await request;
+                } else if (op.current || op.op == QLatin1String("put")) {
+                    // A patch of a row gone from the sync file (purged since) has nothing
+                    // left to send.
+                    auto request = m_writer.restUpsertByUuid(tableName, body);
+                    co_await request;
+                }
+            } catch (const SyncRestError &failure) {
+                if (const auto session = sessionRefusal(failure, op, m_writer.currentToken()))
+                    throw SyncSessionRefusedError(*session);
+                if (!isFatalUploadError(failure))
+                    throw;
+                refusal = QString::fromUtf8(failure.what());
+            }
+        }
+        if (!refusal.isEmpty())
+            setAside.push_back({DeadLetteredOp{op.op, op.table, op.id, refusal}, op.rawData});
+    }
+
+    co_return setAside;
+}
+
+QCoro::Task<int> SyncUploadConnector::resendSetAside(SyncDatabase &db)
+{
+    const std::weak_ptr<const void> alive = db.lifetime();
+    auto reading = db.run([](SyncDatabase &worker) {
+        ensureSetAsideTable(worker);
+        auto ops = std::make_shared<std::vector<QueuedOp>>();
+        // A received row the book could not take is read again by the next pull.
+        ensurePulledChangesTable(worker);
+        worker.transaction([&] {
+            worker.execute(QStringLiteral(
+                "INSERT INTO sync_pulled_changes (table_name, id) SELECT table_name, row_id FROM "
+                "sync_set_aside WHERE op = 'receive'"));
+            worker.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE op = 'receive'"));
+        });
+        for (const SqlRow &row : worker.query(QStringLiteral(
+                 "SELECT id, op, table_name, row_id, data FROM sync_set_aside ORDER BY id"))) {
+            QueuedOp op;
+            op.crudId = row.intValue("id");
+            op.op = row.text("op");
+            op.table = row.text("table_name");
+            op.id = row.text("row_id");
+            op.rawData = row.text("data");
+            const auto parsed =
+                nlohmann::ordered_json::parse(op.rawData.toStdString(), nullptr, false);
+            if (parsed.is_object())
+                op.data = parsed.value("data", nlohmann::ordered_json::object());
+            if (op.op != QLatin1String("delete"))
+                op.current = currentRow(worker, op.table, op.id);
+            ops->push_back(std::move(op));
+        }
+        return std::shared_ptr<const std::vector<QueuedOp>>(ops);
+    });
+    std::shared_ptr<const std::vector<QueuedOp>> queued = co_await reading;
+    reading = {};
+    if (alive.expired() || queued->empty())
+        co_return 0;
+    auto sending = sendOps(*queued, alive);
+    const std::optional<SetAsideList> sent = co_await sending;
+    if (!sent)
+        co_return 0;
+    const std::int64_t lastId = queued->back().crudId;
+    auto writing =
+        db.run([setAside = *sent, lastId, batch = std::move(queued)](SyncDatabase &worker) {
+            worker.transaction([&] {
+                worker.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE id <= ? AND op <> "
+                                              "'receive'"),
+                               {lastId});
+                const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+                for (const auto &[dead, raw] : setAside) {
+                    worker.execute(
+                        QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                       "reason, set_aside_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {dead.op, dead.table, dead.id, raw, dead.error, now});
+                }
+            });
+            return static_cast<int>(batch->size() - setAside.size());
+        });
+    const int resent = co_await writing;
+    co_return resent;
+}
+
+void ensurePulledChangesTable(SyncDatabase &db)
+{
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS sync_pulled_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "table_name TEXT NOT NULL, id TEXT NOT NULL)"));
+}
+
+std::vector<SetAsideChange> setAsideChanges(SyncDatabase &db)
+{
+    ensureSetAsideTable(db);
+    std::vector<SetAsideChange> out;
+    for (const SqlRow &row : db.query(QStringLiteral(
+             "SELECT id, op, table_name, row_id, reason, set_aside_at FROM sync_set_aside "
+             "ORDER BY id"))) {
+        out.push_back({row.intValue("id"), row.text("op"), row.text("table_name"),
+                       row.text("row_id"), row.text("reason"), row.intValue("set_aside_at")});
+    }
+    return out;
+}
+
+std::int64_t setAsideCount(SyncDatabase &db)
+{
+    ensureSetAsideTable(db);
+    return db.queryOne(QStringLiteral("SELECT count(*) AS n FROM sync_set_aside"))->intValue("n");
 }
 
 QCoro::Task<void> SyncUploadConnector::uploadAll(SyncDatabase &db)

@@ -12,10 +12,16 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace tarsin {
 
 class SyncDatabase;
+struct SyncQueuedOp;
+struct DeadLetteredOp;
+// Refused operations with the raw queue entry each came from.
+using SetAsideList = std::vector<std::pair<DeadLetteredOp, QString>>;
 
 // Where the signed-in session's token comes from. The account Parts give the real one;
 // tests make their own token.
@@ -63,6 +69,17 @@ private:
     QString m_code;
 };
 
+// The backend refused the session, not a row (a missing column, a sign-in without the shop):
+// the upload stops with this message and every change stays queued.
+class SyncSessionRefusedError final : public std::runtime_error
+{
+public:
+    explicit SyncSessionRefusedError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
 // Whether the backend refused this one row for good: an integrity violation (SQLSTATE class
 // 23), a row refused by the access rules (42501), or a 400 / 422 about the row. Every other
 // failure, an expired session among them, leaves the change queued.
@@ -81,6 +98,8 @@ public:
     QCoro::Task<void> restUpsertByUuid(QString table, QString values);
     QCoro::Task<void> restUpdateByUuid(QString table, QString id, QString values);
     QCoro::Task<void> restDeleteByUuid(QString table, QString id);
+
+    std::optional<QString> currentToken() { return m_tokens.currentSyncAccessToken(); }
 
 private:
     QCoro::Task<void> send(QByteArray method, QUrl url, QByteArray body, bool upsert);
@@ -118,14 +137,38 @@ public:
     QCoro::Task<bool> uploadQueuedChanges(SyncDatabase &db);
     // Uploads until the queue is empty.
     QCoro::Task<void> uploadAll(SyncDatabase &db);
+    // Sends the set-aside changes again, each as its row is now; those refused again are set
+    // aside again with the new reason. How many were sent.
+    QCoro::Task<int> resendSetAside(SyncDatabase &db);
 
 private:
+    // Sends the operations in order; the ones the backend refused for good, or none when the
+    // file closed meanwhile. A session refusal or a failure to reach the backend propagates.
+    QCoro::Task<std::optional<SetAsideList>> sendOps(const std::vector<SyncQueuedOp> &ops,
+                                                     std::weak_ptr<const void> alive);
+
     SyncRestWriter &m_writer;
     std::function<void(const DeadLetteredOp &)> m_deadLetter;
 };
 
 // The set-aside table, created on first use.
 void ensureSetAsideTable(SyncDatabase &db);
+
+// The notes of the rows the core changed, read by the mirror's pull.
+void ensurePulledChangesTable(SyncDatabase &db);
+
+// One set-aside change, for the status dialog.
+struct SetAsideChange
+{
+    std::int64_t id = 0;
+    QString op; // put, patch, delete, or receive for a received row the book could not take
+    QString table;
+    QString rowId;
+    QString reason;
+    std::int64_t setAsideAt = 0;
+};
+std::vector<SetAsideChange> setAsideChanges(SyncDatabase &db);
+std::int64_t setAsideCount(SyncDatabase &db);
 
 bool isCanonicalUuid(const QString &text);
 

@@ -55,28 +55,43 @@ TEST_F(BackendAccess, EveryMirroredTableKeepsEachShopToItsOwnRows)
         EXPECT_EQ(db.as(shopB, "delete from public." + table + " where uuid = $1", {rowA}).affected,
                   0);
 
-        // The devices' upsert onto A's uuid is refused rather than taking the row over.
+        // The devices' upsert of A's uuid in B's shop is a row of B's own: A's row stays A's.
+        SqlResult sameUuid = db.as(shopB,
+                                   "insert into public." + table +
+                                       " (uuid, org_id, updated_at_ms) values ($1, $2, 9) "
+                                       "on conflict (org_id, uuid) do update set "
+                                       "updated_at_ms = excluded.updated_at_ms",
+                                   {rowA, *shopB.orgId});
+        EXPECT_TRUE(sameUuid.ok()) << sameUuid.message;
+        // Onto A's shop it is refused.
         SqlResult takeOver = db.as(shopB,
                                    "insert into public." + table +
                                        " (uuid, org_id, updated_at_ms) values ($1, $2, 9) "
-                                       "on conflict (uuid) do update set org_id = excluded.org_id, "
+                                       "on conflict (org_id, uuid) do update set "
                                        "updated_at_ms = excluded.updated_at_ms",
-                                   {rowA, *shopB.orgId});
+                                   {rowA, *shopA.orgId});
         EXPECT_EQ(takeOver.sqlstate, kRefused) << takeOver.message;
 
-        // A may change its own row but not hand it to another shop.
+        // A may change its own row but not hand it to another shop, even as a newer version.
         EXPECT_EQ(db.as(shopA, "update public." + table + " set updated_at_ms = 7 where uuid = $1",
                         {rowA})
                       .affected,
                   1);
-        EXPECT_EQ(db.as(shopA, "update public." + table + " set org_id = $2 where uuid = $1",
-                        {rowA, *shopB.orgId})
+        EXPECT_EQ(db.as(shopA,
+                        "update public." + table +
+                            " set org_id = $2, updated_at_ms = 8 where uuid = $1 and org_id = $3",
+                        {rowA, *shopB.orgId, *shopA.orgId})
                       .sqlstate,
                   kRefused);
 
         EXPECT_EQ(adminCount("select count(*) from public." + table +
                                  " where uuid = $1 and org_id = $2 and updated_at_ms = 7",
                              {rowA, *shopA.orgId}),
+                  1);
+        EXPECT_EQ(adminCount("select count(*) from public." + table +
+                                 " where uuid = $1 and "
+                                 "org_id = $2",
+                             {rowA, *shopB.orgId}),
                   1);
     }
 }
@@ -153,6 +168,7 @@ TEST_F(BackendAccess, MirroredTablesTakeTheSyncColumnsUnderTheSameNames)
             expected.push_back(name + (type == 't' ? ":text" : ":bigint"));
         for (const char *common : {"created_at_ms", "updated_at_ms", "deleted_at_ms"})
             expected.push_back(std::string(common) + ":bigint");
+        expected.push_back("updated_by_device:text");
         SqlResult columns =
             db.admin("select column_name || ':' || data_type from information_schema.columns "
                      "where table_schema = 'public' and table_name = $1 order by ordinal_position",
@@ -164,12 +180,15 @@ TEST_F(BackendAccess, MirroredTablesTakeTheSyncColumnsUnderTheSameNames)
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());
         EXPECT_EQ(actual, expected);
-        EXPECT_EQ(adminCount("select count(*) from pg_index i join pg_attribute a on a.attrelid = "
-                             "i.indrelid and a.attnum = i.indkey[0] where i.indrelid = "
-                             "('public.' || $1)::regclass and i.indisunique and i.indnatts = 1 "
-                             "and a.attname = 'uuid'",
-                             {table.name}),
-                  1);
+        // Keyed by shop and uuid, the pair the devices' upserts name.
+        EXPECT_EQ(
+            adminCount("select count(*) from pg_index i join pg_attribute a on a.attrelid = "
+                       "i.indrelid and a.attnum = i.indkey[0] join pg_attribute b on "
+                       "b.attrelid = i.indrelid and b.attnum = i.indkey[1] where i.indrelid = "
+                       "('public.' || $1)::regclass and i.indisprimary and i.indnatts = 2 "
+                       "and a.attname = 'org_id' and b.attname = 'uuid'",
+                       {table.name}),
+            1);
     }
 }
 

@@ -9,7 +9,8 @@ namespace tarsin::test {
 
 // The tables of the devices' sync database with their own columns in order (":t" text,
 // ":i" integer); the shared columns org_id, created_at_ms, updated_at_ms and deleted_at_ms
-// follow them (orgs has no org_id). The backend must give and take exactly these.
+// follow them (orgs has no org_id), and the mirrored tables end with updated_by_device, the
+// device of the row's version. The backend must give and take exactly these.
 struct SyncTable
 {
     std::string name;
@@ -48,13 +49,14 @@ inline const std::vector<SyncTable> &syncTables()
          "cess_paise:i"},
         {"business_payments",
          "invoice_uuid:t party_uuid:t direction:t amount_paise:i "
-         "payment_date_ms:i method:t reference:t notes:t cheque_status:t cleared_at:i"},
+         "payment_date_ms:i method:t reference:t notes:t cheque_status:t cleared_at:i "
+         "account_uuid:t cheque_deposit_account_uuid:t"},
         {"stock_movements",
          "item_uuid:t base_quantity_milli:i movement_type:t source_invoice_uuid:t reason:t"},
         {"expense_categories", "kind:t name:t"},
         {"expenses",
          "kind:t category_uuid:t expense_date_ms:i amount_paise:i itc_claimed:i gst_rate_bps:i "
-         "gst_paise:i vendor_gstin:t bill_number:t payment_method:t notes:t"},
+         "gst_paise:i vendor_gstin:t bill_number:t payment_method:t notes:t account_uuid:t"},
         {"documents", "doc_type:t doc_number:t party_uuid:t doc_date_ms:i valid_until_date_ms:i "
                       "place_of_supply_state_code:t is_interstate:i status:t subtotal_paise:i "
                       "cgst_paise:i sgst_paise:i igst_paise:i cess_paise:i discount_paise:i "
@@ -74,6 +76,11 @@ inline const std::vector<SyncTable> &syncTables()
         {"invoice_charges",
          "invoice_uuid:t label:t amount_paise:i tax_rate_bps:i price_is_inclusive:i "
          "taxable_paise:i cgst_paise:i sgst_paise:i igst_paise:i sort_order:i sac_code:t"},
+        {"money_accounts", "kind:t display_name:t bank_name:t account_number_last4:t ifsc:t "
+                           "upi_id:t opening_balance_paise:i"},
+        {"account_transactions", "txn_type:t account_uuid:t counter_account_uuid:t amount_paise:i "
+                                 "txn_date_ms:i reason:t"},
+        {"payment_allocations", "payment_uuid:t invoice_uuid:t amount_paise:i"},
     };
     return tables;
 }

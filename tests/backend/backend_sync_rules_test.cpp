@@ -106,11 +106,15 @@ TEST_F(BackendSyncRules, EverySyncTableStreamsTheShopsRowsWithTheDevicesColumns)
             expected.push_back("org_id");
         for (const char *common : {"created_at_ms", "updated_at_ms", "deleted_at_ms"})
             expected.push_back(common);
+        if (table.mirrored)
+            expected.push_back("updated_by_device");
 
         SqlResult rows = db.admin(bound(queryOf[table.name], "bucket.org_id"), {*shopA.orgId});
         ASSERT_TRUE(rows.ok()) << rows.message;
         EXPECT_EQ(rows.columns, expected);
-        const size_t shopColumn = table.name == "orgs" ? 0 : expected.size() - 4;
+        const size_t shopColumn = table.name == "orgs" ? 0
+                                  : table.mirrored     ? expected.size() - 5
+                                                       : expected.size() - 4;
         const size_t expectedRows = table.name == "devices" ? 2u : table.mirrored ? 2u : 1u;
         EXPECT_EQ(rows.rows.size(), expectedRows);
         for (const auto &row : rows.rows)

@@ -1,29 +1,18 @@
 #include "support/sync_service_stand_in.h"
 
 #include "support/stand_in_http.h"
+#include "sync/sync_schema.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <set>
+
 namespace tarsin::test {
 
 namespace {
-
-const QSet<QString> &restTables()
-{
-    static const QSet<QString> tables = {
-        QStringLiteral("company_profile"), QStringLiteral("parties"),
-        QStringLiteral("items"),           QStringLiteral("invoices"),
-        QStringLiteral("invoice_lines"),   QStringLiteral("business_payments"),
-        QStringLiteral("stock_movements"), QStringLiteral("expense_categories"),
-        QStringLiteral("expenses"),        QStringLiteral("documents"),
-        QStringLiteral("document_lines"),  QStringLiteral("document_charges"),
-        QStringLiteral("document_links"),  QStringLiteral("invoice_charges"),
-        QStringLiteral("fy_closures")};
-    return tables;
-}
 
 std::uint32_t opChecksum(std::int64_t id, const QString &table, const QString &uuid,
                          const std::string &data)
@@ -70,9 +59,11 @@ QUrl SyncServiceStandIn::url() const
     return url;
 }
 
-void SyncServiceStandIn::acceptToken(const QString &token, const QString &userId)
+void SyncServiceStandIn::acceptToken(const QString &token, const QString &userId,
+                                     const QString &orgId)
 {
     m_tokens.insert(token, userId);
+    m_orgs.insert(userId, orgId);
 }
 
 void SyncServiceStandIn::revokeToken(const QString &token)
@@ -86,10 +77,37 @@ std::optional<nlohmann::ordered_json> SyncServiceStandIn::row(const QString &tab
     auto t = m_store.find(table);
     if (t == m_store.end())
         return std::nullopt;
-    auto r = t->second.find(uuid);
+    for (const auto &[key, stored] : t->second) {
+        if (key.endsWith(QLatin1Char('/') + uuid))
+            return stored;
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::ordered_json>
+SyncServiceStandIn::row(const QString &table, const QString &uuid, const QString &orgId) const
+{
+    auto t = m_store.find(table);
+    if (t == m_store.end())
+        return std::nullopt;
+    auto r = t->second.find(storeKey(orgId, uuid));
     if (r == t->second.end())
         return std::nullopt;
     return r->second;
+}
+
+std::vector<nlohmann::ordered_json> SyncServiceStandIn::rows(const QString &table) const
+{
+    std::vector<nlohmann::ordered_json> out;
+    auto t = m_store.find(table);
+    if (t == m_store.end())
+        return out;
+    for (const auto &[key, stored] : t->second) {
+        nlohmann::ordered_json row = stored;
+        row["uuid"] = key.mid(key.indexOf(QLatin1Char('/')) + 1).toStdString();
+        out.push_back(std::move(row));
+    }
+    return out;
 }
 
 int SyncServiceStandIn::rowCount(const QString &table) const
@@ -108,19 +126,25 @@ void SyncServiceStandIn::seedRows(
     const QString &table, const std::vector<std::pair<QString, nlohmann::ordered_json>> &rows)
 {
     for (const auto &[uuid, row] : rows) {
-        auto &stored = m_store[table][uuid];
+        const QString org = row.contains("org_id") && row["org_id"].is_string()
+                                ? QString::fromStdString(row["org_id"].get<std::string>())
+                                : QString();
+        auto &stored = m_store[table][storeKey(org, uuid)];
         if (!stored.is_object())
             stored = nlohmann::ordered_json::object();
         for (const auto &[key, value] : row.items())
             stored[key] = value;
-        appendOp(false, table, uuid);
+        appendOp(false, table, uuid, org);
     }
     announce();
 }
 
 void SyncServiceStandIn::refuseRow(const QString &uuid, int status, const QString &code)
 {
-    m_refusals.insert(uuid, {status, code});
+    if (status == 0)
+        m_refusals.remove(uuid);
+    else
+        m_refusals.insert(uuid, {status, code});
 }
 
 void SyncServiceStandIn::failRestWrites(int count, int status)
@@ -208,16 +232,46 @@ void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
     answerJson(socket, 404, R"({"error":"not found"})");
 }
 
+namespace {
+
+std::int64_t versionTime(const nlohmann::ordered_json &row)
+{
+    auto it = row.find("updated_at_ms");
+    return it != row.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::string versionDevice(const nlohmann::ordered_json &row)
+{
+    auto it = row.find(kVersionDeviceColumn);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The backend's rule: a write whose version (time, then device id) is not newer than the
+// stored one changes nothing.
+bool isNewerVersion(const nlohmann::ordered_json &incoming, const nlohmann::ordered_json &stored)
+{
+    const std::int64_t a = versionTime(incoming);
+    const std::int64_t b = versionTime(stored);
+    return a > b || (a == b && versionDevice(incoming) > versionDevice(stored));
+}
+
+} // namespace
+
+QString SyncServiceStandIn::storeKey(const QString &orgId, const QString &uuid)
+{
+    return orgId + QLatin1Char('/') + uuid;
+}
+
 void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
                                     const QString &userId)
 {
-    Q_UNUSED(userId);
     ++m_restWrites;
     m_restLines.append(request.method + ' ' + request.url.toEncoded());
     const auto body = nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
     m_restBodies.append(body.is_discarded() ? nlohmann::ordered_json() : body);
     const QString table = request.url.path().mid(9);
-    if (!restTables().contains(table)) {
+    const SyncTable *known = findSyncTable(table);
+    if (known == nullptr || !isMirroredSyncTable(table)) {
         answerJson(socket, 404, R"({"code":"42P01","message":"relation does not exist"})");
         return;
     }
@@ -226,61 +280,96 @@ void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
         answerJson(socket, m_failRestStatus, R"({"message":"server trouble"})");
         return;
     }
-    const QUrlQuery query(request.url);
-    QString uuid;
-    if (request.method == "POST") {
-        const auto object =
-            nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
-        if (!object.is_object() || !object.contains("uuid") || !object["uuid"].is_string()) {
-            answerJson(socket, 400, R"({"code":"22P02","message":"bad body"})");
-            return;
-        }
-        uuid = QString::fromStdString(object["uuid"].get<std::string>());
-        if (auto refusal = m_refusals.find(uuid); refusal != m_refusals.end()) {
-            nlohmann::json err = {{"code", refusal->second.toStdString()}, {"message", "refused"}};
-            answerJson(socket, refusal->first, QByteArray::fromStdString(err.dump()));
-            return;
-        }
-        auto &stored = m_store[table][uuid];
-        if (!stored.is_object())
-            stored = nlohmann::ordered_json::object();
-        for (const auto &[key, value] : object.items()) {
-            if (key != "uuid")
-                stored[key] = value;
-        }
-        appendOp(false, table, uuid);
-    } else {
-        const QString filter = query.queryItemValue(QStringLiteral("uuid"), QUrl::FullyDecoded);
-        if (!filter.startsWith(QLatin1String("eq."))) {
-            answerJson(socket, 400, R"({"code":"PGRST100","message":"bad filter"})");
-            return;
-        }
-        uuid = filter.mid(3);
-        if (auto refusal = m_refusals.find(uuid); refusal != m_refusals.end()) {
-            nlohmann::json err = {{"code", refusal->second.toStdString()}, {"message", "refused"}};
-            answerJson(socket, refusal->first, QByteArray::fromStdString(err.dump()));
-            return;
-        }
-        auto &rows = m_store[table];
-        auto it = rows.find(uuid);
-        if (request.method == "PATCH" && it != rows.end()) {
-            const auto object =
-                nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
-            if (object.is_object()) {
-                for (const auto &[key, value] : object.items())
-                    it->second[key] = value;
-            }
-            appendOp(false, table, uuid);
-        } else if (request.method == "DELETE" && it != rows.end()) {
-            rows.erase(it);
-            appendOp(true, table, uuid);
-        }
+    const UploadOutcome outcome =
+        applyWrite(m_orgs.value(userId), request.method, table, request.url, body);
+    if (outcome.status >= 300) {
+        nlohmann::json err = {{"code", outcome.code.toStdString()},
+                              {"message", outcome.message.toStdString()}};
+        answerJson(socket, outcome.status, QByteArray::fromStdString(err.dump()));
+        return;
     }
-    answerJson(socket, request.method == "POST" ? 201 : 204, QByteArray());
+    answerJson(socket, outcome.status, QByteArray());
     QTimer::singleShot(0, this, [this] { announce(); });
 }
 
-void SyncServiceStandIn::appendOp(bool remove, const QString &table, const QString &uuid)
+SyncServiceStandIn::UploadOutcome
+SyncServiceStandIn::applyWrite(const QString &tokenOrg, const QByteArray &method,
+                               const QString &table, const QUrl &url,
+                               const nlohmann::ordered_json &object)
+{
+    const SyncTable *known = findSyncTable(table);
+    const QUrlQuery query(url);
+    if (method == "POST") {
+        if (query.queryItemValue(QStringLiteral("on_conflict")) != QLatin1String("org_id,uuid"))
+            return {400, QStringLiteral("42P10"),
+                    QStringLiteral("there is no unique or exclusion constraint matching the ON "
+                                   "CONFLICT specification")};
+        if (!object.is_object() || !object.contains("uuid") || !object["uuid"].is_string())
+            return {400, QStringLiteral("22P02"), QStringLiteral("bad body")};
+        std::set<std::string> columns = {"uuid"};
+        for (const SyncColumn &column : syncTableColumns(*known))
+            columns.insert(column.name);
+        for (const auto &[key, value] : object.items()) {
+            if (!columns.contains(key))
+                return {400, QStringLiteral("PGRST204"),
+                        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                            .arg(QString::fromStdString(key), table)};
+        }
+        const QString uuid = QString::fromStdString(object["uuid"].get<std::string>());
+        if (uuid.isEmpty())
+            return {400, QStringLiteral("23514"), QStringLiteral("uuid must not be empty")};
+        if (auto refusal = m_refusals.find(uuid); refusal != m_refusals.end())
+            return {refusal->first, refusal->second, QStringLiteral("refused")};
+        const QString rowOrg = object.contains("org_id") && object["org_id"].is_string()
+                                   ? QString::fromStdString(object["org_id"].get<std::string>())
+                                   : QString();
+        if (rowOrg.isEmpty())
+            return {400, QStringLiteral("23502"),
+                    QStringLiteral("null value in column \"org_id\" violates not-null constraint")};
+        // Row-level rules: only the token's own shop, and only with a shop in the token.
+        if (tokenOrg.isEmpty() || rowOrg != tokenOrg)
+            return {403, QStringLiteral("42501"),
+                    QStringLiteral("new row violates row-level security policy for table \"%1\"")
+                        .arg(table)};
+        auto &rows = m_store[table];
+        const QString key = storeKey(rowOrg, uuid);
+        auto it = rows.find(key);
+        if (it != rows.end() && !isNewerVersion(object, it->second))
+            return {201, {}, {}}; // an older or the same version: the stored row stays
+        auto &stored = rows[key];
+        if (!stored.is_object())
+            stored = nlohmann::ordered_json::object();
+        for (const auto &[name, value] : object.items()) {
+            if (name != "uuid")
+                stored[name] = value;
+        }
+        appendOp(false, table, uuid, rowOrg);
+        return {201, {}, {}};
+    }
+    const QString filter = query.queryItemValue(QStringLiteral("uuid"), QUrl::FullyDecoded);
+    if (!filter.startsWith(QLatin1String("eq.")))
+        return {400, QStringLiteral("PGRST100"), QStringLiteral("bad filter")};
+    const QString uuid = filter.mid(3);
+    if (auto refusal = m_refusals.find(uuid); refusal != m_refusals.end())
+        return {refusal->first, refusal->second, QStringLiteral("refused")};
+    // Rows of other shops are out of reach: the filter simply finds nothing.
+    auto &rows = m_store[table];
+    auto it = rows.find(storeKey(tokenOrg, uuid));
+    if (method == "PATCH" && it != rows.end()) {
+        if (object.is_object() && isNewerVersion(object, it->second)) {
+            for (const auto &[key, value] : object.items())
+                it->second[key] = value;
+            appendOp(false, table, uuid, tokenOrg);
+        }
+    } else if (method == "DELETE" && it != rows.end()) {
+        rows.erase(it);
+        appendOp(true, table, uuid, tokenOrg);
+    }
+    return {204, {}, {}};
+}
+
+void SyncServiceStandIn::appendOp(bool remove, const QString &table, const QString &uuid,
+                                  const QString &orgId)
 {
     Op op;
     op.id = static_cast<std::int64_t>(m_ops.size()) + 1;
@@ -288,7 +377,7 @@ void SyncServiceStandIn::appendOp(bool remove, const QString &table, const QStri
     op.table = table;
     op.uuid = uuid;
     if (!remove)
-        op.data = m_store[table][uuid].dump();
+        op.data = m_store[table][storeKey(orgId, uuid)].dump();
     op.checksum = opChecksum(op.id, table, uuid, op.data);
     m_checksum += op.checksum;
     m_ops.push_back(std::move(op));

@@ -38,11 +38,31 @@ public:
 
     QUrl url() const; // both the backend and the sync endpoint
 
-    void acceptToken(const QString &token, const QString &userId);
+    // The user's shop: rows of another shop, or any row when it is empty (a token without the
+    // shop claim), are refused as the backend's row-level rules refuse them.
+    void acceptToken(const QString &token, const QString &userId,
+                     const QString &orgId = QStringLiteral("org-1"));
     void revokeToken(const QString &token);
 
-    // The store: table name to uuid to the row (columns without uuid).
+    // The store: rows keyed by shop and uuid, as on the backend (columns without uuid). The
+    // first overload finds the uuid in any shop.
     std::optional<nlohmann::ordered_json> row(const QString &table, const QString &uuid) const;
+    std::optional<nlohmann::ordered_json> row(const QString &table, const QString &uuid,
+                                              const QString &orgId) const;
+    // Every row of the table, with its uuid.
+    std::vector<nlohmann::ordered_json> rows(const QString &table) const;
+
+    // One REST write by the backend's rules (the key, the version check, the refusals), as the
+    // request of a user whose token names `tokenOrg`: its HTTP status and error code.
+    struct UploadOutcome
+    {
+        int status = 0;
+        QString code;
+        QString message;
+    };
+    UploadOutcome applyWrite(const QString &tokenOrg, const QByteArray &method,
+                             const QString &table, const QUrl &url,
+                             const nlohmann::ordered_json &body);
     int rowCount(const QString &table) const;
     // Writes as a REST upsert would, without a request.
     void seedRow(const QString &table, const QString &uuid, const nlohmann::ordered_json &row);
@@ -52,7 +72,7 @@ public:
     std::int64_t lastOpId() const { return static_cast<std::int64_t>(m_ops.size()); }
 
     // Faults.
-    void refuseRow(const QString &uuid, int status, const QString &code);
+    void refuseRow(const QString &uuid, int status, const QString &code); // status 0: no more
     void failRestWrites(int count, int status);
     void failStreams(int count, int status);
     void dropStreamsAfterLines(int lines); // each new stream closes after that many lines
@@ -89,7 +109,8 @@ private:
 
     void handle(QTcpSocket *socket, const Request &request);
     void handleRest(QTcpSocket *socket, const Request &request, const QString &userId);
-    void appendOp(bool remove, const QString &table, const QString &uuid);
+    void appendOp(bool remove, const QString &table, const QString &uuid, const QString &orgId);
+    static QString storeKey(const QString &orgId, const QString &uuid);
     void announce();
     void sendUpdates(Stream &stream);
     void enqueue(Stream &stream, const QByteArray &line);
@@ -97,6 +118,7 @@ private:
 
     QTcpServer m_server;
     QHash<QString, QString> m_tokens; // token to user id
+    QHash<QString, QString> m_orgs;   // user id to the shop its token names
     std::map<QString, std::map<QString, nlohmann::ordered_json>> m_store;
     std::vector<Op> m_ops;
     std::uint32_t m_checksum = 0;

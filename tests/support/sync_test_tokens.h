@@ -1,10 +1,21 @@
 #pragma once
 
+#include "support/sync_account_stand_in.h"
 #include "sync/sync_upload_connector.h"
 
 #include <QString>
 
 namespace tarsin::test {
+
+// A token that names the shop in its org_id claim, as the backend's tokens do; `tag` tells the
+// tokens of several devices apart.
+inline QString shopToken(const QString &tag, const QString &orgId = QStringLiteral("org-1"))
+{
+    nlohmann::json claims = {{"sub", "user-1"}, {"tag", tag.toStdString()}};
+    if (!orgId.isEmpty())
+        claims["org_id"] = orgId.toStdString();
+    return unsignedToken(QByteArray::fromStdString(claims.dump()));
+}
 
 // A signed-in session the test makes itself: a token, a user id, and an optional next token
 // that a refresh moves to.

@@ -49,7 +49,7 @@ TEST(SyncStatus, OnePhaseFromTheLibraryStatus)
     EXPECT_EQ(syncStatusFromLibrary(uploadError, 2).error, QStringLiteral("boom"));
     EXPECT_EQ(SyncStatusSnapshot::disabledSnapshot().toString(),
               QStringLiteral("SyncStatusSnapshot(SyncPhase.disabled, lastSynced=null, pending=0, "
-                             "error=null)"));
+                             "setAside=0, error=null)"));
     const auto failed =
         copySyncStatusAsError(syncStatusFromLibrary(synced, 4), QStringLiteral("x"));
     EXPECT_EQ(failed.phase, SyncPhase::error);
@@ -176,7 +176,8 @@ TEST_F(EngineTest, UploadsQueuedChangesAndConfirmsThem)
         return engine->snapshot().phase == SyncPhase::synced || engine->libraryStatus().connected;
     }));
     db->execute(
-        QStringLiteral("INSERT INTO parties (id, name, updated_at_ms) VALUES (?, 'Mine', 3)"),
+        QStringLiteral("INSERT INTO parties (id, name, org_id, updated_at_ms) VALUES (?, 'Mine', "
+                       "'org-1', 3)"),
         {uuidOf(1)});
     engine->triggerUpload();
     ASSERT_TRUE(test::spinUntil(
@@ -192,7 +193,8 @@ TEST_F(EngineTest, FailedUploadStaysQueuedAndIsRetried)
     engine->connectSyncEngine();
     service.failRestWrites(2, 503);
     db->execute(
-        QStringLiteral("INSERT INTO parties (id, name, updated_at_ms) VALUES (?, 'Mine', 3)"),
+        QStringLiteral("INSERT INTO parties (id, name, org_id, updated_at_ms) VALUES (?, 'Mine', "
+                       "'org-1', 3)"),
         {uuidOf(1)});
     engine->triggerUpload();
     ASSERT_TRUE(test::spinUntil([&] { return engine->snapshot().phase == SyncPhase::error; }));

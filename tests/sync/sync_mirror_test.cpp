@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sync_device_fixture.h"
+
 namespace tarsin {
 namespace {
 
@@ -33,107 +35,90 @@ TEST(MergeRules, Invoices)
     struct Case
     {
         const char *name;
+        QString localType;
         QString localStatus;
         SqlValue localDeleted;
-        std::int64_t localTime;
         QString pulledStatus;
         SqlValue pulledDeleted;
-        std::int64_t pulledTime;
         std::int64_t pulledTotal;
+        bool pulledNewer;
         InvoiceMergeOutcome outcome;
     };
+    const QString sale = QStringLiteral("sale");
+    const QString purchase = QStringLiteral("purchase");
     const QString fin = QStringLiteral("unpaid");
     const QString draft = QStringLiteral("draft");
     const Case cases[] = {
-        {"finalized set back to draft", fin, live, 1, draft, live, 9, 100,
+        {"finalized set back to draft", sale, fin, live, draft, live, 100, true,
          InvoiceMergeOutcome::rejectImmutable},
-        {"deleted here, older live elsewhere", fin, gone, 5, fin, live, 4, 100,
-         InvoiceMergeOutcome::rejectImmutable},
-        {"deleted here, restored elsewhere", fin, gone, 5, fin, live, 9, 100,
-         InvoiceMergeOutcome::applyRestore},
-        {"deleted elsewhere", fin, live, 5, fin, gone, 3, 100,
-         InvoiceMergeOutcome::applyVoidOrDerived},
-        {"not newer", fin, live, 5, QStringLiteral("paid"), live, 5, 100,
+        {"deleted here, older live elsewhere", sale, fin, gone, fin, live, 100, false,
          InvoiceMergeOutcome::noop},
-        {"draft edited elsewhere", draft, live, 5, draft, live, 9, 300,
+        {"deleted here, restored elsewhere later", sale, fin, gone, fin, live, 100, true,
+         InvoiceMergeOutcome::applyRestore},
+        {"deleted elsewhere later", sale, fin, live, fin, gone, 100, true,
+         InvoiceMergeOutcome::applyVoidOrDerived},
+        {"deleted elsewhere before an edit here", sale, fin, live, fin, gone, 100, false,
+         InvoiceMergeOutcome::noop},
+        {"not newer", sale, fin, live, QStringLiteral("paid"), live, 100, false,
+         InvoiceMergeOutcome::noop},
+        {"draft edited elsewhere", sale, draft, live, draft, live, 300, true,
          InvoiceMergeOutcome::applyLwwDraft},
-        {"finalized with other totals", fin, live, 5, fin, live, 9, 300,
+        {"finalized sale with other totals", sale, fin, live, fin, live, 300, true,
          InvoiceMergeOutcome::rejectImmutable},
-        {"finalized, paid elsewhere", fin, live, 5, QStringLiteral("paid"), live, 9, 100,
+        {"purchase bill edited elsewhere", purchase, fin, live, fin, live, 300, true,
+         InvoiceMergeOutcome::applyLwwDraft},
+        {"finalized, paid elsewhere", sale, fin, live, QStringLiteral("paid"), live, 100, true,
          InvoiceMergeOutcome::applyVoidOrDerived},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const SqlRow local = rowOf({{"uuid", QStringLiteral("i")},
+                                    {"invoice_type", c.localType},
                                     {"status", c.localStatus},
                                     {"deleted_at", c.localDeleted},
-                                    {"updated_at", c.localTime},
+                                    {"updated_at", std::int64_t(5)},
                                     {"total_paise", std::int64_t(100)}});
         const SyncValues pulled = {{QStringLiteral("uuid"), QStringLiteral("i")},
                                    {QStringLiteral("status"), c.pulledStatus},
                                    {QStringLiteral("deleted_at"), c.pulledDeleted},
-                                   {QStringLiteral("updated_at"), c.pulledTime},
+                                   {QStringLiteral("updated_at"), std::int64_t(9)},
                                    {QStringLiteral("total_paise"), c.pulledTotal}};
-        EXPECT_EQ(mergeInvoiceRow(local, pulled), c.outcome);
+        EXPECT_EQ(mergeInvoiceRow(local, pulled, c.pulledNewer), c.outcome);
     }
 }
 
-// One device: a local book, a sync file and an engine, sharing the stand-in service.
-struct Device
+// The version order every device and the server share: the time, then the device id. A local
+// row not waiting to be pushed is a version the server has already seen, so the server's
+// newest replaces it unless the local time is later.
+TEST(MergeRules, VersionOrder)
 {
-    explicit Device(test::SyncServiceStandIn &service, const QString &token)
-        : shop()
+    struct Case
     {
-        tokens.token = token;
-        service.acceptToken(token, QStringLiteral("owner"));
-        remote = SyncEngine::openSyncDatabase(folder.path());
-        writer = std::make_unique<SyncRestWriter>(service.url(), QStringLiteral("key"), tokens);
-        connector = std::make_unique<SyncUploadConnector>(*writer);
-        engine = std::make_unique<SyncEngine>(*remote, service.url(), tokens, *connector);
-        engine->setBackoff(50, 200);
-        start();
+        const char *name;
+        std::int64_t localTime;
+        bool pending;
+        const char *pulledDevice;
+        std::int64_t pulledTime;
+        bool pulledNewer;
+    };
+    const Case cases[] = {
+        {"later pulled time", 5, true, "dev-a", 9, true},
+        {"earlier pulled time", 9, true, "dev-z", 5, false},
+        {"equal time, higher device pulled", 5, true, "dev-c", 5, true},
+        {"equal time, lower device pulled", 5, true, "dev-a", 5, false},
+        {"same version", 5, true, "dev-b", 5, false},
+        {"equal time, nothing waiting here", 5, false, "dev-a", 5, true},
+        {"later local time, nothing waiting here", 9, false, "dev-z", 5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pulledIsNewer(c.localTime, c.pending, QStringLiteral("dev-b"), c.pulledTime,
+                                QString::fromLatin1(c.pulledDevice)),
+                  c.pulledNewer);
     }
-    ~Device() { stop(); }
+}
 
-    void start()
-    {
-        mirror = std::make_unique<SyncMirrorSession>(shop.db(), *remote, QStringLiteral("org-1"),
-                                                     QString());
-        QObject::connect(mirror.get(), &SyncMirrorSession::pushed, engine.get(),
-                         &SyncEngine::triggerUpload);
-        QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
-                         &SyncMirrorSession::requestMirrorPull);
-        engine->connectSyncEngine();
-        bool started = false;
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<void> {
-            started = co_await mirror->startMirrorSession();
-            done = true;
-        };
-        auto task = run();
-        EXPECT_TRUE(test::spinUntil([&] { return done; }));
-        EXPECT_TRUE(started);
-    }
-    void stop()
-    {
-        mirror.reset();
-        engine->disconnectSyncEngine();
-    }
-    bool settled()
-    {
-        return mirror->isIdle() && remote->pendingUploadCount() == 0 &&
-               engine->snapshot().phase == SyncPhase::synced;
-    }
-
-    test::Shop shop;
-    test::TempAppFolder folder;
-    test::TestSyncTokens tokens;
-    std::unique_ptr<SyncDatabase> remote;
-    std::unique_ptr<SyncRestWriter> writer;
-    std::unique_ptr<SyncUploadConnector> connector;
-    std::unique_ptr<SyncEngine> engine;
-    std::unique_ptr<SyncMirrorSession> mirror;
-};
+using test::Device;
 
 std::int64_t count(test::Shop &shop, const QString &sql, const SqlArgs &args = {})
 {

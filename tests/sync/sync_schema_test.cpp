@@ -18,20 +18,29 @@ SqlRow rowOf(std::vector<std::pair<QString, SqlValue>> entries)
     return SqlRow(names, std::move(values));
 }
 
-TEST(SyncSchema, DeclaresEighteenTablesWithCommonColumnsLast)
+TEST(SyncSchema, DeclaresTheTablesWithCommonColumnsLast)
 {
-    ASSERT_EQ(syncTables().size(), 18u);
+    ASSERT_EQ(syncTables().size(), 21u);
     const nlohmann::json schema = syncDatabaseSchema();
-    ASSERT_EQ(schema["tables"].size(), 18u);
+    ASSERT_EQ(schema["tables"].size(), 21u);
     EXPECT_EQ(schema["tables"][0]["name"], "orgs");
     const auto &orgColumns = schema["tables"][0]["columns"];
     EXPECT_EQ(orgColumns[orgColumns.size() - 3]["name"], "created_at_ms");
     const auto &invoices = schema["tables"][6];
     EXPECT_EQ(invoices["name"], "invoices");
     const auto &columns = invoices["columns"];
-    EXPECT_EQ(columns[columns.size() - 4]["name"], "org_id");
-    EXPECT_EQ(columns[columns.size() - 1]["name"], "deleted_at_ms");
-    EXPECT_EQ(mirroredTables().size(), 15);
+    EXPECT_EQ(columns[columns.size() - 5]["name"], "org_id");
+    EXPECT_EQ(columns[columns.size() - 2]["name"], "deleted_at_ms");
+    EXPECT_EQ(columns[columns.size() - 1]["name"], "updated_by_device");
+    EXPECT_EQ(mirroredTables().size(), 18);
+    // Money travels whole: accounts, their movements and the settlements of advances.
+    for (const char *table : {"money_accounts", "account_transactions", "payment_allocations"})
+        EXPECT_TRUE(isMirroredSyncTable(QString::fromLatin1(table))) << table;
+    // Parents come before the rows that refer to them.
+    EXPECT_LT(mirroredTables().indexOf(QStringLiteral("money_accounts")),
+              mirroredTables().indexOf(QStringLiteral("payments")));
+    EXPECT_LT(mirroredTables().indexOf(QStringLiteral("payments")),
+              mirroredTables().indexOf(QStringLiteral("payment_allocations")));
     EXPECT_FALSE(isMirroredSyncTable(QStringLiteral("orgs")));
     EXPECT_FALSE(isMirroredSyncTable(QStringLiteral("payments")));
     EXPECT_TRUE(isMirroredSyncTable(QStringLiteral("business_payments")));
@@ -50,6 +59,8 @@ TEST(SyncSchema, LocalRowsTravelUnderSyncNames)
                                   {"method", QStringLiteral("cheque")},
                                   {"cheque_status", QStringLiteral("cleared")},
                                   {"cleared_at", std::int64_t(30)},
+                                  {"account_uuid", QStringLiteral("acct-1")},
+                                  {"cheque_deposit_account_uuid", QStringLiteral("acct-2")},
                                   {"cheque_number", QStringLiteral("000123")}});
     const auto remote =
         localRowToRemote(QStringLiteral("payments"), payment, QStringLiteral("org-7"));
@@ -60,6 +71,9 @@ TEST(SyncSchema, LocalRowsTravelUnderSyncNames)
     EXPECT_EQ(*findValue(*remote, "payment_date_ms"), SqlValue(std::int64_t(1743445800000)));
     EXPECT_EQ(*findValue(*remote, "cheque_status"), SqlValue(QStringLiteral("cleared")));
     EXPECT_EQ(*findValue(*remote, "cleared_at"), SqlValue(std::int64_t(30)));
+    EXPECT_EQ(*findValue(*remote, "account_uuid"), SqlValue(QStringLiteral("acct-1")));
+    EXPECT_EQ(*findValue(*remote, "cheque_deposit_account_uuid"),
+              SqlValue(QStringLiteral("acct-2")));
     EXPECT_TRUE(isNull(*findValue(*remote, "deleted_at_ms")));
     EXPECT_EQ(findValue(*remote, "invoice_id"), nullptr);
     EXPECT_EQ(findValue(*remote, "cheque_number"), nullptr);
@@ -93,6 +107,15 @@ TEST(SyncSchema, SyncRowsComeBackUnderLocalNames)
     EXPECT_EQ(*findValue(local, "cess_paise"), SqlValue(std::int64_t(120)));
     for (const char *dropped : {"org_id", "party_id", "surprise", "invoice_date_ms", "id"})
         EXPECT_EQ(findValue(local, dropped), nullptr) << dropped;
+    // The version's device comes along for the merge, which never stores it.
+    EXPECT_NE(findValue(local, "updated_by_device"), nullptr);
+
+    const SqlRow transfer = rowOf({{"id", QStringLiteral("t-1")},
+                                   {"txn_date_ms", std::int64_t(1743445800000)},
+                                   {"amount_paise", std::int64_t(50000)}});
+    const SyncValues transferValues =
+        remoteRowToLocal(QStringLiteral("account_transactions"), transfer);
+    EXPECT_EQ(*findValue(transferValues, "txn_date"), SqlValue(std::int64_t(1743445800000)));
 
     const SqlRow item =
         rowOf({{"id", QStringLiteral("it")}, {"current_stock_milli", std::int64_t(99)}});

@@ -49,7 +49,7 @@ class UploadTest : public ::testing::Test
 protected:
     UploadTest()
     {
-        tokens.token = QStringLiteral("tok-1");
+        tokens.token = test::shopToken(QStringLiteral("tok-1"));
         service.acceptToken(tokens.token, tokens.userId);
         db = SyncEngine::openSyncDatabase(folder.path());
     }
@@ -71,13 +71,13 @@ protected:
     SyncUploadConnector connector{writer, [this](const DeadLetteredOp &op) { dead.push_back(op); }};
 };
 
-TEST_F(UploadTest, PutIsAnUpsertByUuidWithoutId)
+TEST_F(UploadTest, PutIsAnUpsertByShopAndUuidWithoutId)
 {
     addParty(kParty, QStringLiteral("Ravi & Sons"));
     EXPECT_TRUE(upload());
     EXPECT_FALSE(upload());
     ASSERT_EQ(service.restRequestLines().size(), 1);
-    EXPECT_EQ(service.restRequestLines()[0], "POST /rest/v1/parties?on_conflict=uuid");
+    EXPECT_EQ(service.restRequestLines()[0], "POST /rest/v1/parties?on_conflict=org_id,uuid");
     const nlohmann::ordered_json body = service.restBodies()[0];
     EXPECT_EQ(body.begin().key(), "uuid");
     EXPECT_EQ(body["uuid"], kParty.toStdString());
@@ -87,20 +87,108 @@ TEST_F(UploadTest, PutIsAnUpsertByUuidWithoutId)
     EXPECT_EQ(db->pendingUploadCount(), 0);
 }
 
-TEST_F(UploadTest, PatchAndDeleteGoByUuidFilter)
+// A patch carries only the changed columns; the upload sends the whole row as it is now, so
+// the server never holds a mixture of two versions. A delete goes by the uuid filter.
+TEST_F(UploadTest, APatchIsSentAsTheWholeRowAndDeleteGoesByUuidFilter)
 {
     addParty(kParty, QStringLiteral("A"));
+    db->execute(QStringLiteral("UPDATE parties SET phone = '98450' WHERE id = ?"), {kParty});
     upload();
-    db->execute(QStringLiteral("UPDATE parties SET name = 'B' WHERE id = ?"), {kParty});
-    db->execute(QStringLiteral("UPDATE parties SET name = 'B' WHERE id = ?"), {kParty});
-    db->execute(QStringLiteral("DELETE FROM parties WHERE id = ?"), {kParty});
+    while (upload()) {
+    }
+    db->execute(QStringLiteral("UPDATE parties SET name = 'B', updated_at_ms = 8, "
+                               "updated_by_device = 'dev-a' WHERE id = ?"),
+                {kParty});
     while (upload()) {
     }
     const auto &lines = service.restRequestLines();
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[1], "PATCH /rest/v1/parties?uuid=eq." + kParty.toUtf8());
-    EXPECT_EQ(lines.back(), "DELETE /rest/v1/parties?uuid=eq." + kParty.toUtf8());
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.back(), "POST /rest/v1/parties?on_conflict=org_id,uuid");
+    const nlohmann::ordered_json body = service.restBodies().back();
+    EXPECT_EQ(body["name"], "B");
+    EXPECT_EQ(body["phone"], "98450");
+    EXPECT_EQ(body["org_id"], "org-1");
+    EXPECT_EQ(body["updated_by_device"], "dev-a");
+    EXPECT_EQ(service.row(QStringLiteral("parties"), kParty)->at("phone"), "98450");
+
+    db->execute(QStringLiteral("DELETE FROM parties WHERE id = ?"), {kParty});
+    while (upload()) {
+    }
+    EXPECT_EQ(service.restRequestLines().back(),
+              "DELETE /rest/v1/parties?uuid=eq." + kParty.toUtf8());
     EXPECT_FALSE(service.row(QStringLiteral("parties"), kParty));
+}
+
+// A refusal about the session, not the row, stops the upload with a message and sets nothing
+// aside: the backend lacks a column of this version, or the token does not name the shop.
+TEST_F(UploadTest, ASessionRefusalStopsTheUploadAndKeepsEveryChange)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        QString code;
+        QString token;
+    };
+    const Case cases[] = {
+        {"column missing on the server", 400, QStringLiteral("PGRST204"), {}},
+        {"table missing on the server", 404, QStringLiteral("PGRST205"), {}},
+        {"token without the shop claim", 0, {}, test::shopToken(QStringLiteral("t"), QString())},
+        {"token of another shop",
+         0,
+         {},
+         test::shopToken(QStringLiteral("t"), QStringLiteral("org-2"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute(QStringLiteral("DELETE FROM parties"));
+        db->execute(QStringLiteral("DELETE FROM ps_crud"));
+        dead.clear();
+        if (c.status != 0)
+            service.refuseRow(kParty, c.status, c.code);
+        const QString kept = tokens.token;
+        if (!c.token.isEmpty()) {
+            tokens.token = c.token;
+            service.acceptToken(c.token, QStringLiteral("other-user"),
+                                c.name == std::string("token of another shop")
+                                    ? QStringLiteral("org-2")
+                                    : QString());
+        }
+        db->transaction([&] {
+            addParty(kParty, QStringLiteral("first"));
+            addParty(kParty2, QStringLiteral("second"));
+        });
+        EXPECT_THROW(upload(), SyncSessionRefusedError);
+        EXPECT_TRUE(dead.empty());
+        EXPECT_EQ(db->pendingUploadCount(), 2);
+        EXPECT_EQ(setAsideCount(*db), 0);
+        tokens.token = kept;
+        service.refuseRow(kParty, 0, QString());
+    }
+}
+
+// "Send again": a set-aside change goes up again as its row is now, and leaves the list.
+TEST_F(UploadTest, SendAgainUploadsTheSetAsideRowAsItIsNow)
+{
+    service.refuseRow(kParty, 409, QStringLiteral("23505"));
+    addParty(kParty, QStringLiteral("first"));
+    EXPECT_TRUE(upload());
+    ASSERT_EQ(setAsideCount(*db), 1);
+    ASSERT_EQ(setAsideChanges(*db).front().rowId, kParty);
+    EXPECT_FALSE(service.row(QStringLiteral("parties"), kParty));
+
+    // Still refused: set aside again, with the reason.
+    EXPECT_EQ(run(connector.resendSetAside(*db)), 0);
+    EXPECT_EQ(setAsideCount(*db), 1);
+
+    service.refuseRow(kParty, 0, QString());
+    db->execute(
+        QStringLiteral("UPDATE parties SET name = 'mended', updated_at_ms = 9 WHERE id = ?"),
+        {kParty});
+    db->execute(QStringLiteral("DELETE FROM ps_crud"));
+    EXPECT_EQ(run(connector.resendSetAside(*db)), 1);
+    EXPECT_EQ(setAsideCount(*db), 0);
+    EXPECT_EQ(service.row(QStringLiteral("parties"), kParty)->at("name"), "mended");
 }
 
 TEST_F(UploadTest, RefusedRowsAreSetAsideAndTheRestGoesOn)
@@ -178,7 +266,7 @@ TEST_F(UploadTest, FilterValuesAreEncodedNotPasted)
 TEST_F(UploadTest, ExpiredSessionRefreshesAndRetries)
 {
     addParty(kParty, QStringLiteral("A"));
-    service.revokeToken(QStringLiteral("tok-1"));
+    service.revokeToken(tokens.token);
     tokens.nextToken = QStringLiteral("tok-2");
     service.acceptToken(QStringLiteral("tok-2"), tokens.userId);
     EXPECT_TRUE(upload());

@@ -2,12 +2,19 @@
 
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/ui_helpers.h"
+#include "sync/sync_database.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_engine_controller.h"
 #include "sync/sync_status_provider.h"
 #include "sync/sync_status_texts.h"
+#include "sync/sync_upload_connector.h"
 #include "sync/ui/sync_status_header.h"
 
+#include <QCoro/QCoroFuture>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -19,6 +26,9 @@ SyncStatusDialog::SyncStatusDialog(ProviderContainer &container, QWidget *parent
     , m_header(new SyncStatusHeader(this))
     , m_rows(new QWidget(this))
     , m_lastError(new QWidget(this))
+    , m_container(container)
+    , m_setAside(new QWidget(this))
+    , m_setAsideList(new QWidget(this))
 {
     setObjectName(QStringLiteral("syncStatusDialog"));
     auto *layout = new QVBoxLayout(this);
@@ -45,6 +55,25 @@ SyncStatusDialog::SyncStatusDialog(ProviderContainer &container, QWidget *parent
     m_lastErrorText->setWordWrap(true);
     lastError->addWidget(m_lastErrorText);
     layout->addWidget(m_lastError);
+
+    // Changes the backend refused for good, with the reason each was given.
+    m_setAside->setObjectName(QStringLiteral("syncSetAside"));
+    auto *aside = new QVBoxLayout(m_setAside);
+    aside->setContentsMargins(0, 0, 0, 0);
+    aside->setSpacing(4);
+    aside->addWidget(makeLabel(QStringLiteral("Set aside"), TextSlot::TitleSmall, m_setAside,
+                               QStringLiteral("syncSetAsideHeading")));
+    m_setAsideList->setObjectName(QStringLiteral("syncSetAsideList"));
+    auto *list = new QVBoxLayout(m_setAsideList);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(2);
+    aside->addWidget(m_setAsideList);
+    QPushButton *again = makeButton(QStringLiteral("Send again"), ButtonVariant::Tonal, m_setAside,
+                                    QStringLiteral("syncSendAgainButton"));
+    connect(again, &QPushButton::clicked, this, [this] { sendAgain(); });
+    aside->addWidget(again, 0, Qt::AlignLeft);
+    m_setAside->setVisible(false);
+    layout->addWidget(m_setAside);
 
     QLabel *note = makeMutedLabel(
         QStringLiteral("Your business data is always safe on this device. Cloud sync is an "
@@ -85,6 +114,70 @@ void SyncStatusDialog::render()
     const std::optional<QString> error = syncStatusLastError(snapshot);
     m_lastErrorText->setText(error.value_or(QString()));
     m_lastError->setVisible(error.has_value());
+
+    if (snapshot.setAside != m_shownSetAside) {
+        m_shownSetAside = snapshot.setAside;
+        loadSetAside();
+    }
+}
+
+QCoro::Task<> SyncStatusDialog::loadSetAside()
+{
+    QPointer<SyncStatusDialog> self(this);
+    if (m_shownSetAside <= 0) {
+        m_setAside->setVisible(false);
+        co_return;
+    }
+    SyncEngine *engine = m_container.read(syncEngineControllerProvider).currentEngine();
+    if (engine == nullptr) {
+        m_setAside->setVisible(false);
+        co_return;
+    }
+    std::vector<SetAsideChange> changes;
+    try {
+        auto reading = engine->database().run([](SyncDatabase &db) { return setAsideChanges(db); });
+        changes = co_await reading;
+    } catch (const std::exception &) {
+        // The file closed meanwhile: nothing to list.
+    }
+    if (!self)
+        co_return;
+    auto *list = static_cast<QVBoxLayout *>(m_setAsideList->layout());
+    clearLayout(list);
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < changes.size() && i < kShown; ++i) {
+        const SetAsideChange &change = changes[i];
+        QLabel *line =
+            makeLabel(change.table + QLatin1Char('/') + change.rowId + QStringLiteral(" \u2014 ") +
+                          change.reason,
+                      TextSlot::BodySmall, m_setAsideList, QStringLiteral("syncSetAsideRow"));
+        line->setWordWrap(true);
+        list->addWidget(line);
+    }
+    if (changes.size() > kShown)
+        list->addWidget(makeMutedLabel(QStringLiteral("and ") +
+                                           QString::number(changes.size() - kShown) +
+                                           QStringLiteral(" more"),
+                                       TextSlot::BodySmall, m_setAsideList));
+    m_setAside->setVisible(!changes.empty());
+}
+
+QCoro::Task<> SyncStatusDialog::sendAgain()
+{
+    QPointer<SyncStatusDialog> self(this);
+    SyncEngine *engine = m_container.read(syncEngineControllerProvider).currentEngine();
+    if (engine == nullptr)
+        co_return;
+    try {
+        auto sending = engine->resendSetAside();
+        co_await sending;
+    } catch (const std::exception &) {
+        // Not reached or refused as a session: the status shows why; the list stays.
+    }
+    if (!self)
+        co_return;
+    m_shownSetAside = -1;
+    render();
 }
 
 QCoro::Task<> openSyncStatusDialog(QWidget *from, ProviderContainer &container)

@@ -27,6 +27,9 @@ public:
 
 private:
     void render();
+    // The set-aside list, read from the sync file when the count changes.
+    QCoro::Task<> loadSetAside();
+    QCoro::Task<> sendAgain();
 
     ProviderWatch<SyncStatusSnapshot> *m_status;
     ProviderWatch<SyncGateDecision> *m_gate;
@@ -34,6 +37,10 @@ private:
     QWidget *m_rows;
     QWidget *m_lastError;
     QLabel *m_lastErrorText;
+    ProviderContainer &m_container;
+    QWidget *m_setAside;
+    QWidget *m_setAsideList;
+    std::int64_t m_shownSetAside = -1;
 };
 
 // Shows the status dialog over the window of `from` until it is closed.

@@ -1,0 +1,648 @@
+// Two and three devices of one shop, each with its own clock, writing offline and coming back
+// in either order: every book ends with the same rows as the others and the server, and the
+// same bill statuses, stock and party balances, without a restart.
+#include "database/tables/all_tables.h"
+#include "money/payments_dao.h"
+#include "parties/party_balances_dao.h"
+#include "sync/sync_local_writer.h"
+#include "sync/sync_status_texts.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include "sync_device_fixture.h"
+
+namespace tarsin {
+namespace {
+
+using test::Device;
+
+constexpr std::int64_t kWall = 1'760'000'000'000; // the true time of the tests' world
+constexpr std::int64_t kMinute = 60'000;
+
+void spinFor(int millis)
+{
+    QElapsedTimer timer;
+    timer.start();
+    test::spinUntil([&] { return timer.elapsed() >= millis; }, millis + 1000);
+}
+
+// The book's clock for the next writes: the tests' world time as one device's clock reads it.
+void clockAt(std::int64_t millis)
+{
+    setClockOverride([millis] { return millis; });
+}
+
+// Every mirrored row of the book with its mirrored columns (the company profile aside: each
+// device keeps its own), the derived figures, and each party's balance, as text.
+QStringList bookOf(Device &device)
+{
+    return device.shop.run([](Connection &c) {
+        QStringList lines;
+        for (const QString &table : mirroredTables()) {
+            if (table == QLatin1String("company_profile"))
+                continue;
+            QStringList columns = {QStringLiteral("uuid"), QStringLiteral("updated_at"),
+                                   QStringLiteral("deleted_at")};
+            for (const SyncColumn &column : mirroredColumns(remoteTableName(table))) {
+                QString local = QString::fromLatin1(column.name);
+                for (const auto &[l, r] : mirrorDateColumns(table)) {
+                    if (local == QLatin1String(r))
+                        local = QString::fromLatin1(l);
+                }
+                columns << local;
+            }
+            if (table == QLatin1String("items"))
+                columns << QStringLiteral("current_stock_milli");
+            for (const SqlRow &row :
+                 c.query(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY uuid"))) {
+                QStringList values;
+                for (int i = 0; i < row.size(); ++i) {
+                    const SqlValue &v = row.at(i);
+                    values << (isNull(v) ? QStringLiteral("~")
+                               : std::holds_alternative<std::int64_t>(v)
+                                   ? QString::number(std::get<std::int64_t>(v))
+                               : std::holds_alternative<QString>(v) ? std::get<QString>(v)
+                                                                    : QStringLiteral("?"));
+                }
+                lines << table + QLatin1Char(':') + values.join(QLatin1Char('|'));
+            }
+        }
+        const PartyOutstandingMap balances = PartyBalancesDao(c).partyOutstanding();
+        for (const SqlRow &party :
+             c.query(QStringLiteral("SELECT id, uuid FROM parties ORDER BY uuid"))) {
+            lines << QStringLiteral("balance:") + party.text("uuid") + QLatin1Char('=') +
+                         QString::number(balances.value(party.intValue("id"), 0));
+        }
+        return lines;
+    });
+}
+
+bool allSettled(const std::vector<Device *> &devices)
+{
+    for (Device *d : devices) {
+        if (!d->settled())
+            return false;
+    }
+    return true;
+}
+
+// Settled twice in a row, a moment apart: a late checkpoint would start another round.
+::testing::AssertionResult converge(const std::vector<Device *> &devices, int millis = 30000)
+{
+    const bool ok = test::spinUntil(
+        [&] {
+            if (!allSettled(devices))
+                return false;
+            spinFor(150);
+            if (!allSettled(devices))
+                return false;
+            const QStringList first = bookOf(*devices.front());
+            for (Device *d : devices) {
+                if (bookOf(*d) != first)
+                    return false;
+            }
+            return true;
+        },
+        millis);
+    if (ok)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "books differ or never settle:";
+    const QStringList first = bookOf(*devices.front());
+    for (std::size_t i = 1; i < devices.size(); ++i) {
+        const QStringList other = bookOf(*devices[i]);
+        for (const QString &line : first) {
+            if (!other.contains(line))
+                failure << "\n  device 0 only: " << line.toStdString();
+        }
+        for (const QString &line : other) {
+            if (!first.contains(line))
+                failure << "\n  device " << i << " only: " << line.toStdString();
+        }
+    }
+    return failure;
+}
+
+QString partyUuid(Device &d, std::int64_t id)
+{
+    return d.shop.run([&](Connection &c) {
+        return c.queryOne(QStringLiteral("SELECT uuid FROM parties WHERE id = ?"), {id})
+            ->text("uuid");
+    });
+}
+
+std::int64_t idOf(Device &d, const QString &table, const QString &uuid)
+{
+    return d.shop.run([&](Connection &c) {
+        const auto row = c.queryOne(
+            QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE uuid = ?"), {uuid});
+        return row ? row->intValue("id") : std::int64_t(-1);
+    });
+}
+
+void editParty(Device &d, const QString &uuid, const QString &column, const QString &value)
+{
+    // The column comes from the test's own list.
+    d.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE parties SET ") + column +
+                      QStringLiteral(" = ?, updated_at = ? WHERE uuid = ?"),
+                  {value, nowUtcMillis(), uuid});
+    });
+}
+
+void deleteParty(Device &d, const QString &uuid)
+{
+    d.shop.run([&](Connection &c) {
+        const std::int64_t now = nowUtcMillis();
+        c.execute(
+            QStringLiteral("UPDATE parties SET deleted_at = ?, updated_at = ? WHERE uuid = ?"),
+            {now, now, uuid});
+    });
+}
+
+void pay(Device &d, std::int64_t invoiceId, std::int64_t paise)
+{
+    d.shop.run([&](Connection &c) {
+        PaymentsCompanion payment;
+        payment.invoiceId = std::optional<std::int64_t>(invoiceId);
+        payment.direction = QStringLiteral("in");
+        payment.amountPaise = paise;
+        payment.paymentDate = nowUtcMillis();
+        payment.method = QStringLiteral("cash");
+        PaymentsDao(c).insertInvoicePayment(payment);
+    });
+}
+
+void offline(Device &d)
+{
+    d.engine->disconnectSyncEngine();
+}
+
+void online(Device &d)
+{
+    d.engine->connectSyncEngine();
+}
+
+// A sale of 1 unit at ₹1,000 (₹1,180 with tax) on the device, with a party.
+struct Sale
+{
+    QString invoiceUuid;
+    QString partyUuid;
+};
+
+Sale makeSale(Device &d, const QString &partyName)
+{
+    const std::int64_t partyId = d.shop.addParty(partyName);
+    const Invoice sale = d.shop.wait(d.shop.invoices().createSale(
+        test::billOf(kWall, {test::lineOf(std::nullopt, 1'000, 100'000)}, partyId)));
+    return {sale.uuid, partyUuid(d, partyId)};
+}
+
+TEST(ClockSkew, TwoOfflinePaymentsOnOneBillCountOnBothBooks)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    // A's clock is ten minutes slow, B's ten minutes fast.
+    clockAt(kWall - 10 * kMinute);
+    const Sale sale = makeSale(a, QStringLiteral("Meena Stores"));
+    ASSERT_TRUE(converge({&a, &b}));
+
+    offline(a);
+    offline(b);
+    clockAt(kWall + 5 * kMinute - 10 * kMinute);
+    pay(a, idOf(a, QStringLiteral("invoices"), sale.invoiceUuid), 50'000);
+    clockAt(kWall + 1 * kMinute + 10 * kMinute);
+    pay(b, idOf(b, QStringLiteral("invoices"), sale.invoiceUuid), 20'000);
+    online(a);
+    online(b);
+    ASSERT_TRUE(converge({&a, &b}));
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"),
+                                {sale.invoiceUuid}),
+                  70'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND "
+                                               "status = 'partial'"),
+                                {sale.invoiceUuid}),
+                  1);
+    }
+    EXPECT_EQ(service.rowCount(QStringLiteral("business_payments")), 2);
+}
+
+// A row written on a device whose clock is far behind still leaves it, and reaches the other
+// device, at once: no watermark of another device's time holds it back.
+TEST(ClockSkew, ARowFromADeviceWithASlowClockIsSentAndTaken)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall + 10 * kMinute);
+    const Sale first = makeSale(b, QStringLiteral("Fast Clock Traders"));
+    ASSERT_TRUE(converge({&a, &b}));
+    clockAt(kWall - 10 * kMinute);
+    const Sale second = makeSale(a, QStringLiteral("Slow Clock Traders"));
+    ASSERT_TRUE(converge({&a, &b}));
+    EXPECT_EQ(b.shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid IN (?, ?)"),
+                           {first.invoiceUuid, second.invoiceUuid}),
+              2);
+    EXPECT_TRUE(service.row(QStringLiteral("invoices"), second.invoiceUuid));
+}
+
+// The same party edited offline on both devices, one the name and the other the phone: the
+// newer version wins whole everywhere, never a mixture, whichever comes back first.
+TEST(ClockSkew, TheSameRowEditedOfflineOnBothEndsAsTheNewerVersionEverywhere)
+{
+    struct Case
+    {
+        const char *name;
+        std::int64_t aSkew;
+        std::int64_t bSkew;
+        bool aBackFirst;
+        bool aWins;
+    };
+    const Case cases[] = {
+        {"A later, A back first", 10 * kMinute, -10 * kMinute, true, true},
+        {"A later, B back first", 10 * kMinute, -10 * kMinute, false, true},
+        {"B later, A back first", -10 * kMinute, 10 * kMinute, true, false},
+        {"B later, B back first", -10 * kMinute, 10 * kMinute, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SyncServiceStandIn service;
+        Device a(service, QStringLiteral("tok-a"));
+        Device b(service, QStringLiteral("tok-b"));
+        clockAt(kWall);
+        const QString party = partyUuid(a, a.shop.addParty(QStringLiteral("Old Name")));
+        ASSERT_TRUE(converge({&a, &b}));
+
+        offline(a);
+        offline(b);
+        clockAt(kWall + kMinute + c.aSkew);
+        editParty(a, party, QStringLiteral("name"), QStringLiteral("Name from A"));
+        clockAt(kWall + kMinute + c.bSkew);
+        editParty(b, party, QStringLiteral("phone"), QStringLiteral("98450 00000"));
+        online(c.aBackFirst ? a : b);
+        ASSERT_TRUE(test::spinUntil([&] { return (c.aBackFirst ? a : b).settled(); }, 20000));
+        online(c.aBackFirst ? b : a);
+        ASSERT_TRUE(converge({&a, &b}));
+
+        const auto row = service.row(QStringLiteral("parties"), party);
+        ASSERT_TRUE(row);
+        for (Device *d : {&a, &b}) {
+            const auto local = d->shop.run([&](Connection &conn) {
+                return conn.queryOne(
+                    QStringLiteral("SELECT name, phone FROM parties WHERE uuid = ?"), {party});
+            });
+            EXPECT_EQ(local->text("name"),
+                      c.aWins ? QStringLiteral("Name from A") : QStringLiteral("Old Name"));
+            EXPECT_EQ(local->text("phone"), c.aWins ? QString() : QStringLiteral("98450 00000"));
+        }
+        EXPECT_EQ(QString::fromStdString(row->value("name", std::string())),
+                  c.aWins ? QStringLiteral("Name from A") : QStringLiteral("Old Name"));
+    }
+}
+
+// Delete on one device, edit on the other, offline: the newer of the two stands everywhere.
+TEST(ClockSkew, DeleteAgainstEditEndsTheSameBothWays)
+{
+    for (const bool deleteIsNewer : {true, false}) {
+        for (const bool deleterBackFirst : {true, false}) {
+            SCOPED_TRACE(std::string(deleteIsNewer ? "delete newer" : "edit newer") +
+                         (deleterBackFirst ? ", deleter back first" : ", editor back first"));
+            test::SyncServiceStandIn service;
+            Device a(service, QStringLiteral("tok-a"));
+            Device b(service, QStringLiteral("tok-b"));
+            clockAt(kWall);
+            const QString party = partyUuid(a, a.shop.addParty(QStringLiteral("Kept or Gone")));
+            ASSERT_TRUE(converge({&a, &b}));
+            offline(a);
+            offline(b);
+            clockAt(kWall + (deleteIsNewer ? 9 : 3) * kMinute);
+            deleteParty(a, party);
+            clockAt(kWall + (deleteIsNewer ? 3 : 9) * kMinute);
+            editParty(b, party, QStringLiteral("name"), QStringLiteral("Edited"));
+            online(deleterBackFirst ? a : b);
+            ASSERT_TRUE(
+                test::spinUntil([&] { return (deleterBackFirst ? a : b).settled(); }, 20000));
+            online(deleterBackFirst ? b : a);
+            ASSERT_TRUE(converge({&a, &b}));
+            EXPECT_EQ(b.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ? "
+                                                  "AND deleted_at IS NOT NULL"),
+                                   {party}),
+                      deleteIsNewer ? 1 : 0);
+        }
+    }
+}
+
+// Two edits at the very same millisecond: the device with the higher id wins on every device
+// and the server alike.
+TEST(ClockSkew, EqualTimesAreSettledByTheDeviceId)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const QString party = partyUuid(a, a.shop.addParty(QStringLiteral("Tie")));
+    ASSERT_TRUE(converge({&a, &b}));
+    offline(a);
+    offline(b);
+    clockAt(kWall + kMinute);
+    editParty(a, party, QStringLiteral("name"), QStringLiteral("From A"));
+    editParty(b, party, QStringLiteral("name"), QStringLiteral("From B"));
+    online(a);
+    online(b);
+    ASSERT_TRUE(converge({&a, &b}));
+    ASSERT_LT(a.deviceId, b.deviceId);
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ? AND name = "
+                                          "'From B'"),
+                           {party}),
+              1);
+    EXPECT_EQ(
+        service.row(QStringLiteral("parties"), party)->value("updated_by_device", std::string()),
+        b.deviceId.toStdString());
+}
+
+// An advance settled against a bill on one device is settled on the other: it is not offered
+// again there, and the bill shows it paid.
+TEST(MoneyTravelsWhole, AnAdvanceSettledOnOneDeviceIsSettledOnTheOther)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const Sale sale = makeSale(a, QStringLiteral("Advance Payer"));
+    const std::int64_t partyOnA = idOf(a, QStringLiteral("parties"), sale.partyUuid);
+    const Payment advance = a.shop.run([&](Connection &c) {
+        PaymentsCompanion payment;
+        payment.partyId = std::optional<std::int64_t>(partyOnA);
+        payment.direction = QStringLiteral("in");
+        payment.amountPaise = 50'000;
+        payment.paymentDate = kWall;
+        payment.method = QStringLiteral("upi");
+        return PaymentsDao(c).insertOnAccountPayment(payment);
+    });
+    ASSERT_TRUE(converge({&a, &b}));
+    clockAt(kWall + kMinute);
+    a.shop.run([&](Connection &c) {
+        PaymentsDao(c).settleOnAccountPayment(
+            advance.id, {{idOf(a, QStringLiteral("invoices"), sale.invoiceUuid), 30'000}});
+    });
+    ASSERT_TRUE(converge({&a, &b}));
+    const std::int64_t partyOnB = idOf(b, QStringLiteral("parties"), sale.partyUuid);
+    const auto advancesOnB =
+        b.shop.run([&](Connection &c) { return PaymentsDao(c).getPartyAdvancePayments(partyOnB); });
+    ASSERT_EQ(advancesOnB.size(), 1u);
+    EXPECT_EQ(advancesOnB[0].allocatedPaise, 30'000);
+    EXPECT_EQ(b.shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"),
+                           {sale.invoiceUuid}),
+              30'000);
+    EXPECT_EQ(service.rowCount(QStringLiteral("payment_allocations")), 1);
+    // The account the advance went into travels with it.
+    EXPECT_EQ(b.shop.count(QStringLiteral("SELECT count(*) FROM payments p JOIN money_accounts m "
+                                          "ON m.uuid = p.account_uuid WHERE p.uuid = ?"),
+                           {advance.uuid}),
+              a.shop.count(QStringLiteral("SELECT count(*) FROM payments p JOIN money_accounts m "
+                                          "ON m.uuid = p.account_uuid WHERE p.uuid = ?"),
+                           {advance.uuid}));
+}
+
+// A bill's paid amount and status on a device come from the payments it holds, never from a
+// pulled row.
+TEST(DerivedFigures, APulledBillTakesItsPaidAmountFromThePaymentsHere)
+{
+    test::SyncServiceStandIn service;
+    const QString invoice = QStringLiteral("00000000-0000-4000-8000-0000000b0001");
+    service.seedRow(QStringLiteral("invoices"), invoice,
+                    {{"invoice_type", "sale"},
+                     {"invoice_number", "A-1"},
+                     {"invoice_date_ms", kWall},
+                     {"subtotal_paise", 50'000},
+                     {"total_paise", 50'000},
+                     {"paid_paise", 20'000},
+                     {"status", "paid"},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    service.seedRow(QStringLiteral("business_payments"),
+                    QStringLiteral("00000000-0000-4000-8000-0000000c0001"),
+                    {{"invoice_uuid", invoice.toStdString()},
+                     {"direction", "in"},
+                     {"amount_paise", 30'000},
+                     {"payment_date_ms", kWall},
+                     {"method", "cash"},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    Device a(service, QStringLiteral("tok-a"));
+    ASSERT_TRUE(test::spinUntil([&] { return a.settled(); }, 20000));
+    EXPECT_EQ(
+        a.shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"), {invoice}),
+        30'000);
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND "
+                                          "status = 'partial'"),
+                           {invoice}),
+              1);
+    // The figures worked out here are not a change to send.
+    EXPECT_EQ(a.remote->pendingUploadCount(), 0);
+}
+
+// An edited purchase bill reaches the other device as a new version of the whole bill: the new
+// header over the new lines, and the stock that follows them.
+TEST(PurchaseEdits, AnEditedPurchaseBillArrivesWhole)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const std::int64_t supplier = a.shop.addParty(QStringLiteral("Wholesale Mart"));
+    const Item item = a.shop.addItem(QStringLiteral("Dal 1kg"), 0);
+    const Invoice bill = a.shop.wait(a.shop.invoices().createPurchase(
+        test::billOf(kWall, {test::lineOf(item.id, 10'000, 10'000)}, supplier),
+        QStringLiteral("S-9"), kWall));
+    ASSERT_TRUE(converge({&a, &b}));
+    clockAt(kWall + kMinute);
+    const auto edited = a.shop.wait(a.shop.invoices().updatePurchase(
+        bill.id, test::billOf(kWall, {test::lineOf(item.id, 24'000, 10'000)}, supplier),
+        QStringLiteral("S-9"), kWall));
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(converge({&a, &b}));
+    const auto onB = b.shop.run([&](Connection &c) {
+        return c.queryOne(QStringLiteral("SELECT total_paise, (SELECT SUM(line_total_paise) FROM "
+                                         "invoice_lines l WHERE l.invoice_uuid = i.uuid AND "
+                                         "l.deleted_at IS NULL) AS lines FROM invoices i WHERE "
+                                         "uuid = ?"),
+                          {bill.uuid});
+    });
+    ASSERT_TRUE(onB);
+    EXPECT_EQ(onB->intValue("total_paise"), edited->totalPaise);
+    EXPECT_EQ(onB->intValue("lines"), edited->totalPaise);
+    EXPECT_EQ(b.shop.count(QStringLiteral("SELECT current_stock_milli FROM items WHERE uuid = ?"),
+                           {item.uuid}),
+              24'000);
+}
+
+// A change the backend refuses for good is counted, listed and can be sent again; the books
+// are not called in step meanwhile.
+TEST(Refusals, ARefusedChangeIsSeenAndSentAgain)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const std::int64_t partyId = a.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO parties (uuid, type, name, created_at, updated_at) "
+                                 "VALUES ('00000000-0000-4000-8000-0000000d0001', 'customer', "
+                                 "'Refused Ltd', ?, ?)"),
+                  {kWall, kWall});
+        return c.lastInsertRowId();
+    });
+    Q_UNUSED(partyId);
+    const QString uuid = QStringLiteral("00000000-0000-4000-8000-0000000d0001");
+    service.refuseRow(uuid, 409, QStringLiteral("23505"));
+    clockAt(kWall + kMinute);
+    editParty(a, uuid, QStringLiteral("name"), QStringLiteral("Refused Ltd (new)"));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return a.engine->snapshot().setAside == 1 && a.settled(); }, 20000))
+        << a.engine->snapshot().toString().toStdString() << " idle " << a.mirror->isIdle();
+    // Up to date as far as the queue goes, but not in step: the chip says so.
+    EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->tone, SyncTone::error);
+    EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->label, QStringLiteral("Needs attention (1)"));
+    EXPECT_EQ(setAsideChanges(*a.remote).front().rowId, uuid);
+
+    service.refuseRow(uuid, 0, QString());
+    bool done = false;
+    auto again = [&]() -> QCoro::Task<void> {
+        co_await a.engine->resendSetAside();
+        done = true;
+    };
+    auto task = again();
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    ASSERT_TRUE(converge({&a, &b}));
+    EXPECT_EQ(a.engine->snapshot().setAside, 0);
+    EXPECT_EQ(b.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ? AND name = "
+                                          "'Refused Ltd (new)'"),
+                           {uuid}),
+              1);
+}
+
+// One malformed row in the sync file is set aside with a log line; every other row and table
+// still comes in.
+TEST(MalformedRows, OneBadRowIsSetAsideAndTheRestArrives)
+{
+    test::SyncServiceStandIn service;
+    service.seedRow(QStringLiteral("parties"),
+                    QStringLiteral("00000000-0000-4000-8000-0000000e0001"),
+                    {{"type", "customer"},
+                     {"name", "Bad Balance"},
+                     {"opening_balance_paise", "five hundred"},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    service.seedRow(QStringLiteral("parties"),
+                    QStringLiteral("00000000-0000-4000-8000-0000000e0002"),
+                    {{"type", "customer"},
+                     {"name", "Good Party"},
+                     {"opening_balance_paise", 500},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    service.seedRow(QStringLiteral("items"), QStringLiteral("00000000-0000-4000-8000-0000000e0003"),
+                    {{"name", "Later Table Item"},
+                     {"unit", "pcs"},
+                     {"is_service", 0},
+                     {"opening_stock_milli", 1000},
+                     {"org_id", "org-1"},
+                     {"created_at_ms", 1},
+                     {"updated_at_ms", 1}});
+    Device a(service, QStringLiteral("tok-a"));
+    ASSERT_TRUE(test::spinUntil([&] { return a.settled(); }, 20000));
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE name IN ('Good "
+                                          "Party', 'Bad Balance')")),
+              1);
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM items WHERE name = 'Later Table "
+                                          "Item'")),
+              1);
+    ASSERT_TRUE(test::spinUntil([&] { return a.engine->snapshot().setAside == 1; }, 5000));
+    const auto aside = setAsideChanges(*a.remote);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].op, QStringLiteral("receive"));
+    EXPECT_TRUE(aside[0].reason.contains(QStringLiteral("opening_balance_paise")));
+}
+
+// Three devices with their own clocks, 2,000 random writes and random offline spells: every
+// book ends equal to the others.
+TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    Device c(service, QStringLiteral("tok-c"));
+    std::vector<Device *> devices = {&a, &b, &c};
+    const std::int64_t skew[] = {-7 * kMinute, 0, 9 * kMinute};
+    QRandomGenerator random(41);
+    clockAt(kWall);
+    std::vector<QString> parties;
+    std::vector<QString> bills;
+    for (int i = 0; i < 4; ++i) {
+        const Sale sale = makeSale(a, QStringLiteral("Soak Party %1").arg(i));
+        parties.push_back(sale.partyUuid);
+        bills.push_back(sale.invoiceUuid);
+    }
+    ASSERT_TRUE(converge(devices, 60000));
+    std::int64_t wall = kWall;
+    std::vector<bool> isOnline = {true, true, true};
+    const int writes = qEnvironmentVariableIntValue("TARSIN_SOAK_WRITES") > 0
+                           ? qEnvironmentVariableIntValue("TARSIN_SOAK_WRITES")
+                           : 2000;
+    for (int write = 0; write < writes; ++write) {
+        const int who = static_cast<int>(random.bounded(3));
+        Device &d = *devices[static_cast<std::size_t>(who)];
+        wall += 1 + random.bounded(2000);
+        clockAt(wall + skew[who]);
+        if (random.bounded(40) == 0) {
+            isOnline[who] ? offline(d) : online(d);
+            isOnline[who] = !isOnline[who];
+        }
+        const QString party = parties[random.bounded(static_cast<int>(parties.size()))];
+        switch (random.bounded(5)) {
+        case 0:
+        case 1:
+            editParty(d, party, QStringLiteral("name"),
+                      QStringLiteral("Name %1 by %2").arg(write).arg(who));
+            break;
+        case 2:
+            editParty(d, party, QStringLiteral("phone"), QString::number(write));
+            break;
+        case 3: {
+            const QString bill = bills[random.bounded(static_cast<int>(bills.size()))];
+            const std::int64_t id = idOf(d, QStringLiteral("invoices"), bill);
+            if (id > 0)
+                pay(d, id, 100 + random.bounded(500));
+            break;
+        }
+        default:
+            if (random.bounded(3) == 0)
+                parties.push_back(
+                    partyUuid(d, d.shop.addParty(QStringLiteral("New %1").arg(write))));
+            else
+                editParty(d, party, QStringLiteral("email"),
+                          QStringLiteral("p%1@shop.test").arg(write));
+            break;
+        }
+        if (write % 50 == 0)
+            spinFor(20);
+    }
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (!isOnline[i])
+            online(*devices[i]);
+    }
+    ASSERT_TRUE(converge(devices, 180000));
+    EXPECT_EQ(service.rowCount(QStringLiteral("parties")),
+              a.shop.count(QStringLiteral("SELECT count(*) FROM parties")));
+}
+
+} // namespace
+} // namespace tarsin

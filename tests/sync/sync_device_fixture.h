@@ -1,0 +1,78 @@
+#pragma once
+
+#include "invoicing/invoicing_fixture.h"
+#include "support/sync_service_stand_in.h"
+#include "support/sync_test_tokens.h"
+#include "support/temp_app_folder.h"
+#include "support/wait.h"
+#include "sync/sync_database.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_mirror_session.h"
+#include "sync/sync_upload_connector.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarsin::test {
+
+// One device: a local book, a sync file and an engine, sharing the stand-in service.
+struct Device
+{
+    explicit Device(SyncServiceStandIn &service, const QString &token)
+        : shop()
+    {
+        tokens.token = shopToken(token);
+        service.acceptToken(tokens.token, QStringLiteral("owner"));
+        deviceId = QStringLiteral("device-") + token;
+        remote = SyncEngine::openSyncDatabase(folder.path());
+        writer = std::make_unique<SyncRestWriter>(service.url(), QStringLiteral("key"), tokens);
+        connector = std::make_unique<SyncUploadConnector>(*writer);
+        engine = std::make_unique<SyncEngine>(*remote, service.url(), tokens, *connector);
+        engine->setBackoff(50, 200);
+        start();
+    }
+    ~Device() { stop(); }
+
+    void start()
+    {
+        mirror = std::make_unique<SyncMirrorSession>(shop.db(), *remote, QStringLiteral("org-1"),
+                                                     QString(), deviceId);
+        QObject::connect(mirror.get(), &SyncMirrorSession::pushed, engine.get(),
+                         &SyncEngine::triggerUpload);
+        QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
+                         &SyncMirrorSession::requestMirrorPull);
+        engine->connectSyncEngine();
+        bool started = false;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            started = co_await mirror->startMirrorSession();
+            done = true;
+        };
+        auto task = run();
+        EXPECT_TRUE(spinUntil([&] { return done; }));
+        EXPECT_TRUE(started);
+    }
+    void stop()
+    {
+        mirror.reset();
+        engine->disconnectSyncEngine();
+    }
+    bool settled()
+    {
+        return mirror->isIdle() && remote->pendingUploadCount() == 0 &&
+               engine->snapshot().phase == SyncPhase::synced;
+    }
+
+    Shop shop;
+    TempAppFolder folder;
+    TestSyncTokens tokens;
+    QString deviceId;
+    std::unique_ptr<SyncDatabase> remote;
+    std::unique_ptr<SyncRestWriter> writer;
+    std::unique_ptr<SyncUploadConnector> connector;
+    std::unique_ptr<SyncEngine> engine;
+    std::unique_ptr<SyncMirrorSession> mirror;
+};
+
+} // namespace tarsin::test
