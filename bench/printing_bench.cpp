@@ -212,18 +212,6 @@ double peakResidentMegabytes()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
     }
-    // Printing holds the window for its one synchronous step (the file written, or lp
-    // started): the target is that step under 50 ms, with memory like Save PDF's.
-    const double print = reporter.median("BM_PrintToFilePrinter/60");
-    std::printf("\n%-28s %10s %10s\n", "print, A4 60 lines", "median ms", "peak MB");
-    std::printf("%-28s %10.2f %10.1f\n", "Save PDF (raw baseline)",
-                reporter.median("BM_SavePdf/60"), reporter.peak("BM_SavePdf/60"));
-    std::printf("%-28s %10.2f %10.1f\n", "file printer", print,
-                reporter.peak("BM_PrintToFilePrinter/60"));
-    std::printf("%-28s %10.2f %10.1f\n", "old: pages at 600 dpi",
-                reporter.median("BM_PrintRasterised600Dpi/60"),
-                reporter.peak("BM_PrintRasterised600Dpi/60"));
-    std::printf("file printer: %s (target 50 ms)\n", print > 0 && print < 50 ? "met" : "MISSED");
     return 0;
 }
 

@@ -96,7 +96,8 @@ std::vector<SyncStatusRow> syncStatusRows(const SyncStatusSnapshot &snapshot,
         if (snapshot.phase == SyncPhase::synced)
             rows.front().value = QStringLiteral("Not in step");
         rows.push_back({QStringLiteral("Set aside"),
-                        QString::number(snapshot.setAside) + QStringLiteral(" change(s) the server refused; see the log"),
+                        QString::number(snapshot.setAside) +
+                            QStringLiteral(" change(s) the server refused; see the log"),
                         QStringLiteral("sync_set_aside_count")});
     }
     if (gate && !gate->allowed && !gate->reason.isEmpty())

@@ -240,13 +240,10 @@ TEST_F(ChequeBalanceRules, AnEmptyStatusIsAnOpenChequeEverywhere)
         });
         const auto entries =
             t.run([](Connection &c) { return PaymentsDao(c).getChequeRegister(); });
-        const chequeRegisterView::Sections sections = chequeRegisterView::split(entries);
-        const auto listed = [&](const std::vector<ChequeRegisterEntry> &list) {
-            return std::any_of(list.begin(), list.end(),
-                               [&](const auto &e) { return e.paymentId == id; });
-        };
-        EXPECT_TRUE(listed(sections.open));
-        EXPECT_FALSE(listed(sections.closed));
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const auto &e) { return e.paymentId == id; });
+        ASSERT_NE(entry, entries.end());
+        EXPECT_TRUE(chequeRegisterView::isOpen(*entry));
         PaymentRepository repository(t.db());
         const auto cleared = await(repository.markChequeCleared(id, b.bankC));
         ASSERT_TRUE(cleared.has_value());

@@ -509,7 +509,8 @@ TEST(Refusals, ARefusedChangeIsSeenAndSentAgain)
         << a.engine->snapshot().toString().toStdString() << " idle " << a.mirror->isIdle();
     // Up to date as far as the queue goes, but not in step: the chip says so.
     EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->tone, SyncTone::error);
-    EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->label, QStringLiteral("Needs attention (1)"));
+    EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->label,
+              QStringLiteral("Needs attention (1)"));
     EXPECT_EQ(setAsideChanges(*a.remote).front().rowId, uuid);
 
     service.refuseRow(uuid, 0, QString());

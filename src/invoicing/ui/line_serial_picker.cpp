@@ -133,7 +133,7 @@ void LineSerialPicker::openPickDialog()
     if (!live.value())
         return;
     const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
-    const std::vector<ItemSerial> serials = offered(*live.value());
+    std::vector<ItemSerial> choices = offered(*live.value());
     [](QPointer<LineSerialPicker> picker, std::vector<ItemSerial> serials, QStringList picked,
        std::int64_t units) -> QCoro::Task<void> {
         const auto value = co_await showResponsiveDialog(picker, [&](QWidget *window) {
@@ -170,7 +170,8 @@ void LineSerialPicker::openPickDialog()
             picker->m_state.setLinePickedSerials(picker->m_row, value->toStringList());
         else
             picker->m_state.recalculateAllLines();
-    }(QPointer<LineSerialPicker>(this), serials, line.pickedSerials, lineSerialUnits(line));
+    }(QPointer<LineSerialPicker>(this), std::move(choices), line.pickedSerials,
+                           lineSerialUnits(line));
 }
 
 std::vector<ItemSerial> LineSerialPicker::offered(const std::vector<ItemSerial> &listed) const
