@@ -302,8 +302,7 @@ SyncServiceStandIn::applyWrite(const QString &tokenOrg, const QByteArray &method
     if (method == "POST") {
         if (query.queryItemValue(QStringLiteral("on_conflict")) != QLatin1String("org_id,uuid"))
             return {400, QStringLiteral("42P10"),
-                    QStringLiteral("there is no unique or exclusion constraint matching the ON "
-                                   "CONFLICT specification")};
+                    QStringLiteral("no unique constraint matches the on_conflict columns")};
         if (!object.is_object() || !object.contains("uuid") || !object["uuid"].is_string())
             return {400, QStringLiteral("22P02"), QStringLiteral("bad body")};
         std::set<std::string> columns = {"uuid"};
