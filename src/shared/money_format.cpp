@@ -103,11 +103,11 @@ std::optional<std::int64_t> scaleRounded(const QString &text, double factor)
         return std::nullopt;
     // Binary multiplication on purpose: "1.005" lands just below the half and gives 100.
     const double scaled = std::round(*value * factor);
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (scaled >= limit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (scaled <= -limit)
-        return std::numeric_limits<std::int64_t>::min();
+    // Past 2^53 a double no longer holds every whole number, so such a figure is not what was
+    // typed; refusing it beats saving a clamped or rounded sum.
+    constexpr double limit = 9007199254740992.0; // 2^53
+    if (!(std::abs(scaled) < limit))
+        return std::nullopt;
     return static_cast<std::int64_t>(scaled);
 }
 

@@ -297,8 +297,7 @@ TEST(MoneyAccounts, LastAccountForAMethodSkipsDeletedAccounts)
     EXPECT_EQ(fallback->uuid, first);
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(MoneyInput, DISABLED_RupeesAndBranchCodes)
+TEST(MoneyInput, RupeesAndBranchCodes)
 {
     struct Case
     {

@@ -122,8 +122,10 @@ TEST(ReadAmountToPaise, GroupedDecimalsRoundedHalfAwayFromZero)
         {"1.2.3", none},
         {"0x10", none},
         {"１２", none}, // full-width digits are no ASCII digits
-        {"1e30", std::numeric_limits<std::int64_t>::max()},
-        {"-1e30", std::numeric_limits<std::int64_t>::min()},
+        {"1e30", none}, // past what a double holds exactly: refused, never clamped
+        {"-1e30", none},
+        {"10,00,00,00,00,000.50", 100000000000050},
+        {"10,00,00,00,00,00,000", none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
