@@ -66,8 +66,9 @@ protected:
     void TearDown() override { EXPECT_STOCK_INVARIANT(container().read(appDatabaseProvider)); }
 };
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST_F(StockUi, DISABLED_AnAdjustmentPreviewsWarnsAndSaves)
+// A reduction past what the location holds is previewed with its warning and refused on save;
+// a smaller one then saves.
+TEST_F(StockUi, AnAdjustmentPreviewsWarnsAndSaves)
 {
     const Item bolt = addItem(u"Bolt <M6>"_s, 2000);
     AppDialog *dialog = open(makeStockAdjustmentDialog(container(), bolt, &window));
@@ -80,9 +81,18 @@ TEST_F(StockUi, DISABLED_AnAdjustmentPreviewsWarnsAndSaves)
     EXPECT_EQ(snack(dialog), u"Enter a quantity to adjust."_s);
 
     click(dialog, u"directionReduce"_s);
-    type(dialog, u"adjustQuantity"_s, u"-3.5"_s);
+    type(dialog, u"adjustQuantity"_s, u"3.5"_s);
     EXPECT_EQ(child<QLabel>(dialog, u"newStockValue"_s)->text(), u"-1.5 pcs"_s);
     EXPECT_FALSE(dialog->findChild<QWidget *>(u"negativeStockWarning"_s)->isHidden());
+    click(dialog, u"saveAdjustment"_s);
+    ASSERT_TRUE(
+        test::spinUntil([&] { return snack(dialog).contains(u"never goes below zero"_s); }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(stockOf(bolt), 2000);
+
+    type(dialog, u"adjustQuantity"_s, u"1.5"_s);
+    EXPECT_EQ(child<QLabel>(dialog, u"newStockValue"_s)->text(), u"0.5 pcs"_s);
+    EXPECT_TRUE(dialog->findChild<QWidget *>(u"negativeStockWarning"_s)->isHidden());
     auto *reason = child<QComboBox>(dialog, u"adjustReason"_s);
     reason->setCurrentIndex(1);
     type(dialog, u"adjustNote"_s, u" wet "_s, true); // Enter in a field saves
@@ -90,7 +100,7 @@ TEST_F(StockUi, DISABLED_AnAdjustmentPreviewsWarnsAndSaves)
     ASSERT_TRUE(dialog->value().has_value());
     EXPECT_TRUE(dialog->value()->toBool());
 
-    EXPECT_EQ(stockOf(bolt), -1500);
+    EXPECT_EQ(stockOf(bolt), 500);
     const auto movements = movementsOf(bolt);
     ASSERT_EQ(movements.size(), 1u);
     EXPECT_EQ(movements[0].reason, u"damaged: wet"_s);
@@ -214,8 +224,9 @@ TEST_F(StockUi, ABatchTrackedItemAdjustsItsFirstBatchAtTheChosenLocation)
     EXPECT_EQ(movements[0].godownUuid, a.uuid);
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST_F(StockUi, DISABLED_ATransferChecksItsEntriesInOrderThenMovesTheStock)
+// The opening stock is at the first location (the default one); a location that holds nothing
+// gives nothing.
+TEST_F(StockUi, ATransferChecksItsEntriesInOrderThenMovesTheStock)
 {
     const Item bolt = addItem(u"Bolt"_s, 10'000);
     addItem(u"Repair"_s, 0, [](ItemFields &f) { f.isService = true; });
@@ -236,13 +247,24 @@ TEST_F(StockUi, DISABLED_ATransferChecksItsEntriesInOrderThenMovesTheStock)
     to->setCurrentIndex(to->findText(u"Godown A"_s));
     auto *hint = child<QLabel>(dialog, u"onHandHint"_s);
     ASSERT_NE(hint, nullptr);
-    ASSERT_TRUE(test::spinUntil([&] { return hint->text() == u"On hand here: 0 pcs"_s; }));
+    ASSERT_TRUE(test::spinUntil([&] { return hint->text() == u"On hand here: 10 pcs"_s; }));
     type(dialog, u"transferQuantity"_s, u"2.5"_s, true); // Enter submits
     ASSERT_TRUE(test::spinUntil([&] {
         return SnackBar::of(dialog)->currentMessage() ==
                u"From and to must be different locations."_s;
     }));
 
+    from->setCurrentIndex(from->findText(u"Shop B"_s));
+    ASSERT_TRUE(test::spinUntil([&] { return hint->text() == u"On hand here: 0 pcs"_s; }));
+    click(dialog, u"transfer"_s);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return SnackBar::of(dialog)->currentMessage() ==
+               u"Could not transfer: Shop B holds 0 pcs: it cannot give 2.5 pcs. Stock at a "
+               u"location never goes below zero."_s;
+    }));
+    EXPECT_TRUE(dialog->isVisible());
+
+    from->setCurrentIndex(from->findText(u"Godown A"_s));
     to->setCurrentIndex(to->findText(u"Shop B"_s));
     click(dialog, u"transfer"_s);
     ASSERT_TRUE(test::spinUntil([&] { return !dialog->isVisible(); }));
@@ -250,7 +272,7 @@ TEST_F(StockUi, DISABLED_ATransferChecksItsEntriesInOrderThenMovesTheStock)
     EXPECT_EQ(stockOf(bolt), 10'000);
     const auto byLocation =
         run([&](Connection &c) { return StockMovementsDao(c).stockByLocation(bolt.uuid, 10'000); });
-    EXPECT_EQ(byLocation.at(a.uuid), -2500);
+    EXPECT_EQ(byLocation.at(a.uuid), 7500);
     EXPECT_EQ(byLocation.at(b.uuid), 2500);
 }
 
