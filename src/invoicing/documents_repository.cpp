@@ -7,6 +7,7 @@
 #include "invoicing/priced_rows.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 #include "shared/validators.h"
 
@@ -20,11 +21,6 @@ CompanyProfileData requireProfile(Connection &connection, const QString &message
     if (!profile)
         throw InvalidStateError(message);
     return std::move(*profile);
-}
-
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    return text ? trimToNull(*text) : std::nullopt;
 }
 
 // A purchase bill brings its serial numbers in, typed one per unit; a conversion has none to
@@ -188,8 +184,8 @@ DocumentDraft DocumentsRepository::buildDocumentDraft(const CompanyProfileData &
     document.roundOffPaise = gst.roundOffPaise;
     document.totalPaise = gst.grandTotalPaise;
     document.notes = std::optional<QString>();
-    document.vehicleNumber = challan ? trimmedOrNone(extras.vehicleNumber) : std::nullopt;
-    document.transportNote = challan ? trimmedOrNone(extras.transportNote) : std::nullopt;
+    document.vehicleNumber = challan ? storedLine(extras.vehicleNumber) : std::nullopt;
+    document.transportNote = challan ? storedLine(extras.transportNote) : std::nullopt;
     document.dueDate = order ? extras.deliveryBy : std::nullopt;
     document.advancePaise = order ? positiveAdvance : std::nullopt;
 

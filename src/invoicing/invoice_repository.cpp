@@ -8,6 +8,7 @@
 #include "invoicing/priced_rows.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/invalid_argument_error.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
 namespace tarsin {
@@ -218,7 +219,7 @@ InvoiceDraft InvoiceRepository::buildInvoiceDraft(const CompanyProfileData &prof
     invoice.invoiceDate = bill.date;
     invoice.dueDate = std::optional<std::int64_t>();
     invoice.placeOfSupplyStateCode = bill.placeOfSupply ? bill.placeOfSupply : bill.partyStateCode;
-    invoice.supplierBillNumber = input.supplierBillNumber;
+    invoice.supplierBillNumber = storedLine(input.supplierBillNumber);
     invoice.supplierBillDate = input.supplierBillDate;
     invoice.isInterstate = gst.isInterState;
     invoice.subtotalPaise = gst.subtotalPaise;
@@ -229,7 +230,7 @@ InvoiceDraft InvoiceRepository::buildInvoiceDraft(const CompanyProfileData &prof
     invoice.discountPaise = sign * discountSum;
     invoice.roundOffPaise = gst.roundOffPaise;
     invoice.totalPaise = gst.grandTotalPaise;
-    invoice.notes = input.notes;
+    invoice.notes = storedNote(input.notes);
 
     draft.lines = pricedLineRows<InvoiceLinesCompanion>(pricing, bill.lines, gst, sign);
     draft.charges = pricedChargeRows<InvoiceChargesCompanion>(pricing, bill.charges, gst);

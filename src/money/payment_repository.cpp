@@ -4,6 +4,7 @@
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "safety/fy_lock_guard.h"
+#include "shared/single_line_text.h"
 
 namespace tarsin {
 
@@ -30,11 +31,11 @@ PaymentsCompanion PaymentRepository::paymentChanges(const PaymentInput &input)
     changes.amountPaise = input.amountPaise;
     changes.paymentDate = input.paymentDate;
     changes.method = input.method;
-    changes.reference = blankToNull(input.reference);
-    changes.notes = blankToNull(input.notes);
+    changes.reference = storedLine(input.reference);
+    changes.notes = storedNote(input.notes);
     changes.accountUuid = blankToNull(input.accountUuid);
     if (input.method == QLatin1StringView("cheque")) {
-        changes.chequeNumber = blankToNull(input.chequeNumber);
+        changes.chequeNumber = storedLine(input.chequeNumber);
         changes.chequeDate =
             std::optional<std::int64_t>(input.chequeDate.value_or(input.paymentDate));
         changes.chequeStatus = std::optional<QString>(QStringLiteral("open"));

@@ -55,6 +55,39 @@ QString cleanedName(const QString &name)
     return toSingleLine(name).trimmed();
 }
 
+std::optional<QString> storedLine(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString line = cleanedName(*text);
+    if (line.isEmpty())
+        return std::nullopt;
+    return line;
+}
+
+std::optional<QString> storedNote(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString note;
+    note.reserve(text->size());
+    for (qsizetype i = 0; i < text->size(); ++i) {
+        const QChar c = text->at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text->size() && text->at(i + 1) == QLatin1Char('\n'))
+            continue; // the LF that follows is the break
+        if (isLineBreak(c))
+            note.append(QLatin1Char('\n'));
+        else if (c == QLatin1Char('\t'))
+            note.append(QLatin1Char(' '));
+        else if (c.category() != QChar::Other_Control)
+            note.append(c);
+    }
+    note = note.trimmed();
+    if (note.isEmpty())
+        return std::nullopt;
+    return note;
+}
+
 bool isNameColumn(QStringView column)
 {
     return column == u"name" || column == u"display_name";

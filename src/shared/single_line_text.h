@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <variant>
 
 namespace tarsin {
@@ -29,6 +30,15 @@ QString storedName(const QString &name, const QString &what);
 
 // The same without the limit, for stores that keep no limit.
 QString cleanedName(const QString &name);
+
+// A printed one-line text as the stores keep it (references, bill, cheque and vehicle numbers,
+// transport notes): under the name rule and trimmed; nothing when blank.
+std::optional<QString> storedLine(const std::optional<QString> &text);
+
+// A printed note of several lines as the stores keep it: each line break (CR LF, CR and the
+// other breaks) becomes LF, tabs become spaces, other control characters are dropped; trimmed;
+// nothing when blank. The lines are the user's, so they stay.
+std::optional<QString> storedNote(const std::optional<QString> &text);
 
 // Whether a stored column keeps a name: "name" in every table, "display_name" of accounts.
 bool isNameColumn(QStringView column);

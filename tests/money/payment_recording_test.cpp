@@ -150,6 +150,23 @@ TEST(PaymentRecording, ChequeColumnsAreFilledOnlyForCheques)
     EXPECT_EQ(plain.clearedAt, std::nullopt);
 }
 
+// What prints on a receipt is kept as it prints: one-line texts on one line, notes without
+// control characters.
+TEST(PaymentRecording, PrintedTextsAreKeptUnderTheNameRule)
+{
+    TestDatabase t;
+    const std::int64_t party =
+        t.run([](Connection &c) { return books::addParty(c, QStringLiteral("Asha")); });
+    PaymentInput cheque = payment(1000, "in", "cheque");
+    cheque.chequeNumber = QStringLiteral("00\t4471\n");
+    cheque.reference = QStringLiteral(" SBI\r\nMG Road\u0007 ");
+    cheque.notes = QStringLiteral("first line\r\nsecond\u0000 line\n");
+    const Payment recorded = await(PaymentRepository(t.db()).recordOnAccountPayment(party, cheque));
+    EXPECT_EQ(recorded.chequeNumber, QStringLiteral("00 4471"));
+    EXPECT_EQ(recorded.reference, QStringLiteral("SBI MG Road"));
+    EXPECT_EQ(recorded.notes, QStringLiteral("first line\nsecond line"));
+}
+
 TEST(PaymentRecording, OnlyThePaymentDateMeetsTheYearLock)
 {
     TestDatabase t;

@@ -73,10 +73,15 @@ TEST(PartyPaymentDialogTest, VendorStartsOnPaidOutAndRecordsAnAdvanceTypedWithCo
     auto *amount = child<QLineEdit>(dialog, "paymentAmount");
     auto *record = child<QPushButton>(dialog, "paymentRecord");
     EXPECT_FALSE(record->isEnabled()); // empty
+    auto *error = child<QLabel>(dialog, "paymentAmountError");
+    EXPECT_TRUE(error->isHidden()); // nothing typed is no error
     amount->setText(QStringLiteral("₹100"));
     EXPECT_FALSE(record->isEnabled()); // a currency sign is unreadable
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Amount \u201c₹100\u201d is not a number."));
     amount->setText(QStringLiteral("0"));
     EXPECT_FALSE(record->isEnabled());
+    EXPECT_TRUE(error->isHidden());
     amount->setText(QStringLiteral("1,00,000"));
     EXPECT_TRUE(record->isEnabled());
     QTest::keyClick(amount, Qt::Key_Return); // Enter alone records

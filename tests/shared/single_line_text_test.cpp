@@ -45,6 +45,16 @@ TEST(SingleLineText, StoredNamesAreOneTrimmedLineOfAtMostTheLimit)
     }
 }
 
+TEST(SingleLineText, PrintedLinesAndNotesKeepOnlyWhatPrints)
+{
+    EXPECT_EQ(storedLine(QStringLiteral(" UTR\r\n4471\t09 ")), QStringLiteral("UTR 4471 09"));
+    EXPECT_EQ(storedLine(QStringLiteral(" \n\t ")), std::nullopt);
+    EXPECT_EQ(storedLine(std::nullopt), std::nullopt);
+    EXPECT_EQ(storedNote(QStringLiteral(" Deliver\r\nby\rnoon\u2028\tgate 2\u0007 ")),
+              QStringLiteral("Deliver\nby\nnoon\n gate 2"));
+    EXPECT_EQ(storedNote(QStringLiteral("\r\n\u0001")), std::nullopt);
+}
+
 // Rows arriving from a peer get the same rule on their name columns, and nothing else.
 TEST(SingleLineText, ArrivingRowsHaveTheirNamesCleaned)
 {

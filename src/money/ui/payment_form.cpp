@@ -156,6 +156,13 @@ void PaymentForm::build()
     amountLayout->addWidget(makeLabel(QStringLiteral("₹ "), TextSlot::BodyLarge, amountRow));
     amountLayout->addWidget(m_amount, 1);
     layout->addWidget(makeFormField(QStringLiteral("Amount *"), amountRow, this));
+    // A disabled Record button alone does not say what is wrong with the figure.
+    m_amountError =
+        makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("paymentAmountError"));
+    m_amountError->setProperty("role", QStringLiteral("error"));
+    m_amountError->setWordWrap(true);
+    m_amountError->hide();
+    layout->addWidget(m_amountError);
     m_remaining =
         makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("paymentRemaining"));
     m_remaining->setVisible(isForInvoice());
@@ -236,6 +243,11 @@ void PaymentForm::relabelAccount()
 void PaymentForm::refresh()
 {
     const std::optional<std::int64_t> entered = readAmountToPaise(m_amount->text());
+    const bool unreadable = !entered && !m_amount->text().trimmed().isEmpty();
+    m_amountError->setText(unreadable
+                               ? unreadableFigureMessage(QStringLiteral("Amount"), m_amount->text())
+                               : QString());
+    m_amountError->setVisible(unreadable);
     if (isForInvoice()) {
         const RemainingLine line = remainingLine(outstanding(), entered);
         m_remaining->setText(line.text);

@@ -84,6 +84,7 @@ private:
     SegmentedControl *m_directionChoice = nullptr;
     QLineEdit *m_amount = nullptr;
     QLabel *m_remaining = nullptr;
+    QLabel *m_amountError = nullptr;
     QComboBox *m_method = nullptr;
     QPushButton *m_dateButton = nullptr;
     QWidget *m_accountBox = nullptr;
