@@ -61,9 +61,9 @@ ExpensesCompanion ExpenseRepository::expenseToCompanion(const ExpenseInput &inpu
     changes.gstPaise =
         itc ? std::optional<std::int64_t>(gstIncludedPaise(input.amountPaise, rate)) : std::nullopt;
     changes.vendorGstin = itc ? input.vendorGstin : std::nullopt;
-    changes.billNumber = itc ? input.billNumber : std::nullopt;
+    changes.billNumber = itc ? storedLine(input.billNumber) : std::nullopt;
     changes.paymentMethod = input.paymentMethod;
-    changes.notes = input.notes;
+    changes.notes = storedNote(input.notes);
     if (isInsert)
         changes.kind = m_kind;
     return changes;
