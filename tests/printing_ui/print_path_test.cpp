@@ -80,22 +80,24 @@ TEST(PrintPath, PrintToFileWritesTheBillItselfWithSelectableText)
         << qPrintable(*failure);
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(PrintPath, DISABLED_ThePrintSystemGetsThePrinterCopiesPagesAndSides)
+TEST(PrintPath, ThePrintSystemGetsThePrinterCopiesPagesAndSides)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(QStringLiteral("Counter_Laser"));
-    printer.setCopyCount(3);
-    printer.setPrintRange(QPrinter::PageRange);
-    printer.setFromTo(2, 3);
-    printer.setDuplex(QPrinter::DuplexLongSide);
-    const QStringList arguments = printSystemArguments(printer, QStringLiteral("TAX INVOICE 7"),
-                                                       QStringLiteral("/tmp/a.pdf"));
-    EXPECT_EQ(arguments.mid(0, 4), (QStringList{"-d", "Counter_Laser", "-t", "TAX INVOICE 7"}));
-    EXPECT_TRUE(arguments.join(QLatin1Char(' ')).contains(QStringLiteral("-P 2-3")))
-        << qPrintable(arguments.join(QLatin1Char(' ')));
-    EXPECT_TRUE(arguments.contains(QStringLiteral("sides=two-sided-long-edge")));
-    EXPECT_EQ(arguments.mid(arguments.size() - 2), (QStringList{"--", "/tmp/a.pdf"}));
+    PrintSystemJob job;
+    job.printerName = QStringLiteral("Counter_Laser");
+    job.copies = 3;
+    job.fromPage = 2;
+    job.toPage = 3;
+    job.duplex = QPrinter::DuplexLongSide;
+    const QStringList arguments =
+        printSystemArguments(job, QStringLiteral("TAX INVOICE 7"), QStringLiteral("/tmp/a.pdf"));
+    EXPECT_EQ(arguments,
+              (QStringList{"-d", "Counter_Laser", "-t", "TAX INVOICE 7", "-n", "3", "-P", "2-3",
+                           "-o", "sides=two-sided-long-edge", "--", "/tmp/a.pdf"}));
+
+    // One copy of every page, sides as the printer sets them: nothing beyond the printer.
+    const PrintSystemJob plain{QStringLiteral("Roll"), 1, 0, 0, QPrinter::DuplexAuto};
+    EXPECT_EQ(printSystemArguments(plain, QString(), QStringLiteral("/tmp/b.pdf")),
+              (QStringList{"-d", "Roll", "-t", "Tarsin", "--", "/tmp/b.pdf"}));
 }
 
 } // namespace

@@ -91,7 +91,7 @@ QCoro::Task<std::optional<QString>> printThroughPrintSystem(QPrinter &printer, Q
     file.close();
     QProcess process;
     process.setProgram(printSystemCommand());
-    process.setArguments(printSystemArguments(printer, jobName, file.fileName()));
+    process.setArguments(printSystemArguments(printSystemJobOf(printer), jobName, file.fileName()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     auto coProcess = qCoro(process);
     if (!co_await coProcess.start())
@@ -147,19 +147,32 @@ PdfPrintRoute pdfPrintRouteFor(const QPrinter &printer)
     return PdfPrintRoute::Pages;
 }
 
-QStringList printSystemArguments(const QPrinter &printer, const QString &jobName,
+PrintSystemJob printSystemJobOf(const QPrinter &printer)
+{
+    PrintSystemJob job;
+    job.printerName = printer.printerName();
+    job.copies = printer.copyCount();
+    if (printer.printRange() == QPrinter::PageRange) {
+        job.fromPage = printer.fromPage();
+        job.toPage = printer.toPage();
+    }
+    job.duplex = printer.duplex();
+    return job;
+}
+
+QStringList printSystemArguments(const PrintSystemJob &job, const QString &jobName,
                                  const QString &path)
 {
-    QStringList arguments{QStringLiteral("-d"), printer.printerName(), QStringLiteral("-t"),
+    QStringList arguments{QStringLiteral("-d"), job.printerName, QStringLiteral("-t"),
                           jobName.isEmpty() ? QStringLiteral("Tarsin") : jobName};
-    const int copies = std::max(1, printer.copyCount());
+    const int copies = std::max(1, job.copies);
     if (copies > 1)
         arguments << QStringLiteral("-n") << QString::number(copies);
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+    if (job.fromPage > 0)
         arguments << QStringLiteral("-P")
-                  << QString::number(printer.fromPage()) + QLatin1Char('-') +
-                         QString::number(std::max(printer.fromPage(), printer.toPage()));
-    switch (printer.duplex()) {
+                  << QString::number(job.fromPage) + QLatin1Char('-') +
+                         QString::number(std::max(job.fromPage, job.toPage));
+    switch (job.duplex) {
     case QPrinter::DuplexLongSide:
         arguments << QStringLiteral("-o") << QStringLiteral("sides=two-sided-long-edge");
         break;

@@ -2,11 +2,10 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QPrinter>
 #include <QString>
 
 #include <optional>
-
-class QPrinter;
 class QWidget;
 
 namespace tarsin {
@@ -44,8 +43,20 @@ PdfPrintRoute pdfPrintRouteFor(const QPrinter &printer);
 QCoro::Task<std::optional<QString>> sendPdfToPrinter(QPrinter &printer, QByteArray pdf,
                                                      QString jobName);
 
+// What the print dialog chose that the print system is told; read apart from the printer so a
+// printer the system does not know (no duplex, no name) does not hide the user's choice.
+struct PrintSystemJob
+{
+    QString printerName;
+    int copies = 1;
+    int fromPage = 0; // 0: every page
+    int toPage = 0;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexAuto;
+};
+PrintSystemJob printSystemJobOf(const QPrinter &printer);
+
 // The arguments of lp for the printer's name, copies, page range and sides.
-QStringList printSystemArguments(const QPrinter &printer, const QString &jobName,
+QStringList printSystemArguments(const PrintSystemJob &job, const QString &jobName,
                                  const QString &path);
 
 } // namespace tarsin
