@@ -124,6 +124,33 @@ TEST(PdfDocument, WhatIsKeptWithATableTakesItsLastRowsAlongAndPagesKnowTheirNumb
     EXPECT_TRUE(pdfText(bytes, 1, 1).contains(QStringLiteral("Page 1 of 2")));
 }
 
+// A row taller than a page goes on over the next pages at its lines, none clipped.
+TEST(PdfDocument, ARowTallerThanAPageSplitsAtItsLines)
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Serial SN%1").arg(i, 4, 10, QLatin1Char('0'));
+    auto table = numberedTable(2);
+    table->addRow({QStringLiteral("3"), lines.join(QLatin1Char('\n')), QStringLiteral("987")});
+    table->addRow({QStringLiteral("4"), QStringLiteral("Row 4"), QStringLiteral("28")});
+    PdfDocument pdf(theme());
+    pdf.addPageSet({QSizeF(419.5, 595.3), QMarginsF(24, 24, 24, 24)}, {table},
+                   std::make_shared<PdfText>(QStringLiteral("Page footer")));
+    ASSERT_GE(pdf.pageCount(), 3);
+    const QByteArray bytes = pdf.toPdf();
+    QString all;
+    for (int page = 1; page <= pdf.pageCount(); ++page) {
+        SCOPED_TRACE(page);
+        const QString text = pdfText(bytes, page, page);
+        EXPECT_EQ(text.count(QStringLiteral("Heading")), 1);
+        all += text;
+    }
+    for (const QString &line : lines)
+        EXPECT_EQ(all.count(line), 1) << qPrintable(line);
+    EXPECT_TRUE(all.contains(QStringLiteral("Row 4")));
+    EXPECT_EQ(all.count(QStringLiteral("987")), 1); // the row's other cells print once
+}
+
 TEST(PdfDocument, ARollPageIsAsTallAsItsContent)
 {
     const auto rollOf = [](int lines) {

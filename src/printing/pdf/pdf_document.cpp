@@ -119,7 +119,7 @@ void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
     };
     newPage();
     for (std::size_t index = 0; index < elements.size(); ++index) {
-        const PdfElementPtr &element = elements[index];
+        PdfElementPtr element = elements[index];
         if (const auto *table = dynamic_cast<const PdfTable *>(element.get())) {
             const double headerHeight = table->headerHeight(m_theme, width);
             double kept = 0;
@@ -134,6 +134,25 @@ void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
                        y + height + table->rowHeight(m_theme, width, row + count) <= bottom) {
                     height += table->rowHeight(m_theme, width, row + count);
                     ++count;
+                }
+                const int next = row + count;
+                if (next < table->rowCount() &&
+                    table->rowHeight(m_theme, width, next) > room - headerHeight) {
+                    // A row no page can hold goes on over the next pages at its lines, starting
+                    // in the room left here when a few lines fit there.
+                    const double left = bottom - y - height;
+                    const double most = room - headerHeight;
+                    const bool startsHere = left >= most / 8;
+                    auto split =
+                        table->withRowSplit(m_theme, width, next, startsHere ? left : most, most);
+                    // A single line taller than a page cannot be split: it is clipped below.
+                    if (split->rowCount() > table->rowCount()) {
+                        table = split.get();
+                        element = std::move(split);
+                        if (!startsHere && count == 0 && y > top)
+                            newPage();
+                        continue;
+                    }
                 }
                 if (count > 0 && row + count == table->rowCount() && kept > 0 &&
                     y + height + kept > bottom) {
@@ -158,7 +177,7 @@ void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
                         newPage(); // the heading and the next row go on together
                         continue;
                     }
-                    // A row taller than a page: drawn whole, clipped at the footer.
+                    // A row taller than a page whose single line is still too tall.
                     height += table->rowHeight(m_theme, width, row);
                     count = 1;
                 }

@@ -146,6 +146,62 @@ double PdfTable::rowHeight(const PdfTheme &theme, double width, int row) const
     return height;
 }
 
+QStringList PdfTable::textsOf(const Row &row)
+{
+    QStringList texts;
+    texts.reserve(qsizetype(row.size()));
+    for (const auto &cell : row)
+        texts << cell->text();
+    return texts;
+}
+
+std::shared_ptr<const PdfTable> PdfTable::withRowSplit(const PdfTheme &theme, double width, int row,
+                                                       double first, double most) const
+{
+    const std::vector<double> widths = columnWidths(theme, width);
+    std::vector<PdfTableColumn> columns;
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        columns.push_back(PdfTableColumn::fixed(widths[i], m_columns[i].align));
+    auto split = std::make_shared<PdfTable>(std::move(columns), m_style);
+    if (m_header)
+        split->setHeader(textsOf(*m_header));
+    for (int index = 0; index < row; ++index)
+        split->addRow(textsOf(m_rows[std::size_t(index)]));
+
+    // Each cell's lines in runs that fit; a run always takes at least one line.
+    const Row &tall = m_rows[std::size_t(row)];
+    const double padding = 2 * m_style.cellPadding;
+    std::vector<QStringList> runs(tall.size());
+    qsizetype pieces = 1;
+    for (std::size_t i = 0; i < tall.size(); ++i) {
+        const double inner = std::max(0.0, widths[i] - padding);
+        QStringList current;
+        for (const QString &line : tall[i]->wrappedLines(theme, inner)) {
+            QStringList longer = current;
+            longer << line;
+            const PdfText probe(longer.join(QLatin1Char('\n')), tall[i]->style());
+            const double limit = runs[i].isEmpty() ? first : most;
+            if (!current.isEmpty() && probe.heightFor(theme, inner) + padding > limit) {
+                runs[i] << current.join(QLatin1Char('\n'));
+                current = {line};
+            } else {
+                current = std::move(longer);
+            }
+        }
+        runs[i] << current.join(QLatin1Char('\n'));
+        pieces = std::max(pieces, runs[i].size());
+    }
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        QStringList texts;
+        for (const QStringList &cell : runs)
+            texts << (piece < cell.size() ? cell[piece] : QString());
+        split->addRow(texts);
+    }
+    for (int index = row + 1; index < rowCount(); ++index)
+        split->addRow(textsOf(m_rows[std::size_t(index)]));
+    return split;
+}
+
 double PdfTable::naturalWidth(const PdfTheme &theme) const
 {
     double total = 0;

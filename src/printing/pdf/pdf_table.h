@@ -78,6 +78,12 @@ public:
     void paintRows(PdfCanvas &canvas, const QPointF &topLeft, double width, int first, int count,
                    bool withHeader) const;
 
+    // This table with row `row` split at its cells' line boundaries: the first piece at most
+    // `first` tall, each further piece at most `most`; the columns held at the widths they have
+    // at `width`, so the pieces line up. A page then never clips a row taller than itself.
+    std::shared_ptr<const PdfTable> withRowSplit(const PdfTheme &theme, double width, int row,
+                                                 double first, double most) const;
+
     double naturalWidth(const PdfTheme &theme) const override;
     double heightFor(const PdfTheme &theme, double width) const override;
     void paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const override;
@@ -85,6 +91,7 @@ public:
 private:
     using Row = std::vector<std::shared_ptr<PdfText>>;
     Row makeRow(const QStringList &texts, bool header) const;
+    static QStringList textsOf(const Row &row);
     double heightOf(const Row &row, const std::vector<double> &widths, const PdfTheme &theme) const;
     void paintRow(PdfCanvas &canvas, const Row &row, const std::vector<double> &widths,
                   const QPointF &topLeft, double height, bool header) const;
