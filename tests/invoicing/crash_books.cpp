@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tarsin::test {
@@ -75,14 +76,31 @@ std::vector<std::int64_t> idsOf(Connection &c, const QString &sql)
     return ids;
 }
 
-bool liveRowExists(Connection &c, const QString &table, std::int64_t id)
+// Whether the row is there and live; nothing when it is not there at all.
+std::optional<bool> rowIsLive(Connection &c, const QString &table, std::int64_t id)
 {
     // The table names come from the fixed calls below.
-    return c
-        .queryOne(QStringLiteral("SELECT 1 FROM ") + table +
-                      QStringLiteral(" WHERE id = ? AND deleted_at IS NULL"),
-                  {id})
-        .has_value();
+    const auto row = c.queryOne(QStringLiteral("SELECT deleted_at IS NULL AS live FROM ") + table +
+                                    QStringLiteral(" WHERE id = ?"),
+                                {id});
+    if (!row)
+        return std::nullopt;
+    return row->intValue(u"live") != 0;
+}
+
+// The binned kinds: "item", "party", "template" and their tables.
+const QString *binTable(QStringView kind)
+{
+    static const QString items = QStringLiteral("items");
+    static const QString parties = QStringLiteral("parties");
+    static const QString templates = QStringLiteral("invoice_templates");
+    if (kind == u"item")
+        return &items;
+    if (kind == u"party")
+        return &parties;
+    if (kind == u"template")
+        return &templates;
+    return nullptr;
 }
 
 int stockSign(const QString &invoiceType)
@@ -350,12 +368,26 @@ void WriterReports::take(const QByteArray &line)
     const auto amount = [&](int index) { return idField(fields, index).value_or(0); };
     if (!id)
         return;
+    const auto binned = [&](const QByteArray &kind) -> std::map<std::int64_t, bool> * {
+        if (kind == "item")
+            return &m_items;
+        if (kind == "party")
+            return &m_parties;
+        if (kind == "template")
+            return &m_templates;
+        return nullptr;
+    };
     if (op == "profile") {
         m_hasProfile = true;
-    } else if (op == "item") {
-        m_items.insert(*id);
-    } else if (op == "party") {
-        m_parties.insert(*id);
+    } else if (auto *rows = binned(op)) {
+        (*rows)[*id] = true;
+    } else if (op.endsWith("delete") && binned(op.chopped(6))) {
+        (*binned(op.chopped(6)))[*id] = false;
+    } else if (op.endsWith("restore") && binned(op.chopped(7))) {
+        (*binned(op.chopped(7)))[*id] = true;
+    } else if (op == "purgepay") {
+        m_payments.erase(*id);
+        m_purgedPayments.insert(*id);
     } else if (op == "bill" && fields.size() == 5) {
         m_bills[*id] = {textField(fields, 2), textField(fields, 3), true, amount(4)};
     } else if (op == "edit" && fields.size() == 3) {
@@ -399,13 +431,35 @@ void WriterReports::adoptUnreported(Connection &c)
                op == QLatin1StringView("clear")) {
         if (const auto payment = paymentInFile(c, id))
             m_payments[id] = *payment;
+    } else if (op == QLatin1StringView("purgepay")) {
+        if (!paymentInFile(c, id)) {
+            m_payments.erase(id);
+            m_purgedPayments.insert(id);
+        }
+    } else {
+        for (const char *suffix : {"delete", "restore"}) {
+            if (!op.endsWith(QLatin1StringView(suffix)))
+                continue;
+            const QString kind = op.chopped(qsizetype(std::strlen(suffix)));
+            if (const QString *table = binTable(kind)) {
+                std::map<std::int64_t, bool> &rows = kind == QLatin1StringView("item") ? m_items
+                                                     : kind == QLatin1StringView("party")
+                                                         ? m_parties
+                                                         : m_templates;
+                if (const auto live = rowIsLive(c, *table, id))
+                    rows[id] = *live;
+            }
+        }
     }
     m_inDoubt.clear();
 
+    // Rows made without a line (the write in doubt) are taken as they stand.
     for (std::int64_t item : idsOf(c, QStringLiteral("SELECT id FROM items")))
-        m_items.insert(item);
+        m_items.emplace(item, *rowIsLive(c, QStringLiteral("items"), item));
     for (std::int64_t party : idsOf(c, QStringLiteral("SELECT id FROM parties")))
-        m_parties.insert(party);
+        m_parties.emplace(party, *rowIsLive(c, QStringLiteral("parties"), party));
+    for (std::int64_t templ : idsOf(c, QStringLiteral("SELECT id FROM invoice_templates")))
+        m_templates.emplace(templ, *rowIsLive(c, QStringLiteral("invoice_templates"), templ));
     for (std::int64_t bill : idsOf(c, QStringLiteral("SELECT id FROM invoices"))) {
         if (!m_bills.count(bill))
             m_bills[bill] = *billInFile(c, bill);
@@ -425,13 +479,22 @@ QStringList WriterReports::missing(Connection &c) const
     QStringList problems;
     if (m_hasProfile && !c.queryOne(QStringLiteral("SELECT 1 FROM company_profile")))
         problems << QStringLiteral("reported company profile missing");
-    for (std::int64_t item : m_items) {
-        if (!liveRowExists(c, QStringLiteral("items"), item))
-            problems << QStringLiteral("reported item %1 missing").arg(item);
-    }
-    for (std::int64_t party : m_parties) {
-        if (!liveRowExists(c, QStringLiteral("parties"), party))
-            problems << QStringLiteral("reported party %1 missing").arg(party);
+    const auto expectRows = [&](const std::map<std::int64_t, bool> &rows, const char *kind) {
+        const QString what = QLatin1StringView(kind);
+        for (const auto &[id, live] : rows) {
+            if (rowIsLive(c, *binTable(what), id) != live)
+                problems << QStringLiteral("reported %1 %2 %3 missing")
+                                .arg(live ? QStringLiteral("live") : QStringLiteral("deleted"),
+                                     what)
+                                .arg(id);
+        }
+    };
+    expectRows(m_items, "item");
+    expectRows(m_parties, "party");
+    expectRows(m_templates, "template");
+    for (std::int64_t id : m_purgedPayments) {
+        if (paymentInFile(c, id))
+            problems << QStringLiteral("purged payment %1 still there").arg(id);
     }
     for (const auto &[id, bill] : m_bills) {
         const auto stored = billInFile(c, id);

@@ -57,8 +57,11 @@ public:
 
 private:
     bool m_hasProfile = false;
-    std::set<std::int64_t> m_items;
-    std::set<std::int64_t> m_parties;
+    // Id to whether it is live; deleted ones were sent to the recycle bin.
+    std::map<std::int64_t, bool> m_items;
+    std::map<std::int64_t, bool> m_parties;
+    std::map<std::int64_t, bool> m_templates;
+    std::set<std::int64_t> m_purgedPayments;
     std::map<std::int64_t, Bill> m_bills;
     std::map<std::int64_t, Document> m_documents;
     std::map<std::int64_t, Payment> m_payments;

@@ -1,8 +1,10 @@
 // Waits for "go <folder>" on its input, opens that shop's database, sets up what the shop
 // still lacks, then writes through the program's own repositories until it is killed: the four
 // bill kinds, deletes, restores, purchase edits, pre-sale documents and their conversion,
-// invoice payments, advances and cheques. Before each write it prints "try <op> ...", after it
-// what was committed; a refused write prints "refused <op> ...". The crash test reads the lines.
+// invoice payments, advances and cheques, payment purges, and items, parties and recurring
+// templates deleted and restored through the recycle bin. Before each write it prints "try <op>
+// ...", after it what was committed; a refused write prints "refused <op> ...". The crash test
+// reads the lines.
 #include "company/company_profile_dao.h"
 #include "company/company_repository.h"
 #include "database/app_database.h"
@@ -11,6 +13,7 @@
 #include "invoicing/documents_repository.h"
 #include "invoicing/invoice_repository.h"
 #include "invoicing/invoices_dao.h"
+#include "invoicing/recurring_repository.h"
 #include "items/item_repository.h"
 #include "money/money_accounts_dao.h"
 #include "money/payment_repository.h"
@@ -19,6 +22,7 @@
 #include "shared/app_support_directory.h"
 #include "shared/ist_date.h"
 #include "shared/user_facing_error.h"
+#include "yearend/recycle_bin_service.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -103,6 +107,8 @@ enum class Op {
     Advance,
     Settle,
     Cheque,
+    PurgePayment,
+    BinTrip,
 };
 
 struct Weighted
@@ -111,7 +117,7 @@ struct Weighted
     quint32 weight;
 };
 
-constexpr std::array<Weighted, 13> kOps = {{
+constexpr std::array<Weighted, 15> kOps = {{
     {Op::Sale, 20},
     {Op::Purchase, 12},
     {Op::CreditNote, 6},
@@ -125,6 +131,8 @@ constexpr std::array<Weighted, 13> kOps = {{
     {Op::Advance, 4},
     {Op::Settle, 4},
     {Op::Cheque, 3},
+    {Op::PurgePayment, 3},
+    {Op::BinTrip, 6},
 }};
 
 class Writer final
@@ -167,6 +175,8 @@ private:
     void advance();
     void settle();
     void cheque();
+    void purgePayment();
+    void binTrip();
 
     AppDatabase &m_db;
     QRandomGenerator m_random;
@@ -285,6 +295,10 @@ void Writer::step()
         return settle();
     case Op::Cheque:
         return cheque();
+    case Op::PurgePayment:
+        return purgePayment();
+    case Op::BinTrip:
+        return binTrip();
     }
 }
 
@@ -711,6 +725,102 @@ void Writer::cheque()
     report(QStringLiteral("try clear ") + number(*id));
     const auto cleared = wait(m_payments.markChequeCleared(*id, account));
     report((cleared ? QStringLiteral("clear ") : QStringLiteral("refused clear ")) + number(*id));
+}
+
+void Writer::purgePayment()
+{
+    // Payments reach the bin with their bills; the purge takes one for good.
+    const auto id = pickId(QStringLiteral("SELECT id FROM payments WHERE deleted_at IS NOT NULL"));
+    if (!id)
+        return;
+    report(QStringLiteral("try purgepay ") + number(*id));
+    try {
+        const bool purged = wait(RecycleBinService(m_db).purge(RecycleBinType::payment, *id));
+        report((purged ? QStringLiteral("purgepay ") : QStringLiteral("refused purgepay ")) +
+               number(*id));
+    } catch (const UserFacingError &) {
+        report(QStringLiteral("refused purgepay ") + number(*id));
+    }
+}
+
+// A spare item, party or template of its own goes round the bin: made, deleted, restored, so
+// the bills keep their items and parties.
+void Writer::binTrip()
+{
+    static constexpr std::array<const char *, 3> kinds = {"item", "party", "template"};
+    static constexpr std::array<const char *, 3> tables = {"items", "parties", "invoice_templates"};
+    const std::size_t kind = below(3);
+    const QString what = QLatin1StringView(kinds[kind]);
+    const QString table = QLatin1StringView(tables[kind]);
+    const QString spare = QStringLiteral("Spare ") + what;
+    const auto spareId = [&](const char *state) {
+        return pickId(QStringLiteral("SELECT id FROM ") + table +
+                      QStringLiteral(" WHERE name LIKE 'Spare %' AND deleted_at IS ") +
+                      QLatin1StringView(state));
+    };
+    RecycleBinService bin(m_db);
+    if (const auto deleted = spareId("NOT NULL"); deleted && below(3) != 0) {
+        report(QStringLiteral("try %1restore %2").arg(what).arg(*deleted));
+        bool restored = false;
+        try {
+            if (kind == 0)
+                restored = wait(bin.restoreItem(*deleted)).restored;
+            else if (kind == 1)
+                restored = wait(bin.restoreParty(*deleted));
+            else
+                restored = wait(bin.restoreTemplate(*deleted));
+        } catch (const UserFacingError &) {
+        }
+        report(QStringLiteral("%1%2restore %3")
+                   .arg(restored ? QString() : QStringLiteral("refused "), what)
+                   .arg(*deleted));
+        return;
+    }
+    if (const auto live = spareId("NULL"); live && below(2) == 0) {
+        report(QStringLiteral("try %1delete %2").arg(what).arg(*live));
+        bool deleted = false;
+        try {
+            if (kind == 0)
+                deleted = wait(ItemRepository(m_db).hideItem(*live));
+            else if (kind == 1)
+                deleted = wait(PartyRepository(m_db).deleteParty(*live));
+            else
+                deleted = wait(RecurringRepository(m_db).softDeleteTemplate(*live));
+        } catch (const UserFacingError &) {
+        }
+        report(QStringLiteral("%1%2delete %3")
+                   .arg(deleted ? QString() : QStringLiteral("refused "), what)
+                   .arg(*live));
+        return;
+    }
+    const QString name = spare + QStringLiteral(" %1-%2").arg(m_seed).arg(++m_serialCount);
+    report(QStringLiteral("try ") + what);
+    std::int64_t id = 0;
+    if (kind == 0) {
+        ItemFields fields;
+        fields.name = name;
+        fields.openingStockMilli = 5000;
+        id = wait(ItemRepository(m_db).createItem(fields)).id;
+    } else if (kind == 1) {
+        PartyInput input;
+        input.name = name;
+        input.type = QStringLiteral("customer");
+        input.stateCode = QStringLiteral("29");
+        id = wait(PartyRepository(m_db).createParty(input)).id;
+    } else {
+        InvoiceTemplateLinesCompanion line;
+        line.description = QStringLiteral("Rent");
+        line.quantityMilli = 1000;
+        line.unitPricePaise = 10000;
+        line.discountPaise = 0;
+        line.taxRateBps = 1800;
+        line.priceIsInclusive = false;
+        id = wait(RecurringRepository(m_db).createTemplate(
+                      name, std::nullopt, std::nullopt, RecurringFrequency::Monthly, 1,
+                      std::nullopt, randomDate(), std::nullopt, std::nullopt, {line}))
+                 .id;
+    }
+    report(what + QLatin1Char(' ') + number(id));
 }
 
 } // namespace
