@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -21,7 +23,15 @@ void requestRestart()
 {
     restartRequested = true;
     // After the click that asked for it has been handled.
-    QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+    QTimer::singleShot(0, qApp, [] {
+        QApplication::closeAllWindows();
+        // A window that would not close (a bill still being edited) keeps this run going, and
+        // a later quit must not start the program again.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.begin(), windows.end(),
+                        [](const QWidget *window) { return window->isVisible(); }))
+            restartRequested = false;
+    });
 }
 
 bool isRestartRequested()
