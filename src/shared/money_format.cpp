@@ -24,6 +24,21 @@ QString fromBuffer(const char16_t *begin, const char16_t *end)
     return QString(reinterpret_cast<const QChar *>(begin), end - begin);
 }
 
+// Writes the rupees leftwards ending at p with Indian grouping (three digits next to the
+// point, then groups of two) and returns the new start.
+char16_t *groupedRupees(char16_t *p, std::uint64_t rupees)
+{
+    int written = 0;
+    do {
+        if (written == 3 || (written > 3 && (written - 3) % 2 == 0))
+            *--p = u',';
+        *--p = static_cast<char16_t>(u'0' + rupees % 10);
+        rupees /= 10;
+        ++written;
+    } while (rupees != 0);
+    return p;
+}
+
 bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -121,19 +136,11 @@ QString formatMoney(std::int64_t paise)
 
     const std::uint64_t magnitude = magnitudeOf(paise);
     const auto fraction = static_cast<unsigned>(magnitude % 100);
-    std::uint64_t rupees = magnitude / 100;
+    const std::uint64_t rupees = magnitude / 100;
     *--p = static_cast<char16_t>(u'0' + fraction % 10);
     *--p = static_cast<char16_t>(u'0' + fraction / 10);
     *--p = u'.';
-    // Indian grouping: three digits next to the point, then groups of two.
-    int written = 0;
-    do {
-        if (written == 3 || (written > 3 && (written - 3) % 2 == 0))
-            *--p = u',';
-        *--p = static_cast<char16_t>(u'0' + rupees % 10);
-        rupees /= 10;
-        ++written;
-    } while (rupees != 0);
+    p = groupedRupees(p, rupees);
     *--p = u'\u20B9';
     if (paise < 0)
         *--p = u'-';
@@ -148,21 +155,14 @@ QString formatPrintedMoney(std::int64_t paise)
 
     const std::uint64_t magnitude = magnitudeOf(paise);
     const auto fraction = static_cast<unsigned>(magnitude % 100);
-    std::uint64_t rupees = magnitude / 100;
+    const std::uint64_t rupees = magnitude / 100;
     if (fraction != 0) {
         if (fraction % 10 != 0)
             *--p = static_cast<char16_t>(u'0' + fraction % 10);
         *--p = static_cast<char16_t>(u'0' + fraction / 10);
         *--p = u'.';
     }
-    int written = 0;
-    do {
-        if (written == 3 || (written > 3 && (written - 3) % 2 == 0))
-            *--p = u',';
-        *--p = static_cast<char16_t>(u'0' + rupees % 10);
-        rupees /= 10;
-        ++written;
-    } while (rupees != 0);
+    p = groupedRupees(p, rupees);
     if (paise < 0)
         *--p = u'-';
     return fromBuffer(p, end);
