@@ -5,6 +5,7 @@
 #include "money/invoice_payment_form.h"
 #include "money/money_input.h"
 #include "money/money_providers.h"
+#include "money/ui/money_ui_parts.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
@@ -209,16 +210,8 @@ private:
     QCoro::Task<> pickDate()
     {
         QPointer<ExpenseForm> self(this);
-        const DayPickerSetup setup{QStringLiteral("Date"),
-                                   QStringLiteral("expenseDatePicker"),
-                                   QStringLiteral("expenseCalendar"),
-                                   QStringLiteral("OK"),
-                                   QStringLiteral("expenseDateOk"),
-                                   QString(),
-                                   QDate(2015, 1, 1),
-                                   QDate(istDateTimeFromMillis(m_date).date().year() + 1, 12, 31),
-                                   0,
-                                   false};
+        const DayPickerSetup setup =
+            moneyUi::dayPickerSetup(QStringLiteral("Date"), QStringLiteral("expense"), m_date);
         const std::optional<std::int64_t> picked = co_await pickIstDay(this, setup, m_date);
         if (!self || !picked)
             co_return;

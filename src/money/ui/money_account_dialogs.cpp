@@ -3,6 +3,7 @@
 #include "money/money_account_forms.h"
 #include "money/money_input.h"
 #include "money/money_providers.h"
+#include "money/ui/money_ui_parts.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
@@ -84,11 +85,7 @@ public:
 protected:
     void addErrorLine()
     {
-        m_error =
-            makeLabel(QString(), TextSlot::BodyMedium, this, QStringLiteral("accountDialogError"));
-        m_error->setProperty("role", QStringLiteral("error"));
-        m_error->setWordWrap(true);
-        m_error->hide();
+        m_error = makeErrorLine(this, QStringLiteral("accountDialogError"), TextSlot::BodyMedium);
         m_layout->addWidget(m_error);
     }
 
@@ -130,16 +127,8 @@ protected:
     QCoro::Task<> pickDate()
     {
         QPointer<AccountForm> self(this);
-        const DayPickerSetup setup{QStringLiteral("Date"),
-                                   QStringLiteral("accountDatePicker"),
-                                   QStringLiteral("accountCalendar"),
-                                   QStringLiteral("OK"),
-                                   QStringLiteral("accountDateOk"),
-                                   QString(),
-                                   QDate(2015, 1, 1),
-                                   QDate(istDateTimeFromMillis(m_date).date().year() + 1, 12, 31),
-                                   0,
-                                   false};
+        const DayPickerSetup setup =
+            moneyUi::dayPickerSetup(QStringLiteral("Date"), QStringLiteral("account"), m_date);
         const std::optional<std::int64_t> picked = co_await pickIstDay(this, setup, m_date);
         if (!self || !picked)
             co_return;

@@ -1,5 +1,6 @@
 #include "money/ui/money_ui_parts.h"
 
+#include "shared/ist_date.h"
 #include "shared/numeric_text_style.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
@@ -64,6 +65,20 @@ QPushButton *makeBarAction(const QString &text, const QString &icon, QWidget *pa
     button->setToolTip(text);
     button->setAccessibleName(text);
     return button;
+}
+
+DayPickerSetup dayPickerSetup(const QString &title, const QString &prefix, std::int64_t shownMillis)
+{
+    return {title,
+            prefix + QStringLiteral("DatePicker"),
+            prefix + QStringLiteral("Calendar"),
+            QStringLiteral("OK"),
+            prefix + QStringLiteral("DateOk"),
+            QString(),
+            QDate(2015, 1, 1),
+            QDate(istDateTimeFromMillis(shownMillis).date().year() + 1, 12, 31),
+            0,
+            false};
 }
 
 } // namespace tarsin::moneyUi

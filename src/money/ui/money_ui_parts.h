@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ui/day_picker.h"
+
 #include <QString>
 
 #include <functional>
@@ -34,6 +36,12 @@ PageFrame makePageFrame(QWidget *page, const std::function<void()> &onBack);
 // An icon button of a top bar with its text as the tooltip.
 QPushButton *makeBarAction(const QString &text, const QString &icon, QWidget *parent,
                            const QString &objectName);
+
+// The money dialogs' day picker: from 2015 to the end of the year after the shown day; its
+// dialog, calendar and OK button named "<prefix>DatePicker", "<prefix>Calendar" and
+// "<prefix>DateOk".
+DayPickerSetup dayPickerSetup(const QString &title, const QString &prefix,
+                              std::int64_t shownMillis);
 
 } // namespace moneyUi
 

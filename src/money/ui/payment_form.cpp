@@ -3,6 +3,7 @@
 #include "money/invoice_payment_form.h"
 #include "money/money_providers.h"
 #include "money/payment_input.h"
+#include "money/ui/money_ui_parts.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
@@ -157,11 +158,7 @@ void PaymentForm::build()
     amountLayout->addWidget(m_amount, 1);
     layout->addWidget(makeFormField(QStringLiteral("Amount *"), amountRow, this));
     // A disabled Record button alone does not say what is wrong with the figure.
-    m_amountError =
-        makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("paymentAmountError"));
-    m_amountError->setProperty("role", QStringLiteral("error"));
-    m_amountError->setWordWrap(true);
-    m_amountError->hide();
+    m_amountError = makeErrorLine(this, QStringLiteral("paymentAmountError"));
     layout->addWidget(m_amountError);
     m_remaining =
         makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("paymentRemaining"));
@@ -330,16 +327,9 @@ QCoro::Task<> PaymentForm::pickDate(bool cheque)
 {
     QPointer<PaymentForm> self(this);
     const std::int64_t current = cheque ? m_chequeDate.value_or(m_date) : m_date;
-    const DayPickerSetup setup{cheque ? QStringLiteral("Cheque date") : QStringLiteral("Date"),
-                               QStringLiteral("paymentDatePicker"),
-                               QStringLiteral("paymentCalendar"),
-                               QStringLiteral("OK"),
-                               QStringLiteral("paymentDateOk"),
-                               QString(),
-                               QDate(2015, 1, 1),
-                               QDate(istDateTimeFromMillis(current).date().year() + 1, 12, 31),
-                               0,
-                               false};
+    const DayPickerSetup setup =
+        moneyUi::dayPickerSetup(cheque ? QStringLiteral("Cheque date") : QStringLiteral("Date"),
+                                QStringLiteral("payment"), current);
     const std::optional<std::int64_t> picked = co_await pickIstDay(this, setup, current);
     if (!self || !picked)
         co_return;

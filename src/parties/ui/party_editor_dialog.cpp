@@ -241,14 +241,7 @@ private:
         m_name->setFocus();
     }
 
-    QLabel *fieldError(const QString &objectName)
-    {
-        QLabel *label = makeLabel(QString(), TextSlot::BodySmall, this, objectName);
-        label->setProperty("role", QStringLiteral("error"));
-        label->setWordWrap(true);
-        label->hide();
-        return label;
-    }
+    QLabel *fieldError(const QString &objectName) { return makeErrorLine(this, objectName); }
 
     void fillStates()
     {

@@ -56,10 +56,7 @@ PasscodeFormDialog::PasscodeFormDialog(PasscodeFormMode mode, PasscodeController
         hint->setWordWrap(true);
         layout->addWidget(hint);
     }
-    m_error = makeLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("passcodeError"));
-    m_error->setProperty("role", QStringLiteral("error"));
-    m_error->setWordWrap(true);
-    m_error->hide();
+    m_error = makeErrorLine(this, QStringLiteral("passcodeError"));
     layout->addWidget(m_error);
 }
 

@@ -30,6 +30,15 @@ QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent, const QSt
     return label;
 }
 
+QLabel *makeErrorLine(QWidget *parent, const QString &objectName, TextSlot slot)
+{
+    QLabel *label = makeLabel(QString(), slot, parent, objectName);
+    label->setProperty("role", QStringLiteral("error"));
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
 QString plainToolTip(const QString &text)
 {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;

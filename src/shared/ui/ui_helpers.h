@@ -23,6 +23,10 @@ namespace tarsin {
 QLabel *makeLabel(const QString &text, TextSlot slot, QWidget *parent,
                   const QString &objectName = {});
 
+// A form's error line: in the error colour, wrapping, hidden until it has something to say.
+QLabel *makeErrorLine(QWidget *parent, const QString &objectName,
+                      TextSlot slot = TextSlot::BodySmall);
+
 // Tooltip text for outside text: tooltips guess markup like QLabel does, so a name that looks
 // like markup is escaped into a paragraph that shows it as typed; other text is unchanged.
 QString plainToolTip(const QString &text);
