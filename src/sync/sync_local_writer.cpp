@@ -1,11 +1,13 @@
 #include "sync/sync_local_writer.h"
 
 #include "database/connection.h"
+#include "database/migrations/schema_creation.h"
 #include "money/payment_status.h"
 #include "money/payments_dao.h"
 #include "shared/single_line_text.h"
 
 #include <QStringList>
+#include <QUuid>
 
 namespace tarsin {
 
@@ -199,6 +201,76 @@ void SyncLocalWriter::ensureChangeTracking()
         }
     }
     ensurePurgeTracking();
+}
+
+QString seededCategoryUuid(const QString &name)
+{
+    static const QUuid kSeeded(QStringLiteral("6d1c3a52-7f0e-4b8a-9c41-5e2f8a0b7d13"));
+    return QUuid::createUuidV5(kSeeded, QStringLiteral("expense/") + name)
+        .toString(QUuid::WithoutBraces);
+}
+
+void SyncLocalWriter::shareSeededRows()
+{
+    shareCashAccount();
+    shareSeededCategories();
+}
+
+void SyncLocalWriter::shareSeededCategories()
+{
+    for (const char *seeded : seededExpenseCategoryNames()) {
+        const QString name = QString::fromUtf8(seeded);
+        const QString shared = seededCategoryUuid(name);
+        if (m_connection.queryOne(QStringLiteral("SELECT 1 FROM expense_categories WHERE uuid = ?"),
+                                  {shared}))
+            continue;
+        // An edited one is the user's own by now, and stays theirs.
+        const auto category = m_connection.queryOne(
+            QStringLiteral("SELECT id, uuid FROM expense_categories WHERE kind = 'expense' AND "
+                           "name = ? AND deleted_at IS NULL AND updated_at = created_at "
+                           "ORDER BY id LIMIT 1"),
+            {name});
+        if (!category)
+            continue;
+        m_connection.execute(
+            QStringLiteral("UPDATE expense_categories SET uuid = ?, updated_at = 0 WHERE id = ?"),
+            {shared, category->intValue("id")});
+        m_connection.execute(
+            QStringLiteral("UPDATE expenses SET category_uuid = ? WHERE category_uuid = ?"),
+            {shared, category->text("uuid")});
+    }
+}
+
+void SyncLocalWriter::shareCashAccount()
+{
+    const QString shared = QString::fromLatin1(kShopCashAccountUuid);
+    if (m_connection.queryOne(QStringLiteral("SELECT 1 FROM money_accounts WHERE uuid = ?"),
+                              {shared}))
+        return;
+    // Only the seeded account is of this kind: the user adds bank accounts alone.
+    const auto cash = m_connection.queryOne(
+        QStringLiteral("SELECT id, uuid FROM money_accounts WHERE kind = 'cash' AND "
+                       "deleted_at IS NULL ORDER BY id LIMIT 1"));
+    if (!cash)
+        return;
+    const QString own = cash->text("uuid");
+    m_connection.execute(
+        QStringLiteral("UPDATE money_accounts SET uuid = ?, updated_at = CASE WHEN updated_at = "
+                       "created_at THEN 0 ELSE updated_at END WHERE id = ?"),
+        {shared, cash->intValue("id")});
+    static const std::pair<const char *, const char *> kNamesAccount[] = {
+        {"payments", "account_uuid"},
+        {"payments", "cheque_deposit_account_uuid"},
+        {"expenses", "account_uuid"},
+        {"account_transactions", "account_uuid"},
+        {"account_transactions", "counter_account_uuid"},
+    };
+    for (const auto &[table, column] : kNamesAccount) {
+        // The names come from the constant list above.
+        m_connection.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                                 .arg(QLatin1String(table), QLatin1String(column)),
+                             {shared, own});
+    }
 }
 
 void SyncLocalWriter::noteAllRows()

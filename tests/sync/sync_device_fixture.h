@@ -19,7 +19,8 @@ namespace tarsin::test {
 // One device: a local book, a sync file and an engine, sharing the stand-in service.
 struct Device
 {
-    explicit Device(SyncServiceStandIn &service, const QString &token)
+    // `startNow` false leaves the book to be written before its first session (start()).
+    explicit Device(SyncServiceStandIn &service, const QString &token, bool startNow = true)
         : shop()
     {
         tokens.token = shopToken(token);
@@ -30,7 +31,8 @@ struct Device
         connector = std::make_unique<SyncUploadConnector>(*writer);
         engine = std::make_unique<SyncEngine>(*remote, service.url(), tokens, *connector);
         engine->setBackoff(50, 200);
-        start();
+        if (startNow)
+            start();
     }
     ~Device() { stop(); }
 
@@ -55,6 +57,8 @@ struct Device
     }
     void stop()
     {
+        if (!mirror)
+            return;
         mirror.reset();
         engine->disconnectSyncEngine();
     }
