@@ -847,17 +847,25 @@ TEST(ThreeDevices, AdvancesAndPurchaseEditsReachEveryDevice)
     }
 }
 
-// Three devices with their own clocks, 2,000 random writes and random offline spells: every
-// book ends equal to the others.
+// Three devices with their own clocks, 2,000 random writes (party edits and deletes, new
+// parties, payments into the Cash account, cash adjustments, the Cash opening balance) and
+// random offline spells: every book ends equal to the others and to the server.
+// TARSIN_SOAK_WRITES and TARSIN_SOAK_SEED set another count and seed.
 TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
 {
     test::SyncServiceStandIn service;
     Device a(service, QStringLiteral("tok-a"));
-    Device b(service, QStringLiteral("tok-b"));
-    Device c(service, QStringLiteral("tok-c"));
+    Device b(service, QStringLiteral("tok-b"), false);
+    Device c(service, QStringLiteral("tok-c"), false);
+    // Bills are made offline on every device: each numbers them in a series of its own.
+    b.setSeries(QStringLiteral("B"));
+    c.setSeries(QStringLiteral("C"));
+    b.start();
+    c.start();
     std::vector<Device *> devices = {&a, &b, &c};
     const std::int64_t skew[] = {-7 * kMinute, 0, 9 * kMinute};
-    QRandomGenerator random(41);
+    const int seed = qEnvironmentVariableIntValue("TARSIN_SOAK_SEED");
+    QRandomGenerator random(seed > 0 ? static_cast<quint32>(seed) : 41u);
     clockAt(kWall);
     std::vector<QString> parties;
     std::vector<QString> bills;
@@ -866,6 +874,8 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
         parties.push_back(sale.partyUuid);
         bills.push_back(sale.invoiceUuid);
     }
+    const QString counter = partyUuid(a, a.shop.addParty(QStringLiteral("Counter Sales")));
+    const QString stocked = a.shop.addItem(QStringLiteral("Soap"), 500'000).uuid;
     ASSERT_TRUE(converge(devices, 60000));
     std::int64_t wall = kWall;
     std::vector<bool> isOnline = {true, true, true};
@@ -882,7 +892,7 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
             isOnline[who] = !isOnline[who];
         }
         const QString party = parties[random.bounded(static_cast<int>(parties.size()))];
-        switch (random.bounded(5)) {
+        switch (random.bounded(8)) {
         case 0:
         case 1:
             editParty(d, party, QStringLiteral("name"),
@@ -892,13 +902,25 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
             editParty(d, party, QStringLiteral("phone"), QString::number(write));
             break;
         case 3: {
+            if (random.bounded(4) == 0) {
+                // A new bill of a stocked item: stock and statuses are worked out on each book.
+                const std::int64_t qty = 1'000 * (1 + random.bounded(3));
+                bills.push_back(
+                    d.shop
+                        .wait(d.shop.invoices().createSale(test::billOf(
+                            nowUtcMillis(),
+                            {test::lineOf(idOf(d, QStringLiteral("items"), stocked), qty, 5'000)},
+                            idOf(d, QStringLiteral("parties"), counter))))
+                        .uuid);
+                break;
+            }
             const QString bill = bills[random.bounded(static_cast<int>(bills.size()))];
             const std::int64_t id = idOf(d, QStringLiteral("invoices"), bill);
             if (id > 0)
                 pay(d, id, 100 + random.bounded(500));
             break;
         }
-        default:
+        case 4:
             if (random.bounded(3) == 0)
                 parties.push_back(
                     partyUuid(d, d.shop.addParty(QStringLiteral("New %1").arg(write))));
@@ -906,17 +928,44 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
                 editParty(d, party, QStringLiteral("email"),
                           QStringLiteral("p%1@shop.test").arg(write));
             break;
+        case 5:
+            if (random.bounded(4) == 0)
+                deleteParty(d, party);
+            else
+                editParty(d, party, QStringLiteral("gstin"), QString());
+            break;
+        case 6: {
+            const bool add = random.bounded(2) == 0;
+            const std::int64_t paise = 100 + random.bounded(900);
+            d.shop.run([&](Connection &conn) {
+                MoneyAccountsDao(conn).adjustAccountBalance(defaultAccount(conn), add, paise,
+                                                            nowUtcMillis(), QString());
+            });
+            break;
         }
-        if (write % 50 == 0)
-            spinFor(20);
+        default: {
+            const std::int64_t opening = random.bounded(100'000);
+            d.shop.run([&](Connection &conn) {
+                MoneyAccountsCompanion edit;
+                edit.openingBalancePaise = opening;
+                MoneyAccountsDao(conn).updateMoneyAccount(
+                    MoneyAccountsDao(conn).getDefaultMoneyAccount()->id, edit);
+            });
+            break;
+        }
+        }
+        // Syncing goes on between the writes, so that pulls meet local changes half sent.
+        if (write % 10 == 0)
+            spinFor(5 + static_cast<int>(random.bounded(20)));
     }
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (!isOnline[i])
             online(*devices[i]);
     }
     ASSERT_TRUE(converge(devices, 180000));
-    EXPECT_EQ(service.rowCount(QStringLiteral("parties")),
-              a.shop.count(QStringLiteral("SELECT count(*) FROM parties")));
+    for (Device *d : devices)
+        EXPECT_TRUE(serverAgrees(service, *d));
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM money_accounts")), 1);
 }
 
 } // namespace

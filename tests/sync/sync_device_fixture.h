@@ -39,7 +39,7 @@ struct Device
     void start()
     {
         mirror = std::make_unique<SyncMirrorSession>(shop.db(), *remote, QStringLiteral("org-1"),
-                                                     QString(), deviceId);
+                                                     series, deviceId);
         QObject::connect(mirror.get(), &SyncMirrorSession::pushed, engine.get(),
                          &SyncEngine::triggerUpload);
         QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
@@ -54,6 +54,15 @@ struct Device
         auto task = run();
         EXPECT_TRUE(spinUntil([&] { return done; }));
         EXPECT_TRUE(started);
+    }
+    // The device's own letter for its bill numbers, as registration gives every device but the
+    // first; set it before start().
+    void setSeries(const QString &letter)
+    {
+        series = letter;
+        shop.run([&](Connection &c) {
+            c.execute(QStringLiteral("UPDATE company_profile SET device_series = ?"), {letter});
+        });
     }
     void stop()
     {
@@ -72,6 +81,7 @@ struct Device
     TempAppFolder folder;
     TestSyncTokens tokens;
     QString deviceId;
+    QString series;
     std::unique_ptr<SyncDatabase> remote;
     std::unique_ptr<SyncRestWriter> writer;
     std::unique_ptr<SyncUploadConnector> connector;
