@@ -96,6 +96,30 @@ SyncValues only(const SyncValues &values, const QStringList &columns)
     return out;
 }
 
+// SQL that holds, in an update trigger of the table, when no mirrored column but the derived
+// figures and the time changed; empty for a table without derived figures. The names come from
+// the constant tables.
+QString derivedChangeOnly(const QString &table)
+{
+    const bool invoices = table == QLatin1String("invoices");
+    if (!invoices && table != QLatin1String("items"))
+        return {};
+    QStringList same = {QStringLiteral("OLD.deleted_at IS NEW.deleted_at")};
+    for (const SyncColumn &column : mirroredColumns(remoteTableName(table))) {
+        QString local = QString::fromLatin1(column.name);
+        for (const auto &[l, r] : mirrorDateColumns(table)) {
+            if (local == QLatin1String(r))
+                local = QString::fromLatin1(l);
+        }
+        if (local.endsWith(QLatin1String("_ms")) || kInvoicePaymentState.contains(local))
+            continue; // the row's own times, and the bill's paid amount and status
+        same << QStringLiteral("OLD.%1 IS NEW.%1").arg(local);
+    }
+    if (invoices)
+        same << QStringLiteral("(OLD.status = 'draft') IS (NEW.status = 'draft')");
+    return QLatin1Char('(') + same.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+}
+
 } // namespace
 
 std::span<const MirrorReference> mirrorReferences()
@@ -185,20 +209,40 @@ void SyncLocalWriter::ensureChangeTracking()
                        "CHECK (id = 1), paused INTEGER NOT NULL DEFAULT 0)"));
     m_connection.execute(
         QStringLiteral("INSERT OR IGNORE INTO sync_capture_state (id, paused) VALUES (1, 0)"));
+    const QString running =
+        QStringLiteral("(SELECT paused FROM sync_capture_state WHERE id = 1) = 0");
     for (const QString &table : mirroredTables()) {
         // The table name comes from the constant list.
+        const QString derivedOnly = derivedChangeOnly(table);
         for (const char *event : {"INSERT", "UPDATE"}) {
+            const bool update = QLatin1String(event) == QLatin1String("UPDATE");
             const QString name = QStringLiteral("sync_capture_") + table + QLatin1Char('_') +
                                  QString::fromLatin1(event).toLower();
+            QString when = QStringLiteral("NEW.uuid <> '' AND ") + running;
+            if (update && !derivedOnly.isEmpty()) {
+                // Made before derived changes were told apart: replaced once.
+                m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+                when += QStringLiteral(" AND NOT ") + derivedOnly;
+            }
             m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
                                  QStringLiteral(" AFTER ") + QString::fromLatin1(event) +
-                                 QStringLiteral(" ON ") + table +
-                                 QStringLiteral(" WHEN NEW.uuid <> '' AND (SELECT paused FROM "
-                                                "sync_capture_state WHERE id = 1) = 0 "
-                                                "BEGIN INSERT INTO sync_local_changes "
+                                 QStringLiteral(" ON ") + table + QStringLiteral(" WHEN ") + when +
+                                 QStringLiteral(" BEGIN INSERT INTO sync_local_changes "
                                                 "(table_name, uuid) VALUES ('") +
                                  table + QStringLiteral("', NEW.uuid); END"));
         }
+        if (derivedOnly.isEmpty())
+            continue;
+        // A sale moves an item's stock and a payment a bill's paid amount, and both stamp the
+        // row's time; but those figures are worked out on every device, so such a change is no
+        // new version: were it one, a sale here would undo a price edited on another device.
+        m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_keep_version_") +
+                             table + QStringLiteral(" AFTER UPDATE ON ") + table +
+                             QStringLiteral(" WHEN NEW.updated_at IS NOT OLD.updated_at AND ") +
+                             running + QStringLiteral(" AND ") + derivedOnly +
+                             QStringLiteral(" BEGIN UPDATE ") + table +
+                             QStringLiteral(" SET updated_at = OLD.updated_at WHERE id = NEW.id; "
+                                            "END"));
     }
     ensurePurgeTracking();
 }

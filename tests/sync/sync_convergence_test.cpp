@@ -577,6 +577,56 @@ TEST(DerivedFigures, APulledBillTakesItsPaidAmountFromThePaymentsHere)
     EXPECT_EQ(a.remote->pendingUploadCount(), 0);
 }
 
+// A sale moves an item's stock and a payment a bill's paid amount on one device, after the item
+// was edited and the bill voided on another: neither figure is a new version of its row, so the
+// edit and the void stand everywhere, with the stock and payment counted on both books.
+TEST(DerivedFigures, ASaleOrPaymentElsewhereNeverUndoesAnEdit)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const Item item = a.shop.addItem(QStringLiteral("Tea 250g"), 20'000);
+    const Sale voided = makeSale(a, QStringLiteral("Voided Later"));
+    ASSERT_TRUE(converge({&a, &b}));
+
+    offline(a);
+    offline(b);
+    clockAt(kWall + kMinute);
+    b.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE items SET sale_price_paise = 12500, updated_at = ? WHERE "
+                                 "uuid = ?"),
+                  {nowUtcMillis(), item.uuid});
+        const std::int64_t now = nowUtcMillis();
+        c.execute(
+            QStringLiteral("UPDATE invoices SET deleted_at = ?, updated_at = ? WHERE uuid = ?"),
+            {now, now, voided.invoiceUuid});
+    });
+    clockAt(kWall + 2 * kMinute);
+    a.shop.wait(a.shop.invoices().createSale(
+        test::billOf(kWall, {test::lineOf(item.id, 3'000, 10'000)},
+                     idOf(a, QStringLiteral("parties"), voided.partyUuid))));
+    pay(a, idOf(a, QStringLiteral("invoices"), voided.invoiceUuid), 10'000);
+    online(a);
+    online(b);
+    ASSERT_TRUE(converge({&a, &b}));
+    for (Device *d : {&a, &b}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        const auto row = d->shop.run([&](Connection &c) {
+            return c.queryOne(QStringLiteral("SELECT sale_price_paise, current_stock_milli FROM "
+                                             "items WHERE uuid = ?"),
+                              {item.uuid});
+        });
+        EXPECT_EQ(row->intValue("sale_price_paise"), 12'500);
+        EXPECT_EQ(row->intValue("current_stock_milli"), 17'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND "
+                                               "deleted_at IS NOT NULL"),
+                                {voided.invoiceUuid}),
+                  1);
+        EXPECT_TRUE(serverAgrees(service, *d));
+    }
+}
+
 // An edited purchase bill reaches the other device as a new version of the whole bill: the new
 // header over the new lines, and the stock that follows them.
 TEST(PurchaseEdits, AnEditedPurchaseBillArrivesWhole)
