@@ -236,13 +236,16 @@ void SyncLocalWriter::ensureChangeTracking()
         // A sale moves an item's stock and a payment a bill's paid amount, and both stamp the
         // row's time; but those figures are worked out on every device, so such a change is no
         // new version: were it one, a sale here would undo a price edited on another device.
-        m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_keep_version_") +
-                             table + QStringLiteral(" AFTER UPDATE ON ") + table +
-                             QStringLiteral(" WHEN NEW.updated_at IS NOT OLD.updated_at AND ") +
-                             running + QStringLiteral(" AND ") + derivedOnly +
-                             QStringLiteral(" BEGIN UPDATE ") + table +
-                             QStringLiteral(" SET updated_at = OLD.updated_at WHERE id = NEW.id; "
-                                            "END"));
+        const QString derived = table == QLatin1String("items")
+                                    ? QStringLiteral("current_stock_milli")
+                                    : QStringLiteral("paid_paise, status");
+        m_connection.execute(
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_keep_version_") + table +
+            QStringLiteral(" AFTER UPDATE OF ") + derived + QStringLiteral(" ON ") + table +
+            QStringLiteral(" WHEN NEW.updated_at IS NOT OLD.updated_at AND ") + running +
+            QStringLiteral(" AND ") + derivedOnly + QStringLiteral(" BEGIN UPDATE ") + table +
+            QStringLiteral(" SET updated_at = OLD.updated_at WHERE id = NEW.id; "
+                           "END"));
     }
     ensurePurgeTracking();
 }
