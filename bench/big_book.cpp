@@ -31,7 +31,7 @@ namespace tarsin::bench {
 namespace {
 
 // Raised whenever what the builder writes changes, so that an old cache is never measured.
-constexpr int kBookVersion = 1;
+constexpr int kBookVersion = 2;
 constexpr int kCustomers = 4500; // the other parties are suppliers
 constexpr int kBatch = 2000;     // bills per transaction while building
 constexpr int kDays = 730;
@@ -142,21 +142,31 @@ public:
     void stockAtLocations(Connection &c)
     {
         StockMovementsDao movements(c);
+        // What each location holds of each item: a move never takes more than is there.
+        std::map<std::pair<QString, int>, std::int64_t> held;
         for (const Item &item : m_items) {
             for (int k = 0; k < 4; ++k) {
-                const QString &godown = m_godowns[static_cast<std::size_t>(between(0, 2))];
-                movements.applyAdjustment(item.uuid, between(1, 50) * 1000,
-                                          QStringLiteral("counted"), dayOf(between(0, kDays - 1)),
-                                          std::nullopt, godown);
+                const int at = between(0, 2);
+                const std::int64_t counted = between(1, 50) * 1000;
+                movements.applyAdjustment(item.uuid, counted, QStringLiteral("counted"),
+                                          dayOf(between(0, kDays - 1)), std::nullopt,
+                                          m_godowns[static_cast<std::size_t>(at)]);
+                held[{item.uuid, at}] += counted;
             }
         }
         for (int k = 0; k < 1000; ++k) {
             const Item &item = m_items[static_cast<std::size_t>(m_itemPick(m_random))];
             const int from = between(0, 2);
             const int to = (from + between(1, 2)) % 3;
+            const std::int64_t moved =
+                std::min<std::int64_t>(between(1, 10) * 1000, held[{item.uuid, from}]);
+            if (moved <= 0)
+                continue;
             movements.transferStock(m_godowns[static_cast<std::size_t>(from)],
-                                    QStringLiteral("from"), item.uuid, between(1, 10) * 1000,
+                                    QStringLiteral("from"), item.uuid, moved,
                                     m_godowns[static_cast<std::size_t>(to)], QStringLiteral("to"));
+            held[{item.uuid, from}] -= moved;
+            held[{item.uuid, to}] += moved;
         }
     }
 

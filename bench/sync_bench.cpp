@@ -13,6 +13,7 @@
 #include "support/sync_service_stand_in.h"
 #include "sync/sync_database.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_local_writer.h"
 #include "sync/sync_mirror_session.h"
 #include "sync/sync_schema.h"
 #include "sync/sync_upload_connector.h"
@@ -116,6 +117,9 @@ const std::vector<ShopRow> &shopRows()
     static const std::vector<ShopRow> rows = [] {
         std::vector<ShopRow> out;
         AppDatabase &db = bench::bigBook().db();
+        // As the first device's session starts: its seeded rows take the shop's uuids.
+        bench::wait(db.run(
+            [](Connection &c) { c.transaction([&] { SyncLocalWriter(c).shareSeededRows(); }); }));
         for (const QString &table : mirroredTables()) {
             // Only names of the constant list reach the statement.
             const auto local = bench::wait(db.run([table](Connection &c) {

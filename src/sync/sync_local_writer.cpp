@@ -1,11 +1,13 @@
 #include "sync/sync_local_writer.h"
 
 #include "database/connection.h"
+#include "database/migrations/schema_creation.h"
 #include "money/payment_status.h"
 #include "money/payments_dao.h"
 #include "shared/single_line_text.h"
 
 #include <QStringList>
+#include <QUuid>
 
 namespace tarsin {
 
@@ -92,6 +94,30 @@ SyncValues only(const SyncValues &values, const QStringList &columns)
             out.emplace_back(key, value);
     }
     return out;
+}
+
+// SQL that holds, in an update trigger of the table, when no mirrored column but the derived
+// figures and the time changed; empty for a table without derived figures. The names come from
+// the constant tables.
+QString derivedChangeOnly(const QString &table)
+{
+    const bool invoices = table == QLatin1String("invoices");
+    if (!invoices && table != QLatin1String("items"))
+        return {};
+    QStringList same = {QStringLiteral("OLD.deleted_at IS NEW.deleted_at")};
+    for (const SyncColumn &column : mirroredColumns(remoteTableName(table))) {
+        QString local = QString::fromLatin1(column.name);
+        for (const auto &[l, r] : mirrorDateColumns(table)) {
+            if (local == QLatin1String(r))
+                local = QString::fromLatin1(l);
+        }
+        if (local.endsWith(QLatin1String("_ms")) || kInvoicePaymentState.contains(local))
+            continue; // the row's own times, and the bill's paid amount and status
+        same << QStringLiteral("OLD.%1 IS NEW.%1").arg(local);
+    }
+    if (invoices)
+        same << QStringLiteral("(OLD.status = 'draft') IS (NEW.status = 'draft')");
+    return QLatin1Char('(') + same.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
 } // namespace
@@ -183,22 +209,115 @@ void SyncLocalWriter::ensureChangeTracking()
                        "CHECK (id = 1), paused INTEGER NOT NULL DEFAULT 0)"));
     m_connection.execute(
         QStringLiteral("INSERT OR IGNORE INTO sync_capture_state (id, paused) VALUES (1, 0)"));
+    const QString running =
+        QStringLiteral("(SELECT paused FROM sync_capture_state WHERE id = 1) = 0");
     for (const QString &table : mirroredTables()) {
         // The table name comes from the constant list.
+        const QString derivedOnly = derivedChangeOnly(table);
         for (const char *event : {"INSERT", "UPDATE"}) {
+            const bool update = QLatin1String(event) == QLatin1String("UPDATE");
             const QString name = QStringLiteral("sync_capture_") + table + QLatin1Char('_') +
                                  QString::fromLatin1(event).toLower();
+            QString when = QStringLiteral("NEW.uuid <> '' AND ") + running;
+            if (update && !derivedOnly.isEmpty()) {
+                // Made before derived changes were told apart: replaced once.
+                m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+                when += QStringLiteral(" AND NOT ") + derivedOnly;
+            }
             m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
                                  QStringLiteral(" AFTER ") + QString::fromLatin1(event) +
-                                 QStringLiteral(" ON ") + table +
-                                 QStringLiteral(" WHEN NEW.uuid <> '' AND (SELECT paused FROM "
-                                                "sync_capture_state WHERE id = 1) = 0 "
-                                                "BEGIN INSERT INTO sync_local_changes "
+                                 QStringLiteral(" ON ") + table + QStringLiteral(" WHEN ") + when +
+                                 QStringLiteral(" BEGIN INSERT INTO sync_local_changes "
                                                 "(table_name, uuid) VALUES ('") +
                                  table + QStringLiteral("', NEW.uuid); END"));
         }
+        if (derivedOnly.isEmpty())
+            continue;
+        // A sale moves an item's stock and a payment a bill's paid amount, and both stamp the
+        // row's time; but those figures are worked out on every device, so such a change is no
+        // new version: were it one, a sale here would undo a price edited on another device.
+        const QString derived = table == QLatin1String("items")
+                                    ? QStringLiteral("current_stock_milli")
+                                    : QStringLiteral("paid_paise, status");
+        m_connection.execute(
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_keep_version_") + table +
+            QStringLiteral(" AFTER UPDATE OF ") + derived + QStringLiteral(" ON ") + table +
+            QStringLiteral(" WHEN NEW.updated_at IS NOT OLD.updated_at AND ") + running +
+            QStringLiteral(" AND ") + derivedOnly + QStringLiteral(" BEGIN UPDATE ") + table +
+            QStringLiteral(" SET updated_at = OLD.updated_at WHERE id = NEW.id; "
+                           "END"));
     }
     ensurePurgeTracking();
+}
+
+QString seededCategoryUuid(const QString &name)
+{
+    static const QUuid kSeeded(QStringLiteral("6d1c3a52-7f0e-4b8a-9c41-5e2f8a0b7d13"));
+    return QUuid::createUuidV5(kSeeded, QStringLiteral("expense/") + name)
+        .toString(QUuid::WithoutBraces);
+}
+
+void SyncLocalWriter::shareSeededRows()
+{
+    shareCashAccount();
+    shareSeededCategories();
+}
+
+void SyncLocalWriter::shareSeededCategories()
+{
+    for (const char *seeded : seededExpenseCategoryNames()) {
+        const QString name = QString::fromUtf8(seeded);
+        const QString shared = seededCategoryUuid(name);
+        if (m_connection.queryOne(QStringLiteral("SELECT 1 FROM expense_categories WHERE uuid = ?"),
+                                  {shared}))
+            continue;
+        // An edited one is the user's own by now, and stays theirs.
+        const auto category = m_connection.queryOne(
+            QStringLiteral("SELECT id, uuid FROM expense_categories WHERE kind = 'expense' AND "
+                           "name = ? AND deleted_at IS NULL AND updated_at = created_at "
+                           "ORDER BY id LIMIT 1"),
+            {name});
+        if (!category)
+            continue;
+        m_connection.execute(
+            QStringLiteral("UPDATE expense_categories SET uuid = ?, updated_at = 0 WHERE id = ?"),
+            {shared, category->intValue("id")});
+        m_connection.execute(
+            QStringLiteral("UPDATE expenses SET category_uuid = ? WHERE category_uuid = ?"),
+            {shared, category->text("uuid")});
+    }
+}
+
+void SyncLocalWriter::shareCashAccount()
+{
+    const QString shared = QString::fromLatin1(kShopCashAccountUuid);
+    if (m_connection.queryOne(QStringLiteral("SELECT 1 FROM money_accounts WHERE uuid = ?"),
+                              {shared}))
+        return;
+    // Only the seeded account is of this kind: the user adds bank accounts alone.
+    const auto cash = m_connection.queryOne(
+        QStringLiteral("SELECT id, uuid FROM money_accounts WHERE kind = 'cash' AND "
+                       "deleted_at IS NULL ORDER BY id LIMIT 1"));
+    if (!cash)
+        return;
+    const QString own = cash->text("uuid");
+    m_connection.execute(
+        QStringLiteral("UPDATE money_accounts SET uuid = ?, updated_at = CASE WHEN updated_at = "
+                       "created_at THEN 0 ELSE updated_at END WHERE id = ?"),
+        {shared, cash->intValue("id")});
+    static const std::pair<const char *, const char *> kNamesAccount[] = {
+        {"payments", "account_uuid"},
+        {"payments", "cheque_deposit_account_uuid"},
+        {"expenses", "account_uuid"},
+        {"account_transactions", "account_uuid"},
+        {"account_transactions", "counter_account_uuid"},
+    };
+    for (const auto &[table, column] : kNamesAccount) {
+        // The names come from the constant list above.
+        m_connection.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                                 .arg(QLatin1String(table), QLatin1String(column)),
+                             {shared, own});
+    }
 }
 
 void SyncLocalWriter::noteAllRows()

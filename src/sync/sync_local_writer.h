@@ -28,6 +28,13 @@ struct MirrorReference
 };
 
 std::span<const MirrorReference> mirrorReferences();
+
+// The uuid of the shop's Cash account on every device of the shop. Each book seeds a Cash
+// account of its own; were each to travel under its own uuid, every device would end with one
+// Cash account per device and the drawer's money split between them.
+inline constexpr const char *kShopCashAccountUuid = "00000000-0000-4000-8000-00000000ca5e";
+// The uuid of a seeded expense category on every device of the shop, from its name.
+QString seededCategoryUuid(const QString &name);
 bool isTombstoneOnlyTable(const QString &localTable);
 
 enum class InvoiceMergeOutcome {
@@ -72,6 +79,14 @@ public:
     // sync_local_changes (a sequence, the table, the uuid) unless a pull is writing; the push
     // reads the notes in order and forgets them once the sync file holds the rows.
     void ensureChangeTracking();
+    // Gives the rows every book seeds the uuids they have on every device of the shop, with
+    // every row that names them, before they travel: the Cash account (kShopCashAccountUuid;
+    // payments, expenses and account movements) and the seeded expense categories not yet
+    // edited (seededCategoryUuid; expenses). A seeded row never edited takes the oldest version
+    // (time 0), so that a new device's seeded row never outweighs an edit made on another
+    // device. Call it inside a transaction, after ensureChangeTracking, so that the changed
+    // rows are noted for the push.
+    void shareSeededRows();
     // Notes every row of every mirrored table, for a sync file that holds none of them yet.
     void noteAllRows();
     // Pauses the triggers for the rest of the caller's transaction (a pull writing).
@@ -108,6 +123,8 @@ public:
     void forgetPurgedRows(std::int64_t upToId);
 
 private:
+    void shareCashAccount();
+    void shareSeededCategories();
     bool isPending(const QString &table, const QString &uuid);
     // The pulled version replaced the local row: a change noted here is void.
     void dropPending(const QString &table, const QString &uuid);

@@ -485,8 +485,13 @@ QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
     m_running = true;
     m_busy = true;
     try {
-        auto tracking =
-            m_local.run([](Connection &c) { SyncLocalWriter(c).ensureChangeTracking(); });
+        auto tracking = m_local.run([](Connection &c) {
+            c.transaction([&] {
+                SyncLocalWriter writer(c);
+                writer.ensureChangeTracking();
+                writer.shareSeededRows();
+            });
+        });
         co_await tracking;
         if (!self || !m_running)
             co_return false;

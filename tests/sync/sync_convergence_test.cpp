@@ -2,6 +2,8 @@
 // in either order: every book ends with the same rows as the others and the server, and the
 // same bill statuses, stock and party balances, without a restart.
 #include "database/tables/all_tables.h"
+#include "money/expenses_dao.h"
+#include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "parties/party_balances_dao.h"
 #include "sync/sync_local_writer.h"
@@ -126,6 +128,48 @@ bool allSettled(const std::vector<Device *> &devices)
     return failure;
 }
 
+// The server holds every row a book holds, at the same version and with the same deletion.
+::testing::AssertionResult serverAgrees(const test::SyncServiceStandIn &service, Device &device)
+{
+    auto failure = ::testing::AssertionFailure()
+                   << "server and " << device.deviceId.toStdString() << " differ:";
+    bool differs = false;
+    for (const QString &table : mirroredTables()) {
+        if (table == QLatin1String("company_profile"))
+            continue;
+        QStringList server;
+        for (const auto &row : service.rows(remoteTableName(table))) {
+            const auto deleted = row.value("deleted_at_ms", nlohmann::ordered_json());
+            server << QString::fromStdString(row.value("uuid", std::string())) + QLatin1Char('|') +
+                          QString::number(row.value("updated_at_ms", std::int64_t(0))) +
+                          QLatin1Char('|') +
+                          (deleted.is_number() ? QString::number(deleted.get<std::int64_t>())
+                                               : QStringLiteral("~"));
+        }
+        QStringList local = device.shop.run([&](Connection &c) {
+            QStringList lines;
+            // The table name comes from the constant list.
+            for (const SqlRow &row :
+                 c.query(QStringLiteral("SELECT uuid, updated_at, deleted_at FROM ") + table)) {
+                lines << row.text("uuid") + QLatin1Char('|') +
+                             QString::number(row.intValue("updated_at")) + QLatin1Char('|') +
+                             (isNull(row.value("deleted_at"))
+                                  ? QStringLiteral("~")
+                                  : QString::number(row.intValue("deleted_at")));
+            }
+            return lines;
+        });
+        server.sort();
+        local.sort();
+        if (server != local) {
+            differs = true;
+            failure << "\n  " << table.toStdString() << ": server " << server.size()
+                    << " rows, book " << local.size();
+        }
+    }
+    return differs ? failure : ::testing::AssertionSuccess();
+}
+
 QString partyUuid(Device &d, std::int64_t id)
 {
     return d.shop.run([&](Connection &c) {
@@ -163,10 +207,17 @@ void deleteParty(Device &d, const QString &uuid)
     });
 }
 
+QString defaultAccount(Connection &c)
+{
+    return MoneyAccountsDao(c).getDefaultMoneyAccount()->uuid;
+}
+
+// Into the device's default account, as the payment form books it.
 void pay(Device &d, std::int64_t invoiceId, std::int64_t paise)
 {
     d.shop.run([&](Connection &c) {
         PaymentsCompanion payment;
+        payment.accountUuid = std::optional<QString>(defaultAccount(c));
         payment.invoiceId = std::optional<std::int64_t>(invoiceId);
         payment.direction = QStringLiteral("in");
         payment.amountPaise = paise;
@@ -409,6 +460,83 @@ TEST(MoneyTravelsWhole, AnAdvanceSettledOnOneDeviceIsSettledOnTheOther)
                            {advance.uuid}));
 }
 
+// Each book seeds a Cash account and expense categories of its own; the shop's devices end with
+// one Cash account, the drawer's money whole on it (what was booked to it before sync came on,
+// what each device books to it later, an edit made before the other device joined), and one set
+// of categories.
+TEST(MoneyTravelsWhole, EveryDeviceEndsWithTheShopsOneCashAccount)
+{
+    test::SyncServiceStandIn service;
+    clockAt(kWall);
+    Device a(service, QStringLiteral("tok-a"), false);
+    const Sale sale = makeSale(a, QStringLiteral("Cash Counter"));
+    pay(a, idOf(a, QStringLiteral("invoices"), sale.invoiceUuid), 50'000);
+    a.shop.run([&](Connection &c) {
+        ExpensesCompanion expense;
+        expense.kind = QStringLiteral("expense");
+        expense.categoryId = ExpensesDao(c).categoriesByKind(QStringLiteral("expense")).at(0).id;
+        expense.expenseDate = kWall;
+        expense.amountPaise = 10'000;
+        expense.paymentMethod = QStringLiteral("cash");
+        expense.accountUuid = std::optional<QString>(defaultAccount(c));
+        ExpensesDao(c).insertExpense(expense);
+        MoneyAccountsDao(c).adjustAccountBalance(defaultAccount(c), false, 2'000, kWall,
+                                                 QStringLiteral("Short"));
+    });
+    a.start();
+    clockAt(kWall + kMinute);
+    a.shop.run([&](Connection &c) {
+        MoneyAccountsCompanion edit;
+        edit.openingBalancePaise = 100'000;
+        MoneyAccountsDao(c).updateMoneyAccount(MoneyAccountsDao(c).getDefaultMoneyAccount()->id,
+                                               edit);
+    });
+    ASSERT_TRUE(converge({&a}));
+
+    // B's book is made later, its seeded account newer than A's edit.
+    clockAt(kWall + 5 * kMinute);
+    Device b(service, QStringLiteral("tok-b"));
+    ASSERT_TRUE(converge({&a, &b}));
+    pay(b, idOf(b, QStringLiteral("invoices"), sale.invoiceUuid), 20'000);
+    b.shop.run([&](Connection &c) {
+        MoneyAccountsDao(c).adjustAccountBalance(defaultAccount(c), true, 5'000, kWall,
+                                                 QStringLiteral("Found"));
+    });
+    ASSERT_TRUE(converge({&a, &b}));
+
+    for (Device *d : {&a, &b}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM money_accounts WHERE "
+                                               "kind = 'cash' AND deleted_at IS NULL")),
+                  1);
+        const auto cash =
+            d->shop.run([](Connection &c) { return MoneyAccountsDao(c).getDefaultMoneyAccount(); });
+        ASSERT_TRUE(cash);
+        EXPECT_EQ(cash->openingBalancePaise, 100'000);
+        // ₹1,000 opening + ₹500 + ₹200 paid in − ₹100 spent − ₹20 short + ₹50 found.
+        EXPECT_EQ(d->shop.run([](Connection &c) {
+            return MoneyAccountsDao(c).totalBalanceOfKind(QStringLiteral("cash"));
+        }),
+                  163'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral(
+                      "SELECT count(*) FROM payments p WHERE NOT EXISTS (SELECT 1 FROM "
+                      "money_accounts m WHERE m.uuid = p.account_uuid AND m.deleted_at IS NULL)")),
+                  0);
+    }
+    EXPECT_EQ(service.rowCount(QStringLiteral("money_accounts")), 1);
+    // The seeded expense categories are the shop's too, the expense still under its own.
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM expense_categories WHERE "
+                                               "deleted_at IS NULL")),
+                  7);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM expenses e JOIN "
+                                               "expense_categories c ON c.uuid = e.category_uuid "
+                                               "AND c.id = e.category_id")),
+                  1);
+    }
+    EXPECT_EQ(service.rowCount(QStringLiteral("expense_categories")), 7);
+}
+
 // A bill's paid amount and status on a device come from the payments it holds, never from a
 // pulled row.
 TEST(DerivedFigures, APulledBillTakesItsPaidAmountFromThePaymentsHere)
@@ -447,6 +575,56 @@ TEST(DerivedFigures, APulledBillTakesItsPaidAmountFromThePaymentsHere)
               1);
     // The figures worked out here are not a change to send.
     EXPECT_EQ(a.remote->pendingUploadCount(), 0);
+}
+
+// A sale moves an item's stock and a payment a bill's paid amount on one device, after the item
+// was edited and the bill voided on another: neither figure is a new version of its row, so the
+// edit and the void stand everywhere, with the stock and payment counted on both books.
+TEST(DerivedFigures, ASaleOrPaymentElsewhereNeverUndoesAnEdit)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const Item item = a.shop.addItem(QStringLiteral("Tea 250g"), 20'000);
+    const Sale voided = makeSale(a, QStringLiteral("Voided Later"));
+    ASSERT_TRUE(converge({&a, &b}));
+
+    offline(a);
+    offline(b);
+    clockAt(kWall + kMinute);
+    b.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE items SET sale_price_paise = 12500, updated_at = ? WHERE "
+                                 "uuid = ?"),
+                  {nowUtcMillis(), item.uuid});
+        const std::int64_t now = nowUtcMillis();
+        c.execute(
+            QStringLiteral("UPDATE invoices SET deleted_at = ?, updated_at = ? WHERE uuid = ?"),
+            {now, now, voided.invoiceUuid});
+    });
+    clockAt(kWall + 2 * kMinute);
+    a.shop.wait(a.shop.invoices().createSale(
+        test::billOf(kWall, {test::lineOf(item.id, 3'000, 10'000)},
+                     idOf(a, QStringLiteral("parties"), voided.partyUuid))));
+    pay(a, idOf(a, QStringLiteral("invoices"), voided.invoiceUuid), 10'000);
+    online(a);
+    online(b);
+    ASSERT_TRUE(converge({&a, &b}));
+    for (Device *d : {&a, &b}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        const auto row = d->shop.run([&](Connection &c) {
+            return c.queryOne(QStringLiteral("SELECT sale_price_paise, current_stock_milli FROM "
+                                             "items WHERE uuid = ?"),
+                              {item.uuid});
+        });
+        EXPECT_EQ(row->intValue("sale_price_paise"), 12'500);
+        EXPECT_EQ(row->intValue("current_stock_milli"), 17'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND "
+                                               "deleted_at IS NOT NULL"),
+                                {voided.invoiceUuid}),
+                  1);
+        EXPECT_TRUE(serverAgrees(service, *d));
+    }
 }
 
 // An edited purchase bill reaches the other device as a new version of the whole bill: the new
@@ -573,17 +751,171 @@ TEST(MalformedRows, OneBadRowIsSetAsideAndTheRestArrives)
     EXPECT_TRUE(aside[0].reason.contains(QStringLiteral("opening_balance_paise")));
 }
 
-// Three devices with their own clocks, 2,000 random writes and random offline spells: every
-// book ends equal to the others.
-TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
+// Three devices offline at once, clocks ten minutes apart either way, each writing to the same
+// party, the same bill and a party one of them deletes, coming back one after another: the
+// newest version of each row stands on every book and the server, and every payment counts.
+TEST(ThreeDevices, OfflineWritesToTheSameRowsEndTheSameEverywhere)
 {
     test::SyncServiceStandIn service;
     Device a(service, QStringLiteral("tok-a"));
     Device b(service, QStringLiteral("tok-b"));
     Device c(service, QStringLiteral("tok-c"));
+    clockAt(kWall);
+    const Sale sale = makeSale(a, QStringLiteral("Shared Party"));
+    const QString doomed = partyUuid(a, a.shop.addParty(QStringLiteral("Kept or Gone")));
+    ASSERT_TRUE(converge({&a, &b, &c}));
+
+    for (Device *d : {&a, &b, &c})
+        offline(*d);
+    // A's clock is ten minutes slow, C's ten minutes fast; true times in the comments.
+    clockAt(kWall + 3 * kMinute - 10 * kMinute); // +3 min
+    editParty(a, sale.partyUuid, QStringLiteral("name"), QStringLiteral("Name from A"));
+    pay(a, idOf(a, QStringLiteral("invoices"), sale.invoiceUuid), 30'000);
+    clockAt(kWall + 2 * kMinute); // +2 min
+    editParty(b, sale.partyUuid, QStringLiteral("phone"), QStringLiteral("98450 11111"));
+    pay(b, idOf(b, QStringLiteral("invoices"), sale.invoiceUuid), 20'000);
+    clockAt(kWall + 4 * kMinute); // +4 min
+    deleteParty(b, doomed);
+    clockAt(kWall + 1 * kMinute + 10 * kMinute); // +1 min, read as +11 on C's clock
+    editParty(c, doomed, QStringLiteral("name"), QStringLiteral("Edited on C"));
+    pay(c, idOf(c, QStringLiteral("invoices"), sale.invoiceUuid), 10'000);
+
+    for (Device *d : {&c, &a, &b}) {
+        online(*d);
+        ASSERT_TRUE(test::spinUntil([&] { return d->settled(); }, 20000));
+    }
+    ASSERT_TRUE(converge({&a, &b, &c}));
+    for (Device *d : {&a, &b, &c}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        EXPECT_TRUE(serverAgrees(service, *d));
+        const auto party = d->shop.run([&](Connection &conn) {
+            return conn.queryOne(QStringLiteral("SELECT name, phone FROM parties WHERE uuid = ?"),
+                                 {sale.partyUuid});
+        });
+        // The version A's slow clock stamped is the oldest: B's edit wins whole.
+        EXPECT_EQ(party->text("name"), QStringLiteral("Shared Party"));
+        EXPECT_EQ(party->text("phone"), QStringLiteral("98450 11111"));
+        // C's edit carries the later time and stands over B's delete.
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ? AND "
+                                               "deleted_at IS NULL AND name = 'Edited on C'"),
+                                {doomed}),
+                  1);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"),
+                                {sale.invoiceUuid}),
+                  60'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ? AND "
+                                               "status = 'partial'"),
+                                {sale.invoiceUuid}),
+                  1);
+    }
+    EXPECT_EQ(service.rowCount(QStringLiteral("business_payments")), 3);
+}
+
+// An advance settled in part on one device is offered on the third with only what is left, and
+// settling the rest there leaves nothing offered anywhere; a purchase bill edited on one device
+// moves the stock on all three.
+TEST(ThreeDevices, AdvancesAndPurchaseEditsReachEveryDevice)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    Device c(service, QStringLiteral("tok-c"));
+    clockAt(kWall);
+    const Sale first = makeSale(a, QStringLiteral("Advance Payer"));
+    const std::int64_t partyOnA = idOf(a, QStringLiteral("parties"), first.partyUuid);
+    const Invoice second = a.shop.wait(a.shop.invoices().createSale(
+        test::billOf(kWall, {test::lineOf(std::nullopt, 1'000, 100'000)}, partyOnA)));
+    const Payment advance = a.shop.run([&](Connection &conn) {
+        PaymentsCompanion payment;
+        payment.partyId = std::optional<std::int64_t>(partyOnA);
+        payment.direction = QStringLiteral("in");
+        payment.amountPaise = 50'000;
+        payment.paymentDate = kWall;
+        payment.method = QStringLiteral("cash");
+        payment.accountUuid = std::optional<QString>(defaultAccount(conn));
+        return PaymentsDao(conn).insertOnAccountPayment(payment);
+    });
+    const std::int64_t supplier = a.shop.addParty(QStringLiteral("Wholesale Mart"));
+    const Item item = a.shop.addItem(QStringLiteral("Rice 5kg"), 0);
+    const Invoice purchase = a.shop.wait(a.shop.invoices().createPurchase(
+        test::billOf(kWall, {test::lineOf(item.id, 10'000, 10'000)}, supplier),
+        QStringLiteral("S-1"), kWall));
+    ASSERT_TRUE(converge({&a, &b, &c}));
+
+    offline(c);
+    clockAt(kWall + kMinute);
+    b.shop.run([&](Connection &conn) {
+        PaymentsDao(conn).settleOnAccountPayment(
+            idOf(b, QStringLiteral("payments"), advance.uuid),
+            {{idOf(b, QStringLiteral("invoices"), first.invoiceUuid), 30'000}});
+    });
+    ASSERT_TRUE(converge({&a, &b}));
+    online(c);
+    ASSERT_TRUE(converge({&a, &b, &c}));
+    const auto offeredOn = [&](Device &d) {
+        const std::int64_t party = idOf(d, QStringLiteral("parties"), first.partyUuid);
+        return d.shop.run([&](Connection &conn) {
+            std::int64_t left = 0;
+            for (const auto &p : PaymentsDao(conn).getPartyAdvancePayments(party))
+                left += p.unallocatedPaise();
+            return left;
+        });
+    };
+    EXPECT_EQ(offeredOn(c), 20'000);
+
+    clockAt(kWall + 2 * kMinute);
+    c.shop.run([&](Connection &conn) {
+        PaymentsDao(conn).settleOnAccountPayment(
+            idOf(c, QStringLiteral("payments"), advance.uuid),
+            {{idOf(c, QStringLiteral("invoices"), second.uuid), 20'000}});
+    });
+    const auto edited = c.shop.wait(c.shop.invoices().updatePurchase(
+        idOf(c, QStringLiteral("invoices"), purchase.uuid),
+        test::billOf(kWall,
+                     {test::lineOf(idOf(c, QStringLiteral("items"), item.uuid), 24'000, 10'000)},
+                     idOf(c, QStringLiteral("parties"), partyUuid(a, supplier))),
+        QStringLiteral("S-1"), kWall));
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(converge({&a, &b, &c}));
+    for (Device *d : {&a, &b, &c}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        EXPECT_TRUE(serverAgrees(service, *d));
+        EXPECT_EQ(offeredOn(*d), 0);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"),
+                                {first.invoiceUuid}),
+                  30'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"),
+                                {second.uuid}),
+                  20'000);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT total_paise FROM invoices WHERE uuid = ?"),
+                                {purchase.uuid}),
+                  edited->totalPaise);
+        EXPECT_EQ(
+            d->shop.count(QStringLiteral("SELECT current_stock_milli FROM items WHERE uuid = ?"),
+                          {item.uuid}),
+            24'000);
+    }
+}
+
+// Three devices with their own clocks, 2,000 random writes (party edits and deletes, new
+// parties, payments into the Cash account, cash adjustments, the Cash opening balance) and
+// random offline spells: every book ends equal to the others and to the server.
+// TARSIN_SOAK_WRITES and TARSIN_SOAK_SEED set another count and seed.
+TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"), false);
+    Device c(service, QStringLiteral("tok-c"), false);
+    // Bills are made offline on every device: each numbers them in a series of its own.
+    b.setSeries(QStringLiteral("B"));
+    c.setSeries(QStringLiteral("C"));
+    b.start();
+    c.start();
     std::vector<Device *> devices = {&a, &b, &c};
     const std::int64_t skew[] = {-7 * kMinute, 0, 9 * kMinute};
-    QRandomGenerator random(41);
+    const int seed = qEnvironmentVariableIntValue("TARSIN_SOAK_SEED");
+    QRandomGenerator random(seed > 0 ? static_cast<quint32>(seed) : 41u);
     clockAt(kWall);
     std::vector<QString> parties;
     std::vector<QString> bills;
@@ -592,6 +924,8 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
         parties.push_back(sale.partyUuid);
         bills.push_back(sale.invoiceUuid);
     }
+    const QString counter = partyUuid(a, a.shop.addParty(QStringLiteral("Counter Sales")));
+    const QString stocked = a.shop.addItem(QStringLiteral("Soap"), 500'000).uuid;
     ASSERT_TRUE(converge(devices, 60000));
     std::int64_t wall = kWall;
     std::vector<bool> isOnline = {true, true, true};
@@ -608,7 +942,7 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
             isOnline[who] = !isOnline[who];
         }
         const QString party = parties[random.bounded(static_cast<int>(parties.size()))];
-        switch (random.bounded(5)) {
+        switch (random.bounded(8)) {
         case 0:
         case 1:
             editParty(d, party, QStringLiteral("name"),
@@ -618,13 +952,25 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
             editParty(d, party, QStringLiteral("phone"), QString::number(write));
             break;
         case 3: {
+            if (random.bounded(4) == 0) {
+                // A new bill of a stocked item: stock and statuses are worked out on each book.
+                const std::int64_t qty = 1'000 * (1 + random.bounded(3));
+                bills.push_back(
+                    d.shop
+                        .wait(d.shop.invoices().createSale(test::billOf(
+                            nowUtcMillis(),
+                            {test::lineOf(idOf(d, QStringLiteral("items"), stocked), qty, 5'000)},
+                            idOf(d, QStringLiteral("parties"), counter))))
+                        .uuid);
+                break;
+            }
             const QString bill = bills[random.bounded(static_cast<int>(bills.size()))];
             const std::int64_t id = idOf(d, QStringLiteral("invoices"), bill);
             if (id > 0)
                 pay(d, id, 100 + random.bounded(500));
             break;
         }
-        default:
+        case 4:
             if (random.bounded(3) == 0)
                 parties.push_back(
                     partyUuid(d, d.shop.addParty(QStringLiteral("New %1").arg(write))));
@@ -632,17 +978,44 @@ TEST(SyncSoak, ThreeDevicesTwoThousandWritesEndWithEqualBooks)
                 editParty(d, party, QStringLiteral("email"),
                           QStringLiteral("p%1@shop.test").arg(write));
             break;
+        case 5:
+            if (random.bounded(4) == 0)
+                deleteParty(d, party);
+            else
+                editParty(d, party, QStringLiteral("gstin"), QString());
+            break;
+        case 6: {
+            const bool add = random.bounded(2) == 0;
+            const std::int64_t paise = 100 + random.bounded(900);
+            d.shop.run([&](Connection &conn) {
+                MoneyAccountsDao(conn).adjustAccountBalance(defaultAccount(conn), add, paise,
+                                                            nowUtcMillis(), QString());
+            });
+            break;
         }
-        if (write % 50 == 0)
-            spinFor(20);
+        default: {
+            const std::int64_t opening = random.bounded(100'000);
+            d.shop.run([&](Connection &conn) {
+                MoneyAccountsCompanion edit;
+                edit.openingBalancePaise = opening;
+                MoneyAccountsDao(conn).updateMoneyAccount(
+                    MoneyAccountsDao(conn).getDefaultMoneyAccount()->id, edit);
+            });
+            break;
+        }
+        }
+        // Syncing goes on between the writes, so that pulls meet local changes half sent.
+        if (write % 10 == 0)
+            spinFor(5 + static_cast<int>(random.bounded(20)));
     }
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (!isOnline[i])
             online(*devices[i]);
     }
     ASSERT_TRUE(converge(devices, 180000));
-    EXPECT_EQ(service.rowCount(QStringLiteral("parties")),
-              a.shop.count(QStringLiteral("SELECT count(*) FROM parties")));
+    for (Device *d : devices)
+        EXPECT_TRUE(serverAgrees(service, *d));
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM money_accounts")), 1);
 }
 
 } // namespace

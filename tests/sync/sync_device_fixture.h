@@ -19,7 +19,8 @@ namespace tarsin::test {
 // One device: a local book, a sync file and an engine, sharing the stand-in service.
 struct Device
 {
-    explicit Device(SyncServiceStandIn &service, const QString &token)
+    // `startNow` false leaves the book to be written before its first session (start()).
+    explicit Device(SyncServiceStandIn &service, const QString &token, bool startNow = true)
         : shop()
     {
         tokens.token = shopToken(token);
@@ -30,14 +31,15 @@ struct Device
         connector = std::make_unique<SyncUploadConnector>(*writer);
         engine = std::make_unique<SyncEngine>(*remote, service.url(), tokens, *connector);
         engine->setBackoff(50, 200);
-        start();
+        if (startNow)
+            start();
     }
     ~Device() { stop(); }
 
     void start()
     {
         mirror = std::make_unique<SyncMirrorSession>(shop.db(), *remote, QStringLiteral("org-1"),
-                                                     QString(), deviceId);
+                                                     series, deviceId);
         QObject::connect(mirror.get(), &SyncMirrorSession::pushed, engine.get(),
                          &SyncEngine::triggerUpload);
         QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
@@ -53,8 +55,19 @@ struct Device
         EXPECT_TRUE(spinUntil([&] { return done; }));
         EXPECT_TRUE(started);
     }
+    // The device's own letter for its bill numbers, as registration gives every device but the
+    // first; set it before start().
+    void setSeries(const QString &letter)
+    {
+        series = letter;
+        shop.run([&](Connection &c) {
+            c.execute(QStringLiteral("UPDATE company_profile SET device_series = ?"), {letter});
+        });
+    }
     void stop()
     {
+        if (!mirror)
+            return;
         mirror.reset();
         engine->disconnectSyncEngine();
     }
@@ -68,6 +81,7 @@ struct Device
     TempAppFolder folder;
     TestSyncTokens tokens;
     QString deviceId;
+    QString series;
     std::unique_ptr<SyncDatabase> remote;
     std::unique_ptr<SyncRestWriter> writer;
     std::unique_ptr<SyncUploadConnector> connector;

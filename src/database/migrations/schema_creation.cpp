@@ -268,14 +268,19 @@ void seedDefaultCashAccount(Connection &connection)
         {newUuidV7(), now, now});
 }
 
+std::span<const char *const> seededExpenseCategoryNames()
+{
+    static const std::array names = {"Rent",         "Electricity", "Salaries", "Transport",
+                                     "Tea & snacks", "Repairs",     "Other"};
+    return names;
+}
+
 void seedExpenseCategories(Connection &connection)
 {
     if (!hasColumns(connection, QStringLiteral("expense_categories"),
                     {QStringLiteral("uuid"), QStringLiteral("kind"), QStringLiteral("name")}))
         return;
-    static const std::array names = {"Rent",         "Electricity", "Salaries", "Transport",
-                                     "Tea & snacks", "Repairs",     "Other"};
-    for (const char *name : names) {
+    for (const char *name : seededExpenseCategoryNames()) {
         const std::int64_t now = nowUtcMillis();
         connection.execute(
             QStringLiteral(

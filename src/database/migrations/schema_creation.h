@@ -43,6 +43,8 @@ void ensurePaymentsInvoiceUuidIndex(Connection &connection);
 void createFyClosureIndexes(Connection &connection);
 
 void seedDefaultCashAccount(Connection &connection);
+// The expense categories every new book starts with.
+std::span<const char *const> seededExpenseCategoryNames();
 void seedExpenseCategories(Connection &connection);
 
 // The creation hook (stored version 0) and the statement run at every opening.
