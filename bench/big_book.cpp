@@ -1,6 +1,7 @@
 #include "big_book.h"
 
 #include "company/company_profile_dao.h"
+#include "database/database_file_steps.h"
 #include "invoicing/invoice_repository.h"
 #include "items/godowns_dao.h"
 #include "items/item_repository.h"
@@ -11,6 +12,7 @@
 #include "parties/parties_dao.h"
 #include "parties/party_repository.h"
 #include "shared/ist_date.h"
+#include "shared/user_facing_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,9 +156,18 @@ public:
             const Item &item = m_items[static_cast<std::size_t>(m_itemPick(m_random))];
             const int from = between(0, 2);
             const int to = (from + between(1, 2)) % 3;
-            movements.transferStock(m_godowns[static_cast<std::size_t>(from)],
-                                    QStringLiteral("from"), item.uuid, between(1, 10) * 1000,
-                                    m_godowns[static_cast<std::size_t>(to)], QStringLiteral("to"));
+            const int quantity = between(1, 10) * 1000;
+            // A location that holds less gives nothing: the store refuses it, and the book
+            // goes on as a shop would.
+            try {
+                c.transaction([&] {
+                    movements.transferStock(m_godowns[static_cast<std::size_t>(from)],
+                                            QStringLiteral("from"), item.uuid, quantity,
+                                            m_godowns[static_cast<std::size_t>(to)],
+                                            QStringLiteral("to"));
+                });
+            } catch (const InvalidStateError &) {
+            }
         }
     }
 
@@ -428,6 +439,9 @@ BigBook::BigBook(int invoices)
     const QString cached = cachePath(invoices);
     if (!QFile::exists(cached))
         build(invoices, cached);
+    // Once on the cache itself, so what the opening adds to an older book (indexes, the kept
+    // sums) is there before a copy is measured.
+    openBookFile(cached).reset();
     if (!QFile::copy(cached, m_dir.filePath(QStringLiteral("tarsin.sqlite"))))
         qFatal("Could not copy the big book from %s", qPrintable(cached));
     m_db = std::make_unique<AppDatabase>([path = m_dir.path()] { return path; });
