@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <typeinfo>
 
@@ -175,45 +176,62 @@ public:
             const bool narrowing =
                 narrows && !rowsChanged && binding->chainNarrows && selection.rows() == current;
             const std::size_t away = binding->setup.testAwayAbove;
-            if (test && away > 0 && total > away) {
+            if (away > 0 && total > away) {
                 binding->chainNarrows = narrowing;
                 auto within = narrowing
                                   ? std::make_shared<const std::vector<int>>(selection.shown())
                                   : std::shared_ptr<const std::vector<int>>();
-                std::vector<int> page = leadingMatches(*current, test, within.get());
-                if (!page.empty())
-                    m_table->setRows(current, std::move(page));
-                const std::size_t pageSize = std::size_t(m_table->rowCount());
-                QThreadPool::globalInstance()->start([screen = QPointer<ListScreen>(this), binding,
-                                                      rows = current, test, within,
-                                                      generation = m_generation]() mutable {
-                    std::vector<int> shown;
-                    if (within) {
-                        shown.reserve(within->size());
-                        for (const int i : *within) {
-                            if (test((*rows)[std::size_t(i)]))
-                                shown.push_back(i);
-                        }
+                // A letter or a chip shows its first matches at once, and so does a table with
+                // nothing on it yet; new rows and a cleared search keep the rows shown until
+                // the whole list is ordered.
+                if ((test && !rowsChanged) || m_table->rowCount() == 0) {
+                    std::vector<int> page;
+                    if (test) {
+                        page = leadingMatches(*current, test, within.get());
                     } else {
-                        shown = passingRows(*rows, test);
+                        page.resize(std::min(total, kLeadingMatches));
+                        std::iota(page.begin(), page.end(), 0);
                     }
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [screen, binding = std::move(binding), rows, test = std::move(test),
-                         shown = std::move(shown), generation]() mutable {
-                            if (!screen || screen->m_generation != generation)
-                                return;
-                            ListRows<Row> previous = binding->selection.rows();
-                            binding->selection.assign(rows, std::move(test), std::move(shown));
-                            binding->chainNarrows = true;
-                            screen->m_table->setRows(binding->selection);
-                            if (previous != rows)
-                                releaseInBackground(std::move(previous));
-                            screen->showSelected(screen->selectedOf(binding),
-                                                 screen->m_state().partial);
-                        },
-                        Qt::QueuedConnection);
-                });
+                    if (!page.empty())
+                        m_table->setRows(current, std::move(page));
+                }
+                const std::size_t pageSize = std::size_t(m_table->rowCount());
+                QThreadPool::globalInstance()->start(
+                    [screen = QPointer<ListScreen>(this), binding, rows = current, test, within,
+                     ordering = m_table->ordering<Row>(), generation = m_generation]() mutable {
+                        std::vector<int> shown;
+                        if (!test) {
+                            shown.resize(rows->size());
+                            std::iota(shown.begin(), shown.end(), 0);
+                        } else if (within) {
+                            shown.reserve(within->size());
+                            for (const int i : *within) {
+                                if (test((*rows)[std::size_t(i)]))
+                                    shown.push_back(i);
+                            }
+                        } else {
+                            shown = passingRows(*rows, test);
+                        }
+                        std::vector<int> order = ordering.order(*rows, shown);
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [screen, binding = std::move(binding), rows, test = std::move(test),
+                             shown = std::move(shown), ordering = std::move(ordering),
+                             order = std::move(order), generation]() mutable {
+                                if (!screen || screen->m_generation != generation)
+                                    return;
+                                ListRows<Row> previous = binding->selection.rows();
+                                binding->selection.assign(rows, std::move(test), std::move(shown));
+                                binding->chainNarrows = true;
+                                screen->m_table->setRows(rows, binding->selection.shown(), ordering,
+                                                         std::move(order));
+                                if (previous != rows)
+                                    releaseInBackground(std::move(previous));
+                                screen->showSelected(screen->selectedOf(binding),
+                                                     screen->m_state().partial);
+                            },
+                            Qt::QueuedConnection);
+                    });
                 return Selected{total, pageSize, {}, true};
             }
             ListRows<Row> previous = selection.rows();
