@@ -304,7 +304,11 @@ void BM_SearchOneLetter(benchmark::State &state)
         whole = std::max(
             whole,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        worst = std::max(worst, double(longest) / 1e9);
+        if (double(longest) / 1e9 > worst) {
+            worst = double(longest) / 1e9;
+            std::fprintf(stderr, "search, longest UI event: %s\n",
+                         qPrintable(TimedApplication::instance().longestEvent));
+        }
         state.ResumeTiming();
     }
     state.counters["shown"] = double(a.table()->rowCount());

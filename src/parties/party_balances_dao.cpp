@@ -106,6 +106,13 @@ PartyOutstandingMap PartyBalancesDao::partyOutstanding()
     return sumByParty(connection(), partyOutstandingSql(), {});
 }
 
+std::int64_t PartyBalancesDao::partyLedgerTotal(std::int64_t partyId)
+{
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE((SELECT amount_paise FROM party_ledger_totals WHERE party_id = ?), 0)");
+    return std::get<std::int64_t>(connection().queryValue(sql, {partyId}));
+}
+
 const QString &PartyBalancesDao::partyBalancesBeforeSql()
 {
     static const QString sql = partyBalancesBeforeText();
