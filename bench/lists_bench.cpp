@@ -101,6 +101,7 @@ struct App
 };
 
 std::unique_ptr<App> g_app; // made on first use, gone before the application
+sqlite3 *bareConnection();
 
 App &app()
 {
@@ -177,6 +178,57 @@ void BM_OpenInvoices(benchmark::State &state)
     state.counters["rows"] = double(a.rows);
 }
 
+// "/purchases" from its route to its first painted rows.
+void BM_OpenPurchases(benchmark::State &state)
+{
+    App &a = app();
+    for (auto _ : state) {
+        delete a.screen;
+        a.screen = nullptr;
+        a.container->invalidate(livePurchasesProvider);
+        auto *screen = new BillListScreen(*a.container, BillSide::Purchases, &a.window);
+        screen->resize(a.window.size());
+        screen->show();
+        spin([screen] { return screen->list()->table()->rowCount() > 0; });
+        screen->list()->table()->tableView()->viewport()->repaint();
+        state.PauseTiming();
+        auto &all = a.container->read(livePurchasesProvider);
+        spin([&] {
+            return all.value() &&
+                   std::size_t(screen->list()->table()->rowCount()) == (*all.value())->size();
+        });
+        delete screen;
+        state.ResumeTiming();
+    }
+}
+
+// The plainest read of the purchases' first page: newest first, a hundred.
+void BM_OpenPurchasesBaseline(benchmark::State &state)
+{
+    static const char *sql =
+        "SELECT i.id, i.invoice_date, i.total_paise, i.invoice_number, COALESCE(p.name, '') "
+        "FROM invoices i LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
+        "WHERE i.deleted_at IS NULL AND +i.invoice_type IN ('purchase', 'purchase_return') "
+        "ORDER BY i.invoice_date DESC, i.id DESC LIMIT 100";
+    for (auto _ : state) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(bareConnection(), sql, -1, &statement, nullptr);
+        std::vector<BillListRow> rows;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            BillListRow &row = rows.emplace_back();
+            row.id = sqlite3_column_int64(statement, 0);
+            row.invoiceDate = sqlite3_column_int64(statement, 1);
+            row.totalPaise = sqlite3_column_int64(statement, 2);
+            row.invoiceNumber = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
+            row.partyName = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 4)));
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
 void BM_OpenBaseline(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -220,6 +272,10 @@ void BM_ShowLoadedRows(benchmark::State &state)
     }
 }
 
+using TimedApplication = bench::TimedEventsApplication<QApplication>;
+
+// The letter's own event, to the first matches shown; then, untimed, every match shown and
+// the longest UI event while the rest of the test lands.
 void BM_SearchOneLetter(benchmark::State &state)
 {
     App &a = app();
@@ -227,13 +283,37 @@ void BM_SearchOneLetter(benchmark::State &state)
         a.open();
     a.waitForAll();
     QLineEdit *search = a.screen->list()->searchField();
+    const std::vector<BillListRow> &loaded = **a.container->read(liveInvoicesProvider).value();
+    const auto matches = std::count_if(loaded.begin(), loaded.end(), [](const BillListRow &row) {
+        return billMatchesFilter(row, BillSide::Sales, BillStatusFilter::All, QStringLiteral("7"));
+    });
+    qint64 &longest = static_cast<TimedApplication *>(QCoreApplication::instance())->longest;
+    double whole = 0;
+    double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         search->clear();
+        spin([&] { return std::size_t(a.table()->rowCount()) == loaded.size(); });
         state.ResumeTiming();
         QTest::keyClick(search, Qt::Key_7);
+        state.PauseTiming();
+        state.counters["first_shown"] = double(a.table()->rowCount());
+        longest = 0;
+        const auto started = std::chrono::steady_clock::now();
+        spin([&] { return a.table()->rowCount() == matches; });
+        whole = std::max(
+            whole,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        if (double(longest) / 1e9 > worst) {
+            worst = double(longest) / 1e9;
+            std::fprintf(stderr, "search, longest UI event: %s\n",
+                         qPrintable(TimedApplication::instance().longestEvent));
+        }
+        state.ResumeTiming();
     }
     state.counters["shown"] = double(a.table()->rowCount());
+    state.counters["whole_ms"] = whole * 1000;
+    state.counters["worst_event_ms"] = worst * 1000;
     search->clear();
 }
 
@@ -251,8 +331,6 @@ void BM_SearchBaseline(benchmark::State &state)
         benchmark::DoNotOptimize(shown.data());
     }
 }
-
-using TimedApplication = bench::TimedEventsApplication<QApplication>;
 
 // The longest event the UI thread handles while a bill saved elsewhere reaches the list.
 void BM_RefreshAfterSave(benchmark::State &state)
@@ -328,6 +406,8 @@ void BM_ListMemory(benchmark::State &state)
 
 BENCHMARK(BM_OpenInvoices)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_OpenBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_OpenPurchases)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_OpenPurchasesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ReadFirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_ShowLoadedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -390,8 +470,18 @@ int main(int argc, char **argv)
     bench::printRatio("  whole list read, worker", reporter.millis("BM_ReadRows"),
                       reporter.millis("BM_OpenBaseline"), 1.3);
     bench::printFigure("  loaded rows shown, UI", reporter.millis("BM_ShowLoadedRows"), 0, 16);
-    bench::printFigure("one letter in the search", reporter.millis("BM_SearchOneLetter"),
-                       reporter.millis("BM_SearchBaseline"), 30);
+    bench::printFigure("open /purchases, first rows", reporter.millis("BM_OpenPurchases"),
+                       reporter.millis("BM_OpenPurchasesBaseline"), 300);
+    bench::printFigure("one letter in the search, first matches",
+                       reporter.millis("BM_SearchOneLetter"), reporter.millis("BM_SearchBaseline"),
+                       30);
+    const auto &search = reporter.counters["BM_SearchOneLetter"];
+    const auto counter = [](const std::map<std::string, double> &counters, const char *name) {
+        return counters.count(name) ? counters.at(name) : 0.0;
+    };
+    bench::printFigure("  every match shown, from the letter", counter(search, "whole_ms"),
+                       reporter.millis("BM_SearchBaseline"), 300);
+    bench::printFigure("  longest UI event meanwhile", counter(search, "worst_event_ms"), 0, 16);
     bench::printFigure("longest UI block, refresh", reporter.millis("BM_RefreshAfterSave"),
                        reporter.millis("BM_RefreshBaseline"), 16);
     const auto &memory = reporter.counters["BM_ListMemory"];

@@ -2,6 +2,7 @@
 // schema, against "PRAGMA integrity_check" of the same file, side by side.
 #include "database/app_database.h"
 #include "database/connection.h"
+#include "database/migrations/schema_upgrade.h"
 #include "support/old_schema_builder.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "verdict.h"
@@ -114,6 +116,7 @@ struct Run
     Timing upgrade;
     Timing checkBefore;
     Timing checkAfter;
+    std::map<int, double> steps; // wall ms of each step; 0 holds what follows the last one
 };
 
 // One copy of the version-6 file: its integrity check, its upgrade through the program's own
@@ -126,11 +129,27 @@ Run measure(const QString &source)
     Run run;
     run.checkBefore = integrityCheck(path);
     {
+        QElapsedTimer clock;
+        int current = -1;
+        const auto close = [&] {
+            if (current >= 0)
+                run.steps[current] += double(clock.nsecsElapsed()) / 1e6;
+            clock.restart();
+        };
+        setUpgradeStepHook([&](int step) {
+            close();
+            current = step;
+        });
         AppDatabase db([folder = dir.path()] { return folder; });
         const Stopwatch watch;
-        db.run([](Connection &) {}).waitForFinished();
+        clock.start();
+        db.run([&](Connection &) {
+              close();
+              current = -1;
+          }).waitForFinished();
         run.upgrade = watch.elapsed();
         db.close().waitForFinished();
+        setUpgradeStepHook({});
     }
     run.checkAfter = integrityCheck(path);
     return run;
@@ -169,6 +188,15 @@ int main(int argc, char **argv)
     };
     line("wall (ms)", &Timing::wall);
     line("cpu (ms)", &Timing::cpu);
+    // Where the time goes: the steps that take the most, from the median run.
+    std::vector<std::pair<double, int>> steps;
+    for (const auto &[step, millis] : runs[runs.size() / 2].steps)
+        steps.emplace_back(millis, step);
+    std::sort(steps.rbegin(), steps.rend());
+    std::printf("slowest steps (ms):");
+    for (std::size_t i = 0; i < std::min<std::size_t>(6, steps.size()); ++i)
+        std::printf(" v%d %.1f", steps[i].second, steps[i].first);
+    std::printf("\n");
     bench::printFigureHeading("medians, ms");
     bench::printRatio("upgrade beside an integrity check of the file",
                       medianOf([](const Run &r) { return r.upgrade.wall; }),

@@ -47,7 +47,8 @@ const ColumnInfo kBillColumns[] = {
 };
 const TableInfo kBillShape{"bill_list", "BillListRow", nullptr, kBillColumns, {}};
 
-const QString &billListSql(BillSide side)
+// `typeTerm` "+" keeps the planner off the index by type.
+QString billListSql(BillSide side, const QString &typeTerm = {})
 {
     // Only the columns the list shows; the party's name is joined in, so a rename or a
     // deletion of the party re-runs the list by itself.
@@ -58,15 +59,15 @@ const QString &billListSql(BillSide side)
         "%1 AS supplier_bill_number, CASE i.status WHEN 'partial' THEN 1 WHEN 'paid' THEN 2 "
         "WHEN 'draft' THEN 3 ELSE 0 END AS status_code, i.invoice_type = '%2' AS is_return "
         "FROM invoices i LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
-        "WHERE i.deleted_at IS NULL AND i.invoice_type %3 "
+        "WHERE i.deleted_at IS NULL AND %4i.invoice_type %3 "
         "ORDER BY i.invoice_date DESC, i.id DESC");
-    static const QString sales =
-        shape.arg(QStringLiteral("''"), QStringLiteral("sales_return"),
-                  QStringLiteral("NOT IN ('purchase', 'purchase_return')"));
-    static const QString purchases = shape.arg(
-        QStringLiteral("COALESCE(i.supplier_bill_number, '')"), QStringLiteral("purchase_return"),
-        QStringLiteral("IN ('purchase', 'purchase_return')"));
-    return side == BillSide::Sales ? sales : purchases;
+    if (side == BillSide::Sales) {
+        return shape.arg(QStringLiteral("''"), QStringLiteral("sales_return"),
+                         QStringLiteral("NOT IN ('purchase', 'purchase_return')"), typeTerm);
+    }
+    return shape.arg(QStringLiteral("COALESCE(i.supplier_bill_number, '')"),
+                     QStringLiteral("purchase_return"),
+                     QStringLiteral("IN ('purchase', 'purchase_return')"), typeTerm);
 }
 
 } // namespace
@@ -94,8 +95,13 @@ std::vector<BillListRow> readBillList(Connection &connection, BillSide side,
                                       std::optional<int> limit)
 {
     if (limit) {
+        // Newest first along the date index until the page is full: the index by type would
+        // have every purchase of the book sorted for the first hundred.
+        static const QString sales = billListSql(BillSide::Sales) + QStringLiteral(" LIMIT ?");
+        static const QString purchases =
+            billListSql(BillSide::Purchases, QStringLiteral("+")) + QStringLiteral(" LIMIT ?");
         return resultShape::read<BillListRow>(
-            connection, billListSql(side) + QStringLiteral(" LIMIT ?"), {*limit}, kBillShape);
+            connection, side == BillSide::Sales ? sales : purchases, {*limit}, kBillShape);
     }
     // Counted first: growing the vector row by row would move every row a dozen times over.
     static const QString sales = QStringLiteral(
@@ -108,8 +114,10 @@ std::vector<BillListRow> readBillList(Connection &connection, BillSide side,
     std::vector<BillListRow> rows;
     if (const auto *n = std::get_if<std::int64_t>(&count))
         rows.reserve(std::size_t(*n) + 16);
-    connection.readRecords(billListSql(side), {}, kBillShape, &resultShape::append<BillListRow>,
-                           &rows);
+    static const QString salesList = billListSql(BillSide::Sales);
+    static const QString purchasesList = billListSql(BillSide::Purchases);
+    connection.readRecords(side == BillSide::Sales ? salesList : purchasesList, {}, kBillShape,
+                           &resultShape::append<BillListRow>, &rows);
     return rows;
 }
 

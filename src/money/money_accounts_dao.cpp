@@ -119,8 +119,11 @@ std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString
 
 const QString &MoneyAccountsDao::accountPaymentsSql()
 {
-    // The balance now: dates play no part, and future-dated rows count.
-    static const QString sql = paymentsSumSql(QString());
+    // The balance now: dates play no part, and future-dated rows count. The sums are kept
+    // with every write to the payments (account_payment_totals).
+    static const QString sql =
+        QStringLiteral("SELECT COALESCE((SELECT amount_paise FROM account_payment_totals "
+                       "WHERE account_uuid = ?1), 0)");
     return sql;
 }
 

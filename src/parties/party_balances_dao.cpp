@@ -90,35 +90,27 @@ PartyOutstandingMap sumByParty(Connection &connection, const QString &sql, const
 
 const QString &PartyBalancesDao::partyOutstandingSql()
 {
-    // One signed row per opening balance, invoice and payment, summed by the caller: the
-    // engine has no hash aggregation, and sorting a quarter of a million rows for GROUP BY
-    // costs more than the whole scan. Neither table is read by party ("+" keeps the planner
-    // off the party index, whose random lookups are slower than the scan), and payments are
-    // read front to back (NOT INDEXED): a payment reaches its invoice by rowid and belongs to
-    // the invoice's party, and in an index's order those look-ups would jump all over the
-    // invoices.
+    // The ledgers' sums are kept with every write (party_ledger_totals): one row per party
+    // beside its opening, summed by the caller.
     static const QString sql =
         QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
                        "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
                        "FROM parties WHERE deleted_at IS NULL "
-                       "UNION ALL SELECT party_id, ") +
-        invoiceAmount() +
-        QStringLiteral(" FROM invoices WHERE deleted_at IS NULL AND +party_id IS NOT NULL AND ") +
-        ledgerInvoiceTypes() +
-        QStringLiteral(" UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id "
-                       "ELSE i.party_id END, ") +
-        paymentAmount() +
-        QStringLiteral(" FROM payments p NOT INDEXED LEFT JOIN invoices i "
-                       "ON i.id = p.invoice_id WHERE p.deleted_at IS NULL AND ") +
-        paymentSql::notBounced() +
-        QStringLiteral(" AND ((p.invoice_id IS NULL AND p.party_id IS NOT NULL) "
-                       "OR (i.deleted_at IS NULL AND i.party_id IS NOT NULL))");
+                       "UNION ALL SELECT party_id, amount_paise AS amount "
+                       "FROM party_ledger_totals");
     return sql;
 }
 
 PartyOutstandingMap PartyBalancesDao::partyOutstanding()
 {
     return sumByParty(connection(), partyOutstandingSql(), {});
+}
+
+std::int64_t PartyBalancesDao::partyLedgerTotal(std::int64_t partyId)
+{
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE((SELECT amount_paise FROM party_ledger_totals WHERE party_id = ?), 0)");
+    return std::get<std::int64_t>(connection().queryValue(sql, {partyId}));
 }
 
 const QString &PartyBalancesDao::partyBalancesBeforeSql()

@@ -133,10 +133,8 @@ QFuture<std::int64_t> PartyRepository::partyOutstandingPaise(std::int64_t id) co
         const auto party = PartiesDao(c).getPartyById(id);
         if (!party)
             return 0;
-        std::int64_t balance = signedOpeningBalance(party->openingBalancePaise, party->balanceType);
-        for (const PartyLedgerEntry &entry : PartyBalancesDao(c).getPartyLedgerEntries(id))
-            balance += entry.amountPaise;
-        return balance;
+        return signedOpeningBalance(party->openingBalancePaise, party->balanceType) +
+               PartyBalancesDao(c).partyLedgerTotal(id);
     });
 }
 

@@ -23,6 +23,20 @@ template <class Row> void releaseInBackground(ListRows<Row> rows)
         QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows.reset(); });
 }
 
+// The indices of the rows that pass, in row order.
+template <class Row>
+std::vector<int> passingRows(const std::vector<Row> &rows,
+                             const std::function<bool(const Row &)> &test)
+{
+    std::vector<int> shown;
+    shown.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (test(rows[i]))
+            shown.push_back(int(i));
+    }
+    return shown;
+}
+
 // Which of the loaded rows a list shows: the indices of the rows that pass the screen's test,
 // in row order. A test that only narrows the last one (the search text grew by a letter, the
 // rest unchanged) runs over the rows shown, not over all of them.
@@ -50,6 +64,15 @@ public:
         select(narrows);
     }
 
+    // Rows, their test and the indices that pass it, worked out elsewhere (passingRows on a
+    // pool thread); nothing is tested again.
+    void assign(ListRows<Row> rows, Test test, std::vector<int> shown)
+    {
+        m_rows = std::move(rows);
+        m_test = std::move(test);
+        m_shown = std::move(shown);
+    }
+
 private:
     void select(bool narrows)
     {
@@ -67,12 +90,7 @@ private:
             std::erase_if(m_shown, [&](int i) { return !m_test(rows[std::size_t(i)]); });
             return;
         }
-        m_shown.clear();
-        m_shown.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (m_test(rows[i]))
-                m_shown.push_back(int(i));
-        }
+        m_shown = passingRows(rows, m_test);
     }
 
     ListRows<Row> m_rows;

@@ -33,8 +33,17 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
     t.run([](Connection &c) {
         const QStringList tables =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
-                                    "NOT LIKE 'sqlite_%' ORDER BY rowid"));
+                                    "NOT LIKE 'sqlite_%' AND name NOT IN ('party_ledger_totals', "
+                                    "'account_payment_totals') ORDER BY rowid"));
         ASSERT_EQ(tables.size(), 31);
+        // The kept sums beside the described tables, with their triggers.
+        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN "
+                                          "('party_ledger_totals', 'account_payment_totals') "
+                                          "ORDER BY name")),
+                  QStringList({"account_payment_totals", "party_ledger_totals"}));
+        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+                      .size(),
+                  9);
         int i = 0;
         for (const TableInfo *table : allTables())
             EXPECT_EQ(tables[i++], QLatin1StringView(table->sqlName));

@@ -514,8 +514,9 @@ TEST(SchemaUpgrade, AnUpgradeStoppedBeforeAnyStepCompletesAtTheNextStart)
     }
 }
 
-// Stops inside a step, after some of its statements were committed: the next start must not
-// trip over the columns and counters the first attempt already wrote.
+// Stops inside a step: the whole upgrade is one transaction, so the file is left as it was,
+// and the next start upgrades it in full. A file that already holds part of a step (written
+// by an older program that committed each statement) must not trip it either.
 TEST(SchemaUpgrade, AnUpgradeStoppedInsideAStepCompletesAtTheNextStart)
 {
     struct Case
@@ -539,7 +540,7 @@ TEST(SchemaUpgrade, AnUpgradeStoppedInsideAStepCompletesAtTheNextStart)
          [](Connection &c) {
              EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM pragma_table_info('items') "
                                                "WHERE name = 'secondary_unit'")),
-                       1);
+                       0);
              c.execute(QStringLiteral("DROP TRIGGER disk_full"));
          },
          [](Connection &c) {
@@ -553,8 +554,9 @@ TEST(SchemaUpgrade, AnUpgradeStoppedInsideAStepCompletesAtTheNextStart)
                  insertFixtureRow(c, QStringLiteral("invoices"), {{"invoice_number", number}});
          },
          [](Connection &c) {
-             EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT * FROM document_counters")),
-                       "2024-25 | invoice | 1\n");
+             EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                               "'document_counters'")),
+                       0);
              c.execute(QStringLiteral("UPDATE invoices SET deleted_at = 1 WHERE id = 3"));
          },
          [](Connection &c) {

@@ -1,3 +1,4 @@
+#include "database/migrations/ledger_totals.h"
 #include "money/books_fixture.h"
 #include "money/payment_input.h"
 #include "money/payment_repository.h"
@@ -167,13 +168,14 @@ TEST(PartyBalances, OnePartysLedgerReadsOnlyThatPartysRows)
         << plan.join(u'\n').toStdString();
 }
 
-// Every payment's invoice is looked up by rowid: read in the table's own order they stay
-// close together, read in an index's order they jump all over the invoices.
-TEST(PartyBalances, TheMapReadsThePaymentsInTheTablesOrder)
+// Working the kept sums out afresh looks every payment's invoice up by rowid: read in the
+// table's own order they stay close together, read in an index's order they jump all over
+// the invoices.
+TEST(PartyBalances, TheSumsFromScratchReadThePaymentsInTheTablesOrder)
 {
     TestDatabase t;
     const QStringList plan =
-        t.run([](Connection &c) { return queryPlan(c, PartyBalancesDao::partyOutstandingSql()); });
+        t.run([](Connection &c) { return queryPlan(c, ledgerTotalsFromScratchSql()); });
     EXPECT_TRUE(plan.contains(QStringLiteral("SCAN p"))) << plan.join(u'\n').toStdString();
     EXPECT_EQ(plan.filter(QStringLiteral("SCAN p USING")), QStringList());
 }

@@ -5,6 +5,7 @@
 #include "database/migrations/schema_text.h"
 #include "records/table_info.h"
 #include "shared/clock.h"
+#include "shared/random_source.h"
 #include "shared/uuid.h"
 
 #include <QSet>
@@ -12,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <vector>
@@ -39,18 +42,47 @@ struct Reference
     QString uuidColumn;
 };
 
-// tarsin_new_uuid_v7(): a new uuid per call, so one statement can give every row its own.
+// tarsin_new_uuid_v7(): a new version-7 uuid per call, so one statement can give every row its
+// own. The random bytes come from the secure source a few kilobytes at a time: drawn per uuid,
+// the rewrite of a large table waited on the system once for every row.
+struct UuidSource
+{
+    std::array<std::uint8_t, 4000> pool{};
+    std::size_t used = 4000;
+};
+
 void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
 {
-    const QByteArray text = newUuidV7().toLatin1();
-    sqlite3_result_text(context, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    auto *source = static_cast<UuidSource *>(sqlite3_user_data(context));
+    if (source->used + 10 > source->pool.size()) {
+        fillSecureRandom(source->pool.data(), source->pool.size());
+        source->used = 0;
+    }
+    const auto millis = static_cast<std::uint64_t>(nowUtcMillis());
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 6; ++i)
+        bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
+    std::memcpy(bytes + 6, source->pool.data() + source->used, 10);
+    source->used += 10;
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    static const char digits[] = "0123456789abcdef";
+    char text[36];
+    int at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text[at++] = '-';
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0f];
+    }
+    sqlite3_result_text(context, text, 36, SQLITE_TRANSIENT);
 }
 
 void registerUuidFunction(Connection &connection)
 {
-    const int rc =
-        sqlite3_create_function_v2(connection.handle(), "tarsin_new_uuid_v7", 0, SQLITE_UTF8,
-                                   nullptr, &newUuidFunction, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_create_function_v2(
+        connection.handle(), "tarsin_new_uuid_v7", 0, SQLITE_UTF8, new UuidSource, &newUuidFunction,
+        nullptr, nullptr, [](void *source) { delete static_cast<UuidSource *>(source); });
     if (rc != SQLITE_OK)
         throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }

@@ -210,6 +210,7 @@ BillListScreen::BillListScreen(ProviderContainer &container, BillSide side, QWid
     }
     setup.onNew = [this, newRoute] { push(newRoute); };
     setup.firstRows = [&container, side] { return readFirstBills(container, side, 100); };
+    setup.testAwayAbove = 20'000;
     m_list->configure(container, sales ? liveInvoicesProvider : livePurchasesProvider,
                       std::move(setup));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace tarsin {
 
@@ -68,6 +69,14 @@ std::vector<int> ascendingOrder(const std::function<SortKey(int)> &key, int rows
 }
 
 } // namespace
+
+std::vector<int> sortedOrder(const std::function<SortKey(int row)> &key, int rows, bool ascending)
+{
+    std::vector<int> order = ascendingOrder(key, rows);
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
+    return order;
+}
 
 DataTableModel::DataTableModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -149,7 +158,15 @@ DataTableSortProxy::DataTableSortProxy(DataTableModel *source, QObject *parent)
     QAbstractProxyModel::setSourceModel(source);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        reorder();
+        std::optional<std::vector<int>> next = std::exchange(m_nextOrder, std::nullopt);
+        if (next && int(next->size()) == m_table->rowCount()) {
+            m_order = std::move(*next);
+            m_position.resize(m_order.size());
+            for (std::size_t i = 0; i < m_order.size(); ++i)
+                m_position[std::size_t(m_order[i])] = int(i);
+        } else {
+            reorder();
+        }
         endResetModel();
     });
     connect(source, &QAbstractItemModel::headerDataChanged, this,
@@ -174,6 +191,7 @@ void DataTableSortProxy::setSort(std::optional<int> column, bool ascending)
         sources.push_back(sourceRow(index.row()));
     m_sortColumn = column;
     m_ascending = ascending;
+    m_nextOrder.reset();
     reorder();
     QModelIndexList after;
     after.reserve(before.size());
@@ -201,9 +219,7 @@ void DataTableSortProxy::reorder()
 {
     const int rows = m_table->rowCount();
     if (const std::optional<int> column = effectiveSortColumn()) {
-        m_order = ascendingOrder(m_table->columns()[*column].sortKey, rows);
-        if (!m_ascending)
-            std::reverse(m_order.begin(), m_order.end());
+        m_order = sortedOrder(m_table->columns()[*column].sortKey, rows, m_ascending);
     } else {
         m_order.resize(std::size_t(rows));
         std::iota(m_order.begin(), m_order.end(), 0);

@@ -38,6 +38,11 @@ struct TableColumn
     std::function<QString(int row)> thumbnail;
 };
 
+// The order of `rows` rows by their keys, equal keys in source order; descending is exactly the
+// ascending order reversed. It reads nothing but `key`, so it runs on any thread that may call
+// that.
+std::vector<int> sortedOrder(const std::function<SortKey(int row)> &key, int rows, bool ascending);
+
 // The one table model of the list screens: columns from a list of header, formatter and sort
 // key over rows in the screen's order. The last column holds the row actions. Sorting is the
 // proxy's (DataTableSortProxy); the model never reorders or copies rows.
@@ -82,6 +87,9 @@ public:
     explicit DataTableSortProxy(DataTableModel *source, QObject *parent = nullptr);
 
     void setSort(std::optional<int> column, bool ascending);
+    // The order for the next reset of the rows, worked out elsewhere (sortedOrder) for the sort
+    // set now; the reset takes it when it has as many rows, and sorts by itself otherwise.
+    void setNextOrder(std::vector<int> order) { m_nextOrder = std::move(order); }
     std::optional<int> sortColumn() const { return m_sortColumn; }
     bool isAscending() const { return m_ascending; }
     // The sorted column, when it can be sorted at all.
@@ -103,6 +111,7 @@ private:
     void reorder();
 
     DataTableModel *m_table;
+    std::optional<std::vector<int>> m_nextOrder;
     std::vector<int> m_order;    // view row -> source row
     std::vector<int> m_position; // source row -> view row
     std::optional<int> m_sortColumn;

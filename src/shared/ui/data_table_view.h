@@ -147,6 +147,48 @@ public:
         setRows(selection.rows(), selection.shown());
     }
 
+    // How the table would order rows shown now: the sort it has (column and direction) and a
+    // function of the rows and the indices shown that works the order out on any thread, as
+    // it reads only the sorted column's key of each row.
+    template <class Row> struct Ordering
+    {
+        std::optional<int> column;
+        bool ascending = true;
+        std::function<std::vector<int>(const std::vector<Row> &, const std::vector<int> &)> order;
+    };
+    template <class Row> Ordering<Row> ordering() const
+    {
+        Ordering<Row> ordering{m_proxy->effectiveSortColumn(), m_proxy->isAscending(), {}};
+        if (!m_rowType || *m_rowType != typeid(Row))
+            return ordering;
+        const auto *binding = static_cast<const Binding<Row> *>(m_binding.get());
+        std::function<SortKey(const Row &)> key;
+        if (ordering.column)
+            key = binding->config.columns[*ordering.column].sortKey;
+        ordering.order = [key, ascending = ordering.ascending](const std::vector<Row> &rows,
+                                                               const std::vector<int> &shown) {
+            if (!key) {
+                std::vector<int> order(shown.size());
+                std::iota(order.begin(), order.end(), 0);
+                return order;
+            }
+            return sortedOrder([&](int i) { return key(rows[std::size_t(shown[std::size_t(i)])]); },
+                               int(shown.size()), ascending);
+        };
+        return ordering;
+    }
+    // Rows with the order that ordering() worked out for them; when the sort changed since,
+    // the table sorts them itself.
+    template <class Row>
+    void setRows(ListRows<Row> rows, std::vector<int> shown, const Ordering<Row> &made,
+                 std::vector<int> order)
+    {
+        if (made.column == m_proxy->effectiveSortColumn() &&
+            made.ascending == m_proxy->isAscending())
+            m_proxy->setNextOrder(std::move(order));
+        setRows(std::move(rows), std::move(shown));
+    }
+
     // Keeps a line outside the table (an opening or closing balance) in step with the columns:
     // cell i gets column i's width and the line scrolls sideways with the table. The row's
     // layout is a QHBoxLayout with no spacing holding the cells and then a stretch.

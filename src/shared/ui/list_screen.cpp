@@ -377,6 +377,7 @@ void ListScreen::refresh(bool rowsChanged, bool narrows)
 {
     if (!m_state)
         return;
+    ++m_generation;
     const State state = m_state();
     if (!state.error.isEmpty()) {
         m_error->setText(m_errorPrefix + state.error);
@@ -387,16 +388,22 @@ void ListScreen::refresh(bool rowsChanged, bool narrows)
         m_pages->setCurrentWidget(m_loading);
         return;
     }
-    const Selected selected = m_select(rowsChanged, narrows);
-    m_count->setText(state.partial ? QStringLiteral("…") : QString::number(selected.total));
+    showSelected(m_select(rowsChanged, narrows), state.partial);
+}
+
+void ListScreen::showSelected(const Selected &selected, bool partial)
+{
+    m_count->setText(partial ? QStringLiteral("…") : QString::number(selected.total));
     const bool any = selected.total > 0;
     m_noMatch->setVisible(any);
     m_none->setVisible(!any);
-    const bool totals =
-        !state.partial && selected.shown > 0 && !selected.totals.countText.isEmpty();
-    m_totals->setVisible(totals);
-    if (totals)
-        showTotals(selected.totals);
+    // While the test runs the bar keeps the last totals: hiding it would shift the table.
+    if (!selected.testing) {
+        const bool totals = !partial && selected.shown > 0 && !selected.totals.countText.isEmpty();
+        m_totals->setVisible(totals);
+        if (totals)
+            showTotals(selected.totals);
+    }
     m_pages->setCurrentWidget(m_content);
 }
 

@@ -7,15 +7,19 @@
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/provider_watch.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <typeinfo>
 
@@ -90,6 +94,11 @@ template <class Row> struct ListScreenSetup
     // The first rows in the list's own order, read ahead of the whole list so the screen
     // shows them at once; the count and the totals wait for the whole list.
     std::function<QFuture<ListRows<Row>>()> firstRows;
+    // A list of more rows than this tests them on a pool thread, so that a letter typed into
+    // the search never holds up the window: the first matches among the leading rows show at
+    // once, every match and the totals when the whole test is done. Only for a test that reads
+    // nothing but the row, the chip and the query. 0: always on the UI thread.
+    std::size_t testAwayAbove = 0;
 };
 
 // The shared frame of the list screens: a toolbar (title, the count of all rows, the search
@@ -146,11 +155,9 @@ public:
         };
         m_select = [this, binding](bool rowsChanged, bool narrows) {
             ListSelection<Row> &selection = binding->selection;
-            ListRows<Row> previous;
             if (rowsChanged) {
-                previous = selection.rows();
                 const ListRows<Row> *loaded = binding->watch->value();
-                selection.setRows(loaded ? *loaded : binding->first);
+                binding->latest = loaded ? *loaded : binding->first;
                 if (loaded)
                     binding->first.reset();
             }
@@ -162,12 +169,80 @@ public:
                 test = [matches = binding->setup.matches, filter = m_filter,
                         query = m_query](const Row &row) { return matches(row, filter, query); };
             }
-            selection.setTest(std::move(test), narrows && !rowsChanged);
+            const ListRows<Row> current = binding->latest;
+            const std::size_t total = current ? current->size() : 0;
+            // Every test since the last finished selection kept only rows it kept: the new one
+            // needs to look at those alone.
+            const bool narrowing =
+                narrows && !rowsChanged && binding->chainNarrows && selection.rows() == current;
+            const std::size_t away = binding->setup.testAwayAbove;
+            if (away > 0 && total > away) {
+                binding->chainNarrows = narrowing;
+                auto within = narrowing
+                                  ? std::make_shared<const std::vector<int>>(selection.shown())
+                                  : std::shared_ptr<const std::vector<int>>();
+                // A letter or a chip shows its first matches at once, and so does a table with
+                // nothing on it yet; new rows and a cleared search keep the rows shown until
+                // the whole list is ordered.
+                if ((test && !rowsChanged) || m_table->rowCount() == 0) {
+                    std::vector<int> page;
+                    if (test) {
+                        page = leadingMatches(*current, test, within.get());
+                    } else {
+                        page.resize(std::min(total, kLeadingMatches));
+                        std::iota(page.begin(), page.end(), 0);
+                    }
+                    if (!page.empty())
+                        m_table->setRows(current, std::move(page));
+                }
+                const std::size_t pageSize = std::size_t(m_table->rowCount());
+                QThreadPool::globalInstance()->start(
+                    [screen = QPointer<ListScreen>(this), binding, rows = current, test, within,
+                     ordering = m_table->ordering<Row>(), generation = m_generation]() mutable {
+                        std::vector<int> shown;
+                        if (!test) {
+                            shown.resize(rows->size());
+                            std::iota(shown.begin(), shown.end(), 0);
+                        } else if (within) {
+                            shown.reserve(within->size());
+                            for (const int i : *within) {
+                                if (test((*rows)[std::size_t(i)]))
+                                    shown.push_back(i);
+                            }
+                        } else {
+                            shown = passingRows(*rows, test);
+                        }
+                        std::vector<int> order = ordering.order(*rows, shown);
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [screen, binding = std::move(binding), rows, test = std::move(test),
+                             shown = std::move(shown), ordering = std::move(ordering),
+                             order = std::move(order), generation]() mutable {
+                                if (!screen || screen->m_generation != generation)
+                                    return;
+                                ListRows<Row> previous = binding->selection.rows();
+                                binding->selection.assign(rows, std::move(test), std::move(shown));
+                                binding->chainNarrows = true;
+                                screen->m_table->setRows(rows, binding->selection.shown(), ordering,
+                                                         std::move(order));
+                                if (previous != rows)
+                                    releaseInBackground(std::move(previous));
+                                screen->showSelected(screen->selectedOf(binding),
+                                                     screen->m_state().partial);
+                            },
+                            Qt::QueuedConnection);
+                    });
+                return Selected{total, pageSize, {}, true};
+            }
+            ListRows<Row> previous = selection.rows();
+            if (previous != current)
+                selection.assign(current, nullptr, {});
+            selection.setTest(std::move(test), narrowing);
+            binding->chainNarrows = true;
             m_table->setRows(selection);
-            releaseInBackground(std::move(previous));
-            return Selected{selection.total(), selection.shown().size(),
-                            binding->setup.totals ? binding->setup.totals(selection)
-                                                  : ListTotals{}};
+            if (previous != current)
+                releaseInBackground(std::move(previous));
+            return selectedOf(binding);
         };
         connect(watch, &ProviderWatchBase::changed, this, [this] { refresh(true); });
         refresh(true);
@@ -205,7 +280,9 @@ private:
         ListScreenSetup<Row> setup;
         ProviderWatch<ListRows<Row>> *watch = nullptr;
         ListSelection<Row> selection;
-        ListRows<Row> first; // the early page, until the whole list is there
+        ListRows<Row> first;  // the early page, until the whole list is there
+        ListRows<Row> latest; // the rows of the newest refresh, tested or being tested
+        bool chainNarrows = true;
     };
     struct State
     {
@@ -218,7 +295,36 @@ private:
         std::size_t total;
         std::size_t shown;
         ListTotals totals;
+        bool testing = false; // only the leading matches so far
     };
+    // The first matches among the leading rows (or among `within`, the rows an earlier test
+    // kept), found at once while the whole test runs elsewhere.
+    template <class Row>
+    static std::vector<int> leadingMatches(const std::vector<Row> &rows,
+                                           const std::function<bool(const Row &)> &test,
+                                           const std::vector<int> *within)
+    {
+        std::vector<int> page;
+        const std::size_t looked = within ? within->size() : rows.size();
+        for (std::size_t k = 0; k < std::min(looked, kLeadingRows); ++k) {
+            const int i = within ? (*within)[k] : int(k);
+            if (test(rows[std::size_t(i)])) {
+                page.push_back(i);
+                if (page.size() == kLeadingMatches)
+                    break;
+            }
+        }
+        return page;
+    }
+    template <class Row> Selected selectedOf(const std::shared_ptr<Binding<Row>> &binding) const
+    {
+        const ListSelection<Row> &selection = binding->selection;
+        return Selected{selection.total(), selection.shown().size(),
+                        binding->setup.totals ? binding->setup.totals(selection) : ListTotals{},
+                        false};
+    }
+    static constexpr std::size_t kLeadingRows = 20'000;
+    static constexpr std::size_t kLeadingMatches = 100;
 
     void build(const QString &title, const QString &hint, int searchWidth,
                const QStringList &filters, const QList<ListButton> &buttons, bool compactTitle,
@@ -226,6 +332,7 @@ private:
                QWidget *filterBar);
     void layoutToolbar();
     void refresh(bool rowsChanged, bool narrows = false);
+    void showSelected(const Selected &selected, bool partial);
     void searchEdited(const QString &text);
     void showTotals(const ListTotals &totals);
 
@@ -235,6 +342,7 @@ private:
     QString m_errorPrefix;
     QString m_query;
     int m_filter = 0;
+    int m_generation = 0; // each refresh outdates the tests still running for an earlier one
     bool m_compactTitle = false;
     bool m_hasSearch = true;
     int m_searchWidth = 280;
