@@ -2,6 +2,7 @@
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "settings/ui/settings_screen.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "shop_window.h"
 
@@ -167,6 +170,50 @@ TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
         shop.router().pop();
         ASSERT_TRUE(test::spinUntil(
             [&] { return shop.window->currentLocation() == QLatin1String("/invoices"); }));
+    }
+}
+
+// The print format drop-downs of the previews open inside the screen, at the box. Run at the
+// screen's own size, so that the window lies wholly on it.
+TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
+{
+    test::ShopWindow shop(QGuiApplication::primaryScreen()->availableGeometry().size());
+    shop.go(QStringLiteral("/invoices"));
+    const struct
+    {
+        QString location;
+        const char *box;
+    } previews[] = {
+        {QStringLiteral("/invoices/") + QString::number(shop.book.saleId) +
+             QStringLiteral("/preview"),
+         "printFormatBox"},
+        {QStringLiteral("/documents/estimate/") + QString::number(shop.book.openEstimateId) +
+             QStringLiteral("/preview"),
+         "documentFormatBox"},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto &preview : previews) {
+        SCOPED_TRACE(preview.location.toStdString());
+        QWidget *page = shop.push(preview.location);
+        QComboBox *box = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            box = page->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+            return box && box->isVisible();
+        }));
+        box->showPopup();
+        QWidget *popup = box->view()->window();
+        ASSERT_TRUE(test::spinUntil([&] { return popup->isVisible(); }));
+        EXPECT_TRUE(screen.contains(popup->geometry()))
+            << popup->geometry().x() << "," << popup->geometry().y() << " "
+            << popup->geometry().width() << "x" << popup->geometry().height();
+        const QRect boxOnScreen(box->mapToGlobal(QPoint(0, 0)), box->size());
+        EXPECT_TRUE(popup->geometry().intersects(boxOnScreen.adjusted(0, -4, 0, 4)) ||
+                    std::abs(popup->geometry().top() - boxOnScreen.bottom()) < 8 ||
+                    std::abs(popup->geometry().bottom() - boxOnScreen.top()) < 8);
+        box->hidePopup();
+        shop.router().pop();
+        test::spinUntil(
+            [&] { return shop.window->currentLocation() == QLatin1String("/invoices"); });
     }
 }
 
