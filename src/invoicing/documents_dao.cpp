@@ -130,7 +130,7 @@ std::optional<DocumentWithLines> DocumentsDao::getDocumentWithLines(std::int64_t
     auto document = fetchLive<DocumentsTable>(connection(), id);
     if (!document)
         return std::nullopt;
-    DocumentWithLines result{std::move(*document), {}, {}};
+    DocumentWithLines result{std::move(*document), {}, {}, {}, {}, false};
     result.lines = connection().select<DocumentLinesTable>(
         QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL "
                        "ORDER BY id ASC"),
@@ -139,6 +139,17 @@ std::optional<DocumentWithLines> DocumentsDao::getDocumentWithLines(std::int64_t
         QStringLiteral("SELECT * FROM document_charges WHERE document_id = ? AND deleted_at IS "
                        "NULL ORDER BY sort_order ASC"),
         {id});
+    if (result.document.convertedInvoiceUuid) {
+        const auto bill = connection().queryOne(
+            QStringLiteral("SELECT id, invoice_number, invoice_type FROM invoices WHERE uuid = ? "
+                           "AND deleted_at IS NULL"),
+            {*result.document.convertedInvoiceUuid});
+        if (bill) {
+            result.convertedBillId = bill->intValue(u"id");
+            result.convertedBillNumber = bill->text(u"invoice_number");
+            result.convertedToPurchase = bill->text(u"invoice_type") == QLatin1String("purchase");
+        }
+    }
     return result;
 }
 

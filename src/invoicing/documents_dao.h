@@ -22,6 +22,10 @@ struct DocumentWithLines
     Document document;
     std::vector<DocumentLine> lines;
     std::vector<DocumentCharge> charges;
+    // The bill a conversion made, while it is not deleted.
+    std::optional<std::int64_t> convertedBillId;
+    QString convertedBillNumber;
+    bool convertedToPurchase = false;
 };
 
 // The bill a conversion made.

@@ -231,8 +231,7 @@ TEST(CommandPaletteTest, TheTopBarFieldHandsItsTypingToThePalette)
     EXPECT_EQ(dialog->state()->searchesStarted(), 0);
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(CommandPaletteTest, DISABLED_NotInsideAFullScreenEditor)
+TEST(CommandPaletteTest, NotInsideAFullScreenEditor)
 {
     PaletteUi p;
     p.ui.router().push(QStringLiteral("/invoices/new"));

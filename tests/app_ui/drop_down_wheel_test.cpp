@@ -26,8 +26,7 @@ void wheelDown(QWidget *over)
 
 // A long form with a GST drop-down in it: the wheel over the closed drop-down scrolls the form
 // and keeps the rate, also while the drop-down has the keyboard.
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(DropDownWheelGuard, DISABLED_WheelOverAClosedDropDownScrollsTheFormAndKeepsTheChoice)
+TEST(DropDownWheelGuard, WheelOverAClosedDropDownScrollsTheFormAndKeepsTheChoice)
 {
     DropDownWheelGuard::install();
     QScrollArea scroll;

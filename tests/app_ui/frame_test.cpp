@@ -221,8 +221,7 @@ TEST(LockScreenTest, UnknownLengthShowsSixDotsAndEachTryCountsOnce)
     EXPECT_EQ(PasscodeStore().load()->length, 4); // the next start shows four dots
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(ShellTest, DISABLED_SidebarFollowsTheLocationAndCollapses)
+TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
 {
     test::AppFixture app;
     app.createProfile(QStringLiteral("  ram traders"));
@@ -246,8 +245,9 @@ TEST(ShellTest, DISABLED_SidebarFollowsTheLocationAndCollapses)
             EXPECT_FALSE(b->property("selected").toBool()) << b->objectName().toStdString();
         }
     }
+    // The top bar names the page it shows.
     app.router().go(QStringLiteral("/purchases"));
-    EXPECT_EQ(child<QLabel>(shell, "topBarTitle")->text(), QStringLiteral("Dashboard"));
+    EXPECT_EQ(child<QLabel>(shell, "topBarTitle")->text(), QStringLiteral("Purchases"));
     app.router().go(QStringLiteral("/documents/delivery_challan"));
     EXPECT_EQ(child<QLabel>(shell->currentPage(), "listTitle")->text(),
               QStringLiteral("Delivery Challans"));

@@ -96,7 +96,8 @@ TEST_P(ListLayoutTest, EveryListFitsTheWindowAndShowsItsColumns)
         QWidget *page = shop.go(route.location);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(shop.window->size(), size);
-        EXPECT_LE(shop.window->minimumSizeHint().width(), size.width());
+        EXPECT_LE(shop.window->minimumSizeHint().width(), size.width())
+            << test::widestChain(shop.window.get());
         EXPECT_LE(shop.window->minimumSizeHint().height(), size.height());
         const auto tables = page->findChildren<DataTableView *>();
         for (const DataTableView *table : tables) {
@@ -108,8 +109,8 @@ TEST_P(ListLayoutTest, EveryListFitsTheWindowAndShowsItsColumns)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, ListLayoutTest,
-                         // 800x600 still widens several pages; open in the issue tracker.
-                         ::testing::Values(QSize(1366, 768)), [](const auto &param) {
+                         ::testing::Values(QSize(1366, 768), QSize(800, 600)),
+                         [](const auto &param) {
                              return std::to_string(param.param.width()) + "x" +
                                     std::to_string(param.param.height());
                          });
@@ -145,8 +146,7 @@ TEST(LedgerLayoutTest, OpeningAndClosingLinesLineUpWithTheColumns)
 
 // Pushed full-screen pages (a preview, a statement) go back with Esc and open the command
 // palette with Ctrl+K, as the pages inside the main layout do.
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(FullScreenKeysTest, DISABLED_EscGoesBackAndCtrlKOpensThePalette)
+TEST(FullScreenKeysTest, EscGoesBackAndCtrlKOpensThePalette)
 {
     test::ShopWindow shop(QSize(1366, 768));
     const QString pages[] = {
@@ -161,10 +161,14 @@ TEST(FullScreenKeysTest, DISABLED_EscGoesBackAndCtrlKOpensThePalette)
         ASSERT_NE(page, nullptr);
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
         QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+        // The one shown: a closed palette may wait for its deletion.
         QWidget *palette = nullptr;
         ASSERT_TRUE(test::spinUntil([&] {
-            palette = shop.window->findChild<QWidget *>(QStringLiteral("commandPalette"));
-            return palette && palette->isVisible();
+            for (QWidget *open :
+                 shop.window->findChildren<QWidget *>(QStringLiteral("commandPalette")))
+                if (open->isVisible())
+                    palette = open;
+            return palette != nullptr;
         }));
         const QPointer<QWidget> shown(palette);
         palette->close();

@@ -14,10 +14,38 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "app_fixture.h"
 
 namespace tarsin::test {
+
+// The chain of widgets that asks for the most width, for a failure to name what widens.
+inline std::string widestChain(const QWidget *from)
+{
+    std::string chain;
+    while (from) {
+        const int wants = std::max(from->minimumSizeHint().width(), from->minimumWidth());
+        chain += from->metaObject()->className();
+        if (!from->objectName().isEmpty())
+            chain += "#" + from->objectName().toStdString();
+        chain += " " + std::to_string(wants) + "\n";
+        const QWidget *next = nullptr;
+        int most = -1;
+        for (const QWidget *child :
+             from->findChildren<const QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() || !child->isVisible())
+                continue;
+            const int w = std::max(child->minimumSizeHint().width(), child->minimumWidth());
+            if (w > most) {
+                most = w;
+                next = child;
+            }
+        }
+        from = next;
+    }
+    return chain;
+}
 
 // The program's window over the small shop book, with the clock in the book's month. Used by
 // the layout tests and by the screenshot tour, which must see the same screens.

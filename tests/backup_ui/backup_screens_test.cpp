@@ -186,8 +186,8 @@ TEST(BackupRestoreSectionTest, BacksUpByHandAndReportsAFailure)
     EXPECT_EQ(ui.text("lastBackupLine"), QStringLiteral("Last backup: 06/05/2026"));
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(BackupRestoreSectionTest, DISABLED_RestoresOnlyAfterConfirmationAndRefusesBadFiles)
+// The file dialog starts where backups are written (the app's own folder until one is chosen).
+TEST(BackupRestoreSectionTest, RestoresOnlyAfterConfirmationAndRefusesBadFiles)
 {
     SectionFixture ui;
     BackupService &service = ui.container().read(backupServiceProvider);
@@ -215,12 +215,20 @@ TEST(BackupRestoreSectionTest, DISABLED_RestoresOnlyAfterConfirmationAndRefusesB
     ASSERT_EQ(ui.files->shownTypes().size(), 2);
     EXPECT_EQ(ui.files->shownTypes().first(),
               (FileTypeGroup{QStringLiteral("Tarsin backup"),
-                             {QStringLiteral("zip"), QStringLiteral("sqlite")}}));
+                             {QStringLiteral("zip"), QStringLiteral("sqlite")},
+                             ensureAppSupportDirectory()}));
+    const QString usb = ui.support(QStringLiteral("usb"));
+    QDir().mkpath(usb);
+    ui.folders->setAnswer(usb);
+    ui.find<QCheckBox>("autoBackupSwitch")->click();
+    click(ui.section, QStringLiteral("autoBackupFolderButton"));
+    ASSERT_TRUE(spinUntil([&] { return ui.stored().backupFolderPath.has_value(); }));
 
     const QString archive = ui.support(QStringLiteral("good.zip"));
     QCoro::waitFor(service.createBackupZip(archive));
     ui.files->setAnswer(archive);
     click(ui.section, QStringLiteral("restoreButton"));
+    EXPECT_EQ(ui.files->shownTypes().last().startFolder, usb);
     question = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(question, nullptr);
     click(question, QStringLiteral("promptYes"));

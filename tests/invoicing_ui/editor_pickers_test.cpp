@@ -86,8 +86,7 @@ TEST(EditorPickers, SaleLineTakesTheFefoBatchAndOneSerialPerUnit)
 }
 
 // A debit note sends stock back out of a batch the item already has, never a new batch at 0.
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(EditorPickers, DISABLED_DebitNotePicksAnExistingBatch)
+TEST(EditorPickers, DebitNotePicksAnExistingBatch)
 {
     EditorUi ui;
     ui.addProfile();
@@ -97,7 +96,7 @@ TEST(EditorPickers, DISABLED_DebitNotePicksAnExistingBatch)
     ui.type(QStringLiteral("Pharma"));
     ui.key(Qt::Key_Return);
     ASSERT_TRUE(ui.editor->state().party().has_value());
-    ui.key(Qt::Key_Tab); // the scan field
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField"))); // the field after the party
     ui.key(Qt::Key_Tab);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
     ui.type(QStringLiteral("Syrup"));
@@ -124,8 +123,7 @@ TEST(EditorPickers, DISABLED_DebitNotePicksAnExistingBatch)
 
 // A new batch's expiry is the IST midnight of the picked day, and the picker opens again on
 // that day, also on a machine west of UTC.
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(EditorPickers, DISABLED_APurchaseBatchExpiryIsTheIstMidnightOfThePickedDay)
+TEST(EditorPickers, APurchaseBatchExpiryIsTheIstMidnightOfThePickedDay)
 {
     const ScopedTimeZone zone("America/Los_Angeles");
     EditorUi ui;
@@ -135,7 +133,7 @@ TEST(EditorPickers, DISABLED_APurchaseBatchExpiryIsTheIstMidnightOfThePickedDay)
     ui.open(M::Purchase);
     ui.type(QStringLiteral("Pharma"));
     ui.key(Qt::Key_Return);
-    ui.key(Qt::Key_Tab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
     ui.key(Qt::Key_Tab);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
     ui.type(QStringLiteral("Syrup"));
@@ -171,6 +169,76 @@ TEST(EditorPickers, DISABLED_APurchaseBatchExpiryIsTheIstMidnightOfThePickedDay)
     EXPECT_EQ(calendar->selectedDate(), QDate(2027, 6, 15));
     done(calendar);
     EXPECT_EQ(ui.editor->state().lineRows()[0].batchExpiry, istMidnightMillis(2027, 6, 15));
+}
+
+std::string focusName(EditorUi &ui)
+{
+    return ui.focused() ? ui.focused()->objectName().toStdString() : std::string("nothing");
+}
+
+// Enter walks a batch-tracked line through its batch: on a purchase the typed number, then
+// the expiry (Enter opens the calendar, the day picked ends the line); on a sale the batch
+// pick, whose Enter goes on to the next line.
+TEST(EditorPickers, BatchAndExpiryAreOnTheEnterPath)
+{
+    EditorUi ui;
+    ui.addProfile();
+    trackedItem(ui);
+    ui.addParty(QStringLiteral("Pharma Supply"), QStringLiteral("vendor"));
+    const auto throughTheFigures = [&] {
+        ui.key(Qt::Key_Return); // quantity
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-rate"))) << focusName(ui);
+        ui.key(Qt::Key_Return);
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-disc"))) << focusName(ui);
+        ui.key(Qt::Key_Return);
+    };
+    {
+        SCOPED_TRACE("purchase");
+        ui.open(M::Purchase);
+        ui.type(QStringLiteral("Pharma"));
+        ui.key(Qt::Key_Return);
+        ui.editor->state().selectItemForLine(0, ui.editor->state().activeItems().front());
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty"))) << focusName(ui);
+        throughTheFigures();
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-batch-no"))) << focusName(ui);
+        ui.type(QStringLiteral("LOT-7"));
+        ui.key(Qt::Key_Return);
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-batch-expiry"))) << focusName(ui);
+        QTest::keyClick(ui.focused(), Qt::Key_Return);
+        QCalendarWidget *calendar = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            calendar = ui.find<QCalendarWidget>(QStringLiteral("batchExpiryCalendar"));
+            return calendar && calendar->isVisible();
+        }));
+        calendar->setSelectedDate(QDate(2028, 3, 31));
+        for (QPushButton *button : calendar->window()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Done"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        // The editor's window keeps the next line's item as its focus; the offscreen platform
+        // gives the keyboard back to no window when the calendar closes.
+        ASSERT_TRUE(spinUntil([&] {
+            return ui.window.focusWidget() &&
+                   ui.window.focusWidget()->objectName() == QLatin1String("line-1-item-text");
+        }));
+        const EditorLineRow &line = ui.editor->state().lineRows()[0];
+        EXPECT_EQ(line.batchNumberText, QStringLiteral("LOT-7"));
+        EXPECT_EQ(line.batchExpiry, istMidnightMillis(2028, 3, 31));
+        delete ui.editor;
+    }
+    {
+        SCOPED_TRACE("sale");
+        ui.open(M::Sale);
+        ui.editor->state().selectItemForLine(0, ui.editor->state().activeItems().front());
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty"))) << focusName(ui);
+        auto *batch = ui.find<QComboBox>(QStringLiteral("line-0-batch"));
+        ASSERT_NE(batch, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return batch->isVisible(); }));
+        throughTheFigures();
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-batch"))) << focusName(ui);
+        ui.key(Qt::Key_Return);
+        ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text"))) << focusName(ui);
+    }
 }
 
 } // namespace

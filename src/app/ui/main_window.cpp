@@ -4,6 +4,7 @@
 #include "app/ui/page_factory.h"
 #include "app/ui/shell_layout.h"
 #include "invoicing/ui/recurring_due_banner.h"
+#include "router/route_table.h"
 #include "router/router_provider.h"
 #include "shared/providers/provider_container.h"
 
@@ -92,8 +93,12 @@ void MainWindow::sync()
     if (m_shown.isEmpty())
         return;
     const Shown &top = m_shown.constLast();
-    // Inside the main layout its own Ctrl+K serves; two at once would cancel each other.
-    m_paletteKey->setEnabled(!top.shell && m_router.canPop());
+    // Inside the main layout its own Ctrl+K serves; two at once would cancel each other. An
+    // editor keeps its keys: leaving it half filled for another page loses nothing only when it
+    // asks, which its own Esc does.
+    const QString last = locationPath(top.location).section(QLatin1Char('/'), -1);
+    const bool editor = last == QLatin1String("new") || last == QLatin1String("edit");
+    m_paletteKey->setEnabled(!top.shell && !editor && m_router.canPop());
     if (top.shell) {
         m_shell->showPage(top.page, locationPath(top.location));
         m_stack->setCurrentWidget(m_shellHost);

@@ -208,11 +208,18 @@ ImportScreen::ImportScreen(ProviderContainer &container, ImportKind kind,
         QStringLiteral("Download the template, fill it in (or export from your old software as "
                        "CSV), then choose the file. You'll see a preview before anything is saved "
                        "\u2014 only valid rows are imported."),
-        TextSlot::BodyMedium, m_intro);
+        TextSlot::BodyMedium, m_intro, QStringLiteral("introText"));
     introText->setWordWrap(true);
     introText->setAlignment(Qt::AlignCenter);
     introText->setMaximumWidth(460);
-    introLayout->addWidget(introText, 0, Qt::AlignHCenter);
+    // Centred by the spare width on both sides, not by an alignment: an aligned label keeps
+    // its one-line height and cuts the text it wraps.
+    introText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *introRow = new QHBoxLayout;
+    introRow->addStretch(1);
+    introRow->addWidget(introText, 2);
+    introRow->addStretch(1);
+    introLayout->addLayout(introRow);
     introLayout->addStretch();
     m_pages->addWidget(m_intro);
 

@@ -226,8 +226,29 @@ void DocumentDetailScreen::renderDocument(const DocumentWithLines &detail)
         connect(convertButton, &QPushButton::clicked, this, [this] { convert(); });
         m_body->addWidget(convertButton, 0, Qt::AlignLeft);
     } else if (kind && document.status == QLatin1StringView("converted")) {
-        m_body->addWidget(makeMutedLabel(documentConvertedNote(*kind), TextSlot::BodyMedium, page,
-                                         QStringLiteral("documentConverted")));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(makeMutedLabel(documentConvertedNote(*kind), TextSlot::BodyMedium, page,
+                                      QStringLiteral("documentConverted")));
+        if (detail.convertedBillId) {
+            // The bill's number leads to the bill; Back returns here.
+            const QString location = (detail.convertedToPurchase ? QStringLiteral("/purchases/")
+                                                                 : QStringLiteral("/invoices/")) +
+                                     QString::number(*detail.convertedBillId);
+            QLabel *link =
+                makeLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                              .arg(location, detail.convertedBillNumber.toHtmlEscaped()),
+                          TextSlot::BodyMedium, page, QStringLiteral("documentConvertedBill"));
+            link->setTextFormat(Qt::RichText);
+            link->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                          Qt::LinksAccessibleByKeyboard);
+            link->setFocusPolicy(Qt::StrongFocus);
+            connect(link, &QLabel::linkActivated, this,
+                    [this](const QString &to) { m_container.read(routerProvider).push(to); });
+            row->addWidget(link);
+        }
+        row->addStretch(1);
+        m_body->addLayout(row);
     }
     m_body->addStretch();
 }

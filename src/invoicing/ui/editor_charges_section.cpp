@@ -45,6 +45,7 @@ EditorChargesSection::EditorChargesSection(InvoiceEditorState &state, QWidget *p
                              TextSlot::BodySmall, this, QStringLiteral("chargesEmpty"));
     outer->addWidget(m_empty);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -123,6 +124,8 @@ void EditorChargesSection::sync()
     if (keys != m_keys)
         rebuildRows();
     m_empty->setVisible(m_state.chargeRows().empty());
+    // Without charges the section is its heading and hint; the lines get the height.
+    m_scroll->setVisible(!m_state.chargeRows().empty());
     for (std::size_t i = 0; i < m_views.size(); ++i) {
         const EditorChargeRow &charge = m_state.chargeRows()[i];
         const QString prefix = QStringLiteral("charge-") + QString::number(i);

@@ -30,6 +30,7 @@ private:
 
     InvoiceEditorState &m_state;
     QLabel *m_empty;
+    QWidget *m_scroll = nullptr;
     QVBoxLayout *m_rows;
     std::vector<QWidget *> m_views;
     std::vector<std::uint64_t> m_keys;

@@ -121,8 +121,7 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAd
     cells->addWidget(m_discount);
     connect(m_discount, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineDiscountText(m_row, text); });
-    connect(m_discount, &QLineEdit::returnPressed, this,
-            [this] { m_state.focusNextLineOrAdd(m_row); });
+    connect(m_discount, &QLineEdit::returnPressed, this, [this] { Q_EMIT enterPassed(m_row); });
 
     m_gst = new QComboBox(this);
     cells->addWidget(m_gst);

@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     // Tab past the last field, or Shift+Tab before the first: the neighbouring line's field.
     void moveRequested(int row, tarsin::EditorLineRowView::Field field);
+    // Enter in the line's last field: its batch comes next, else the next line.
+    void enterPassed(int row);
 
 protected:
     bool focusNextPrevChild(bool next) override;

@@ -46,6 +46,11 @@ void EditorLineSlot::relayout()
     update();
 }
 
+bool EditorLineSlot::focusBatch()
+{
+    return m_batchPicker && m_batchPicker->takeFocus();
+}
+
 void EditorLineSlot::setRow(int row)
 {
     m_row = row;

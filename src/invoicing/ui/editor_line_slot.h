@@ -44,6 +44,8 @@ public:
     void setCovered(bool covered);
     // After the columns or the cells' height changed.
     void relayout();
+    // The batch field takes the keyboard; false when the line has none to fill.
+    bool focusBatch();
 
 Q_SIGNALS:
     // A click into a drawn cell: the fields move to this line.

@@ -102,6 +102,14 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
     m_editor->ensurePolished();
     m_look.cellsHeight = m_editor->sizeHint().height();
     connect(m_editor, &EditorLineRowView::moveRequested, this, &EditorLineTable::focusRow);
+    connect(m_editor, &EditorLineRowView::enterPassed, this, [this](int row) {
+        EditorLineSlot *slot = row < int(m_slots.size()) ? m_slots[std::size_t(row)] : nullptr;
+        if (slot && slot->focusBatch()) {
+            m_scroll->ensureWidgetVisible(slot->focusWidget(), kEditorLineMargin, 8);
+            return;
+        }
+        m_state.focusNextLineOrAdd(row);
+    });
 
     m_scroll->setWidget(m_body);
     outer->addWidget(m_scroll, 1);

@@ -10,7 +10,6 @@
 #include "invoicing/ui/editor_charges_section.h"
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/editor_totals_panel.h"
-#include "invoicing/ui/wrapping_row.h"
 #include "items/item_providers.h"
 #include "items/item_repository.h"
 #include "items/ui/item_editor.h"
@@ -29,6 +28,7 @@
 #include "shared/ui/segmented_control.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/ui/wrapping_row.h"
 #include "shared/ui/yielding_label.h"
 #include "shared/user_facing_error.h"
 
@@ -303,6 +303,7 @@ QWidget *InvoiceEditorScreen::buildPartySection()
     m_partySummary->setWordWrap(true);
     m_supplyBadge =
         makeLabel(QString(), TextSlot::LabelSmall, section, QStringLiteral("supplyTypeBadge"));
+    m_supplyBadge->setWordWrap(true); // wraps rather than widening a narrow window
     summary->addWidget(m_partySummary);
     summary->addWidget(m_supplyBadge);
     row->addLayout(summary);

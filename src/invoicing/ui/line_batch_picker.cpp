@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -60,8 +61,11 @@ LineBatchPicker::LineBatchPicker(InvoiceEditorState &state, ProviderContainer &c
                 [this](const QString &text) { m_state.setLineBatchNumberText(m_row, text); });
         m_expiry = makeButton(QStringLiteral("Expiry"), ButtonVariant::Plain, this,
                               prefix + QStringLiteral("-batch-expiry"));
+        m_expiry->installEventFilter(this);
         layout->addWidget(m_expiry);
-        connect(m_expiry, &QPushButton::clicked, this, &LineBatchPicker::pickExpiry);
+        connect(m_number, &QLineEdit::returnPressed, this,
+                [this] { m_expiry->setFocus(Qt::OtherFocusReason); });
+        connect(m_expiry, &QPushButton::clicked, this, [this] { pickExpiry(false); });
     } else {
         m_note = makeMutedLabel(QStringLiteral("Loading batches…"), TextSlot::BodySmall, this,
                                 prefix + QStringLiteral("-batch-note"));
@@ -94,6 +98,29 @@ void LineBatchPicker::sync()
         return;
     }
     syncPick();
+}
+
+bool LineBatchPicker::takeFocus()
+{
+    QWidget *field = m_number ? static_cast<QWidget *>(m_number) : m_batches;
+    if (!field || field->isHidden())
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    if (m_number)
+        m_number->selectAll();
+    return true;
+}
+
+void LineBatchPicker::keyPressEvent(QKeyEvent *event)
+{
+    // A closed drop-down leaves Enter to its holder.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_batches &&
+        m_batches->hasFocus()) {
+        event->accept();
+        m_state.focusNextLineOrAdd(m_row);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LineBatchPicker::syncPick()
@@ -132,12 +159,25 @@ void LineBatchPicker::syncPick()
     }
 }
 
-void LineBatchPicker::pickExpiry()
+bool LineBatchPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the expiry opens the calendar; the day picked ends the line.
+    if (watched == m_expiry && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pickExpiry(true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LineBatchPicker::pickExpiry(bool thenNextLine)
 {
     QPointer<LineBatchPicker> self(this);
     const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
     const std::int64_t initial = line.batchExpiry.value_or(nowUtcMillis());
-    [](QPointer<LineBatchPicker> picker, std::int64_t start) -> QCoro::Task<void> {
+    [](QPointer<LineBatchPicker> picker, std::int64_t start, bool moveOn) -> QCoro::Task<void> {
         const QDate today = istDateTimeFromMillis(nowUtcMillis()).date();
         const DayPickerSetup setup{QStringLiteral("Expiry"),
                                    QString(),
@@ -152,8 +192,12 @@ void LineBatchPicker::pickExpiry()
         const std::optional<std::int64_t> picked = co_await pickIstDay(picker, setup, start);
         if (!picker || !picked)
             co_return;
-        picker->m_state.setLineBatchExpiry(picker->m_row, *picked);
-    }(self, initial);
+        const int row = picker->m_row;
+        InvoiceEditorState &state = picker->m_state;
+        state.setLineBatchExpiry(row, *picked);
+        if (moveOn)
+            state.focusNextLineOrAdd(row);
+    }(self, initial, thenNextLine);
 }
 
 } // namespace tarsin

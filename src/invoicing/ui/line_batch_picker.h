@@ -26,10 +26,17 @@ public:
                     QWidget *parent = nullptr);
 
     void sync();
+    // The batch pick, or the typed number, takes the keyboard; false when neither shows.
+    bool takeFocus();
+
+protected:
+    // Enter on the pick goes on to the next line.
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void syncPick();
-    void pickExpiry();
+    void pickExpiry(bool thenNextLine);
 
     InvoiceEditorState &m_state;
     int m_row;

@@ -16,6 +16,7 @@
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/date_range_picker.h"
 #include "shared/ui/dialog_helpers.h"
+#include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
@@ -196,9 +197,8 @@ QWidget *AccountStatementPage::periodChips(QWidget *parent)
 {
     auto *chips = new QWidget(parent);
     chips->setObjectName(QStringLiteral("statementPeriodChips"));
-    auto *row = new QHBoxLayout(chips);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    // The chips wrap in a narrow window.
+    auto *row = new FlowLayout(chips, 6);
     const bool custom = m_period.label == QLatin1StringView("Custom");
     for (int i = 0; i < m_presets.size(); ++i) {
         const DateRange preset = m_presets[i];
@@ -217,7 +217,6 @@ QWidget *AccountStatementPage::periodChips(QWidget *parent)
     last->setChecked(custom);
     connect(last, &QPushButton::clicked, this, [this] { pickCustomStatementPeriod(); });
     row->addWidget(last);
-    row->addStretch();
     return chips;
 }
 

@@ -14,10 +14,12 @@
 #include "shared/ui/async_views.h"
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/dialog_helpers.h"
+#include "shared/ui/flow_layout.h"
 #include "shared/ui/provider_watch.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/ui/wrapping_row.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
@@ -245,10 +247,16 @@ QWidget *ExpensesScreen::toolbar(QWidget *page)
         column->addLayout(centred);
         return bar;
     }
-    auto *row = new QHBoxLayout;
-    row->addWidget(title);
-    row->addSpacing(16);
-    row->addLayout(switcher);
+    // The title and month, then the buttons: under them when the two do not fit one line.
+    auto *heading = new QWidget(bar);
+    auto *headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->addWidget(title);
+    headingRow->addSpacing(16);
+    headingRow->addLayout(switcher);
+    auto *buttons = new QWidget(bar);
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     QPushButton *manage = makeButton(QStringLiteral("Categories"), ButtonVariant::Outlined, bar,
                                      QStringLiteral("expensesCategories"));
@@ -262,7 +270,9 @@ QWidget *ExpensesScreen::toolbar(QWidget *page)
     connect(add, &QPushButton::clicked, this, [this] { newEntry(); });
     row->addWidget(manage);
     row->addWidget(add);
-    column->addLayout(row);
+    auto *line = new WrappingRow(heading, buttons, bar);
+    line->setSpacing(16);
+    column->addWidget(line);
     return bar;
 }
 
@@ -288,8 +298,7 @@ QWidget *ExpensesScreen::monthCard(const std::vector<Expense> &entries, QWidget 
             for (const ExpenseCategory &category : *value)
                 names.insert(category.id, category.name);
         }
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(6);
+        auto *chips = new FlowLayout(nullptr, 6);
         int index = 0;
         for (const CategoryTotal &chip : categoryTotals(entries, names)) {
             QLabel *label = makeLabel(
@@ -298,7 +307,6 @@ QWidget *ExpensesScreen::monthCard(const std::vector<Expense> &entries, QWidget 
             label->setProperty("chip", true);
             chips->addWidget(label);
         }
-        chips->addStretch();
         layout->addLayout(chips);
     }
     return card;

@@ -18,6 +18,7 @@
 #include "shared/ui/segmented_control.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/ui/wrapping_row.h"
 #include "shared/user_facing_error.h"
 
 #include <QCoro/QCoroFuture>
@@ -310,8 +311,9 @@ void PartyLedgerPage::renderHeader()
     QWidget *card = m_header->parentWidget();
 
     auto *nameBlock = new QVBoxLayout;
-    nameBlock->addWidget(
-        makeLabel(party.name, TextSlot::TitleMedium, card, QStringLiteral("ledgerName")));
+    QLabel *name = makeLabel(party.name, TextSlot::TitleMedium, card, QStringLiteral("ledgerName"));
+    name->setWordWrap(true); // a long name takes two lines rather than widening the page
+    nameBlock->addWidget(name);
     QStringList details;
     for (const auto &part : {party.gstin, party.phone}) {
         if (part && !part->isEmpty())
@@ -378,12 +380,20 @@ void PartyLedgerPage::renderHeader()
         m_header->addLayout(balanceBlock);
         m_header->addLayout(buttons);
     } else {
-        auto *row = new QHBoxLayout;
+        // The buttons go under the name and balance when the three do not fit one line.
+        auto *info = new QWidget(card);
+        auto *row = new QHBoxLayout(info);
+        row->setContentsMargins(0, 0, 0, 0);
         row->addLayout(nameBlock, 1);
         row->addLayout(balanceBlock);
-        row->addSpacing(16);
-        row->addLayout(buttons);
-        m_header->addLayout(row);
+        auto *actions = new QWidget(card);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->insertStretch(0, 1);
+        actions->setLayout(buttons);
+        auto *line = new WrappingRow(info, actions, card);
+        line->setSpacing(16);
+        line->letFirstStretch();
+        m_header->addWidget(line);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -261,7 +262,17 @@ void SettingsScreen::relayout()
             slot->addWidget(m_pageScroll);
         }
         m_pageScroll->show();
-        m_pageStack->setCurrentWidget(ensurePage(m_state.shownKey()));
+        QWidget *page = ensurePage(m_state.shownKey());
+        if (m_pageStack->currentWidget() != page) {
+            // Only the shown page sets the scrolled height, and it shows from its top: a short
+            // page after a long one scrolled down would otherwise show only empty space.
+            for (QWidget *other : m_pages) {
+                const auto policy = other == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+                other->setSizePolicy(policy, policy);
+            }
+            m_pageStack->setCurrentWidget(page);
+            m_pageScroll->verticalScrollBar()->setValue(0);
+        }
     }
     // Only the layout on screen sets how narrow the screen may get: the wide one would keep
     // the window from ever being narrowed into the compact one.

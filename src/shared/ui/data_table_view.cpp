@@ -488,6 +488,8 @@ void DataTableView::applyRowCount(int rows)
 
 void DataTableView::alignRow(QWidget *row, QList<QWidget *> cells)
 {
+    // Its cells follow the columns' widths; they must not hold the window at its current width.
+    row->setSizePolicy(QSizePolicy::Ignored, row->sizePolicy().verticalPolicy());
     const auto align = [this, row, cells] {
         QLayout *layout = row->layout();
         const QMargins m = layout->contentsMargins();

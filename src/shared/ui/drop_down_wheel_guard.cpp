@@ -1,6 +1,7 @@
 #include "shared/ui/drop_down_wheel_guard.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QWheelEvent>
@@ -21,16 +22,25 @@ bool DropDownWheelGuard::eventFilter(QObject *watched, QEvent *event)
     auto *combo = qobject_cast<QComboBox *>(watched);
     if (!combo || (combo->view() && combo->view()->isVisible()))
         return false;
-    QWidget *holder = combo->parentWidget();
-    if (!holder)
-        return true;
     const auto *wheel = static_cast<QWheelEvent *>(event);
-    const QPointF at = combo->mapTo(holder, wheel->position());
-    QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                       wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                       Qt::MouseEventNotSynthesized, wheel->pointingDevice());
-    // Sent to the holder, the wheel climbs to the nearest widget that scrolls.
-    QCoreApplication::sendEvent(holder, &passed);
+    // A wheel sent on by hand does not climb to the parents by itself, so each holder is
+    // offered it in turn until one scrolls (a scroll area's viewport hands it to its bar).
+    for (QWidget *holder = combo->parentWidget(); holder; holder = holder->parentWidget()) {
+        // A scroll area takes the wheel through its viewport, offered just before it.
+        if (!qobject_cast<QAbstractScrollArea *>(holder)) {
+            const QPointF at = combo->mapTo(holder, wheel->position());
+            QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(),
+                               wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                               wheel->phase(), wheel->inverted(), Qt::MouseEventNotSynthesized,
+                               wheel->pointingDevice());
+            passed.accept();
+            QCoreApplication::sendEvent(holder, &passed);
+            if (passed.isAccepted())
+                break;
+        }
+        if (holder->isWindow())
+            break;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/ui/wrapping_row.h"
 
 #include <QAction>
 #include <QApplication>
@@ -414,30 +415,36 @@ void ListScreen::showTotals(const ListTotals &totals)
     const bool compact = isCompactWindow(this);
     auto *outer = new QVBoxLayout(m_totals);
     outer->setContentsMargins(16, 10, 16, 10);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(20);
     QLabel *count = makeMutedLabel(totals.countText, TextSlot::BodyMedium, m_totals,
                                    QStringLiteral("listTotalsCount"));
-    if (compact)
-        outer->addWidget(count);
-    else
-        row->addWidget(count);
+    auto *figures = new QWidget(m_totals);
+    auto *row = new QHBoxLayout(figures);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
     row->addStretch(1);
     for (qsizetype i = 0; i < totals.figures.size(); ++i) {
         const auto &[label, value] = totals.figures[i];
         auto *pair = new QHBoxLayout;
         pair->setSpacing(0);
         pair->addWidget(
-            makeMutedLabel(label + QStringLiteral("  "), TextSlot::BodyMedium, m_totals));
+            makeMutedLabel(label + QStringLiteral("  "), TextSlot::BodyMedium, figures));
         QLabel *figure =
-            makeLabel(value, TextSlot::BodyMedium, m_totals, QStringLiteral("listTotal") + label);
+            makeLabel(value, TextSlot::BodyMedium, figures, QStringLiteral("listTotal") + label);
         QFont font = figure->font();
         font.setWeight(i + 1 == totals.figures.size() ? QFont::Bold : QFont::Medium);
         figure->setFont(font);
         pair->addWidget(figure);
         row->addLayout(pair);
     }
-    outer->addLayout(row);
+    if (compact) {
+        outer->addWidget(count);
+        outer->addWidget(figures);
+        return;
+    }
+    // The figures go under the count when the two do not fit one line.
+    auto *line = new WrappingRow(count, figures, m_totals);
+    line->setSpacing(20);
+    outer->addWidget(line);
 }
 
 } // namespace tarsin

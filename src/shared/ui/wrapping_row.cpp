@@ -1,4 +1,4 @@
-#include "invoicing/ui/wrapping_row.h"
+#include "shared/ui/wrapping_row.h"
 
 #include <QBoxLayout>
 #include <QResizeEvent>
@@ -27,6 +27,13 @@ void WrappingRow::setContentsMargins(int left, int top, int right, int bottom)
 void WrappingRow::setSpacing(int spacing)
 {
     m_layout->setSpacing(spacing);
+}
+
+void WrappingRow::letFirstStretch()
+{
+    m_layout->setAlignment(m_first, {});
+    m_layout->setStretch(0, 1);
+    m_layout->setStretch(1, 0);
 }
 
 bool WrappingRow::isWrapped() const

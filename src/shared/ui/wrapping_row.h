@@ -18,6 +18,8 @@ public:
 
     void setContentsMargins(int left, int top, int right, int bottom);
     void setSpacing(int spacing);
+    // Side by side, the first part takes the spare width instead of the second.
+    void letFirstStretch();
     bool isWrapped() const;
     // As narrow as the wider part.
     QSize minimumSizeHint() const override;
