@@ -414,33 +414,39 @@ PulledBatch readPulledRows(SyncDatabase &remote, std::int64_t afterSeq)
 {
     PulledBatch batch;
     batch.refused = refusedRows(remote);
-    std::map<QString, std::set<QString>> byTable;
+    std::set<QString> byTable;
     for (const SqlRow &note : remote.query(
-             QStringLiteral("SELECT seq, table_name, id FROM sync_pulled_changes WHERE seq > ? "
+             QStringLiteral("SELECT seq, table_name FROM sync_pulled_changes WHERE seq > ? "
                             "ORDER BY seq LIMIT ?"),
              {afterSeq, std::int64_t(kPullBatch)})) {
         batch.lastSeq = note.intValue("seq");
-        byTable[note.text("table_name")].insert(note.text("id"));
+        byTable.insert(note.text("table_name"));
     }
+    // One statement per table for the noted rows, not two per row: an initial download notes
+    // every row of the shop.
+    const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE seq > ? AND "
+                                         "seq <= ? AND table_name = ?)");
     for (const QString &table : mirroredTables()) {
         const QString syncTable = remoteTableName(table);
-        auto it = byTable.find(syncTable);
-        if (it == byTable.end())
+        if (!byTable.contains(syncTable))
             continue;
-        const QString bad = QStringLiteral("SELECT data FROM ") + dataTableOf(syncTable) +
-                            QStringLiteral(" WHERE id = ? AND ") + malformedCondition(syncTable);
-        const QString one =
-            QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?");
-        std::vector<SqlRow> rows;
-        for (const QString &id : it->second) {
-            if (const auto malformed = remote.queryOne(bad, {id})) {
-                batch.malformed.emplace_back(syncTable, id,
-                                             malformedReason(syncTable, malformed->text("data")));
-                continue;
-            }
-            if (auto row = remote.queryOne(one, {id}))
-                rows.push_back(std::move(*row));
+        const SqlArgs range{afterSeq, batch.lastSeq, syncTable};
+        std::set<QString> bad;
+        for (const SqlRow &row :
+             remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
+                              QStringLiteral(" WHERE id IN ") + noted + QStringLiteral(" AND ") +
+                              malformedCondition(syncTable),
+                          range)) {
+            bad.insert(row.text("id"));
+            batch.malformed.emplace_back(syncTable, row.text("id"),
+                                         malformedReason(syncTable, row.text("data")));
         }
+        std::vector<SqlRow> rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
+                                                    QStringLiteral(" WHERE id IN ") + noted +
+                                                    QStringLiteral(" ORDER BY id"),
+                                                range);
+        if (!bad.empty())
+            std::erase_if(rows, [&](const SqlRow &row) { return bad.contains(row.text("id")); });
         batch.rows.emplace_back(
             table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
     }

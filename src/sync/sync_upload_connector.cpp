@@ -3,6 +3,7 @@
 #include "shared/app_log.h"
 #include "shared/invalid_argument_error.h"
 #include "sync/sync_database.h"
+#include "sync/sync_local_writer.h"
 #include "sync/sync_schema.h"
 #include "sync/sync_session.h"
 
@@ -79,6 +80,39 @@ nlohmann::ordered_json jsonOf(const SqlValue &value)
     if (const auto *t = std::get_if<QString>(&value))
         return t->toStdString();
     return nullptr;
+}
+
+std::int64_t versionTime(const nlohmann::ordered_json &row)
+{
+    const auto it = row.find("updated_at_ms");
+    if (it == row.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<std::int64_t>();
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>()).toLongLong();
+    return 0;
+}
+
+QString versionDevice(const nlohmann::ordered_json &row)
+{
+    const auto it = row.find(kVersionDeviceColumn);
+    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                              : QString();
+}
+
+// A refused edit of a row the server already held: the sync file holds the server's version
+// again by now, so the refused one, when newer, is laid over it to be sent again; otherwise
+// "Send again" would send the server its own row and the edit would never leave.
+void layRefusedVersionOver(nlohmann::ordered_json &current, const nlohmann::ordered_json &refused)
+{
+    if (!refused.is_object() || !refused.contains("updated_at_ms"))
+        return;
+    if (!isOlderVersion(versionTime(current), versionDevice(current), versionTime(refused),
+                        versionDevice(refused)))
+        return;
+    for (const auto &[key, value] : refused.items())
+        current[key] = value;
 }
 
 std::optional<nlohmann::ordered_json> currentRow(SyncDatabase &db, const QString &table,
@@ -471,8 +505,11 @@ QCoro::Task<int> SyncUploadConnector::resendSetAside(SyncDatabase &db)
                 nlohmann::ordered_json::parse(op.rawData.toStdString(), nullptr, false);
             if (parsed.is_object())
                 op.data = parsed.value("data", nlohmann::ordered_json::object());
-            if (op.op != QLatin1String("delete"))
+            if (op.op != QLatin1String("delete")) {
                 op.current = currentRow(worker, op.table, op.id);
+                if (op.current)
+                    layRefusedVersionOver(*op.current, op.data);
+            }
             ops->push_back(std::move(op));
         }
         return std::shared_ptr<const std::vector<QueuedOp>>(ops);

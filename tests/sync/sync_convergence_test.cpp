@@ -679,6 +679,8 @@ TEST(Refusals, ARefusedChangeIsSeenAndSentAgain)
     });
     Q_UNUSED(partyId);
     const QString uuid = QStringLiteral("00000000-0000-4000-8000-0000000d0001");
+    // The new row goes first, so that the one change refused is the edit alone.
+    ASSERT_TRUE(converge({&a, &b}));
     service.refuseRow(uuid, 409, QStringLiteral("23505"));
     clockAt(kWall + kMinute);
     editParty(a, uuid, QStringLiteral("name"), QStringLiteral("Refused Ltd (new)"));
