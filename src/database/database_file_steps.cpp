@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/connection.h"
+#include "database/migrations/perf_aggregates.h"
 #include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_upgrade.h"
@@ -355,6 +356,7 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     else if (version != AppDatabase::schemaVersion)
         onUpgrade(*connection, version, AppDatabase::schemaVersion);
     createPerfIndexes(*connection);
+    createPerfAggregates(*connection);
     beforeOpen(*connection);
     if (version != AppDatabase::schemaVersion)
         connection->execute(

@@ -34,10 +34,12 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
         const QStringList tables =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                     "NOT LIKE 'sqlite_%' ORDER BY rowid"));
-        ASSERT_EQ(tables.size(), 31);
+        // The described tables, then the balances the writes keep.
+        ASSERT_EQ(tables.size(), 32);
         int i = 0;
         for (const TableInfo *table : allTables())
             EXPECT_EQ(tables[i++], QLatin1StringView(table->sqlName));
+        EXPECT_EQ(tables[i], QStringLiteral("kept_party_balances"));
 
         const QStringList indexes =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name "
