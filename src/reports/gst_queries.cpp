@@ -14,18 +14,6 @@ namespace tarsin {
 
 namespace {
 
-std::int64_t intAt(const SqlRow &row, int i)
-{
-    const auto *number = std::get_if<std::int64_t>(&row.at(i));
-    return number ? *number : 0;
-}
-
-QString textAt(const SqlRow &row, int i)
-{
-    const auto *text = std::get_if<QString>(&row.at(i));
-    return text ? *text : QString();
-}
-
 SqlArgs typeArgs(const QStringList &types)
 {
     SqlArgs args;
@@ -177,21 +165,22 @@ std::vector<CategoryRateRow> outwardSuppliesByCategory(Connection &c, std::int64
                        "AND i.invoice_type IN ('sales', 'sales_return') "
                        "AND i.invoice_date >= ? AND i.invoice_date < ?");
     std::vector<CategoryRateRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT category, rate, SUM(taxable), SUM(cgst), SUM(sgst), "
-                            "SUM(igst), SUM(cess) FROM (SELECT ") +
-                 category +
-                 QStringLiteral(" AS category, x.tax_rate_bps AS rate, x.taxable_paise AS "
-                                "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
-                                "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
-                 liveSales + QStringLiteral(" UNION ALL SELECT ") + category +
-                 QStringLiteral(", x.tax_rate_bps, x.taxable_paise, x.cgst_paise, x.sgst_paise, "
-                                "x.igst_paise, 0 FROM invoice_charges x") +
-                 liveSales + QStringLiteral(") GROUP BY category, rate ORDER BY category, rate"),
-             {from, to, from, to})) {
-        rows.push_back({textAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4),
-                        intAt(r, 5), intAt(r, 6)});
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT category, rate, SUM(taxable), SUM(cgst), SUM(sgst), "
+                       "SUM(igst), SUM(cess) FROM (SELECT ") +
+            category +
+            QStringLiteral(" AS category, x.tax_rate_bps AS rate, x.taxable_paise AS "
+                           "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                           "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
+            liveSales + QStringLiteral(" UNION ALL SELECT ") + category +
+            QStringLiteral(", x.tax_rate_bps, x.taxable_paise, x.cgst_paise, x.sgst_paise, "
+                           "x.igst_paise, 0 FROM invoice_charges x") +
+            liveSales + QStringLiteral(") GROUP BY category, rate ORDER BY category, rate"),
+        {from, to, from, to}, [&](const SqlCursor &r) {
+            rows.push_back({r.textAt(0), r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4), r.intAt(5),
+                            r.intAt(6)});
+        });
     return rows;
 }
 
@@ -308,34 +297,34 @@ std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
     const SqlArgs once = args;
     args.insert(args.end(), once.begin(), once.end());
     std::vector<RateTaxRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT rate, SUM(taxable), SUM(cgst), SUM(sgst), SUM(igst) "
-                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS "
-                                "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
-                                "x.igst_paise AS igst FROM invoice_lines x") +
-                     where +
-                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
-                                    "x.cgst_paise, x.sgst_paise, x.igst_paise "
-                                    "FROM invoice_charges x") +
-                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
-                 args)) {
-        rows.push_back({intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4)});
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT rate, SUM(taxable), SUM(cgst), SUM(sgst), SUM(igst) "
+                              "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS "
+                              "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                              "x.igst_paise AS igst FROM invoice_lines x") +
+                   where +
+                   QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                  "x.cgst_paise, x.sgst_paise, x.igst_paise "
+                                  "FROM invoice_charges x") +
+                   where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
+               args, [&](const SqlCursor &r) {
+                   rows.push_back({r.intAt(0), r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4)});
+               });
     return rows;
 }
 
 std::vector<ItcExpenseRow> itcExpensesByRate(Connection &c, std::int64_t from, std::int64_t to)
 {
     std::vector<ItcExpenseRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT IFNULL(gst_rate_bps, 0) AS rate, "
-                            "SUM(amount_paise - IFNULL(gst_paise, 0)), SUM(IFNULL(gst_paise, 0)) "
-                            "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
-                            "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ? "
-                            "GROUP BY rate ORDER BY rate"),
-             {from, to})) {
-        rows.push_back({intAt(r, 0), intAt(r, 1), intAt(r, 2)});
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT IFNULL(gst_rate_bps, 0) AS rate, "
+                              "SUM(amount_paise - IFNULL(gst_paise, 0)), SUM(IFNULL(gst_paise, 0)) "
+                              "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
+                              "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ? "
+                              "GROUP BY rate ORDER BY rate"),
+               {from, to}, [&](const SqlCursor &r) {
+                   rows.push_back({r.intAt(0), r.intAt(1), r.intAt(2)});
+               });
     return rows;
 }
 
