@@ -230,25 +230,43 @@ std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, 
     struct Issued
     {
         QString number;
+        std::optional<std::uint64_t> serial;
         bool live = false;
     };
     std::map<std::tuple<int, QString, QString>, std::vector<Issued>> groups;
+    // Numbers of one series come one after another: the series of the row before is kept, so
+    // most rows find theirs without building its key.
+    int lastIsNote = -1;
+    QString lastPrefix;
+    std::vector<Issued> *series = nullptr;
     // Deleted bills keep their numbers: they were issued, and count as cancelled.
-    forEachRow(
-        c,
-        QStringLiteral("SELECT invoice_number, invoice_type = 'sales_return', "
-                       "deleted_at IS NULL FROM invoices "
-                       "WHERE invoice_type IN ('sales', 'sales_return') "
-                       "AND invoice_date >= ? AND invoice_date < ?"),
-        {from, to}, [&groups](const SqlCursor &r) {
-            const QString number = r.textAt(0);
-            groups[{int(r.intAt(1)), documentSeriesLetter(number), numberPrefix(number)}].push_back(
-                {number, r.intAt(2) != 0});
-        });
+    forEachRow(c,
+               QStringLiteral("SELECT invoice_number, invoice_type = 'sales_return', "
+                              "deleted_at IS NULL FROM invoices "
+                              "WHERE invoice_type IN ('sales', 'sales_return') "
+                              "AND invoice_date >= ? AND invoice_date < ?"),
+               {from, to}, [&](const SqlCursor &r) {
+                   QString number = r.textAt(0);
+                   const int isNote = int(r.intAt(1));
+                   qsizetype end = number.size();
+                   while (end > 0 && number.at(end - 1).isDigit())
+                       --end;
+                   if (!series || isNote != lastIsNote ||
+                       QStringView(number).left(end) != lastPrefix) {
+                       lastIsNote = isNote;
+                       lastPrefix = number.left(end);
+                       series = &groups[{isNote, documentSeriesLetter(number), lastPrefix}];
+                   }
+                   const std::optional<std::uint64_t> serial = serialOf(number);
+                   series->push_back({std::move(number), serial, r.intAt(2) != 0});
+               });
     std::vector<DocumentSeriesRow> rows;
     for (auto &[key, numbers] : groups) {
+        // documentNumberLess, with each serial read once.
         std::sort(numbers.begin(), numbers.end(), [](const Issued &a, const Issued &b) {
-            return documentNumberLess(a.number, b.number);
+            if (a.serial && b.serial && *a.serial != *b.serial)
+                return *a.serial < *b.serial;
+            return a.number < b.number;
         });
         const auto live =
             std::count_if(numbers.begin(), numbers.end(), [](const Issued &i) { return i.live; });
@@ -256,8 +274,8 @@ std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, 
         // A bill purged from the bin leaves a gap between the first and the last number: it
         // was issued and cancelled. A number of the gap dated in another period (a bill
         // backdated or postdated) was issued there, not here.
-        const std::optional<std::uint64_t> first = serialOf(numbers.front().number);
-        const std::optional<std::uint64_t> last = serialOf(numbers.back().number);
+        const std::optional<std::uint64_t> first = numbers.front().serial;
+        const std::optional<std::uint64_t> last = numbers.back().serial;
         if (first && last && *last >= *first && *last - *first + 1 > std::uint64_t(issued)) {
             std::int64_t elsewhere = 0;
             const QString &prefix = std::get<2>(key);
