@@ -29,6 +29,7 @@ namespace {
 constexpr int kSmall = 10'000;
 constexpr int kLarge = 1'000'000;
 constexpr int kRuns = 7;
+int g_failedStarts = 0;
 
 // The bare window: exits as soon as its first paint has happened.
 class FirstPaint final : public QObject
@@ -104,12 +105,17 @@ double medianMillis(const QString &program, const QStringList &args, const QProc
         QElapsedTimer clock;
         clock.start();
         process.start(program, args);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            // Counted and left out of the median; the run as a whole then fails.
             std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
-            return -1;
+            ++g_failedStarts;
+            continue;
         }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
+    if (times.empty())
+        return -1;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -150,5 +156,9 @@ int main(int argc, char **argv)
     bench::printFigureHeading("medians, ms");
     bench::printRatio("start to the first painted window", small, bare, 3);
     bench::printRatio("start at 1,000,000 bills beside 10,000", large, small, 1.5);
+    if (g_failedStarts > 0) {
+        std::printf("%d starts failed\n", g_failedStarts);
+        return 1;
+    }
     return 0;
 }
