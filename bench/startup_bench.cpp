@@ -1,8 +1,11 @@
-// Cold start of the program to its first painted main layout, on a database of 10,000
-// invoices, beside a bare QApplication that shows one empty window and exits. Each start is
-// a fresh process on the offscreen platform; the medians of several starts are printed.
+// Cold start of the program to its first painted main layout with the home page's figures
+// read, on a book of 10,000 bills and on one of 1,000,000 (the same shape: parties, bills with
+// and without a party, payments on bills and on account), beside a bare QApplication that
+// shows one empty window and exits. Each start is a fresh process on the offscreen platform;
+// the medians of several starts are printed, with the growth from the small book to the big.
 
 #include "database/app_database.h"
+#include "database/connection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +26,10 @@ using namespace tarsin;
 
 namespace {
 
-constexpr int kInvoices = 10000;
+constexpr int kSmall = 10'000;
+constexpr int kLarge = 1'000'000;
 constexpr int kRuns = 7;
+int g_failedStarts = 0;
 
 // The bare window: exits as soon as its first paint has happened.
 class FirstPaint final : public QObject
@@ -49,20 +54,42 @@ int runBare(int argc, char **argv)
     return QApplication::exec();
 }
 
-void seed(const QString &folder)
+// One bill in twenty has no party; one in two is paid in part; one party in ten has paid
+// something on account. A party for every twenty bills.
+void seed(const QString &folder, int invoices)
 {
     AppDatabase db([folder] { return folder; });
-    db.transaction([](Connection &c) {
+    db.transaction([invoices](Connection &c) {
           c.execute(QStringLiteral(
               "INSERT INTO company_profile (uuid, name, state_code, created_at, updated_at) "
               "VALUES ('bench-shop', 'Bench Traders', '33', 1, 1)"));
-          for (int i = 1; i <= kInvoices; ++i) {
+          const int parties = invoices / 20;
+          for (int i = 1; i <= parties; ++i) {
+              c.execute(QStringLiteral("INSERT INTO parties (uuid, name, opening_balance_paise, "
+                                       "created_at, updated_at) VALUES (?, ?, ?, 1, 1)"),
+                        {QStringLiteral("party-%1").arg(i), QStringLiteral("Party %1").arg(i),
+                         qint64(i % 7) * 10'000});
+              if (i % 10 == 0)
+                  c.execute(QStringLiteral("INSERT INTO payments (uuid, party_id, amount_paise, "
+                                           "payment_date, created_at, updated_at) "
+                                           "VALUES (?, ?, 5000, 1, 1, 1)"),
+                            {QStringLiteral("advance-%1").arg(i), qint64(i)});
+          }
+          for (int i = 1; i <= invoices; ++i) {
               const qint64 at = 1'700'000'000'000LL + qint64(i) * 60'000;
+              // 0 stands for no party (NULLIF).
+              const qint64 party = i % 20 == 0 ? 0 : qint64(i % parties + 1);
               c.execute(QStringLiteral("INSERT INTO invoices (uuid, invoice_number, invoice_date, "
-                                       "total_paise, created_at, updated_at) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                                       "party_id, total_paise, paid_paise, created_at, "
+                                       "updated_at) VALUES (?, ?, ?, NULLIF(?, 0), ?, ?, ?, ?)"),
                         {QStringLiteral("bench-%1").arg(i), QStringLiteral("INV-%1").arg(i), at,
-                         qint64(i) * 1000, at, at});
+                         party, qint64(i % 1000) * 1000, qint64(i % 2) * 500, at, at});
+              if (i % 2 == 1)
+                  c.execute(
+                      QStringLiteral("INSERT INTO payments (uuid, invoice_id, party_id, "
+                                     "amount_paise, payment_date, created_at, updated_at) "
+                                     "VALUES (?, last_insert_rowid(), NULLIF(?, 0), 500, ?, ?, ?)"),
+                      {QStringLiteral("pay-%1").arg(i), party, at, at, at});
           }
       }).waitForFinished();
     db.close().waitForFinished();
@@ -78,12 +105,17 @@ double medianMillis(const QString &program, const QStringList &args, const QProc
         QElapsedTimer clock;
         clock.start();
         process.start(program, args);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            // Counted and left out of the median; the run as a whole then fails.
             std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
-            return -1;
+            ++g_failedStarts;
+            continue;
         }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
+    if (times.empty())
+        return -1;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -96,25 +128,37 @@ int main(int argc, char **argv)
         return runBare(argc, argv);
 
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    const QString folder = home.filePath(QStringLiteral("data/Tarsin/Tarsin"));
-    QDir().mkpath(folder);
-    seed(folder);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-
-    const double bare =
-        medianMillis(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}, env);
-    const double tarsin =
-        medianMillis(QStringLiteral(TARSIN_BINARY), {QStringLiteral("--quit-after-start")}, env);
-    if (bare <= 0 || tarsin <= 0)
+    const auto environmentFor = [](const QTemporaryDir &home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    };
+    const auto startOn = [&](int invoices) {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("data/Tarsin/Tarsin"));
+        QDir().mkpath(folder);
+        seed(folder, invoices);
+        return medianMillis(QStringLiteral(TARSIN_BINARY), {QStringLiteral("--quit-after-start")},
+                            environmentFor(home));
+    };
+    QTemporaryDir bareHome;
+    const double bare = medianMillis(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--bare")}, environmentFor(bareHome));
+    const double small = startOn(kSmall);
+    const double large = startOn(kLarge);
+    if (bare <= 0 || small <= 0 || large <= 0)
         return 1;
-    std::printf("bare window:            %8.1f ms (median of %d)\n", bare, kRuns);
-    std::printf("tarsin, %d invoices: %8.1f ms (median of %d)\n", kInvoices, tarsin, kRuns);
+    std::printf("bare window:              %8.1f ms (median of %d)\n", bare, kRuns);
+    std::printf("tarsin, %9d bills: %8.1f ms (median of %d)\n", kSmall, small, kRuns);
+    std::printf("tarsin, %9d bills: %8.1f ms (median of %d)\n", kLarge, large, kRuns);
     bench::printFigureHeading("medians, ms");
-    bench::printRatio("start to the first painted window", tarsin, bare, 3);
+    bench::printRatio("start to the first painted window", small, bare, 3);
+    bench::printRatio("start at 1,000,000 bills beside 10,000", large, small, 1.5);
+    if (g_failedStarts > 0) {
+        std::printf("%d starts failed\n", g_failedStarts);
+        return 1;
+    }
     return 0;
 }

@@ -2,8 +2,8 @@
 
 #include "database/connection.h"
 #include "database/live_provider.h"
+#include "database/migrations/perf_aggregates.h"
 #include "items/low_stock.h"
-#include "parties/party_balances_dao.h"
 #include "shared/clock.h"
 #include "shared/money_format.h"
 
@@ -11,20 +11,9 @@ namespace tarsin {
 
 std::int64_t readDashboardReceivables(Connection &connection)
 {
-    // What the parties list shows as owed to the shop: each party's balance, opening and
-    // payments on account included, where it is in the shop's favour.
-    std::int64_t total = 0;
-    const PartyOutstandingMap balances = PartyBalancesDao(connection).partyOutstanding();
-    for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
-        if (it.value() > 0)
-            total += it.value();
-    }
-    // Bills without a party are in no party's balance.
-    total += std::get<std::int64_t>(connection.queryValue(
-        QStringLiteral("SELECT COALESCE(SUM(total_paise - paid_paise), 0) FROM invoices "
-                       "WHERE invoice_type IN ('sales', 'sales_return') AND deleted_at IS NULL "
-                       "AND party_id IS NULL AND total_paise > paid_paise")));
-    return total;
+    // The balances kept with every write, one row per party: a start reads no bill.
+    return std::get<std::int64_t>(
+        connection.queryValue(QString::fromLatin1(receivablesFromAggregatesSql())));
 }
 
 DashboardSummary computeDashboardSummary(Connection &connection, std::int64_t nowMillis)

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/connection.h"
 #include "database/migrations/ledger_totals.h"
+#include "database/migrations/perf_aggregates.h"
 #include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_upgrade.h"
@@ -357,6 +358,7 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
         onUpgrade(*connection, version, AppDatabase::schemaVersion);
     createPerfIndexes(*connection);
     keepLedgerTotals(*connection);
+    createPerfAggregates(*connection);
     beforeOpen(*connection);
     if (version != AppDatabase::schemaVersion)
         connection->execute(

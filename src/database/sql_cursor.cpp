@@ -83,6 +83,12 @@ std::optional<QString> SqlCursor::optTextAt(int column) const
     return textAt(column);
 }
 
+QByteArrayView SqlCursor::utf8At(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return {text, text ? sqlite3_column_bytes(m_statement, column) : 0};
+}
+
 void forEachRow(Connection &connection, const QString &sql, const SqlArgs &args,
                 const std::function<void(const SqlCursor &)> &row)
 {

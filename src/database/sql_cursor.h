@@ -2,6 +2,7 @@
 
 #include "database/sql_arg.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     // NULL gives the null QString.
     QString textAt(int column) const;
     std::optional<QString> optTextAt(int column) const;
+    // The text's own bytes, for comparing a stored code without building a string; valid
+    // until the cursor moves on.
+    QByteArrayView utf8At(int column) const;
 
 private:
     sqlite3_stmt *m_statement;

@@ -45,14 +45,6 @@ const QString &salesFiguresSql()
     return sql;
 }
 
-const QString &receivablesSql()
-{
-    static const QString sql = QStringLiteral(
-        "SELECT COALESCE(SUM(total_paise - paid_paise), 0) FROM invoices WHERE invoice_type IN "
-        "('sales', 'sales_return') AND deleted_at IS NULL AND total_paise > paid_paise");
-    return sql;
-}
-
 SalesFigures readSalesFigures(Connection &connection, const SalesWindows &windows)
 {
     const auto rows = resultShape::read<SalesFigures>(connection, salesFiguresSql(),
@@ -60,9 +52,7 @@ SalesFigures readSalesFigures(Connection &connection, const SalesWindows &window
                                                        windows.todayStart, windows.tomorrowStart,
                                                        windows.monthStart, windows.nextMonthStart},
                                                       kFigureShape);
-    SalesFigures figures = rows.empty() ? SalesFigures{} : rows.front();
-    figures.receivablesPaise = std::get<std::int64_t>(connection.queryValue(receivablesSql()));
-    return figures;
+    return rows.empty() ? SalesFigures{} : rows.front();
 }
 
 } // namespace tarsin

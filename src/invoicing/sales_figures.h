@@ -18,9 +18,9 @@ struct SalesWindows
 };
 SalesWindows salesWindowsAt(std::int64_t nowMillis);
 
-// What the day's and month's trade and the dues add up to over the live sales invoices and
-// credit notes. Credit notes (negative totals) lower the totals but are not counted; a bill's
-// balance adds to receivables only when something is still due on it.
+// What the day's and month's trade add up to over the live sales invoices and credit notes.
+// Credit notes (negative totals) lower the totals but are not counted. The dues are the
+// parties' balances, which the home page reads apart (readDashboardReceivables).
 struct SalesFigures
 {
     std::int64_t todayPaise = 0;
@@ -32,9 +32,7 @@ struct SalesFigures
     bool operator==(const SalesFigures &) const = default;
 };
 SalesFigures readSalesFigures(Connection &connection, const SalesWindows &windows);
-// Its two statements: the day's and month's figures (today's window twice, then the month's),
-// and the receivables.
+// Its statement: the day's and month's figures (today's window twice, then the month's).
 const QString &salesFiguresSql();
-const QString &receivablesSql();
 
 } // namespace tarsin

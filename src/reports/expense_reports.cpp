@@ -1,5 +1,6 @@
 #include "reports/expense_reports.h"
 
+#include "database/sql_cursor.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
@@ -46,30 +47,29 @@ std::vector<ExpenseReportRow> loadExpenseReportRows(Connection &c, std::int64_t 
                                                     std::int64_t toMillis)
 {
     std::vector<ExpenseReportRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT e.id, e.expense_date, e.category_id, "
-                                "IFNULL(ec.name, 'Uncategorised'), e.amount_paise, e.itc_claimed, "
-                                "e.gst_paise, e.payment_method, e.notes FROM expenses e "
-                                "LEFT JOIN expense_categories ec ON ec.id = e.category_id "
-                                "WHERE e.deleted_at IS NULL AND e.kind = 'expense' "
-                                "AND e.expense_date >= ? AND e.expense_date < ? "
-                                "ORDER BY e.expense_date, e.id"),
-                 {fromMillis, toMillis})) {
-        ExpenseReportRow row;
-        row.id = intOf(r.at(0));
-        row.date = intOf(r.at(1));
-        if (!isNull(r.at(2)))
-            row.categoryId = intOf(r.at(2));
-        row.categoryName = std::get<QString>(r.at(3));
-        row.amount = intOf(r.at(4));
-        row.itcClaimed = intOf(r.at(5)) != 0;
-        if (!isNull(r.at(6)))
-            row.gstPaise = intOf(r.at(6));
-        row.paymentMethod = std::get<QString>(r.at(7));
-        if (const auto *notes = std::get_if<QString>(&r.at(8)))
-            row.notes = *notes;
-        rows.push_back(std::move(row));
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT e.id, e.expense_date, e.category_id, "
+                              "IFNULL(ec.name, 'Uncategorised'), e.amount_paise, e.itc_claimed, "
+                              "e.gst_paise, e.payment_method, e.notes FROM expenses e "
+                              "LEFT JOIN expense_categories ec ON ec.id = e.category_id "
+                              "WHERE e.deleted_at IS NULL AND e.kind = 'expense' "
+                              "AND e.expense_date >= ? AND e.expense_date < ? "
+                              "ORDER BY e.expense_date, e.id"),
+               {fromMillis, toMillis}, [&](const SqlCursor &r) {
+                   ExpenseReportRow row;
+                   row.id = r.intAt(0);
+                   row.date = r.intAt(1);
+                   if (!r.isNull(2))
+                       row.categoryId = r.intAt(2);
+                   row.categoryName = r.textAt(3);
+                   row.amount = r.intAt(4);
+                   row.itcClaimed = r.intAt(5) != 0;
+                   if (!r.isNull(6))
+                       row.gstPaise = r.intAt(6);
+                   row.paymentMethod = r.textAt(7);
+                   row.notes = r.optTextAt(8);
+                   rows.push_back(std::move(row));
+               });
     return rows;
 }
 
@@ -77,14 +77,15 @@ std::vector<PaymentMethodTotal> loadPaymentTotalsByMethod(Connection &c, std::in
                                                           std::int64_t toMillis)
 {
     std::vector<PaymentMethodTotal> totals;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT direction, method, IFNULL(SUM(amount_paise), 0) FROM payments "
-                            "WHERE deleted_at IS NULL AND payment_date >= ? AND payment_date < ? "
-                            "AND NOT (method = 'cheque' AND IFNULL(cheque_status, '') = "
-                            "'bounced') GROUP BY direction, method"),
-             {fromMillis, toMillis})) {
-        totals.push_back({std::get<QString>(r.at(0)), std::get<QString>(r.at(1)), intOf(r.at(2))});
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT direction, method, IFNULL(SUM(amount_paise), 0) FROM payments "
+                       "WHERE deleted_at IS NULL AND payment_date >= ? AND payment_date < ? "
+                       "AND NOT (method = 'cheque' AND IFNULL(cheque_status, '') = "
+                       "'bounced') GROUP BY direction, method"),
+        {fromMillis, toMillis}, [&](const SqlCursor &r) {
+            totals.push_back({r.textAt(0), r.textAt(1), r.intAt(2)});
+        });
     return totals;
 }
 
@@ -131,7 +132,7 @@ ReportTable buildExpenseReportTable(const std::vector<ExpenseReportRow> &rows, c
             table.rows.push_back(ReportRow{
                 {row->date, name, row->amount, showsGst ? ReportCell(*row->gstPaise) : ReportCell(),
                  row->paymentMethod, row->notes ? ReportCell(*row->notes) : ReportCell()},
-                {{QStringLiteral("expenseId"), QVariant::fromValue<qint64>(row->id)}}});
+                expenseRowKeys(row->id)});
             groupAmount += row->amount;
             if (showsGst)
                 groupGst += *row->gstPaise;

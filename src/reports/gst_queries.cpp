@@ -14,18 +14,6 @@ namespace tarsin {
 
 namespace {
 
-std::int64_t intAt(const SqlRow &row, int i)
-{
-    const auto *number = std::get_if<std::int64_t>(&row.at(i));
-    return number ? *number : 0;
-}
-
-QString textAt(const SqlRow &row, int i)
-{
-    const auto *text = std::get_if<QString>(&row.at(i));
-    return text ? *text : QString();
-}
-
 SqlArgs typeArgs(const QStringList &types)
 {
     SqlArgs args;
@@ -177,21 +165,22 @@ std::vector<CategoryRateRow> outwardSuppliesByCategory(Connection &c, std::int64
                        "AND i.invoice_type IN ('sales', 'sales_return') "
                        "AND i.invoice_date >= ? AND i.invoice_date < ?");
     std::vector<CategoryRateRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT category, rate, SUM(taxable), SUM(cgst), SUM(sgst), "
-                            "SUM(igst), SUM(cess) FROM (SELECT ") +
-                 category +
-                 QStringLiteral(" AS category, x.tax_rate_bps AS rate, x.taxable_paise AS "
-                                "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
-                                "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
-                 liveSales + QStringLiteral(" UNION ALL SELECT ") + category +
-                 QStringLiteral(", x.tax_rate_bps, x.taxable_paise, x.cgst_paise, x.sgst_paise, "
-                                "x.igst_paise, 0 FROM invoice_charges x") +
-                 liveSales + QStringLiteral(") GROUP BY category, rate ORDER BY category, rate"),
-             {from, to, from, to})) {
-        rows.push_back({textAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4),
-                        intAt(r, 5), intAt(r, 6)});
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT category, rate, SUM(taxable), SUM(cgst), SUM(sgst), "
+                       "SUM(igst), SUM(cess) FROM (SELECT ") +
+            category +
+            QStringLiteral(" AS category, x.tax_rate_bps AS rate, x.taxable_paise AS "
+                           "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                           "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
+            liveSales + QStringLiteral(" UNION ALL SELECT ") + category +
+            QStringLiteral(", x.tax_rate_bps, x.taxable_paise, x.cgst_paise, x.sgst_paise, "
+                           "x.igst_paise, 0 FROM invoice_charges x") +
+            liveSales + QStringLiteral(") GROUP BY category, rate ORDER BY category, rate"),
+        {from, to, from, to}, [&](const SqlCursor &r) {
+            rows.push_back({r.textAt(0), r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4), r.intAt(5),
+                            r.intAt(6)});
+        });
     return rows;
 }
 
@@ -241,25 +230,43 @@ std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, 
     struct Issued
     {
         QString number;
+        std::optional<std::uint64_t> serial;
         bool live = false;
     };
     std::map<std::tuple<int, QString, QString>, std::vector<Issued>> groups;
+    // Numbers of one series come one after another: the series of the row before is kept, so
+    // most rows find theirs without building its key.
+    int lastIsNote = -1;
+    QString lastPrefix;
+    std::vector<Issued> *series = nullptr;
     // Deleted bills keep their numbers: they were issued, and count as cancelled.
-    forEachRow(
-        c,
-        QStringLiteral("SELECT invoice_number, invoice_type = 'sales_return', "
-                       "deleted_at IS NULL FROM invoices "
-                       "WHERE invoice_type IN ('sales', 'sales_return') "
-                       "AND invoice_date >= ? AND invoice_date < ?"),
-        {from, to}, [&groups](const SqlCursor &r) {
-            const QString number = r.textAt(0);
-            groups[{int(r.intAt(1)), documentSeriesLetter(number), numberPrefix(number)}].push_back(
-                {number, r.intAt(2) != 0});
-        });
+    forEachRow(c,
+               QStringLiteral("SELECT invoice_number, invoice_type = 'sales_return', "
+                              "deleted_at IS NULL FROM invoices "
+                              "WHERE invoice_type IN ('sales', 'sales_return') "
+                              "AND invoice_date >= ? AND invoice_date < ?"),
+               {from, to}, [&](const SqlCursor &r) {
+                   QString number = r.textAt(0);
+                   const int isNote = int(r.intAt(1));
+                   qsizetype end = number.size();
+                   while (end > 0 && number.at(end - 1).isDigit())
+                       --end;
+                   if (!series || isNote != lastIsNote ||
+                       QStringView(number).left(end) != lastPrefix) {
+                       lastIsNote = isNote;
+                       lastPrefix = number.left(end);
+                       series = &groups[{isNote, documentSeriesLetter(number), lastPrefix}];
+                   }
+                   const std::optional<std::uint64_t> serial = serialOf(number);
+                   series->push_back({std::move(number), serial, r.intAt(2) != 0});
+               });
     std::vector<DocumentSeriesRow> rows;
     for (auto &[key, numbers] : groups) {
+        // documentNumberLess, with each serial read once.
         std::sort(numbers.begin(), numbers.end(), [](const Issued &a, const Issued &b) {
-            return documentNumberLess(a.number, b.number);
+            if (a.serial && b.serial && *a.serial != *b.serial)
+                return *a.serial < *b.serial;
+            return a.number < b.number;
         });
         const auto live =
             std::count_if(numbers.begin(), numbers.end(), [](const Issued &i) { return i.live; });
@@ -267,8 +274,8 @@ std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, 
         // A bill purged from the bin leaves a gap between the first and the last number: it
         // was issued and cancelled. A number of the gap dated in another period (a bill
         // backdated or postdated) was issued there, not here.
-        const std::optional<std::uint64_t> first = serialOf(numbers.front().number);
-        const std::optional<std::uint64_t> last = serialOf(numbers.back().number);
+        const std::optional<std::uint64_t> first = numbers.front().serial;
+        const std::optional<std::uint64_t> last = numbers.back().serial;
         if (first && last && *last >= *first && *last - *first + 1 > std::uint64_t(issued)) {
             std::int64_t elsewhere = 0;
             const QString &prefix = std::get<2>(key);
@@ -308,34 +315,34 @@ std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
     const SqlArgs once = args;
     args.insert(args.end(), once.begin(), once.end());
     std::vector<RateTaxRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT rate, SUM(taxable), SUM(cgst), SUM(sgst), SUM(igst) "
-                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS "
-                                "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
-                                "x.igst_paise AS igst FROM invoice_lines x") +
-                     where +
-                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
-                                    "x.cgst_paise, x.sgst_paise, x.igst_paise "
-                                    "FROM invoice_charges x") +
-                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
-                 args)) {
-        rows.push_back({intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4)});
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT rate, SUM(taxable), SUM(cgst), SUM(sgst), SUM(igst) "
+                              "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS "
+                              "taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                              "x.igst_paise AS igst FROM invoice_lines x") +
+                   where +
+                   QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                  "x.cgst_paise, x.sgst_paise, x.igst_paise "
+                                  "FROM invoice_charges x") +
+                   where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
+               args, [&](const SqlCursor &r) {
+                   rows.push_back({r.intAt(0), r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4)});
+               });
     return rows;
 }
 
 std::vector<ItcExpenseRow> itcExpensesByRate(Connection &c, std::int64_t from, std::int64_t to)
 {
     std::vector<ItcExpenseRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT IFNULL(gst_rate_bps, 0) AS rate, "
-                            "SUM(amount_paise - IFNULL(gst_paise, 0)), SUM(IFNULL(gst_paise, 0)) "
-                            "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
-                            "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ? "
-                            "GROUP BY rate ORDER BY rate"),
-             {from, to})) {
-        rows.push_back({intAt(r, 0), intAt(r, 1), intAt(r, 2)});
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT IFNULL(gst_rate_bps, 0) AS rate, "
+                              "SUM(amount_paise - IFNULL(gst_paise, 0)), SUM(IFNULL(gst_paise, 0)) "
+                              "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
+                              "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ? "
+                              "GROUP BY rate ORDER BY rate"),
+               {from, to}, [&](const SqlCursor &r) {
+                   rows.push_back({r.intAt(0), r.intAt(1), r.intAt(2)});
+               });
     return rows;
 }
 

@@ -103,21 +103,21 @@ std::vector<Row> loadRateRows(Connection &c, const QString &types, std::int64_t 
                        "i.deleted_at IS NULL AND i.invoice_type IN (") +
         types + QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
     std::vector<Row> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
-                                "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
-                                "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
-                                "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
-                                "x.cess_paise AS cess FROM invoice_lines x") +
-                     where +
-                     QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
-                                    "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
-                                    "FROM invoice_charges x") +
-                     where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
-                 {from, to, from, to})) {
-        rows.push_back(
-            {intAt(r, 0), intAt(r, 1), intAt(r, 2), intAt(r, 3), intAt(r, 4), intAt(r, 5)});
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
+                              "IFNULL(SUM(sgst), 0), IFNULL(SUM(igst), 0), IFNULL(SUM(cess), 0) "
+                              "FROM (SELECT x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
+                              "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, "
+                              "x.cess_paise AS cess FROM invoice_lines x") +
+                   where +
+                   QStringLiteral(" UNION ALL SELECT x.tax_rate_bps, x.taxable_paise, "
+                                  "x.cgst_paise, x.sgst_paise, x.igst_paise, 0 "
+                                  "FROM invoice_charges x") +
+                   where + QStringLiteral(") GROUP BY rate ORDER BY rate"),
+               {from, to, from, to}, [&](const SqlCursor &r) {
+                   rows.push_back(
+                       {r.intAt(0), r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4), r.intAt(5)});
+               });
     return rows;
 }
 
@@ -447,40 +447,40 @@ std::vector<PurchaseInvoiceRow> loadPurchaseInvoiceRows(Connection &c, std::int6
                        "i.deleted_at IS NULL AND i.invoice_type IN ('purchase', 'purchase_return') "
                        "AND i.invoice_date >= ? AND i.invoice_date < ?");
     std::vector<PurchaseInvoiceRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral(
-                 "SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, i.total_paise, "
-                 "i.party_id, IFNULL(p.name, '—'), p.gstin, IFNULL(SUM(u.taxable), 0), "
-                 "IFNULL(SUM(u.cgst), 0), IFNULL(SUM(u.sgst), 0), IFNULL(SUM(u.igst), 0), "
-                 "IFNULL(SUM(u.cess), 0) FROM (SELECT x.invoice_id AS invoice_id, "
-                 "x.taxable_paise AS taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
-                 "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
-                 where +
-                 QStringLiteral(" UNION ALL SELECT x.invoice_id, x.taxable_paise, x.cgst_paise, "
-                                "x.sgst_paise, x.igst_paise, 0 FROM invoice_charges x") +
-                 where +
-                 QStringLiteral(") u JOIN invoices i ON i.id = u.invoice_id "
-                                "LEFT JOIN parties p ON p.id = i.party_id GROUP BY i.id "
-                                "ORDER BY IFNULL(p.name, ''), i.invoice_date, i.id"),
-             {from, to, from, to})) {
-        PurchaseInvoiceRow p;
-        p.invoiceId = intAt(r, 0);
-        p.invoiceNumber = textAt(r, 1);
-        p.invoiceDate = intAt(r, 2);
-        p.invoiceType = textAt(r, 3);
-        p.totalPaise = intAt(r, 4);
-        if (!isNull(r.at(5)))
-            p.partyId = intAt(r, 5);
-        p.partyName = textAt(r, 6);
-        if (!isNull(r.at(7)))
-            p.partyGstin = textAt(r, 7);
-        p.taxable = intAt(r, 8);
-        p.cgst = intAt(r, 9);
-        p.sgst = intAt(r, 10);
-        p.igst = intAt(r, 11);
-        p.cess = intAt(r, 12);
-        rows.push_back(std::move(p));
-    }
+    forEachRow(c,
+               QStringLiteral(
+                   "SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, i.total_paise, "
+                   "i.party_id, IFNULL(p.name, '—'), p.gstin, IFNULL(SUM(u.taxable), 0), "
+                   "IFNULL(SUM(u.cgst), 0), IFNULL(SUM(u.sgst), 0), IFNULL(SUM(u.igst), 0), "
+                   "IFNULL(SUM(u.cess), 0) FROM (SELECT x.invoice_id AS invoice_id, "
+                   "x.taxable_paise AS taxable, x.cgst_paise AS cgst, x.sgst_paise AS sgst, "
+                   "x.igst_paise AS igst, x.cess_paise AS cess FROM invoice_lines x") +
+                   where +
+                   QStringLiteral(" UNION ALL SELECT x.invoice_id, x.taxable_paise, x.cgst_paise, "
+                                  "x.sgst_paise, x.igst_paise, 0 FROM invoice_charges x") +
+                   where +
+                   QStringLiteral(") u JOIN invoices i ON i.id = u.invoice_id "
+                                  "LEFT JOIN parties p ON p.id = i.party_id GROUP BY i.id "
+                                  "ORDER BY IFNULL(p.name, ''), i.invoice_date, i.id"),
+               {from, to, from, to}, [&](const SqlCursor &r) {
+                   PurchaseInvoiceRow p;
+                   p.invoiceId = r.intAt(0);
+                   p.invoiceNumber = r.textAt(1);
+                   p.invoiceDate = r.intAt(2);
+                   p.invoiceType = r.textAt(3);
+                   p.totalPaise = r.intAt(4);
+                   if (!r.isNull(5))
+                       p.partyId = r.intAt(5);
+                   p.partyName = r.textAt(6);
+                   if (!r.isNull(7))
+                       p.partyGstin = r.textAt(7);
+                   p.taxable = r.intAt(8);
+                   p.cgst = r.intAt(9);
+                   p.sgst = r.intAt(10);
+                   p.igst = r.intAt(11);
+                   p.cess = r.intAt(12);
+                   rows.push_back(std::move(p));
+               });
     return rows;
 }
 
@@ -662,47 +662,47 @@ ReportTable taxRateTable(const std::vector<RateTaxRow> &rows, const QString &not
 std::vector<DiscountByPartyRow> discountsByParty(Connection &c, std::int64_t from, std::int64_t to)
 {
     std::vector<DiscountByPartyRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT i.party_id, IFNULL(p.name, 'Cash / Walk-in'), "
-                                "SUM(il.discount_paise) AS d FROM invoice_lines il "
-                                "JOIN invoices i ON i.id = il.invoice_id "
-                                "LEFT JOIN parties p ON p.id = i.party_id "
-                                "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
-                                "AND i.invoice_type IN ('sales', 'sales_return') "
-                                "AND i.invoice_date >= ? AND i.invoice_date < ? "
-                                "GROUP BY i.party_id HAVING d <> 0 ORDER BY ABS(d) DESC"),
-                 {from, to})) {
-        DiscountByPartyRow d;
-        if (!isNull(r.at(0)))
-            d.partyId = intAt(r, 0);
-        d.partyName = textAt(r, 1);
-        d.discountPaise = intAt(r, 2);
-        rows.push_back(std::move(d));
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT i.party_id, IFNULL(p.name, 'Cash / Walk-in'), "
+                              "SUM(il.discount_paise) AS d FROM invoice_lines il "
+                              "JOIN invoices i ON i.id = il.invoice_id "
+                              "LEFT JOIN parties p ON p.id = i.party_id "
+                              "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
+                              "AND i.invoice_type IN ('sales', 'sales_return') "
+                              "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                              "GROUP BY i.party_id HAVING d <> 0 ORDER BY ABS(d) DESC"),
+               {from, to}, [&](const SqlCursor &r) {
+                   DiscountByPartyRow d;
+                   if (!r.isNull(0))
+                       d.partyId = r.intAt(0);
+                   d.partyName = r.textAt(1);
+                   d.discountPaise = r.intAt(2);
+                   rows.push_back(std::move(d));
+               });
     return rows;
 }
 
 std::vector<DiscountByItemRow> discountsByItem(Connection &c, std::int64_t from, std::int64_t to)
 {
     std::vector<DiscountByItemRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT CASE WHEN il.item_id IS NULL THEN 'd:' || il.description "
-                                "ELSE 'i:' || il.item_id END AS k, il.item_id, "
-                                "IFNULL(it.name, il.description), SUM(il.discount_paise) AS d "
-                                "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
-                                "LEFT JOIN items it ON it.id = il.item_id "
-                                "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
-                                "AND i.invoice_type IN ('sales', 'sales_return') "
-                                "AND i.invoice_date >= ? AND i.invoice_date < ? "
-                                "GROUP BY k HAVING d <> 0 ORDER BY ABS(d) DESC"),
-                 {from, to})) {
-        DiscountByItemRow d;
-        if (!isNull(r.at(1)))
-            d.itemId = intAt(r, 1);
-        d.itemName = textAt(r, 2);
-        d.discountPaise = intAt(r, 3);
-        rows.push_back(std::move(d));
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT CASE WHEN il.item_id IS NULL THEN 'd:' || il.description "
+                              "ELSE 'i:' || il.item_id END AS k, il.item_id, "
+                              "IFNULL(it.name, il.description), SUM(il.discount_paise) AS d "
+                              "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id "
+                              "LEFT JOIN items it ON it.id = il.item_id "
+                              "WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL "
+                              "AND i.invoice_type IN ('sales', 'sales_return') "
+                              "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                              "GROUP BY k HAVING d <> 0 ORDER BY ABS(d) DESC"),
+               {from, to}, [&](const SqlCursor &r) {
+                   DiscountByItemRow d;
+                   if (!r.isNull(1))
+                       d.itemId = r.intAt(1);
+                   d.itemName = r.textAt(2);
+                   d.discountPaise = r.intAt(3);
+                   rows.push_back(std::move(d));
+               });
     return rows;
 }
 
@@ -719,7 +719,7 @@ ReportTable discountTable(const std::vector<DiscountByPartyRow> &parties,
         for (const DiscountByPartyRow &p : parties) {
             ReportRow r = row({p.partyName, p.discountPaise});
             if (p.partyId)
-                r.navKeys.insert(QStringLiteral("partyId"), QVariant::fromValue(*p.partyId));
+                r.navKeys.partyId = p.partyId;
             table.rows.push_back(std::move(r));
             sum += p.discountPaise;
         }
@@ -731,7 +731,7 @@ ReportTable discountTable(const std::vector<DiscountByPartyRow> &parties,
         for (const DiscountByItemRow &i : items) {
             ReportRow r = row({i.itemName, i.discountPaise});
             if (i.itemId)
-                r.navKeys.insert(QStringLiteral("itemId"), QVariant::fromValue(*i.itemId));
+                r.navKeys.itemId = i.itemId;
             table.rows.push_back(std::move(r));
             sum += i.discountPaise;
         }

@@ -1,5 +1,6 @@
 #include "reports/item_stock_reports.h"
 
+#include "database/sql_cursor.h"
 #include "reports/report_builder.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
@@ -76,29 +77,34 @@ std::int64_t stockValuePaise(std::int64_t quantityMilli, std::int64_t pricePaise
 std::vector<StockSummaryRow> loadStockSummaryRows(Connection &c)
 {
     std::vector<StockSummaryRow> rows;
-    for (const SqlRow &r : c.query(QStringLiteral(
-             "SELECT it.id, it.name, it.unit, it.current_stock_milli, it.purchase_price_paise, "
-             "it.sale_price_paise, ic.name FROM items it "
-             "LEFT JOIN item_categories ic ON ic.uuid = it.category_uuid AND ic.deleted_at IS NULL "
-             "WHERE it.deleted_at IS NULL AND it.is_service = 0 ORDER BY it.name"))) {
-        rows.push_back({intOf(r.at(0)), std::get<QString>(r.at(1)), optText(r.at(2)),
-                        intOf(r.at(3)), intOf(r.at(4)), intOf(r.at(5)), optText(r.at(6))});
-    }
+    forEachRow(
+        c,
+        QStringLiteral(
+            "SELECT it.id, it.name, it.unit, it.current_stock_milli, it.purchase_price_paise, "
+            "it.sale_price_paise, ic.name FROM items it "
+            "LEFT JOIN item_categories ic ON ic.uuid = it.category_uuid AND ic.deleted_at IS NULL "
+            "WHERE it.deleted_at IS NULL AND it.is_service = 0 ORDER BY it.name"),
+        {}, [&](const SqlCursor &r) {
+            rows.push_back({r.intAt(0), r.textAt(1), r.optTextAt(2), r.intAt(3), r.intAt(4),
+                            r.intAt(5), r.optTextAt(6)});
+        });
     return rows;
 }
 
 std::vector<LowStockRow> loadLowStockRows(Connection &c)
 {
     std::vector<LowStockRow> rows;
-    for (const SqlRow &r : c.query(QStringLiteral(
-             "SELECT name, unit, current_stock_milli, low_stock_threshold_milli, "
-             "purchase_price_paise FROM items WHERE deleted_at IS NULL AND is_service = 0 "
-             "AND low_stock_threshold_milli > 0 "
-             "AND current_stock_milli < low_stock_threshold_milli "
-             "ORDER BY low_stock_threshold_milli - current_stock_milli DESC"))) {
-        rows.push_back({std::get<QString>(r.at(0)), optText(r.at(1)), intOf(r.at(2)),
-                        intOf(r.at(3)), intOf(r.at(4))});
-    }
+    forEachRow(
+        c,
+        QStringLiteral(
+            "SELECT name, unit, current_stock_milli, low_stock_threshold_milli, "
+            "purchase_price_paise FROM items WHERE deleted_at IS NULL AND is_service = 0 "
+            "AND low_stock_threshold_milli > 0 "
+            "AND current_stock_milli < low_stock_threshold_milli "
+            "ORDER BY low_stock_threshold_milli - current_stock_milli DESC"),
+        {}, [&](const SqlCursor &r) {
+            rows.push_back({r.textAt(0), r.optTextAt(1), r.intAt(2), r.intAt(3), r.intAt(4)});
+        });
     return rows;
 }
 
@@ -142,13 +148,13 @@ ItemStockLedger loadItemStockLedger(Connection &c, std::int64_t itemId, std::int
     ledger.itemName = std::get<QString>(item->at(1));
     ledger.openingStockMilli = intOf(item->at(2));
     ledger.currentStockMilli = intOf(item->at(3));
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT created_at, movement_type, base_quantity_milli "
-                                "FROM stock_movements WHERE item_uuid = ? AND deleted_at IS NULL "
-                                "AND created_at < ? ORDER BY created_at, id"),
-                 {uuid, toMillis})) {
-        ledger.movements.push_back({intOf(r.at(0)), std::get<QString>(r.at(1)), intOf(r.at(2))});
-    }
+    forEachRow(c,
+               QStringLiteral("SELECT created_at, movement_type, base_quantity_milli "
+                              "FROM stock_movements WHERE item_uuid = ? AND deleted_at IS NULL "
+                              "AND created_at < ? ORDER BY created_at, id"),
+               {uuid, toMillis}, [&](const SqlCursor &r) {
+                   ledger.movements.push_back({r.intAt(0), r.textAt(1), r.intAt(2)});
+               });
     ledger.laterQuantityMilli = intOf(c.queryValue(
         QStringLiteral("SELECT IFNULL(SUM(base_quantity_milli), 0) FROM stock_movements "
                        "WHERE item_uuid = ? AND deleted_at IS NULL AND created_at >= ?"),
@@ -220,7 +226,7 @@ ReportTable buildStockSummaryTable(const std::vector<StockSummaryRow> &rows, con
         table.rows.push_back(
             ReportRow{{row.itemName, row.categoryName.value_or(QString()), row.currentStockMilli,
                        textCell(row.unit), rateCell, valueCell},
-                      {{QStringLiteral("itemId"), QVariant::fromValue<qint64>(row.itemId)}}});
+                      itemRowKeys(row.itemId)});
         quantity += row.currentStockMilli;
     }
     if (!table.rows.empty())

@@ -22,15 +22,9 @@ ReportColumn text(const char *label)
     return {QString::fromUtf8(label), ReportColumnType::text};
 }
 
-QHash<QString, QVariant> partyKeys(std::int64_t partyId)
+ReportRowKeys partyKeys(std::int64_t partyId)
 {
-    return {{QStringLiteral("partyId"), QVariant::fromValue<qint64>(partyId)}};
-}
-
-std::int64_t intOf(const SqlValue &value)
-{
-    const auto *number = std::get_if<std::int64_t>(&value);
-    return number ? *number : 0;
+    return partyRowKeys(partyId);
 }
 
 ReportDefinition partyDefinition(const char *id, const char *title, ReportBuilder builder)
@@ -57,19 +51,31 @@ int bucketOf(std::int64_t ageDays)
 
 } // namespace
 
-std::vector<OutstandingInvoiceRow> loadOutstandingInvoices(Connection &c)
+AgedBills loadAgedBills(Connection &c, std::int64_t asOfMillis, bool receivables)
 {
-    std::vector<OutstandingInvoiceRow> rows;
-    for (const SqlRow &r : c.query(QStringLiteral(
-             "SELECT p.id, p.name, i.invoice_date, i.total_paise - i.paid_paise, i.invoice_type "
-             "FROM invoices i JOIN parties p ON p.id = i.party_id "
-             "WHERE i.deleted_at IS NULL AND p.deleted_at IS NULL "
-             "AND i.invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
-             "AND i.total_paise - i.paid_paise <> 0 ORDER BY p.name, i.invoice_date"))) {
-        rows.push_back({intOf(r.at(0)), std::get<QString>(r.at(1)), intOf(r.at(2)), intOf(r.at(3)),
-                        std::get<QString>(r.at(4))});
-    }
-    return rows;
+    // Amounts are turned to this side's sign: what the party owes on the receivables side,
+    // what the shop owes on the payables side. Each bill is read once, straight into its
+    // party's bucket.
+    const std::int64_t side = receivables ? 1 : -1;
+    AgedBills buckets;
+    forEachRow(c,
+               QStringLiteral(
+                   "SELECT i.party_id, i.invoice_date, i.total_paise - i.paid_paise, "
+                   "i.invoice_type IN ('purchase', 'purchase_return') "
+                   "FROM invoices i JOIN parties p ON p.id = i.party_id "
+                   "WHERE i.deleted_at IS NULL AND p.deleted_at IS NULL "
+                   "AND i.invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
+                   "AND i.total_paise - i.paid_paise <> 0"),
+               {}, [&](const SqlCursor &r) {
+                   const std::int64_t outstanding = r.intAt(2);
+                   const std::int64_t owed = side * (r.intAt(3) ? -outstanding : outstanding);
+                   if (owed <= 0)
+                       return;
+                   const std::int64_t age =
+                       std::max<std::int64_t>(0, (asOfMillis - r.intAt(1)) / kMillisPerDay);
+                   buckets[r.intAt(0)][std::size_t(bucketOf(age))] += owed;
+               });
+    return buckets;
 }
 
 std::vector<PartyBalanceRow> loadPartyBalances(Connection &c)
@@ -106,44 +112,27 @@ std::vector<PartySalePurchaseRow> loadPartySalePurchase(Connection &c, std::int6
                                                         std::int64_t toMillis)
 {
     std::vector<PartySalePurchaseRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral(
-                 "SELECT p.id, p.name, "
-                 "IFNULL(SUM(CASE WHEN i.invoice_type IN ('sales', 'sales_return') "
-                 "THEN i.total_paise END), 0), "
-                 "IFNULL(SUM(CASE WHEN i.invoice_type IN ('purchase', 'purchase_return') "
-                 "THEN i.total_paise END), 0) FROM parties p "
-                 "JOIN invoices i ON i.party_id = p.id AND i.deleted_at IS NULL "
-                 "AND i.invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
-                 "AND i.invoice_date >= ? AND i.invoice_date < ? "
-                 "WHERE p.deleted_at IS NULL GROUP BY p.id ORDER BY p.name"),
-             {fromMillis, toMillis})) {
-        rows.push_back(
-            {intOf(r.at(0)), std::get<QString>(r.at(1)), intOf(r.at(2)), intOf(r.at(3))});
-    }
+    forEachRow(c,
+               QStringLiteral(
+                   "SELECT p.id, p.name, "
+                   "IFNULL(SUM(CASE WHEN i.invoice_type IN ('sales', 'sales_return') "
+                   "THEN i.total_paise END), 0), "
+                   "IFNULL(SUM(CASE WHEN i.invoice_type IN ('purchase', 'purchase_return') "
+                   "THEN i.total_paise END), 0) FROM parties p "
+                   "JOIN invoices i ON i.party_id = p.id AND i.deleted_at IS NULL "
+                   "AND i.invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return') "
+                   "AND i.invoice_date >= ? AND i.invoice_date < ? "
+                   "WHERE p.deleted_at IS NULL GROUP BY p.id ORDER BY p.name"),
+               {fromMillis, toMillis}, [&rows](const SqlCursor &r) {
+                   rows.push_back({r.intAt(0), r.textAt(1), r.intAt(2), r.intAt(3)});
+               });
     return rows;
 }
 
-ReportTable buildAgingTable(const std::vector<OutstandingInvoiceRow> &rows,
-                            const std::vector<PartyBalanceRow> &balances, std::int64_t asOfMillis,
+ReportTable buildAgingTable(const AgedBills &buckets, const std::vector<PartyBalanceRow> &balances,
                             const QString &note, bool receivables)
 {
-    // Amounts are turned to this side's sign: what the party owes on the receivables side,
-    // what the shop owes on the payables side.
     const std::int64_t side = receivables ? 1 : -1;
-    std::map<std::int64_t, std::array<std::int64_t, 4>> buckets;
-    for (const OutstandingInvoiceRow &row : rows) {
-        const bool purchaseSide = row.invoiceType == QLatin1StringView("purchase") ||
-                                  row.invoiceType == QLatin1StringView("purchase_return");
-        const std::int64_t owed =
-            side * (purchaseSide ? -row.outstandingPaise : row.outstandingPaise);
-        if (owed <= 0)
-            continue;
-        const std::int64_t age =
-            std::max<std::int64_t>(0, (asOfMillis - row.invoiceDate) / kMillisPerDay);
-        buckets[row.partyId][std::size_t(bucketOf(age))] += owed;
-    }
-
     ReportTable table;
     table.title =
         receivables ? QStringLiteral("Receivables aging") : QStringLiteral("Payables aging");
@@ -162,7 +151,9 @@ ReportTable buildAgingTable(const std::vector<OutstandingInvoiceRow> &rows,
         const std::int64_t total = side * party.balancePaise;
         if (total <= 0)
             continue;
-        const std::array<std::int64_t, 4> ages = buckets[party.partyId];
+        const auto found = buckets.find(party.partyId);
+        const std::array<std::int64_t, 4> ages =
+            found == buckets.end() ? std::array<std::int64_t, 4>{} : found->second;
         std::int64_t aged = 0;
         for (const std::int64_t amount : ages)
             aged += amount;
@@ -257,8 +248,8 @@ std::vector<ReportDefinition> partyReportDefinitions()
 {
     const auto aging = [](bool receivables) {
         return workerBuilder([receivables](Connection &c, const ReportFilters &f) {
-            return buildAgingTable(loadOutstandingInvoices(c), loadPartyBalances(c),
-                                   f.range.toMillis - 1, reportPeriodText(f), receivables);
+            return buildAgingTable(loadAgedBills(c, f.range.toMillis - 1, receivables),
+                                   loadPartyBalances(c), reportPeriodText(f), receivables);
         });
     };
     return {

@@ -2,21 +2,17 @@
 
 #include "reports/report_model.h"
 
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace tarsin {
 
 class Connection;
 
-struct OutstandingInvoiceRow
-{
-    std::int64_t partyId = 0;
-    QString partyName;
-    std::int64_t invoiceDate = 0;
-    std::int64_t outstandingPaise = 0; // total − paid, never 0
-    QString invoiceType;
-};
+// Each party's bills of one side still open, by age: 0–30, 31–60, 61–90 and over 90 days.
+using AgedBills = std::unordered_map<std::int64_t, std::array<std::int64_t, 4>>;
 
 struct PartyBalanceRow
 {
@@ -48,7 +44,8 @@ struct PartySalePurchaseRow
 // the bills, the opening balance and the payments on account not set against a bill.
 std::vector<ReportDefinition> partyReportDefinitions();
 
-std::vector<OutstandingInvoiceRow> loadOutstandingInvoices(Connection &c);
+// The bills open on the receivables (or payables) side at `asOfMillis`, in this side's sign.
+AgedBills loadAgedBills(Connection &c, std::int64_t asOfMillis, bool receivables);
 std::vector<PartyBalanceRow> loadPartyBalances(Connection &c);
 std::vector<PartySalePurchaseRow> loadPartySalePurchase(Connection &c, std::int64_t fromMillis,
                                                         std::int64_t toMillis);
@@ -56,8 +53,7 @@ std::vector<PartySalePurchaseRow> loadPartySalePurchase(Connection &c, std::int6
 // Receivables: the parties whose balance is above zero; payables: below. The buckets hold
 // the bills of that side by age; the party's other bills, opening and unallocated payments
 // have their own columns, so the total is the party's balance.
-ReportTable buildAgingTable(const std::vector<OutstandingInvoiceRow> &rows,
-                            const std::vector<PartyBalanceRow> &balances, std::int64_t asOfMillis,
+ReportTable buildAgingTable(const AgedBills &buckets, const std::vector<PartyBalanceRow> &balances,
                             const QString &note, bool receivables);
 ReportTable buildPartyBalancesTable(const std::vector<PartyBalanceRow> &rows, const QString &note);
 ReportTable buildSalePurchaseByPartyTable(const std::vector<PartySalePurchaseRow> &rows,

@@ -1,5 +1,6 @@
 #include "reports/profitability_reports.h"
 
+#include "database/sql_cursor.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
@@ -18,13 +19,6 @@ std::optional<std::int64_t> marginOf(std::optional<std::int64_t> profit, std::in
     if (!profit || revenue <= 0)
         return std::nullopt;
     return *profit * 10000 / revenue;
-}
-
-std::optional<QString> optText(const SqlValue &value)
-{
-    if (const auto *text = std::get_if<QString>(&value))
-        return *text;
-    return std::nullopt;
 }
 
 std::int64_t intOf(const SqlValue &value)
@@ -104,45 +98,44 @@ std::vector<BillProfitRow> loadBillProfitRows(Connection &c, std::int64_t fromMi
     std::vector<BillProfitRow> rows;
     std::optional<std::int64_t> current;
     const std::int64_t claims = claimsInputTax(c) ? 1 : 0;
-    for (const SqlRow &r :
-         c.query(QStringLiteral(
-                     "SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, p.name, "
-                     "l.taxable_paise, l.base_quantity_milli, l.item_id, IFNULL(") +
-                     costPriceSql() +
-                     QStringLiteral(
-                         ", 0), IFNULL((SELECT SUM(ch.taxable_paise) FROM invoice_charges ch "
-                         "WHERE ch.invoice_id = i.id AND ch.deleted_at IS NULL), 0) "
-                         "FROM invoices i "
-                         "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
-                         "JOIN invoice_lines l ON l.invoice_id = i.id AND l.deleted_at IS NULL "
-                         "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
-                         "WHERE i.deleted_at IS NULL AND i.invoice_type IN ('sales', "
-                         "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3 "
-                         "ORDER BY i.id, l.id"),
-                 {claims, fromMillis, toMillis})) {
-        const std::int64_t id = intOf(r.at(0));
-        if (current != id) {
-            current = id;
-            BillProfitRow row;
-            row.invoiceNumber = std::get<QString>(r.at(1));
-            row.invoiceDate = intOf(r.at(2));
-            row.invoiceType = std::get<QString>(r.at(3));
-            row.partyName = optText(r.at(4));
-            row.costPaise = 0;
-            // Freight and packing billed are income of the bill, at no cost of goods.
-            row.revenuePaise = intOf(r.at(9));
-            rows.push_back(std::move(row));
-        }
-        BillProfitRow &row = rows.back();
-        row.revenuePaise += intOf(r.at(5));
-        const std::int64_t price = intOf(r.at(8));
-        if (isNull(r.at(7)) || price < 1) {
-            row.costUnknown = true;
-        } else if (row.costPaise) {
-            *row.costPaise +=
-                lineCostPaise(row.invoiceType != QLatin1StringView("sales"), intOf(r.at(6)), price);
-        }
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, p.name, "
+                       "l.taxable_paise, l.base_quantity_milli, l.item_id, IFNULL(") +
+            costPriceSql() +
+            QStringLiteral(", 0), IFNULL((SELECT SUM(ch.taxable_paise) FROM invoice_charges ch "
+                           "WHERE ch.invoice_id = i.id AND ch.deleted_at IS NULL), 0) "
+                           "FROM invoices i "
+                           "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
+                           "JOIN invoice_lines l ON l.invoice_id = i.id AND l.deleted_at IS NULL "
+                           "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                           "WHERE i.deleted_at IS NULL AND i.invoice_type IN ('sales', "
+                           "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3 "
+                           "ORDER BY i.id, l.id"),
+        {claims, fromMillis, toMillis}, [&](const SqlCursor &r) {
+            const std::int64_t id = r.intAt(0);
+            if (current != id) {
+                current = id;
+                BillProfitRow row;
+                row.invoiceNumber = r.textAt(1);
+                row.invoiceDate = r.intAt(2);
+                row.invoiceType = r.textAt(3);
+                row.partyName = r.optTextAt(4);
+                row.costPaise = 0;
+                // Freight and packing billed are income of the bill, at no cost of goods.
+                row.revenuePaise = r.intAt(9);
+                rows.push_back(std::move(row));
+            }
+            BillProfitRow &row = rows.back();
+            row.revenuePaise += r.intAt(5);
+            const std::int64_t price = r.intAt(8);
+            if (r.isNull(7) || price < 1) {
+                row.costUnknown = true;
+            } else if (row.costPaise) {
+                *row.costPaise +=
+                    lineCostPaise(row.invoiceType != QLatin1StringView("sales"), r.intAt(6), price);
+            }
+        });
     for (BillProfitRow &row : rows) {
         if (row.costUnknown)
             row.costPaise.reset();
@@ -160,33 +153,34 @@ std::vector<ItemProfitRow> loadItemProfitRows(Connection &c, std::int64_t fromMi
                                               std::int64_t toMillis)
 {
     std::vector<ItemProfitRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT it.name, it.unit, "
-                            "SUM(CASE WHEN i.invoice_type = 'sales' THEN l.base_quantity_milli "
-                            "ELSE -l.base_quantity_milli END), SUM(l.taxable_paise), "
-                            "SUM(((CASE WHEN i.invoice_type = 'sales' THEN 1 ELSE -1 END) * "
-                            "l.base_quantity_milli * (") +
-                 costPriceSql() +
-                 QStringLiteral(") + 500) / 1000), it.purchase_price_paise FROM invoice_lines l "
-                                "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
-                                "JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
-                                "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', "
-                                "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3 "
-                                "GROUP BY l.item_id ORDER BY it.name"),
-             {std::int64_t{claimsInputTax(c) ? 1 : 0}, fromMillis, toMillis})) {
-        ItemProfitRow row;
-        row.itemName = std::get<QString>(r.at(0));
-        row.unit = optText(r.at(1));
-        row.netQuantityMilli = intOf(r.at(2));
-        row.revenuePaise = intOf(r.at(3));
-        if (intOf(r.at(5)) >= 1) {
-            row.costPaise = intOf(r.at(4));
-            row.profitPaise = row.revenuePaise - *row.costPaise;
-            if (row.revenuePaise >= 1)
-                row.marginBps = *row.profitPaise * 10000 / row.revenuePaise;
-        }
-        rows.push_back(std::move(row));
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT it.name, it.unit, "
+                       "SUM(CASE WHEN i.invoice_type = 'sales' THEN l.base_quantity_milli "
+                       "ELSE -l.base_quantity_milli END), SUM(l.taxable_paise), "
+                       "SUM(((CASE WHEN i.invoice_type = 'sales' THEN 1 ELSE -1 END) * "
+                       "l.base_quantity_milli * (") +
+            costPriceSql() +
+            QStringLiteral(") + 500) / 1000), it.purchase_price_paise FROM invoice_lines l "
+                           "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
+                           "JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                           "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', "
+                           "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3 "
+                           "GROUP BY l.item_id ORDER BY it.name"),
+        {std::int64_t{claimsInputTax(c) ? 1 : 0}, fromMillis, toMillis}, [&](const SqlCursor &r) {
+            ItemProfitRow row;
+            row.itemName = r.textAt(0);
+            row.unit = r.optTextAt(1);
+            row.netQuantityMilli = r.intAt(2);
+            row.revenuePaise = r.intAt(3);
+            if (r.intAt(5) >= 1) {
+                row.costPaise = r.intAt(4);
+                row.profitPaise = row.revenuePaise - *row.costPaise;
+                if (row.revenuePaise >= 1)
+                    row.marginBps = *row.profitPaise * 10000 / row.revenuePaise;
+            }
+            rows.push_back(std::move(row));
+        });
     return rows;
 }
 
@@ -197,27 +191,26 @@ ProfitAndLossSummary loadProfitAndLoss(Connection &c, std::int64_t fromMillis,
     std::int64_t unknownRevenue = 0;
     std::int64_t cogs = 0;
     const bool claims = claimsInputTax(c);
-    for (const SqlRow &r : c.query(
-             QStringLiteral(
-                 "SELECT i.invoice_type, l.taxable_paise, l.base_quantity_milli, l.item_id, "
-                 "IFNULL(") +
-                 costPriceSql() +
-                 QStringLiteral(", 0) FROM invoice_lines l "
-                                "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
-                                "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
-                                "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', "
-                                "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3"),
-             {std::int64_t{claims ? 1 : 0}, fromMillis, toMillis})) {
-        const std::int64_t taxable = intOf(r.at(1));
-        allTaxable += taxable;
-        const std::int64_t price = intOf(r.at(4));
-        // An item deleted since (the join found none) reads as price 0, an unknown cost.
-        if (isNull(r.at(3)) || price < 1)
-            unknownRevenue += taxable;
-        else
-            cogs += lineCostPaise(std::get<QString>(r.at(0)) != QLatin1StringView("sales"),
-                                  intOf(r.at(2)), price);
-    }
+    forEachRow(
+        c,
+        QStringLiteral("SELECT i.invoice_type, l.taxable_paise, l.base_quantity_milli, l.item_id, "
+                       "IFNULL(") +
+            costPriceSql() +
+            QStringLiteral(", 0) FROM invoice_lines l "
+                           "JOIN invoices i ON i.id = l.invoice_id AND i.deleted_at IS NULL "
+                           "LEFT JOIN items it ON it.id = l.item_id AND it.deleted_at IS NULL "
+                           "WHERE l.deleted_at IS NULL AND i.invoice_type IN ('sales', "
+                           "'sales_return') AND i.invoice_date >= ?2 AND i.invoice_date < ?3"),
+        {std::int64_t{claims ? 1 : 0}, fromMillis, toMillis}, [&](const SqlCursor &r) {
+            const std::int64_t taxable = r.intAt(1);
+            allTaxable += taxable;
+            const std::int64_t price = r.intAt(4);
+            // An item deleted since (the join found none) reads as price 0, an unknown cost.
+            if (r.isNull(3) || price < 1)
+                unknownRevenue += taxable;
+            else
+                cogs += lineCostPaise(r.textAt(0) != QLatin1StringView("sales"), r.intAt(2), price);
+        });
     ProfitAndLossSummary summary;
     summary.netSalesPaise = allTaxable - unknownRevenue;
     summary.cogsPaise = cogs;

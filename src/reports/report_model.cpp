@@ -76,14 +76,6 @@ QString formatCell(ReportColumnType type, const ReportCell &value, bool forExpor
     return QString::number(*number);
 }
 
-std::optional<std::int64_t> navId(const ReportRow &row, const QString &key)
-{
-    const auto it = row.navKeys.find(key);
-    if (it == row.navKeys.end() || !it->isValid())
-        return std::nullopt;
-    return it->toLongLong();
-}
-
 } // namespace
 
 QString formatReportCell(ReportColumnType type, const ReportCell &value)
@@ -104,10 +96,10 @@ QString reportPeriodText(const ReportFilters &filters)
 
 std::optional<QString> openInvoiceFromReportRow(const ReportRow &row)
 {
-    const std::optional<std::int64_t> id = navId(row, QStringLiteral("invoiceId"));
+    const std::optional<std::int64_t> id = row.navKeys.invoiceId;
     if (!id)
         return std::nullopt;
-    const QString type = row.navKeys.value(QStringLiteral("invoiceType")).toString();
+    const QString &type = row.navKeys.invoiceType;
     const bool purchase =
         type == QLatin1StringView("purchase") || type == QLatin1StringView("purchase_return");
     return (purchase ? QStringLiteral("/purchases/") : QStringLiteral("/invoices/")) +
@@ -116,7 +108,7 @@ std::optional<QString> openInvoiceFromReportRow(const ReportRow &row)
 
 std::optional<QString> openPartyLedgerFromReportRow(const ReportRow &row)
 {
-    const std::optional<std::int64_t> id = navId(row, QStringLiteral("partyId"));
+    const std::optional<std::int64_t> id = row.navKeys.partyId;
     if (!id)
         return std::nullopt;
     return QStringLiteral("/parties/") + QString::number(*id) + QStringLiteral("/ledger");

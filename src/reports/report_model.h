@@ -62,11 +62,47 @@ inline ReportCell cellOpt(std::optional<std::int64_t> value)
     return value ? ReportCell(*value) : ReportCell();
 }
 
+// What a row's action reads to find the bill, party, item or expense behind the row. Plain
+// fields, so a report of a hundred thousand rows allocates nothing for them.
+struct ReportRowKeys
+{
+    std::optional<std::int64_t> invoiceId;
+    QString invoiceType;
+    std::optional<std::int64_t> partyId;
+    std::optional<std::int64_t> itemId;
+    std::optional<std::int64_t> expenseId;
+};
+
+inline ReportRowKeys invoiceRowKeys(std::int64_t invoiceId, QString invoiceType)
+{
+    ReportRowKeys keys;
+    keys.invoiceId = invoiceId;
+    keys.invoiceType = std::move(invoiceType);
+    return keys;
+}
+inline ReportRowKeys partyRowKeys(std::optional<std::int64_t> partyId)
+{
+    ReportRowKeys keys;
+    keys.partyId = partyId;
+    return keys;
+}
+inline ReportRowKeys itemRowKeys(std::optional<std::int64_t> itemId)
+{
+    ReportRowKeys keys;
+    keys.itemId = itemId;
+    return keys;
+}
+inline ReportRowKeys expenseRowKeys(std::int64_t expenseId)
+{
+    ReportRowKeys keys;
+    keys.expenseId = expenseId;
+    return keys;
+}
+
 struct ReportRow
 {
     std::vector<ReportCell> cells;
-    // "invoiceId", "invoiceType", "partyId", "itemId", "expenseId": read by row actions only.
-    QHash<QString, QVariant> navKeys;
+    ReportRowKeys navKeys; // read by row actions only
 };
 
 struct ReportTable

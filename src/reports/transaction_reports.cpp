@@ -1,5 +1,6 @@
 #include "reports/transaction_reports.h"
 
+#include "database/sql_cursor.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
@@ -27,34 +28,88 @@ ReportColumn date(const char *label)
 
 const QString kDash = QStringLiteral("—");
 
-QHash<QString, QVariant> invoiceKeys(const InvoiceRegisterRow &row)
+// The stored codes without building a string per row (QStringLiteral holds its text).
+QString storedInvoiceType(QByteArrayView type)
 {
-    return {{QStringLiteral("invoiceId"), QVariant::fromValue<qint64>(row.invoiceId)},
-            {QStringLiteral("invoiceType"), row.invoiceType}};
+    if (type == "sales")
+        return QStringLiteral("sales");
+    if (type == "sales_return")
+        return QStringLiteral("sales_return");
+    if (type == "purchase")
+        return QStringLiteral("purchase");
+    if (type == "purchase_return")
+        return QStringLiteral("purchase_return");
+    return QString::fromUtf8(type);
 }
 
-struct RegisterSums
+bool isPurchaseType(QByteArrayView type)
 {
-    std::int64_t taxable = 0;
-    std::int64_t tax = 0;
-    std::int64_t total = 0;
-    std::int64_t paid = 0;
-    void add(const InvoiceRegisterRow &row)
-    {
-        taxable += row.taxablePaise;
-        tax += row.taxPaise;
-        total += row.totalPaise;
-        paid += row.paidPaise;
-    }
-};
+    return type == "purchase" || type == "purchase_return";
+}
 
-// The invoice cells of both register layouts; the type label goes after the date when asked.
-ReportTable registerTable(const std::vector<InvoiceRegisterRow> &rows, const QString &note,
-                          const QString &title, bool withType)
+ReportCell statusCell(QByteArrayView status)
+{
+    if (status == "draft")
+        return QStringLiteral("Draft");
+    if (status == "unpaid")
+        return QStringLiteral("Unpaid");
+    if (status == "partial")
+        return QStringLiteral("Partial");
+    if (status == "paid")
+        return QStringLiteral("Paid");
+    return QString::fromUtf8(status);
+}
+
+ReportCell partyCell(const SqlCursor &r, int column)
+{
+    return r.isNull(column) ? ReportCell(kDash) : ReportCell(r.textAt(column));
+}
+
+// The register's statement: id, type, number, date, party, taxable, tax (CGST + SGST + IGST;
+// cess is not tax here), total, paid, status, by date and number.
+void forEachRegisterRow(Connection &c, std::int64_t fromMillis, std::int64_t toMillis,
+                        const QStringList &invoiceTypes, std::optional<std::int64_t> partyId,
+                        const std::optional<QString> &status,
+                        const std::function<void(const SqlCursor &)> &row)
+{
+    if (invoiceTypes.isEmpty())
+        return;
+    QString sql =
+        QStringLiteral("SELECT i.id, i.invoice_type, i.invoice_number, i.invoice_date, p.name, "
+                       "i.subtotal_paise, i.cgst_paise + i.sgst_paise + i.igst_paise, "
+                       "i.total_paise, i.paid_paise, i.status "
+                       "FROM invoices i "
+                       "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
+                       "WHERE i.deleted_at IS NULL AND i.invoice_type IN (") +
+        placeholders(invoiceTypes.size()) +
+        QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
+    SqlArgs args;
+    for (const QString &type : invoiceTypes)
+        args.push_back(type);
+    args.push_back(fromMillis);
+    args.push_back(toMillis);
+    if (partyId) {
+        sql += QStringLiteral(" AND i.party_id = ?");
+        args.push_back(*partyId);
+    }
+    if (status) {
+        sql += QStringLiteral(" AND i.status = ?");
+        args.push_back(*status);
+    }
+    sql += QStringLiteral(" ORDER BY i.invoice_date, i.invoice_number");
+    forEachRow(c, sql, args, row);
+}
+
+// Both register layouts, read straight into their cells; the type label goes after the date
+// when asked.
+ReportTable registerTable(Connection &c, const ReportFilters &filters,
+                          const QStringList &invoiceTypes, const QString &title, bool withType,
+                          std::optional<std::int64_t> partyId = {},
+                          const std::optional<QString> &status = {})
 {
     ReportTable table;
     table.title = title;
-    table.note = note;
+    table.note = reportPeriodText(filters);
     table.columns = {text("No."), date("Date")};
     if (withType)
         table.columns.push_back(text("Type"));
@@ -62,28 +117,38 @@ ReportTable registerTable(const std::vector<InvoiceRegisterRow> &rows, const QSt
          {text("Party"), money("Taxable"), money("Tax"), money("Total"), money("Received"),
           money("Balance"), text("Status")})
         table.columns.push_back(column);
-    RegisterSums sums;
-    table.rows.reserve(rows.size());
-    for (const InvoiceRegisterRow &row : rows) {
-        ReportRow out;
-        out.cells = {row.invoiceNumber, row.invoiceDate};
-        if (withType)
-            out.cells.emplace_back(invoiceTypeLabel(row.invoiceType));
-        out.cells.insert(out.cells.end(),
-                         {ReportCell(row.partyName.value_or(kDash)), row.taxablePaise, row.taxPaise,
-                          row.totalPaise, row.paidPaise, row.totalPaise - row.paidPaise,
-                          ReportCell(invoiceStatusLabel(row.status))});
-        out.navKeys = invoiceKeys(row);
-        table.rows.push_back(std::move(out));
-        sums.add(row);
-    }
-    if (!rows.empty()) {
+    std::int64_t taxable = 0, tax = 0, total = 0, paid = 0;
+    forEachRegisterRow(c, filters.range.fromMillis, filters.range.toMillis, invoiceTypes, partyId,
+                       status, [&](const SqlCursor &r) {
+                           const QString type = storedInvoiceType(r.utf8At(1));
+                           const std::int64_t rowTotal = r.intAt(7);
+                           const std::int64_t rowPaid = r.intAt(8);
+                           ReportRow &out = table.rows.emplace_back();
+                           out.cells.reserve(table.columns.size());
+                           out.cells.emplace_back(r.textAt(2));
+                           out.cells.emplace_back(r.intAt(3));
+                           if (withType)
+                               out.cells.push_back(invoiceTypeLabel(type));
+                           out.cells.push_back(partyCell(r, 4));
+                           out.cells.emplace_back(r.intAt(5));
+                           out.cells.emplace_back(r.intAt(6));
+                           out.cells.emplace_back(rowTotal);
+                           out.cells.emplace_back(rowPaid);
+                           out.cells.emplace_back(rowTotal - rowPaid);
+                           out.cells.push_back(statusCell(r.utf8At(9)));
+                           out.navKeys = invoiceRowKeys(r.intAt(0), type);
+                           taxable += r.intAt(5);
+                           tax += r.intAt(6);
+                           total += rowTotal;
+                           paid += rowPaid;
+                       });
+    if (!table.rows.empty()) {
         ReportRow totals;
         totals.cells = {QStringLiteral("Total"), {}};
         if (withType)
             totals.cells.emplace_back();
-        totals.cells.insert(totals.cells.end(), {ReportCell(), sums.taxable, sums.tax, sums.total,
-                                                 sums.paid, sums.total - sums.paid, ReportCell()});
+        totals.cells.insert(totals.cells.end(),
+                            {ReportCell(), taxable, tax, total, paid, total - paid, ReportCell()});
         table.totals = std::move(totals);
     }
     return table;
@@ -92,28 +157,121 @@ ReportTable registerTable(const std::vector<InvoiceRegisterRow> &rows, const QSt
 ReportTable runRegister(Connection &c, const ReportFilters &filters, const QStringList &types,
                         const QString &title)
 {
-    return buildInvoiceRegisterTable(loadInvoiceRegister(c, filters.range.fromMillis,
-                                                         filters.range.toMillis, types,
-                                                         filters.partyId, filters.status),
-                                     reportPeriodText(filters), title);
-}
-
-ReportTable runDayBook(Connection &c, const ReportFilters &filters)
-{
-    const std::int64_t from = filters.range.fromMillis;
-    const std::int64_t to = filters.range.toMillis;
-    const auto invoices = loadInvoiceRegister(c, from, to, kAllTypes);
-    const auto payments = loadDayBookPayments(c, from, to);
-    const auto expenses = loadDayBookExpenses(c, from, to);
-    return buildDayBookTable(invoices, payments, expenses, reportPeriodText(filters));
+    return registerTable(c, filters, types, title, false, filters.partyId, filters.status);
 }
 
 ReportTable runAllTransactions(Connection &c, const ReportFilters &filters)
 {
     const QStringList types = filters.invoiceType ? QStringList{*filters.invoiceType} : kAllTypes;
-    return buildAllTransactionsTable(
-        loadInvoiceRegister(c, filters.range.fromMillis, filters.range.toMillis, types),
-        reportPeriodText(filters));
+    return registerTable(c, filters, types, QStringLiteral("All transactions"), true);
+}
+
+// One day-book row before its running cash total is known.
+struct DayBookEntry
+{
+    std::int64_t date = 0;
+    std::int64_t amountPaise = 0;
+    std::optional<std::int64_t> cashDeltaPaise;
+    ReportRow row;
+};
+
+DayBookEntry dayBookEntry(std::int64_t date, const ReportCell &type, ReportCell reference,
+                          ReportCell party, std::int64_t amount,
+                          std::optional<std::int64_t> cashDelta)
+{
+    DayBookEntry entry{date, amount, cashDelta, {}};
+    entry.row.cells = {date, type, std::move(reference), std::move(party), amount, ReportCell()};
+    return entry;
+}
+
+// Bills, then payments, then expenses of the period, each source read once into its rows in
+// its own order (date first), then merged by date: on one date bills come before payments and
+// payments before expenses.
+ReportTable runDayBook(Connection &c, const ReportFilters &filters)
+{
+    const std::int64_t from = filters.range.fromMillis;
+    const std::int64_t to = filters.range.toMillis;
+    std::vector<DayBookEntry> sources[3];
+
+    forEachRegisterRow(c, from, to, kAllTypes, std::nullopt, std::nullopt, [&](const SqlCursor &r) {
+        const QString type = storedInvoiceType(r.utf8At(1));
+        const std::int64_t total = r.intAt(7);
+        DayBookEntry &entry = sources[0].emplace_back(
+            dayBookEntry(r.intAt(3), invoiceTypeLabel(type), r.textAt(2), partyCell(r, 4),
+                         isPurchaseType(r.utf8At(1)) ? -total : total, std::nullopt));
+        entry.row.navKeys = invoiceRowKeys(r.intAt(0), type);
+    });
+
+    static const QString paymentIn = QStringLiteral("Payment in");
+    static const QString paymentOut = QStringLiteral("Payment out");
+    forEachRow(c,
+               QStringLiteral("SELECT pay.id, pay.payment_date, pay.direction, pay.method, "
+                              "pay.amount_paise, p.name, i.invoice_number FROM payments pay "
+                              "LEFT JOIN parties p ON p.id = pay.party_id AND p.deleted_at IS NULL "
+                              "LEFT JOIN invoices i ON i.id = pay.invoice_id "
+                              "WHERE pay.deleted_at IS NULL AND pay.payment_date >= ? "
+                              "AND pay.payment_date < ? "
+                              "AND NOT (pay.method = 'cheque' AND IFNULL(pay.cheque_status, '') = "
+                              "'bounced') ORDER BY pay.payment_date, pay.id"),
+               {from, to}, [&](const SqlCursor &r) {
+                   const bool out = r.utf8At(2) == "out";
+                   const std::int64_t amount = out ? -r.intAt(4) : r.intAt(4);
+                   sources[1].push_back(dayBookEntry(
+                       r.intAt(1), out ? paymentOut : paymentIn,
+                       r.isNull(6)
+                           ? QString(QStringLiteral("Payment #") + QString::number(r.intAt(0)))
+                           : r.textAt(6),
+                       partyCell(r, 5), amount,
+                       r.utf8At(3) == "cash" ? std::optional(amount) : std::nullopt));
+               });
+
+    static const QString expense = QStringLiteral("Expense");
+    forEachRow(
+        c,
+        QStringLiteral("SELECT e.id, e.expense_date, e.amount_paise, e.payment_method, "
+                       "IFNULL(ec.name, 'Uncategorised'), e.bill_number FROM expenses e "
+                       "LEFT JOIN expense_categories ec ON ec.id = e.category_id "
+                       "WHERE e.deleted_at IS NULL AND e.kind = 'expense' "
+                       "AND e.expense_date >= ? AND e.expense_date < ? "
+                       "ORDER BY e.expense_date, e.id"),
+        {from, to}, [&](const SqlCursor &r) {
+            const std::int64_t amount = -r.intAt(2);
+            sources[2].push_back(dayBookEntry(
+                r.intAt(1), expense,
+                r.isNull(5) ? QString(QStringLiteral("Expense #") + QString::number(r.intAt(0)))
+                            : r.textAt(5),
+                r.textAt(4), amount, r.utf8At(3) == "cash" ? std::optional(amount) : std::nullopt));
+        });
+
+    ReportTable table;
+    table.title = QStringLiteral("Day book");
+    table.note = reportPeriodText(filters);
+    table.columns = {date("Date"),  text("Type"),    text("Reference"),
+                     text("Party"), money("Amount"), money("Cash running total")};
+    table.rows.reserve(sources[0].size() + sources[1].size() + sources[2].size());
+    std::size_t next[3] = {0, 0, 0};
+    std::int64_t cash = 0;
+    std::int64_t sum = 0;
+    for (;;) {
+        int pick = -1;
+        for (int s = 0; s < 3; ++s) {
+            if (next[s] < sources[s].size() &&
+                (pick < 0 || sources[s][next[s]].date < sources[pick][next[pick]].date))
+                pick = s;
+        }
+        if (pick < 0)
+            break;
+        DayBookEntry &entry = sources[pick][next[pick]++];
+        if (entry.cashDeltaPaise) {
+            cash += *entry.cashDeltaPaise;
+            entry.row.cells[5] = cash;
+        }
+        sum += entry.amountPaise;
+        table.rows.push_back(std::move(entry.row));
+    }
+    if (!table.rows.empty())
+        table.totals = ReportRow{{{}, {}, {}, {}, sum, cash}, {}};
+    return table;
 }
 
 ReportDefinition transactionDefinition(const char *id, const char *title)
@@ -160,216 +318,6 @@ QString invoiceStatusLabel(const QString &status)
     if (status == QLatin1StringView("paid"))
         return QStringLiteral("Paid");
     return status;
-}
-
-std::vector<InvoiceRegisterRow> loadInvoiceRegister(Connection &c, std::int64_t fromMillis,
-                                                    std::int64_t toMillis,
-                                                    const QStringList &invoiceTypes,
-                                                    std::optional<std::int64_t> partyId,
-                                                    std::optional<QString> status)
-{
-    if (invoiceTypes.isEmpty())
-        return {};
-    QString sql =
-        QStringLiteral("SELECT i.id, i.invoice_type, i.invoice_number, i.invoice_date, p.name, "
-                       "i.subtotal_paise, i.cgst_paise + i.sgst_paise + i.igst_paise, "
-                       "i.total_paise, i.paid_paise, i.status "
-                       "FROM invoices i "
-                       "LEFT JOIN parties p ON p.id = i.party_id AND p.deleted_at IS NULL "
-                       "WHERE i.deleted_at IS NULL AND i.invoice_type IN (") +
-        placeholders(invoiceTypes.size()) +
-        QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
-    SqlArgs args;
-    for (const QString &type : invoiceTypes)
-        args.push_back(type);
-    args.push_back(fromMillis);
-    args.push_back(toMillis);
-    if (partyId) {
-        sql += QStringLiteral(" AND i.party_id = ?");
-        args.push_back(*partyId);
-    }
-    if (status) {
-        sql += QStringLiteral(" AND i.status = ?");
-        args.push_back(*status);
-    }
-    sql += QStringLiteral(" ORDER BY i.invoice_date, i.invoice_number");
-    std::vector<InvoiceRegisterRow> rows;
-    for (const SqlRow &r : c.query(sql, args)) {
-        InvoiceRegisterRow row;
-        row.invoiceId = std::get<std::int64_t>(r.at(0));
-        row.invoiceType = std::get<QString>(r.at(1));
-        row.invoiceNumber = std::get<QString>(r.at(2));
-        row.invoiceDate = std::get<std::int64_t>(r.at(3));
-        if (const auto *name = std::get_if<QString>(&r.at(4)))
-            row.partyName = *name;
-        row.taxablePaise = std::get<std::int64_t>(r.at(5));
-        row.taxPaise = std::get<std::int64_t>(r.at(6));
-        row.totalPaise = std::get<std::int64_t>(r.at(7));
-        row.paidPaise = std::get<std::int64_t>(r.at(8));
-        row.status = std::get<QString>(r.at(9));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-std::vector<PaymentRegisterRow> loadDayBookPayments(Connection &c, std::int64_t fromMillis,
-                                                    std::int64_t toMillis)
-{
-    std::vector<PaymentRegisterRow> rows;
-    for (const SqlRow &r : c.query(
-             QStringLiteral("SELECT pay.id, pay.payment_date, pay.direction, pay.method, "
-                            "pay.amount_paise, p.name, i.invoice_number FROM payments pay "
-                            "LEFT JOIN parties p ON p.id = pay.party_id AND p.deleted_at IS NULL "
-                            "LEFT JOIN invoices i ON i.id = pay.invoice_id "
-                            "WHERE pay.deleted_at IS NULL AND pay.payment_date >= ? "
-                            "AND pay.payment_date < ? "
-                            "AND NOT (pay.method = 'cheque' AND IFNULL(pay.cheque_status, '') = "
-                            "'bounced') ORDER BY pay.payment_date, pay.id"),
-             {fromMillis, toMillis})) {
-        PaymentRegisterRow row;
-        row.paymentId = std::get<std::int64_t>(r.at(0));
-        row.paymentDate = std::get<std::int64_t>(r.at(1));
-        row.direction = std::get<QString>(r.at(2));
-        row.method = std::get<QString>(r.at(3));
-        row.amountPaise = std::get<std::int64_t>(r.at(4));
-        if (const auto *name = std::get_if<QString>(&r.at(5)))
-            row.partyName = *name;
-        if (const auto *number = std::get_if<QString>(&r.at(6)))
-            row.invoiceNumber = *number;
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-std::vector<ExpenseRegisterRow> loadDayBookExpenses(Connection &c, std::int64_t fromMillis,
-                                                    std::int64_t toMillis)
-{
-    std::vector<ExpenseRegisterRow> rows;
-    for (const SqlRow &r :
-         c.query(QStringLiteral("SELECT e.id, e.expense_date, e.amount_paise, e.payment_method, "
-                                "IFNULL(ec.name, 'Uncategorised'), e.bill_number FROM expenses e "
-                                "LEFT JOIN expense_categories ec ON ec.id = e.category_id "
-                                "WHERE e.deleted_at IS NULL AND e.kind = 'expense' "
-                                "AND e.expense_date >= ? AND e.expense_date < ? "
-                                "ORDER BY e.expense_date, e.id"),
-                 {fromMillis, toMillis})) {
-        ExpenseRegisterRow row;
-        row.expenseId = std::get<std::int64_t>(r.at(0));
-        row.expenseDate = std::get<std::int64_t>(r.at(1));
-        row.amountPaise = std::get<std::int64_t>(r.at(2));
-        row.paymentMethod = std::get<QString>(r.at(3));
-        row.categoryName = std::get<QString>(r.at(4));
-        if (const auto *bill = std::get_if<QString>(&r.at(5)))
-            row.billNumber = *bill;
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-ReportTable buildInvoiceRegisterTable(const std::vector<InvoiceRegisterRow> &rows,
-                                      const QString &note, const QString &title)
-{
-    return registerTable(rows, note, title, false);
-}
-
-ReportTable buildAllTransactionsTable(const std::vector<InvoiceRegisterRow> &rows,
-                                      const QString &note)
-{
-    return registerTable(rows, note, QStringLiteral("All transactions"), true);
-}
-
-namespace {
-
-struct DayBookEntry
-{
-    std::int64_t date = 0;
-    int sourceKind = 0; // 0 invoice, 1 payment, 2 expense
-    std::size_t sourceIndex = 0;
-    QString typeLabel;
-    QString reference;
-    std::optional<QString> partyName;
-    std::int64_t amountPaise = 0;
-    std::optional<std::int64_t> cashDeltaPaise;
-    std::optional<std::int64_t> invoiceId;
-    QString invoiceType;
-};
-
-bool compareDayBookEntries(const DayBookEntry &a, const DayBookEntry &b)
-{
-    return std::tie(a.date, a.sourceKind, a.sourceIndex) <
-           std::tie(b.date, b.sourceKind, b.sourceIndex);
-}
-
-} // namespace
-
-ReportTable buildDayBookTable(const std::vector<InvoiceRegisterRow> &invoices,
-                              const std::vector<PaymentRegisterRow> &payments,
-                              const std::vector<ExpenseRegisterRow> &expenses, const QString &note)
-{
-    std::vector<DayBookEntry> entries;
-    entries.reserve(invoices.size() + payments.size() + expenses.size());
-    for (std::size_t i = 0; i < invoices.size(); ++i) {
-        const InvoiceRegisterRow &row = invoices[i];
-        const bool purchase = kPurchaseTypes.contains(row.invoiceType);
-        entries.push_back({row.invoiceDate, 0, i, invoiceTypeLabel(row.invoiceType),
-                           row.invoiceNumber, row.partyName,
-                           purchase ? -row.totalPaise : row.totalPaise, std::nullopt, row.invoiceId,
-                           row.invoiceType});
-    }
-    for (std::size_t i = 0; i < payments.size(); ++i) {
-        const PaymentRegisterRow &row = payments[i];
-        const bool out = row.direction == QLatin1StringView("out");
-        const std::int64_t amount = out ? -row.amountPaise : row.amountPaise;
-        entries.push_back(
-            {row.paymentDate, 1, i,
-             out ? QStringLiteral("Payment out") : QStringLiteral("Payment in"),
-             row.invoiceNumber.value_or(QStringLiteral("Payment #") +
-                                        QString::number(row.paymentId)),
-             row.partyName, amount,
-             row.method == QLatin1StringView("cash") ? std::optional(amount) : std::nullopt,
-             std::nullopt, QString()});
-    }
-    for (std::size_t i = 0; i < expenses.size(); ++i) {
-        const ExpenseRegisterRow &row = expenses[i];
-        entries.push_back(
-            {row.expenseDate, 2, i, QStringLiteral("Expense"),
-             row.billNumber.value_or(QStringLiteral("Expense #") + QString::number(row.expenseId)),
-             row.categoryName, -row.amountPaise,
-             row.paymentMethod == QLatin1StringView("cash") ? std::optional(-row.amountPaise)
-                                                            : std::nullopt,
-             std::nullopt, QString()});
-    }
-    std::sort(entries.begin(), entries.end(), compareDayBookEntries);
-
-    ReportTable table;
-    table.title = QStringLiteral("Day book");
-    table.note = note;
-    table.columns = {date("Date"),  text("Type"),    text("Reference"),
-                     text("Party"), money("Amount"), money("Cash running total")};
-    std::int64_t cash = 0;
-    std::int64_t sum = 0;
-    table.rows.reserve(entries.size());
-    for (const DayBookEntry &entry : entries) {
-        ReportRow row;
-        ReportCell cashCell;
-        if (entry.cashDeltaPaise) {
-            cash += *entry.cashDeltaPaise;
-            cashCell = cash;
-        }
-        sum += entry.amountPaise;
-        row.cells = {entry.date,        entry.typeLabel,
-                     entry.reference,   entry.partyName.value_or(kDash),
-                     entry.amountPaise, cashCell};
-        // The type travels with the id, so a purchase bill opens as a purchase.
-        if (entry.invoiceId)
-            row.navKeys = {
-                {QStringLiteral("invoiceId"), QVariant::fromValue<qint64>(*entry.invoiceId)},
-                {QStringLiteral("invoiceType"), entry.invoiceType}};
-        table.rows.push_back(std::move(row));
-    }
-    if (!entries.empty())
-        table.totals = ReportRow{{{}, {}, {}, {}, sum, cash}, {}};
-    return table;
 }
 
 std::vector<ReportDefinition> transactionReportDefinitions()

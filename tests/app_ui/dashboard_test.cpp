@@ -83,8 +83,7 @@ TEST(DashboardScreenTest, AShopWithNothingYetShowsZerosAndEmptyStates)
     EXPECT_EQ(ui.router().current().path, QStringLiteral("/home"));
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(DashboardScreenTest, DISABLED_FiguresRowsAndWhereTheyLead)
+TEST(DashboardScreenTest, FiguresRowsAndWhereTheyLead)
 {
     HomeUi ui;
     ui.addProfile(QStringLiteral("Ram Traders"), QStringLiteral("33ABCDE1234F1Z7"));
@@ -112,7 +111,9 @@ TEST(DashboardScreenTest, DISABLED_FiguresRowsAndWhereTheyLead)
     EXPECT_TRUE(ui.find(QStringLiteral("dashboardGstin"))->isVisible());
     EXPECT_EQ(home->card("todaySales")->valueText(), formatMoney(150'000 - 50'000 + 15'000));
     EXPECT_EQ(home->card("todaySales")->captionText(), QStringLiteral("3 invoices"));
-    EXPECT_EQ(home->card("receivables")->valueText(), formatMoney(165'000));
+    // Asha's balance nets her credit note (1,500 - 500); Gone Ltd's bill is still live and
+    // unpaid though the party is in the bin; the walk-in bill is due all the same.
+    EXPECT_EQ(home->card("receivables")->valueText(), formatMoney(100'000 + 10'000 + 5'000));
     EXPECT_EQ(home->card("receivables")->accent(), appStatusColorsOf(home->palette()).success);
     EXPECT_EQ(home->card("lowStock")->valueText(), QStringLiteral("9"));
     EXPECT_EQ(home->card("lowStock")->captionText(), QStringLiteral("need restock"));

@@ -35,18 +35,21 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                     "NOT LIKE 'sqlite_%' AND name NOT IN ('party_ledger_totals', "
                                     "'account_payment_totals') ORDER BY rowid"));
-        ASSERT_EQ(tables.size(), 31);
+        // The described tables, then the balances the writes keep.
+        ASSERT_EQ(tables.size(), 32);
         // The kept sums beside the described tables, with their triggers.
         EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN "
                                           "('party_ledger_totals', 'account_payment_totals') "
                                           "ORDER BY name")),
                   QStringList({"account_payment_totals", "party_ledger_totals"}));
-        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                          "AND name NOT LIKE 'kept_party_balances%'"))
                       .size(),
                   9);
         int i = 0;
         for (const TableInfo *table : allTables())
             EXPECT_EQ(tables[i++], QLatin1StringView(table->sqlName));
+        EXPECT_EQ(tables[i], QStringLiteral("kept_party_balances"));
 
         const QStringList indexes =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name "

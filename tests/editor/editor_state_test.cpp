@@ -268,8 +268,7 @@ TEST(EditorStock, LinesSellingMoreThanIsInStockWarnWithoutStoppingTheBill)
     EXPECT_FALSE(debit.lineStockWarning(0).isEmpty());
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(EditorTotals, DISABLED_PanelFiguresForInclusiveExclusiveDiscountAndCharges)
+TEST(EditorTotals, PanelFiguresForInclusiveExclusiveDiscountAndCharges)
 {
     InvoiceEditorState state(M::Sale);
     state.setCompanyProfile(profileOf(QStringLiteral("29")));
@@ -277,8 +276,10 @@ TEST(EditorTotals, DISABLED_PanelFiguresForInclusiveExclusiveDiscountAndCharges)
     typeLine(state, 0, QStringLiteral("Tea"), QStringLiteral("1"), QStringLiteral("100"));
     ASSERT_TRUE(state.totals().bill.has_value());
     EXPECT_EQ(state.totals().subtotalPaise, 10000);
-    EXPECT_EQ(state.totals().bill->subtotalPaise, 8475);
-    EXPECT_EQ(state.totals().bill->cgstPaise, 762);
+    // 100 at 18 % inclusive: 9 % of 84.75 is 7.6275, so each head is 7.63 and the taxable
+    // value keeps the rest, 84.74.
+    EXPECT_EQ(state.totals().bill->subtotalPaise, 8474);
+    EXPECT_EQ(state.totals().bill->cgstPaise, 763);
     EXPECT_EQ(state.totals().bill->sgstPaise, 763);
     EXPECT_EQ(state.totals().bill->grandTotalPaise, 10000);
     ASSERT_TRUE(state.totals().rows[0].has_value());

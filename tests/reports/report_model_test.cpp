@@ -126,18 +126,19 @@ TEST(ReportRegistry, ListsAllEntriesByGroupInHubOrder)
 
 TEST(ReportRowActions, OpenTheBillOrPartyBehindARow)
 {
-    const auto row = [](QHash<QString, QVariant> keys) { return ReportRow{{}, std::move(keys)}; };
-    EXPECT_EQ(openInvoiceFromReportRow(row({{"invoiceId", 7}, {"invoiceType", "sales_return"}})),
+    const auto row = [](ReportRowKeys keys) { return ReportRow{{}, std::move(keys)}; };
+    EXPECT_EQ(openInvoiceFromReportRow(row(invoiceRowKeys(7, "sales_return"))),
               QStringLiteral("/invoices/7"));
-    EXPECT_EQ(openInvoiceFromReportRow(row({{"invoiceId", 7}, {"invoiceType", "purchase_return"}})),
+    EXPECT_EQ(openInvoiceFromReportRow(row(invoiceRowKeys(7, "purchase_return"))),
               QStringLiteral("/purchases/7"));
-    EXPECT_EQ(openInvoiceFromReportRow(row({{"invoiceId", 9}, {"invoiceType", "purchase"}})),
+    EXPECT_EQ(openInvoiceFromReportRow(row(invoiceRowKeys(9, "purchase"))),
               QStringLiteral("/purchases/9"));
-    EXPECT_EQ(openInvoiceFromReportRow(row({{"invoiceId", 9}})), QStringLiteral("/invoices/9"));
+    EXPECT_EQ(openInvoiceFromReportRow(row(invoiceRowKeys(9, QString()))),
+              QStringLiteral("/invoices/9"));
     EXPECT_EQ(openInvoiceFromReportRow(row({})), std::nullopt);
-    EXPECT_EQ(openPartyLedgerFromReportRow(row({{"partyId", 4}})),
+    EXPECT_EQ(openPartyLedgerFromReportRow(row(partyRowKeys(4))),
               QStringLiteral("/parties/4/ledger"));
-    EXPECT_EQ(openPartyLedgerFromReportRow(row({{"invoiceId", 4}})), std::nullopt);
+    EXPECT_EQ(openPartyLedgerFromReportRow(row(invoiceRowKeys(4, "sales"))), std::nullopt);
 }
 
 } // namespace

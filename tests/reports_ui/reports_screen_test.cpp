@@ -1,5 +1,6 @@
 #include "database/app_database_provider.h"
 #include "database/change_set_writer.h"
+#include "database/read_connections.h"
 #include "platform/fake_folder_picker.h"
 #include "reports/reports_screen_state.h"
 #include "reports/ui/reports_screen.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +51,34 @@ public:
         co_return copy;
     }
     std::optional<std::pair<QDate, QDate>> answer;
+};
+
+// Keeps every read connection busy until it goes, so the reports started meanwhile queue.
+class ReadersHold
+{
+public:
+    explicit ReadersHold(AppDatabase &db)
+    {
+        for (int i = 0; i < ReadConnections::kThreads; ++i)
+            m_done.push_back(db.read([this](Connection &) {
+                m_started.release();
+                m_gate.acquire();
+            }));
+        m_started.acquire(ReadConnections::kThreads);
+    }
+    ~ReadersHold()
+    {
+        m_gate.release(ReadConnections::kThreads);
+        for (QFuture<void> &done : m_done)
+            done.waitForFinished();
+    }
+    ReadersHold(const ReadersHold &) = delete;
+    ReadersHold &operator=(const ReadersHold &) = delete;
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    std::vector<QFuture<void>> m_done;
 };
 
 // The reports screen in a shown window over a small shop, at 10:00 IST on 15 March 2025.
@@ -377,28 +407,32 @@ TEST(ReportsScreen, GstExtraExportsSaveTheirFileOrShowTheirRefusal)
     EXPECT_TRUE(file.readAll().startsWith("<ENVELOPE>"));
 }
 
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(ReportsScreen, DISABLED_ARunThatFinishesLateNeverReplacesTheNewestRun)
+TEST(ReportsScreen, ARunThatFinishesLateNeverReplacesTheNewestRun)
 {
     ReportsUi ui;
     ui.open();
     AppDatabase &db = ui.container().read(appDatabaseProvider);
-    WorkerHold hold(db);
-    ui.screen->state().selectRange(ui.screen->state().presets().at(3)); // queued on the worker
-    ui.screen->state().selectReport(QStringLiteral("gstr3b"));          // queued behind it
-    hold.release();
+    std::vector<QFuture<void>> runs;
+    {
+        ReadersHold hold(db);
+        ui.screen->state().selectRange(ui.screen->state().presets().at(3)); // queued
+        ui.screen->state().selectReport(QStringLiteral("gstr3b"));          // queued behind it
+        // Both start together once the readers are free, the older one first.
+    }
     ASSERT_TRUE(
         spinUntil([&] { return ui.screen->state().phase() == ReportsScreenState::Phase::done; }));
-    await(db.run([](Connection &) {}));
+    // Whatever is still under way finishes before the screen is read.
+    for (int i = 0; i < ReadConnections::kThreads; ++i)
+        runs.push_back(db.read([](Connection &) {}));
+    for (QFuture<void> &run : runs)
+        await(run);
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui.text(QStringLiteral("reportTitle")),
-              QStringLiteral("GSTR-3B · 3.1(a) Outward taxable supplies"));
+    EXPECT_EQ(ui.text(QStringLiteral("reportTitle")), QStringLiteral("GSTR-3B · Summary return"));
 }
 
 // A compact window trades the hub list for a Report picker of "Group · Title" entries, and
 // lays the rows out at fixed widths by column type; widening brings the list back.
-// Fails since the merge of the repair branches; open in the issue tracker.
-TEST(ReportsScreen, DISABLED_CompactWindowsPickTheReportFromADropDown)
+TEST(ReportsScreen, CompactWindowsPickTheReportFromADropDown)
 {
     ReportsUi ui;
     ui.window.resize(500, 800);
@@ -411,10 +445,15 @@ TEST(ReportsScreen, DISABLED_CompactWindowsPickTheReportFromADropDown)
     EXPECT_EQ(picker->count(), 27);
     EXPECT_EQ(picker->currentText(), QStringLiteral("Transaction · Sale report"));
     auto *table = ui.find<QTableView>(QStringLiteral("reportTable"));
-    // Sale report: No., Date, Party, ... with text 120, date 96 and money 96 wide.
+    // Sale report: No., Date, Party, ... with text 120 and date 96 wide; amounts take the
+    // width of their widest value and are never cut.
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 120);
     EXPECT_EQ(table->horizontalHeader()->sectionSize(1), 96);
-    EXPECT_EQ(table->horizontalHeader()->sectionSize(5), 96);
+    EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(5), QHeaderView::ResizeToContents);
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        EXPECT_GT(table->horizontalHeader()->sectionSize(5),
+                  table->fontMetrics().horizontalAdvance(
+                      table->model()->index(row, 5).data().toString()));
 
     const int purchases = picker->findText(QStringLiteral("Transaction · Purchase report"));
     ASSERT_GE(purchases, 0);
