@@ -350,7 +350,8 @@ public:
                 m_medians[run.run_name.function_name +
                           (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args)] =
                     run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "max") {
+            // Only the usual aggregates are reported; the mean of the runs' peaks stands for it.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
                 const auto peak = run.counters.find("peakMB");
                 if (peak != run.counters.end())
                     m_peaks[run.run_name.function_name + "/" + run.run_name.args] = peak->second;

@@ -3,6 +3,7 @@
 #include "shared/app_log.h"
 #include "shared/providers/provider_container.h"
 #include "shared/providers/provider_subscriptions.h"
+#include "shared/user_facing_error.h"
 #include "sync/sync_auth.h"
 #include "sync/sync_backend.h"
 #include "sync/sync_controller.h"
@@ -15,9 +16,19 @@ QCoro::Task<> resumeSyncOnStartup(ProviderContainer &container, QPointer<QObject
 {
     // Where a failure happened, for the log: C++ keeps no stack with an exception.
     QString step = QStringLiteral("reading the stored session");
+    std::optional<SyncSession> stored;
     try {
         auto reading = container.read(syncSessionStoreProvider).readSyncSession();
-        const std::optional<SyncSession> stored = co_await reading;
+        stored = co_await reading;
+    } catch (const std::exception &failure) {
+        // A machine without a keyring (no desktop session) is an ordinary start without sync,
+        // not a failure: say so plainly.
+        (void)appLog(QStringLiteral("sync resume-on-startup: no stored session (the secure "
+                                    "store could not be read: ") +
+                     failureMessage(failure) + QLatin1Char(')'));
+        co_return;
+    }
+    try {
         if (!stored || !rootView)
             co_return;
         step = QStringLiteral("initialising the backend client");

@@ -30,10 +30,9 @@ TEST(RestartRequest, AWindowThatWillNotCloseCallsTheRestartOff)
     Unfinished editor;
     editor.show();
     requestRestart();
-    ASSERT_TRUE(test::spinUntil([&] { return !window.isVisible(); }));
-    test::spinUntil([] { return !isRestartRequested(); }, 1000);
+    // Closing stops at the window that refuses, whichever comes first.
+    EXPECT_TRUE(test::spinUntil([] { return !isRestartRequested(); }));
     EXPECT_TRUE(editor.isVisible());
-    EXPECT_FALSE(isRestartRequested());
 }
 
 } // namespace

@@ -67,6 +67,21 @@ TEST(SyncResume, WithoutAStoredSessionNothingRunsAtStart)
     EXPECT_FALSE(device.container().exists(syncControllerProvider));
 }
 
+// No keyring (a machine without a desktop session): a start without sync, not an error.
+TEST(SyncResume, AnUnreadableSecureStoreIsAStartWithoutSync)
+{
+    SyncAccountStandIn backend;
+    SyncDevice device(backend);
+    device.secure().setFailure(QStringLiteral("Cannot autolaunch D-Bus without X11 $DISPLAY"));
+    Start start(device);
+    ASSERT_TRUE(start.waitForLog(QStringLiteral("sync resume-on-startup: no stored session")));
+    const QString log = todaysLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("error:")));
+    EXPECT_FALSE(log.contains(kSkipped));
+    EXPECT_FALSE(isBackendInitialized());
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
 TEST(SyncResume, ARegisteredDeviceComesUpEnabledWithItsSessionRefreshed)
 {
     SyncAccountStandIn backend;
