@@ -1,10 +1,9 @@
 #include "app/ui/page_factory.h"
 
-#include "app/nav_destinations.h"
 #include "app/ui/dashboard_screen.h"
 #include "app/ui/onboarding_screen.h"
 #include "app/ui/party_screen_wiring.h"
-#include "app/ui/placeholder_page.h"
+#include "app/ui/route_error_page.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "invoicing/ui/invoicing_pages.h"
@@ -19,41 +18,11 @@
 #include "shared/providers/provider_container.h"
 #include "yearend/ui/yearend_pages.h"
 
-#include <QShortcut>
 #include <QTimer>
 
 #include "import/ui/import_pages.h"
 
 namespace tarsin {
-
-namespace {
-
-// A destination's own label ("Estimates" at "/documents/estimate"), else the route's title.
-QString placeholderTitle(const RouteMatch &match)
-{
-    for (const NavDestination &destination : navDestinations()) {
-        if (destination.path == match.path)
-            return destination.label;
-    }
-    return match.route->title;
-}
-
-// Where Ctrl+N leads from the dashboard and the bill lists, which stand as placeholders until
-// their screens are built; the way to the editor must not wait for them.
-std::optional<QString> newEntryLocation(const RouteMatch &match)
-{
-    const QString &pattern = match.route->pattern;
-    if (pattern == QLatin1String("/home") || pattern == QLatin1String("/invoices"))
-        return QStringLiteral("/invoices/new");
-    if (pattern == QLatin1String("/purchases"))
-        return QStringLiteral("/purchases/new");
-    if (pattern == QLatin1String("/documents/:docType"))
-        return QStringLiteral("/documents/") + match.params.value(QStringLiteral("docType")) +
-               QStringLiteral("/new");
-    return std::nullopt;
-}
-
-} // namespace
 
 QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidget *parent)
 {
@@ -102,13 +71,9 @@ QWidget *buildPage(const RouteMatch &match, ProviderContainer &container, QWidge
             container, editor->mode, editor->idIsPurchase ? match.id() : std::nullopt,
             editor->idIsDocument ? match.id() : std::nullopt, std::move(navigation), parent);
     }
-    auto *page = new PlaceholderPage(placeholderTitle(match), !match.isShell(), router, parent);
-    if (const auto target = newEntryLocation(match)) {
-        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
-        QObject::connect(shortcut, &QShortcut::activated, page,
-                         [&router, location = *target] { router.push(location); });
-    }
-    return page;
+    // Every route of the table has its screen above; this is only a net for a new route.
+    qWarning("no screen is built for the route %s", qPrintable(pattern));
+    return new RouteErrorPage(match.location, QString(), router, parent);
 }
 
 } // namespace tarsin

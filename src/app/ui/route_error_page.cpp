@@ -1,4 +1,4 @@
-#include "app/ui/placeholder_page.h"
+#include "app/ui/route_error_page.h"
 
 #include "router/app_router.h"
 #include "shared/ui/responsive.h"
@@ -9,27 +9,6 @@
 #include <QVBoxLayout>
 
 namespace tarsin {
-
-PlaceholderPage::PlaceholderPage(const QString &title, bool fullScreen, AppRouter &router,
-                                 QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("placeholderPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(pagePaddingFor(WindowSizeClass::Expanded));
-    if (fullScreen) {
-        QPushButton *back = makeButton(QStringLiteral("Back"), ButtonVariant::Plain, this,
-                                       QStringLiteral("placeholderBack"));
-        connect(back, &QPushButton::clicked, this, [&router] {
-            if (!router.pop())
-                router.go(QStringLiteral("/home"));
-        });
-        layout->addWidget(back, 0, Qt::AlignLeft);
-    }
-    layout->addWidget(
-        makeLabel(title, TextSlot::HeadlineMedium, this, QStringLiteral("placeholderTitle")));
-    layout->addStretch();
-}
 
 RouteErrorPage::RouteErrorPage(const QString &location, const QString &error, AppRouter &router,
                                QWidget *parent)
