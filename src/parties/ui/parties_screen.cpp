@@ -193,7 +193,6 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     setup.ownFiltersNarrow = [this] {
         return m_scopeValue != PartyScope::Both || (m_group && groupExists(*m_group));
     };
-    setup.filterBar = buildFilters();
     setup.empty = {QStringLiteral("No parties match your search or filter."),
                    QStringLiteral("people"),
                    QStringLiteral("Add a customer or vendor"),
@@ -203,6 +202,7 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
                    [this] { newParty(); }};
     setup.onNew = [this] { newParty(); };
     m_list->configure(container, livePartyRowsProvider, std::move(setup));
+    m_list->addFilterWidget(buildFilters());
     m_list->moveToCompactMenu(QStringLiteral("partiesFields"), QStringLiteral("Custom fields"));
     m_list->moveToCompactMenu(QStringLiteral("partiesImport"), QStringLiteral("Import"));
 

@@ -62,7 +62,7 @@ ListScreen::~ListScreen() = default;
 void ListScreen::build(const QString &title, const QString &hint, int searchWidth,
                        const QStringList &filters, const QList<ListButton> &buttons,
                        bool compactTitle, const ListEmptyContent &empty,
-                       const std::function<void()> &onNew, QWidget *filterBar)
+                       const std::function<void()> &onNew)
 {
     m_compactTitle = compactTitle;
     m_searchWidth = searchWidth;
@@ -144,10 +144,6 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
     });
     chips->setVisible(!filters.isEmpty());
     column->addWidget(chips);
-    if (filterBar) {
-        filterBar->setParent(m_content);
-        column->addWidget(filterBar);
-    }
     column->addSpacing(12);
 
     m_empty = new QWidget;

@@ -87,9 +87,7 @@ template <class Row> struct ListScreenSetup
     ListEmptyContent empty;
     // Ctrl+N anywhere on the screen.
     std::function<void()> onNew;
-    // The screen's own filter controls, shown under the chips and owned by the list from
-    // configure() on; whether they narrow the rows now. Call refilter() after they change.
-    QWidget *filterBar = nullptr;
+    // Whether the screen's own filter controls (addFilterWidget) narrow the rows now.
     std::function<bool()> ownFiltersNarrow;
     // The first rows in the list's own order, read ahead of the whole list so the screen
     // shows them at once; the count and the totals wait for the whole list.
@@ -144,7 +142,7 @@ public:
         m_table->configure(binding->setup.table);
         build(binding->setup.title, binding->setup.searchHint, binding->setup.searchMaxWidth,
               binding->setup.filters, binding->setup.buttons, binding->setup.compactKeepsTitle,
-              binding->setup.empty, binding->setup.onNew, binding->setup.filterBar);
+              binding->setup.empty, binding->setup.onNew);
         m_errorPrefix = binding->setup.errorPrefix;
         m_state = [binding]() -> State {
             if (binding->watch->hasError())
@@ -328,8 +326,7 @@ private:
 
     void build(const QString &title, const QString &hint, int searchWidth,
                const QStringList &filters, const QList<ListButton> &buttons, bool compactTitle,
-               const ListEmptyContent &empty, const std::function<void()> &onNew,
-               QWidget *filterBar);
+               const ListEmptyContent &empty, const std::function<void()> &onNew);
     void layoutToolbar();
     void refresh(bool rowsChanged, bool narrows = false);
     void showSelected(const Selected &selected, bool partial);
