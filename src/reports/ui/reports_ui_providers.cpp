@@ -1,42 +1,28 @@
 #include "reports/ui/reports_ui_providers.h"
 
 #include "platform/ui/native_folder_picker.h"
-
-#include <QDateEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include "shared/clock.h"
+#include "shared/ist_date.h"
+#include "shared/ui/date_range_picker.h"
 
 namespace tarsin {
 
 namespace {
 
+// The program's one custom-period dialog, whose "To" day never goes before its "From" day.
 class DialogDateRangePicker final : public DateRangePicker
 {
 public:
-    QCoro::Task<std::optional<std::pair<QDate, QDate>>>
-    pickRange(QWidget *parent, QDate first, QDate last, QDate earliest, QDate latest) override
+    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(QWidget *parent, QDate first,
+                                                                  QDate last, QDate, QDate) override
     {
-        QDialog dialog(parent);
-        dialog.setWindowTitle(QStringLiteral("Custom period"));
-        auto *form = new QFormLayout(&dialog);
-        auto *from = new QDateEdit(first, &dialog);
-        auto *to = new QDateEdit(last, &dialog);
-        for (QDateEdit *edit : {from, to}) {
-            edit->setCalendarPopup(true);
-            edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-            edit->setDateRange(earliest, latest);
-        }
-        form->addRow(QStringLiteral("From"), from);
-        form->addRow(QStringLiteral("To"), to);
-        auto *buttons =
-            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        form->addRow(buttons);
-        if (dialog.exec() != QDialog::Accepted)
+        // The dialog's own bounds are the reports' (2015 to the end of next year).
+        const std::optional<DateRange> picked =
+            co_await pickCustomDateRange(parent, customDateRange(first, last), nowUtcMillis());
+        if (!picked)
             co_return std::nullopt;
-        co_return std::pair(from->date(), to->date());
+        co_return std::pair(istDateTimeFromMillis(picked->fromMillis).date(),
+                            istDateTimeFromMillis(picked->toMillis - 1).date());
     }
 };
 
