@@ -91,6 +91,21 @@ BillStatus billStatusFromText(const QString &text)
     return BillStatus::Unpaid;
 }
 
+std::optional<BillStatus> billStatusOfText(QByteArrayView text)
+{
+    for (const StatusEntry &entry : kStatuses) {
+        if (text == entry.text)
+            return entry.status;
+    }
+    return std::nullopt;
+}
+
+QString billStatusTextLabel(QByteArrayView text)
+{
+    const std::optional<BillStatus> status = billStatusOfText(text);
+    return status ? billStatusLabel(*status) : QString::fromUtf8(text);
+}
+
 std::vector<BillListRow> readBillList(Connection &connection, BillSide side,
                                       std::optional<int> limit)
 {

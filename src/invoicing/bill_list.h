@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +19,10 @@ QString billStatusText(BillStatus status);
 // "Unpaid", "Partial", "Paid", "Draft".
 QString billStatusLabel(BillStatus status);
 BillStatus billStatusFromText(const QString &text);
+// The stored text's status; nothing for a text that is none of them.
+std::optional<BillStatus> billStatusOfText(QByteArrayView text);
+// The label of a stored status text ("partial" → "Partial"); an unknown text as it stands.
+QString billStatusTextLabel(QByteArrayView text);
 
 // One row of the sales or the purchases list: only what the list shows and searches.
 struct BillListRow

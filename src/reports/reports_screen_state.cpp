@@ -1,6 +1,7 @@
 #include "reports/reports_screen_state.h"
 
 #include "database/app_database.h"
+#include "invoicing/bill_list.h"
 #include "platform/folder_picker.h"
 #include "printing/invoice_fonts.h"
 #include "printing/pdf_build_job.h"
@@ -84,15 +85,7 @@ FileSaveResult streamFileToPath(Connection &c,
 
 QString reportStatusLabel(const QString &status)
 {
-    if (status == QLatin1StringView("draft"))
-        return QStringLiteral("Draft");
-    if (status == QLatin1StringView("unpaid"))
-        return QStringLiteral("Unpaid");
-    if (status == QLatin1StringView("partial"))
-        return QStringLiteral("Partial");
-    if (status == QLatin1StringView("paid"))
-        return QStringLiteral("Paid");
-    return status;
+    return billStatusTextLabel(status.toUtf8());
 }
 
 QString reportTypeFilterLabel(const QString &type)

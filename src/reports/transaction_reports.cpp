@@ -1,6 +1,7 @@
 #include "reports/transaction_reports.h"
 
 #include "database/sql_cursor.h"
+#include "invoicing/bill_list.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
@@ -45,19 +46,6 @@ QString storedInvoiceType(QByteArrayView type)
 bool isPurchaseType(QByteArrayView type)
 {
     return type == "purchase" || type == "purchase_return";
-}
-
-ReportCell statusCell(QByteArrayView status)
-{
-    if (status == "draft")
-        return QStringLiteral("Draft");
-    if (status == "unpaid")
-        return QStringLiteral("Unpaid");
-    if (status == "partial")
-        return QStringLiteral("Partial");
-    if (status == "paid")
-        return QStringLiteral("Paid");
-    return QString::fromUtf8(status);
 }
 
 ReportCell partyCell(const SqlCursor &r, int column)
@@ -135,7 +123,7 @@ ReportTable registerTable(Connection &c, const ReportFilters &filters,
                            out.cells.emplace_back(rowTotal);
                            out.cells.emplace_back(rowPaid);
                            out.cells.emplace_back(rowTotal - rowPaid);
-                           out.cells.push_back(statusCell(r.utf8At(9)));
+                           out.cells.push_back(ReportCell(billStatusTextLabel(r.utf8At(9))));
                            out.navKeys = invoiceRowKeys(r.intAt(0), type);
                            taxable += r.intAt(5);
                            tax += r.intAt(6);
@@ -305,19 +293,6 @@ QString invoiceTypeLabel(const QString &type)
     if (type == QLatin1StringView("purchase_return"))
         return QStringLiteral("Purchase return");
     return type;
-}
-
-QString invoiceStatusLabel(const QString &status)
-{
-    if (status == QLatin1StringView("draft"))
-        return QStringLiteral("Draft");
-    if (status == QLatin1StringView("unpaid"))
-        return QStringLiteral("Unpaid");
-    if (status == QLatin1StringView("partial"))
-        return QStringLiteral("Partial");
-    if (status == QLatin1StringView("paid"))
-        return QStringLiteral("Paid");
-    return status;
 }
 
 std::vector<ReportDefinition> transactionReportDefinitions()

@@ -16,6 +16,5 @@ class Connection;
 std::vector<ReportDefinition> transactionReportDefinitions();
 
 QString invoiceTypeLabel(const QString &type);
-QString invoiceStatusLabel(const QString &status);
 
 } // namespace tarsin
