@@ -123,36 +123,56 @@ std::vector<Row> loadRateRows(Connection &c, const QString &types, std::int64_t 
 
 } // namespace
 
+namespace {
+
+// The GST tables' rows carry their heads as taxablePaise, cgstPaise ... or as taxable, cgst
+// ...; one sum serves both, adding cess where the row has it.
+template <class Row> void addHeads(Row &sum, const Row &r)
+{
+    if constexpr (requires { r.taxablePaise; }) {
+        sum.taxablePaise += r.taxablePaise;
+        sum.cgstPaise += r.cgstPaise;
+        sum.sgstPaise += r.sgstPaise;
+        sum.igstPaise += r.igstPaise;
+        if constexpr (requires { r.cessPaise; })
+            sum.cessPaise += r.cessPaise;
+    } else {
+        sum.taxable += r.taxable;
+        sum.cgst += r.cgst;
+        sum.sgst += r.sgst;
+        sum.igst += r.igst;
+        sum.cess += r.cess;
+    }
+}
+
+template <class Row> Row headsOf(const std::vector<Row> &rows)
+{
+    Row sum;
+    for (const Row &r : rows)
+        addHeads(sum, r);
+    return sum;
+}
+
+} // namespace
+
 std::int64_t CategoryRateRows::taxable() const
 {
-    std::int64_t sum = 0;
-    for (const CategoryRateRow &r : rows)
-        sum += r.taxablePaise;
-    return sum;
+    return headsOf(rows).taxablePaise;
 }
 
 std::int64_t CategoryRateRows::cgst() const
 {
-    std::int64_t sum = 0;
-    for (const CategoryRateRow &r : rows)
-        sum += r.cgstPaise;
-    return sum;
+    return headsOf(rows).cgstPaise;
 }
 
 std::int64_t CategoryRateRows::sgst() const
 {
-    std::int64_t sum = 0;
-    for (const CategoryRateRow &r : rows)
-        sum += r.sgstPaise;
-    return sum;
+    return headsOf(rows).sgstPaise;
 }
 
 std::int64_t CategoryRateRows::igst() const
 {
-    std::int64_t sum = 0;
-    for (const CategoryRateRow &r : rows)
-        sum += r.igstPaise;
-    return sum;
+    return headsOf(rows).igstPaise;
 }
 
 std::optional<GstCompany> readGstCompany(Connection &c)
@@ -260,11 +280,7 @@ ReportTable hsnSummaryTable(const std::vector<HsnRow> &rows, const QString &note
             cells.emplace_back(r.cessPaise);
         cells.emplace_back(r.cgstPaise + r.sgstPaise + r.igstPaise);
         table.rows.push_back(row(std::move(cells)));
-        sum.taxablePaise += r.taxablePaise;
-        sum.cgstPaise += r.cgstPaise;
-        sum.sgstPaise += r.sgstPaise;
-        sum.igstPaise += r.igstPaise;
-        sum.cessPaise += r.cessPaise;
+        addHeads(sum, r);
     }
     Cells totals{QStringLiteral("Total"), {},           {}, {}, sum.taxablePaise, sum.cgstPaise,
                  sum.sgstPaise,           sum.igstPaise};
@@ -419,11 +435,7 @@ ReportTable buildSalesSummaryTable(const std::vector<SalesRateRow> &rows, std::i
             cells.emplace_back(r.cess);
         cells.emplace_back(r.cgst + r.sgst + r.igst);
         table.rows.push_back(row(std::move(cells)));
-        sum.taxable += r.taxable;
-        sum.cgst += r.cgst;
-        sum.sgst += r.sgst;
-        sum.igst += r.igst;
-        sum.cess += r.cess;
+        addHeads(sum, r);
     }
     Cells totals{{}, sum.taxable, sum.cgst, sum.sgst, sum.igst};
     if (showCess)
@@ -557,11 +569,7 @@ ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
             const std::int64_t tax = r.cgst + r.sgst + r.igst;
             table.rows.push_back(
                 row({rateText(r.rateBps), {}, r.taxable, r.cgst, r.sgst, r.igst, r.cess, tax}));
-            sum.taxable += r.taxable;
-            sum.cgst += r.cgst;
-            sum.sgst += r.sgst;
-            sum.igst += r.igst;
-            sum.cess += r.cess;
+            addHeads(sum, r);
             rateTax += tax;
         }
         std::int64_t expenseTaxable = 0;
@@ -596,16 +604,7 @@ ReportTable taxReportTable(const std::vector<RateTaxRow> &output,
     table.note = note;
     table.columns = {textColumn("Rate"), money("Taxable"), money("CGST"),
                      money("SGST"),      money("IGST"),    money("Tax")};
-    const auto sumOf = [](const std::vector<RateTaxRow> &rows) {
-        RateTaxRow sum;
-        for (const RateTaxRow &r : rows) {
-            sum.taxablePaise += r.taxablePaise;
-            sum.cgstPaise += r.cgstPaise;
-            sum.sgstPaise += r.sgstPaise;
-            sum.igstPaise += r.igstPaise;
-        }
-        return sum;
-    };
+    const auto sumOf = [](const std::vector<RateTaxRow> &rows) { return headsOf(rows); };
     if (!output.empty()) {
         table.rows.push_back(heading(QStringLiteral("Output tax (Sales − credit notes)"), 6));
         addRateRows(table.rows, output);
