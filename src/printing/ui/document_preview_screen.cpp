@@ -51,29 +51,14 @@ DocumentPreviewScreen::DocumentPreviewScreen(ProviderContainer &container, qint6
     , m_documentId(documentId)
 {
     setObjectName(QStringLiteral("documentPreviewScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QHBoxLayout *barRow = nullptr;
-    QWidget *bar = makeTopBar(this, 8, &barRow);
-    barRow->addWidget(makeBackButton(bar, QStringLiteral("documentPreviewBack"), std::move(back)));
-    m_title = makeLabel(QStringLiteral("Document"), TextSlot::TitleLarge, bar,
-                        QStringLiteral("documentPreviewTitle"));
-    barRow->addWidget(m_title, 1);
-    m_actions = new QHBoxLayout;
-    m_actions->setSpacing(12);
-    barRow->addLayout(m_actions);
-    outer->addWidget(bar);
-    outer->addWidget(makeDivider(Qt::Horizontal, this));
-
-    auto *body = new QWidget(this);
-    m_body = new QStackedLayout(body);
-    m_message = new QWidget(body);
-    new QVBoxLayout(m_message);
-    m_pane = new PdfPreviewPane(container, body);
-    m_body->addWidget(m_message);
-    m_body->addWidget(m_pane);
-    outer->addWidget(body, 1);
+    const PreviewPageFrame frame =
+        makePreviewPageFrame(this, container, QStringLiteral("documentPreview"),
+                             QStringLiteral("Document"), std::move(back), 12);
+    m_title = frame.title;
+    m_actions = frame.actions;
+    m_body = frame.body;
+    m_message = frame.message;
+    m_pane = frame.pane;
 
     m_container.invalidate(documentDetailProvider(documentId));
     m_document = new DocumentWatch(m_container, documentDetailProvider(documentId), this);

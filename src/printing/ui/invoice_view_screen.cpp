@@ -54,29 +54,13 @@ InvoiceViewScreen::InvoiceViewScreen(ProviderContainer &container, qint64 invoic
     , m_invoiceId(invoiceId)
 {
     setObjectName(QStringLiteral("invoiceViewScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QHBoxLayout *barRow = nullptr;
-    QWidget *bar = makeTopBar(this, 8, &barRow);
-    barRow->addWidget(makeBackButton(bar, QStringLiteral("invoiceViewBack"), std::move(back)));
-    barRow->addWidget(makeLabel(QStringLiteral("Invoice"), TextSlot::TitleLarge, bar,
-                                QStringLiteral("invoiceViewTitle")),
-                      1);
-    m_actions = new QHBoxLayout;
-    m_actions->setSpacing(0);
-    barRow->addLayout(m_actions);
-    outer->addWidget(bar);
-    outer->addWidget(makeDivider(Qt::Horizontal, this));
-
-    auto *body = new QWidget(this);
-    m_body = new QStackedLayout(body);
-    m_message = new QWidget(body);
-    new QVBoxLayout(m_message);
-    m_pane = new PdfPreviewPane(container, body);
-    m_body->addWidget(m_message);
-    m_body->addWidget(m_pane);
-    outer->addWidget(body, 1);
+    const PreviewPageFrame frame =
+        makePreviewPageFrame(this, container, QStringLiteral("invoiceView"),
+                             QStringLiteral("Invoice"), std::move(back), 0);
+    m_actions = frame.actions;
+    m_body = frame.body;
+    m_message = frame.message;
+    m_pane = frame.pane;
 
     // A fresh read: the bill may have been paid or edited since it was last shown.
     m_container.invalidate(invoiceDocumentProvider(invoiceId));

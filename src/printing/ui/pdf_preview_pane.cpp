@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -168,6 +169,36 @@ QCoro::Task<> PdfPreviewPane::saveShown()
         co_return;
     }
     showSnack(this, QStringLiteral("Saved ") + *path);
+}
+
+PreviewPageFrame makePreviewPageFrame(QWidget *page, ProviderContainer &container,
+                                      const QString &name, const QString &title,
+                                      std::function<void()> back, int actionSpacing)
+{
+    PreviewPageFrame frame;
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QHBoxLayout *barRow = nullptr;
+    QWidget *bar = makeTopBar(page, 8, &barRow);
+    barRow->addWidget(makeBackButton(bar, name + QStringLiteral("Back"), std::move(back)));
+    frame.title = makeLabel(title, TextSlot::TitleLarge, bar, name + QStringLiteral("Title"));
+    barRow->addWidget(frame.title, 1);
+    frame.actions = new QHBoxLayout;
+    frame.actions->setSpacing(actionSpacing);
+    barRow->addLayout(frame.actions);
+    outer->addWidget(bar);
+    outer->addWidget(makeDivider(Qt::Horizontal, page));
+
+    auto *body = new QWidget(page);
+    frame.body = new QStackedLayout(body);
+    frame.message = new QWidget(body);
+    new QVBoxLayout(frame.message);
+    frame.pane = new PdfPreviewPane(container, body);
+    frame.body->addWidget(frame.message);
+    frame.body->addWidget(frame.pane);
+    outer->addWidget(body, 1);
+    return frame;
 }
 
 } // namespace tarsin

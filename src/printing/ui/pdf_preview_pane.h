@@ -8,6 +8,7 @@
 #include <functional>
 
 class QBuffer;
+class QHBoxLayout;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
@@ -67,5 +68,19 @@ private:
     quint64 m_generation = 0;
     bool m_building = false;
 };
+
+// A preview page's frame: a top bar with Back ("<name>Back"), the title ("<name>Title") and
+// room for actions, a divider, and a body that shows a message or the pane.
+struct PreviewPageFrame
+{
+    QLabel *title = nullptr;
+    QHBoxLayout *actions = nullptr;
+    QStackedLayout *body = nullptr;
+    QWidget *message = nullptr;
+    PdfPreviewPane *pane = nullptr;
+};
+PreviewPageFrame makePreviewPageFrame(QWidget *page, ProviderContainer &container,
+                                      const QString &name, const QString &title,
+                                      std::function<void()> back, int actionSpacing);
 
 } // namespace tarsin
