@@ -102,8 +102,12 @@ std::optional<BillStatus> billStatusOfText(QByteArrayView text)
 
 QString billStatusTextLabel(QByteArrayView text)
 {
+    // Reports label every row: the four labels are made once and shared, not built per row.
+    static const QString labels[] = {
+        billStatusLabel(BillStatus::Unpaid), billStatusLabel(BillStatus::Partial),
+        billStatusLabel(BillStatus::Paid), billStatusLabel(BillStatus::Draft)};
     const std::optional<BillStatus> status = billStatusOfText(text);
-    return status ? billStatusLabel(*status) : QString::fromUtf8(text);
+    return status ? labels[int(*status)] : QString::fromUtf8(text);
 }
 
 std::vector<BillListRow> readBillList(Connection &connection, BillSide side,

@@ -27,6 +27,10 @@ QCoro::Task<> resumeSyncOnStartup(ProviderContainer &container, QPointer<QObject
                                     "store could not be read: ") +
                      failureMessage(failure) + QLatin1Char(')'));
         co_return;
+    } catch (...) {
+        (void)appLog(QStringLiteral("sync resume-on-startup: no stored session (the secure "
+                                    "store could not be read)"));
+        co_return;
     }
     try {
         if (!stored || !rootView)
