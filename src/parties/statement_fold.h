@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tarsin {
@@ -35,6 +36,24 @@ struct DatedAmount
 // Entries are taken in date order (stable, so entries of one date keep the caller's order).
 StatementFold foldStatement(std::int64_t openingBalance, const std::vector<DatedAmount> &entries,
                             std::int64_t from, std::int64_t to);
+
+// The fold of any ledger: `amountOf(entry)` is an entry's signed amount, `rowOf(entry, line)`
+// makes the statement row of an entry of the period.
+template <class Entry, class AmountOf, class RowOf>
+auto foldLedger(std::int64_t openingBalance, const std::vector<Entry> &entries, std::int64_t from,
+                std::int64_t to, AmountOf amountOf, RowOf rowOf)
+{
+    std::vector<DatedAmount> amounts;
+    amounts.reserve(entries.size());
+    for (const Entry &entry : entries)
+        amounts.push_back({entry.date, amountOf(entry)});
+    StatementFold fold = foldStatement(openingBalance, amounts, from, to);
+    std::vector<decltype(rowOf(entries.front(), fold.lines.front()))> rows;
+    rows.reserve(fold.lines.size());
+    for (const StatementFoldLine &line : fold.lines)
+        rows.push_back(rowOf(entries[line.entryIndex], line));
+    return std::pair{std::move(fold), std::move(rows)};
+}
 
 // The order of entries and report rows by date.
 int compareEntryDates(std::int64_t a, std::int64_t b);

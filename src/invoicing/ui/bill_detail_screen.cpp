@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -69,15 +68,13 @@ BillDetailScreen::BillDetailScreen(ProviderContainer &container, BillSide side, 
     connect(printButton, &QPushButton::clicked, this, [this] { print(); });
     frame.actions->addWidget(printButton);
     m_print = printButton;
-    auto *deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), this);
-    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (m_detail && m_detail->value() && *m_detail->value())
-            deleteBill();
-    });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { back(); });
+    addPageKeys(
+        this,
+        [this] {
+            if (m_detail && m_detail->value() && *m_detail->value())
+                deleteBill();
+        },
+        [this] { back(); });
     const auto &provider =
         (side == BillSide::Sales ? invoiceDetailProvider : purchaseDetailProvider)(id);
     // The read is kept for this page only: a page opened again reads the bill afresh.
@@ -121,13 +118,10 @@ void BillDetailScreen::render()
         return;
     }
     if (!*m_detail->value()) {
-        QLabel *missing = makeLabel(sales ? QStringLiteral("Invoice not found")
-                                          : QStringLiteral("Purchase not found"),
-                                    TextSlot::BodyLarge, page, QStringLiteral("billNotFound"));
-        missing->setAlignment(Qt::AlignCenter);
-        m_body->addStretch();
-        m_body->addWidget(missing);
-        m_body->addStretch();
+        addNotFound(m_body,
+                    sales ? QStringLiteral("Invoice not found")
+                          : QStringLiteral("Purchase not found"),
+                    QStringLiteral("billNotFound"));
         return;
     }
     const BillDetail &detail = **m_detail->value();
@@ -339,21 +333,9 @@ void BillDetailScreen::renderBill(const BillDetail &detail)
 
 QCoro::Task<bool> BillDetailScreen::stillExists()
 {
-    QPointer<BillDetailScreen> self(this);
-    const auto read = co_await featureUi::outcomeOf(
-        m_container.read(invoiceRepositoryProvider).getInvoiceWithLines(m_id));
-    if (!self)
-        co_return false;
-    if (read.error) {
-        featureUi::showFailureSnack(this, QStringLiteral("Could not read the bill: "));
-        co_return false;
-    }
-    if (!*read.value) {
-        showSnack(this, billGoneText(m_side));
-        reload();
-        co_return false;
-    }
-    co_return true;
+    return stillInTheBook(
+        this, m_container.read(invoiceRepositoryProvider).getInvoiceWithLines(m_id),
+        QStringLiteral("Could not read the bill: "), billGoneText(m_side), [this] { reload(); });
 }
 
 QCoro::Task<> BillDetailScreen::deleteBill()

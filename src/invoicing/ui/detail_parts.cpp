@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tarsin::detailParts {
@@ -108,6 +109,26 @@ QPushButton *makeAction(const QString &text, const QString &icon, QWidget *paren
         button->setToolTip(text);
     button->setAccessibleName(text);
     return button;
+}
+
+void addPageKeys(QWidget *page, const std::function<void()> &remove,
+                 const std::function<void()> &back)
+{
+    auto *deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), page);
+    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(deleteKey, &QShortcut::activated, page, remove);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, page, back);
+}
+
+void addNotFound(QVBoxLayout *body, const QString &text, const QString &objectName)
+{
+    QLabel *missing = makeLabel(text, TextSlot::BodyLarge, body->parentWidget(), objectName);
+    missing->setAlignment(Qt::AlignCenter);
+    body->addStretch();
+    body->addWidget(missing);
+    body->addStretch();
 }
 
 } // namespace tarsin::detailParts

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -61,15 +60,13 @@ DocumentDetailScreen::DocumentDetailScreen(ProviderContainer &container, std::in
     connect(m_edit, &QPushButton::clicked, this, [this] { edit(); });
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteDocument(); });
-    auto *deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), this);
-    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (loaded())
-            deleteDocument();
-    });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { back(); });
+    addPageKeys(
+        this,
+        [this] {
+            if (loaded())
+                deleteDocument();
+        },
+        [this] { back(); });
     // The read is kept for this page only: a page opened again reads the document afresh.
     container.invalidate(documentDetailProvider(id));
     m_detail = new ProviderWatch<std::optional<DocumentWithLines>>(
@@ -123,12 +120,8 @@ void DocumentDetailScreen::render()
     }
     const DocumentWithLines *detail = loaded();
     if (!detail) {
-        QLabel *missing = makeLabel(QStringLiteral("Document not found"), TextSlot::BodyLarge, page,
-                                    QStringLiteral("documentNotFound"));
-        missing->setAlignment(Qt::AlignCenter);
-        m_body->addStretch();
-        m_body->addWidget(missing);
-        m_body->addStretch();
+        addNotFound(m_body, QStringLiteral("Document not found"),
+                    QStringLiteral("documentNotFound"));
         return;
     }
     renderDocument(*detail);
@@ -255,21 +248,9 @@ void DocumentDetailScreen::renderDocument(const DocumentWithLines &detail)
 
 QCoro::Task<bool> DocumentDetailScreen::stillExists()
 {
-    QPointer<DocumentDetailScreen> self(this);
-    const auto read = co_await featureUi::outcomeOf(
-        m_container.read(documentsRepositoryProvider).getDocumentWithLines(m_id));
-    if (!self)
-        co_return false;
-    if (read.error) {
-        featureUi::showFailureSnack(this, QStringLiteral("Could not read the document: "));
-        co_return false;
-    }
-    if (!*read.value) {
-        showSnack(this, documentGoneText());
-        reload();
-        co_return false;
-    }
-    co_return true;
+    return stillInTheBook(
+        this, m_container.read(documentsRepositoryProvider).getDocumentWithLines(m_id),
+        QStringLiteral("Could not read the document: "), documentGoneText(), [this] { reload(); });
 }
 
 QCoro::Task<> DocumentDetailScreen::deleteDocument()

@@ -6,7 +6,6 @@
 #include "parties/ui/statement_folder_picker.h"
 #include "shared/clock.h"
 #include "shared/csv.h"
-#include "shared/file_save.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/providers/provider_container.h"
@@ -14,11 +13,10 @@
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/data_table_view.h"
-#include "shared/ui/date_range_picker.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
-#include "shared/ui/snack_bar.h"
+#include "shared/ui/statement_block.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
@@ -41,34 +39,6 @@ constexpr int kCompactWidth[] = {92, 140, 92, 92, 108};
 QString amountOrEmpty(std::int64_t paise)
 {
     return paise == 0 ? QString() : formatMoney(paise);
-}
-
-// One fixed row of five cells (the opening and closing rows), bold.
-QWidget *fixedRow(const QStringList &cells, const QString &name, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(name);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(0);
-    for (int i = 0; i < 5; ++i) {
-        QLabel *cell = i < 2 ? makeLabel(cells[i], TextSlot::BodyMedium, row)
-                             : moneyUi::figuresLabel(cells[i], 12, 700, row, QString());
-        cell->setObjectName(name + QStringLiteral("_%1").arg(i));
-        if (i < 2) {
-            QFont bold = cell->font();
-            bold.setWeight(QFont::Bold);
-            cell->setFont(bold);
-        }
-        cell->setWordWrap(true);
-        cell->setAlignment(i >= 2 ? Qt::AlignRight | Qt::AlignVCenter
-                                  : Qt::AlignLeft | Qt::AlignVCenter);
-        // The table's cells keep 12 px either side of their text.
-        cell->setContentsMargins(12, 0, 12, 0);
-        layout->addWidget(cell);
-    }
-    layout->addStretch(1);
-    return row;
 }
 
 } // namespace
@@ -226,17 +196,8 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statementTable"));
     card->setProperty("card", true);
-    auto *inner = new QWidget(card);
-    auto *layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QWidget *opening = fixedRow({QString(), QStringLiteral("Opening balance"), QString(), QString(),
-                                 formatMoney(statement.opening)},
-                                QStringLiteral("statementOpening"), inner);
-    layout->addWidget(opening);
-    layout->addWidget(makeDivider(Qt::Horizontal, inner));
 
-    auto *rows = new DataTableView(inner);
+    auto *rows = new DataTableView(card);
     rows->setObjectName(QStringLiteral("statementRows"));
     DataTableConfig<AccountStatementRow> config;
     const auto column = [](const char *label, int i, bool numeric,
@@ -270,65 +231,49 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
                                         TextSlot::BodyMedium, rows,
                                         QStringLiteral("statementEmpty")));
     rows->setRows(statement.rows);
-    layout->addWidget(rows, 1);
-    layout->addWidget(makeDivider(Qt::Horizontal, inner));
-    QWidget *closing =
-        fixedRow({QString(), QStringLiteral("Closing balance"), formatMoney(statement.totalIn),
-                  formatMoney(statement.totalOut), formatMoney(statement.closing)},
-                 QStringLiteral("statementClosingRow"), inner);
-    layout->addWidget(closing);
-    for (QWidget *line : {opening, closing}) {
-        QList<QWidget *> cells;
-        for (int i = 0; i < 5; ++i)
-            cells.append(
-                line->findChild<QLabel *>(line->objectName() + QStringLiteral("_%1").arg(i)));
-        rows->alignRow(line, cells);
-    }
+    const StatementBlock block = makeStatementBlock(
+        rows, QStringLiteral("statementOpening"), QStringLiteral("statementClosingRow"),
+        [](const QString &line, int i) -> QString { return line + QStringLiteral("_%1").arg(i); },
+        card);
+    block.opening[4]->setText(formatMoney(statement.opening));
+    block.closing[2]->setText(formatMoney(statement.totalIn));
+    block.closing[3]->setText(formatMoney(statement.totalOut));
+    block.closing[4]->setText(formatMoney(statement.closing));
+    rows->realignRows();
 
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     if (compact) {
-        inner->setFixedWidth(556);
+        block.widget->setFixedWidth(556);
         auto *scroll = new QScrollArea(card);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(inner);
+        scroll->setWidget(block.widget);
         cardLayout->addWidget(scroll);
     } else {
-        cardLayout->addWidget(inner);
+        cardLayout->addWidget(block.widget);
     }
     return card;
 }
 
 QCoro::Task<> AccountStatementPage::pickCustomStatementPeriod()
 {
-    QPointer<AccountStatementPage> self(this);
-    const DateRange current = m_period;
-    const std::optional<DateRange> picked =
-        co_await pickCustomDateRange(this, current, nowUtcMillis());
-    if (!self)
-        co_return;
-    if (picked)
-        setStatementPeriod(*picked);
-    else
-        render(); // the chip was pressed but the period stays
+    // The chip was pressed but the period stays when nothing is picked.
+    return pickStatementPeriod(
+        this, m_period, [this](DateRange picked) { setStatementPeriod(std::move(picked)); },
+        [this] { render(); });
 }
 
 QCoro::Task<> AccountStatementPage::exportAccountStatementCsv()
 {
     if (!m_data)
         co_return;
-    QPointer<AccountStatementPage> self(this);
     QString name = accountStatementFileName(m_data->account, m_period);
     QString text = toCsv(accountStatementCsvRows(m_data->account, m_data->statement, m_period));
-    QString confirm = QStringLiteral("Save CSV here");
-    FolderPicker &picker = m_container.read(statementFolderPickerProvider);
-    const FileSaveResult result =
-        co_await saveTextToChosenFolder(picker, std::move(text), std::move(name), confirm);
-    if (self && result.message)
-        showSnack(this, *result.message);
+    co_await saveStatementCsv(this, m_container.read(statementFolderPickerProvider),
+                              std::move(name), std::move(text));
 }
 
 } // namespace tarsin

@@ -300,14 +300,10 @@ showExpenseEditorDialog(QWidget *context, ProviderContainer &container, ExpenseE
     auto result = std::make_shared<std::optional<Expense>>();
     const QString title = (setup.existing ? QStringLiteral("Edit ") : QStringLiteral("Add ")) +
                           expenseKindWord(setup.kind);
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("expenseEditorDialog"));
-        dialog->setContent(new ExpenseForm(container, setup, result, dialog), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new ExpenseForm(container, setup, result, dialog);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "expenseEditorDialog", form))
         co_return std::nullopt;
     co_return *result;
 }

@@ -14,14 +14,10 @@ QCoro::Task<std::optional<Invoice>> showInvoicePaymentDialog(QWidget *context,
 {
     auto results = std::make_shared<PaymentForm::Results>();
     const QString title = invoicePaymentTitle(direction, invoice.invoiceNumber);
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("invoicePaymentDialog"));
-        dialog->setContent(new PaymentForm(container, invoice, direction, results, dialog), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new PaymentForm(container, invoice, direction, results, dialog);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "invoicePaymentDialog", form))
         co_return std::nullopt;
     co_return results->invoice;
 }

@@ -402,14 +402,10 @@ QCoro::Task<std::optional<MoneyAccount>> showMoneyAccountEditor(QWidget *context
 {
     auto result = std::make_shared<std::optional<MoneyAccount>>();
     const QString title = moneyAccountEditorTitle(account);
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("moneyAccountEditorDialog"));
-        dialog->setContent(new EditorForm(container, dialog, account, result), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new EditorForm(container, dialog, account, result);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "moneyAccountEditorDialog", form))
         co_return std::nullopt;
     co_return *result;
 }
@@ -418,14 +414,10 @@ QCoro::Task<std::optional<bool>>
 showAdjustBalanceDialog(QWidget *context, ProviderContainer &container, MoneyAccount account)
 {
     const QString title = QStringLiteral("Adjust · ") + account.displayName;
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("adjustBalanceDialog"));
-        dialog->setContent(new AdjustForm(container, dialog, account), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new AdjustForm(container, dialog, account);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "adjustBalanceDialog", form))
         co_return std::nullopt;
     co_return true;
 }
@@ -435,14 +427,11 @@ QCoro::Task<std::optional<bool>> showTransferMoneyDialog(QWidget *context,
                                                          std::vector<MoneyAccount> accounts,
                                                          std::optional<MoneyAccount> initialFrom)
 {
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(QStringLiteral("Transfer money"), window);
-        dialog->setObjectName(QStringLiteral("transferMoneyDialog"));
-        dialog->setContent(new TransferForm(container, dialog, accounts, initialFrom), true);
-        return dialog;
+    const QString title = QStringLiteral("Transfer money");
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new TransferForm(container, dialog, accounts, initialFrom);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "transferMoneyDialog", form))
         co_return std::nullopt;
     co_return true;
 }

@@ -14,14 +14,10 @@ showPartyPaymentDialog(QWidget *context, ProviderContainer &container, Party par
     const QString direction =
         party.type == QLatin1StringView("vendor") ? QStringLiteral("out") : QStringLiteral("in");
     const QString title = QStringLiteral("On-account · ") + party.name;
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("partyPaymentDialog"));
-        dialog->setContent(new PaymentForm(container, party, direction, results, dialog), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new PaymentForm(container, party, direction, results, dialog);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "partyPaymentDialog", form))
         co_return std::nullopt;
     co_return results->payment;
 }

@@ -198,14 +198,10 @@ QCoro::Task<std::optional<bool>> showSettleAdvanceDialog(QWidget *context,
                                                          PartyAdvancePayment advance)
 {
     const QString title = QStringLiteral("Settle advance · ") + party.name;
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("settleAdvanceDialog"));
-        dialog->setContent(new SettleForm(container, party, advance, dialog), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new SettleForm(container, party, advance, dialog);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "settleAdvanceDialog", form))
         co_return std::nullopt;
     co_return true;
 }

@@ -418,15 +418,10 @@ QCoro::Task<std::optional<Party>> openEditor(QWidget *context, ProviderContainer
 {
     auto result = std::make_shared<std::optional<Party>>();
     const QString title = party ? QStringLiteral("Edit party") : QStringLiteral("Add party");
-    const DialogBuilder build = [&](QWidget *window) {
-        auto *dialog = new AppDialog(title, window);
-        dialog->setObjectName(QStringLiteral("partyEditorDialog"));
-        dialog->setContent(
-            new PartyEditorBody(container, party, initialName, initialType, result, dialog), true);
-        return dialog;
+    const DialogForm form = [&](AppDialog *dialog) -> QWidget * {
+        return new PartyEditorBody(container, party, initialName, initialType, result, dialog);
     };
-    const std::optional<QVariant> closed = co_await showResponsiveDialog(context, build);
-    if (!closed)
+    if (!co_await showFormDialog(context, title, "partyEditorDialog", form))
         co_return std::nullopt;
     co_return *result;
 }

@@ -4,7 +4,6 @@
 #include "parties/ui/statement_folder_picker.h"
 #include "shared/clock.h"
 #include "shared/csv.h"
-#include "shared/file_save.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "shared/providers/provider_container.h"
@@ -12,11 +11,10 @@
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
 #include "shared/ui/data_table_view.h"
-#include "shared/ui/date_range_picker.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/segmented_control.h"
-#include "shared/ui/snack_bar.h"
+#include "shared/ui/statement_block.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/ui/wrapping_row.h"
 #include "shared/user_facing_error.h"
@@ -69,37 +67,6 @@ QList<Column> statementColumns()
     };
     columns[4].cell = [](const PartyStatementRow &r) { return formatBalanceDrCr(r.balance); };
     return columns;
-}
-
-// The bold opening or closing line; the table keeps its cells under its columns.
-QWidget *boldRow(QWidget *parent, const QString &objectName, const QString &title, QLabel **debit,
-                 QLabel **credit, QLabel **balance)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(objectName);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(0);
-    QLabel *cells[5];
-    for (int i = 0; i < 5; ++i) {
-        cells[i] = makeLabel(i == 1 ? title : QString(), TextSlot::BodyMedium, row,
-                             objectName + QStringLiteral("Cell") + QString::number(i));
-        QFont bold = cells[i]->font();
-        bold.setWeight(QFont::Bold);
-        cells[i]->setFont(bold);
-        // The table's cells keep 12 px either side of their text.
-        cells[i]->setContentsMargins(12, 0, 12, 0);
-        if (i >= 2)
-            cells[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(cells[i]);
-    }
-    layout->addStretch(1);
-    if (debit)
-        *debit = cells[2];
-    if (credit)
-        *credit = cells[3];
-    *balance = cells[4];
-    return row;
 }
 
 } // namespace
@@ -186,11 +153,6 @@ PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t part
     auto *tableLayout = new QVBoxLayout(tableCard);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
-    QWidget *opening =
-        boldRow(tableCard, QStringLiteral("ledgerOpening"), QStringLiteral("Opening balance"),
-                nullptr, nullptr, &m_openingBalance);
-    tableLayout->addWidget(opening);
-    tableLayout->addWidget(makeDivider(Qt::Horizontal, tableCard));
     m_table = new DataTableView(tableCard);
     m_table->setObjectName(QStringLiteral("ledgerTable"));
     DataTableConfig<PartyStatementRow> config;
@@ -200,19 +162,17 @@ PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t part
                                    TextSlot::BodyMedium, nullptr, QStringLiteral("ledgerEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     m_table->setEmptyWidget(empty);
-    tableLayout->addWidget(m_table, 1);
-    tableLayout->addWidget(makeDivider(Qt::Horizontal, tableCard));
-    QWidget *closing =
-        boldRow(tableCard, QStringLiteral("ledgerClosingRow"), QStringLiteral("Closing balance"),
-                &m_totalDebit, &m_totalCredit, &m_closingBalance);
-    tableLayout->addWidget(closing);
-    for (QWidget *line : {opening, closing}) {
-        QList<QWidget *> cells;
-        for (int i = 0; i < 5; ++i)
-            cells.append(line->findChild<QLabel *>(line->objectName() + QStringLiteral("Cell") +
-                                                   QString::number(i)));
-        m_table->alignRow(line, cells);
-    }
+    const StatementBlock block = makeStatementBlock(
+        m_table, QStringLiteral("ledgerOpening"), QStringLiteral("ledgerClosingRow"),
+        [](const QString &line, int i) -> QString {
+            return line + QStringLiteral("Cell") + QString::number(i);
+        },
+        tableCard);
+    m_openingBalance = block.opening[4];
+    m_totalDebit = block.closing[2];
+    m_totalCredit = block.closing[3];
+    m_closingBalance = block.closing[4];
+    tableLayout->addWidget(block.widget, 1);
     column->addWidget(tableCard, 1);
     m_pages->addWidget(m_content);
     outer->addWidget(body, 1);
@@ -447,31 +407,19 @@ void PartyLedgerPage::renderAdvances()
 
 QCoro::Task<> PartyLedgerPage::pickCustomPeriod()
 {
-    QPointer<PartyLedgerPage> self(this);
-    const DateRange current = m_period;
-    const std::optional<DateRange> picked =
-        co_await pickCustomDateRange(this, current, nowUtcMillis());
-    if (!self)
-        co_return;
-    if (picked)
-        setPeriod(*picked);
-    else
-        syncChips(); // the custom chip was pressed but nothing changed
+    // The custom chip was pressed but nothing changed when nothing is picked.
+    return pickStatementPeriod(
+        this, m_period, [this](DateRange picked) { setPeriod(picked); }, [this] { syncChips(); });
 }
 
 QCoro::Task<> PartyLedgerPage::exportCsv()
 {
     if (!m_data)
         co_return;
-    QPointer<PartyLedgerPage> self(this);
     QString name = partyStatementFileName(m_data->party.name, m_period);
     QString text = toCsv(partyStatementCsvRows(m_period, *m_data));
-    QString confirm = QStringLiteral("Save CSV here");
-    FolderPicker &picker = m_container.read(statementFolderPickerProvider);
-    const FileSaveResult result =
-        co_await saveTextToChosenFolder(picker, std::move(text), std::move(name), confirm);
-    if (self && result.message)
-        showSnack(this, *result.message);
+    co_await saveStatementCsv(this, m_container.read(statementFolderPickerProvider),
+                              std::move(name), std::move(text));
 }
 
 QCoro::Task<> PartyLedgerPage::recordOnAccount()

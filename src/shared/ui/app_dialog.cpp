@@ -171,4 +171,17 @@ showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)
     co_return value;
 }
 
+QCoro::Task<bool> showFormDialog(QWidget *parent, const QString &title, const char *objectName,
+                                 const DialogForm &form)
+{
+    const DialogBuilder build = [&](QWidget *window) {
+        auto *dialog = new AppDialog(title, window);
+        dialog->setObjectName(QString::fromLatin1(objectName));
+        dialog->setContent(form(dialog), true);
+        return dialog;
+    };
+    const std::optional<QVariant> closed = co_await showResponsiveDialog(parent, build);
+    co_return closed.has_value();
+}
+
 } // namespace tarsin

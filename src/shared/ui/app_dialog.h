@@ -70,4 +70,10 @@ using DialogBuilder = std::function<AppDialog *(QWidget *window)>;
 QCoro::Task<std::optional<QVariant>>
 showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)> build);
 
+// A dialog of one form: `form` makes the content with the dialog as its parent. Completes with
+// whether the form finished the dialog (it closed with a value) rather than being dismissed.
+using DialogForm = std::function<QWidget *(AppDialog *dialog)>;
+QCoro::Task<bool> showFormDialog(QWidget *parent, const QString &title, const char *objectName,
+                                 const DialogForm &form);
+
 } // namespace tarsin
