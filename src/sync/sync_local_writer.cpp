@@ -231,21 +231,11 @@ void SyncLocalWriter::ensureChangeTracking()
                                                 "(table_name, uuid) VALUES ('") +
                                  table + QStringLiteral("', NEW.uuid); END"));
         }
-        if (derivedOnly.isEmpty())
-            continue;
-        // A sale moves an item's stock and a payment a bill's paid amount, and both stamp the
-        // row's time; but those figures are worked out on every device, so such a change is no
-        // new version: were it one, a sale here would undo a price edited on another device.
-        const QString derived = table == QLatin1String("items")
-                                    ? QStringLiteral("current_stock_milli")
-                                    : QStringLiteral("paid_paise, status");
-        m_connection.execute(
-            QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_keep_version_") + table +
-            QStringLiteral(" AFTER UPDATE OF ") + derived + QStringLiteral(" ON ") + table +
-            QStringLiteral(" WHEN NEW.updated_at IS NOT OLD.updated_at AND ") + running +
-            QStringLiteral(" AND ") + derivedOnly + QStringLiteral(" BEGIN UPDATE ") + table +
-            QStringLiteral(" SET updated_at = OLD.updated_at WHERE id = NEW.id; "
-                           "END"));
+        // Books captured before the stores left the version alone when only stock or a paid
+        // amount changed kept it with a trigger of their own; the extra write cost every sale.
+        if (!derivedOnly.isEmpty())
+            m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS sync_keep_version_") +
+                                 table);
     }
     ensurePurgeTracking();
 }
