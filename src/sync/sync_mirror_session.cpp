@@ -58,6 +58,9 @@ struct PullResult
     std::vector<SyncValues> deferred;
     std::vector<QString> settled;                     // uuids of deferred rows no longer deferred
     std::vector<std::pair<QString, QString>> refused; // uuid, why: set aside
+    // Settlements of an advance beyond what it holds (uuid, why), and those that fit again.
+    std::vector<std::pair<QString, QString>> refusedSettlements;
+    std::vector<QString> settlementsBack;
 };
 
 // A NULL where the book's column may not hold one keeps the local value (a new row: the
@@ -148,6 +151,8 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
         }
         writer.finishDerivedValues();
         writer.resumeCapture();
+        result.refusedSettlements = writer.takeRefusedSettlements();
+        result.settlementsBack = writer.takeSettlementsBack();
     });
     return result;
 }
@@ -278,6 +283,7 @@ struct PushBatch
 {
     std::int64_t lastSeq = 0;
     std::vector<std::pair<QString, std::vector<SqlRow>>> rows;
+    std::set<QString> refusedSettlements; // set aside here, sent live as they were
 };
 
 constexpr int kPushBatch = 5000;
@@ -306,6 +312,8 @@ PushBatch readNotedRows(Connection &c, std::int64_t afterSeq)
             if (auto row = c.queryOne(one, {uuid}))
                 rows.push_back(std::move(*row));
         }
+        if (table == QLatin1String("payment_allocations"))
+            batch.refusedSettlements = writer.refusedSettlements();
         batch.rows.emplace_back(table, std::move(rows));
     }
     return batch;
@@ -681,6 +689,8 @@ QCoro::Task<void> SyncMirrorSession::pushChanges()
                         auto converted = localRowToRemote(table, row, orgId);
                         if (!converted)
                             continue;
+                        if (batch->refusedSettlements.contains(row.text("uuid")))
+                            setValue(*converted, QStringLiteral("deleted_at_ms"), std::monostate{});
                         const QString id = textOf(findValue(*converted, "id"));
                         switch (writeRemoteRow(remote, syncTable, std::move(*converted), device)) {
                         case PushOutcome::wrote:
@@ -712,6 +722,37 @@ QCoro::Task<void> SyncMirrorSession::pushChanges()
         wrote = wrote || any;
         if (pullAfter)
             m_pendingPull = true;
+        // A settlement or advance changed here (a bill voided with its settlements, say) can
+        // make room for one set aside, as the pull of the same change does on the others.
+        std::set<QString> advances;
+        for (const auto &[table, rows] : batch->rows) {
+            const bool settlements = table == QLatin1String("payment_allocations");
+            if (!settlements && table != QLatin1String("payments"))
+                continue;
+            for (const SqlRow &row : rows)
+                advances.insert(row.text(settlements ? "payment_uuid" : "uuid"));
+        }
+        if (!advances.empty()) {
+            auto settling = m_local.run([advances](Connection &c) {
+                return c.transaction([&] {
+                    SyncLocalWriter writer(c);
+                    writer.pauseCapture();
+                    writer.settleAdvancesAgain(advances);
+                    writer.finishDerivedValues();
+                    writer.resumeCapture();
+                    return std::pair(writer.takeRefusedSettlements(), writer.takeSettlementsBack());
+                });
+            });
+            auto [refused, back] = co_await settling;
+            if (!self)
+                co_return;
+            if (!refused.empty() || !back.empty()) {
+                auto noting = noteRefusedSettlements(std::move(refused), std::move(back));
+                co_await noting;
+                if (!self)
+                    co_return;
+            }
+        }
         const std::int64_t last = batch->lastSeq;
         releaseOnWorker(m_local, std::move(batch));
         auto forget =
@@ -842,6 +883,42 @@ QCoro::Task<void> SyncMirrorSession::setAsideReceived(std::vector<std::pair<QStr
     co_await writing;
 }
 
+QCoro::Task<void>
+SyncMirrorSession::noteRefusedSettlements(std::vector<std::pair<QString, QString>> refused,
+                                          std::vector<QString> back)
+{
+    for (const auto &[uuid, why] : refused)
+        appLog(QStringLiteral("sync mirror: set aside a settlement beyond its advance: ") + uuid +
+               QStringLiteral(" (") + why + QLatin1Char(')'));
+    auto writing = m_remote.run([refused = std::move(refused),
+                                 back = std::move(back)](SyncDatabase &remote) {
+        ensureSetAsideTable(remote);
+        remote.transaction([&] {
+            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+            // Decided again at every pull that touches the advance: listed once while it lasts.
+            for (const auto &[uuid, why] : refused) {
+                remote.execute(
+                    QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                   "reason, set_aside_at) SELECT 'receive', "
+                                   "'payment_allocations', ?1, NULL, ?2, ?3 WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM sync_set_aside WHERE op = 'receive' AND "
+                                   "table_name = 'payment_allocations' AND row_id = ?1)"),
+                    {uuid, why, now});
+            }
+            for (const QString &uuid : back) {
+                remote.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE op = 'receive' AND "
+                                              "table_name = 'payment_allocations' AND row_id = ?"),
+                               {uuid});
+            }
+        });
+    });
+    QPointer<SyncMirrorSession> self(this);
+    co_await writing;
+    // The engine counts the set-aside changes again when it next looks at its queue.
+    if (self)
+        emit pushed();
+}
+
 QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
 {
     if (rows->empty())
@@ -874,6 +951,13 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
         }
         if (deferred.empty())
             m_deferred.erase(localTable);
+        if (!result.refusedSettlements.empty() || !result.settlementsBack.empty()) {
+            auto noting = noteRefusedSettlements(std::move(result.refusedSettlements),
+                                                 std::move(result.settlementsBack));
+            co_await noting;
+            if (!self)
+                co_return;
+        }
         if (!result.refused.empty()) {
             const QString syncTable = remoteTableName(localTable);
             for (const auto &[uuid, why] : result.refused)
