@@ -485,11 +485,18 @@ void SyncLocalWriter::settleAdvance(const QString &paymentUuid)
 std::optional<std::int64_t> SyncLocalWriter::localIdForUuid(const QString &table,
                                                             const QString &uuid)
 {
+    // Lines name the same bill and item over and over; a row once found keeps its id.
+    const auto key = std::pair(table, uuid);
+    if (auto it = m_knownIds.find(key); it != m_knownIds.end())
+        return it->second;
     const auto row = m_connection.queryOne(QStringLiteral("SELECT id FROM ") + table +
                                                QStringLiteral(" WHERE uuid = ? LIMIT 1"),
                                            {uuid});
     if (!row)
         return std::nullopt;
+    if (m_knownIds.size() > 50'000)
+        m_knownIds.clear();
+    m_knownIds.emplace(key, row->intValue("id"));
     return row->intValue("id");
 }
 
@@ -553,21 +560,35 @@ void SyncLocalWriter::updateLocalRow(const QString &table, const SyncValues &val
 
 bool SyncLocalWriter::insertLocalRowIfAbsent(const QString &table, const SyncValues &values)
 {
-    QStringList columns;
-    QStringList marks;
     SqlArgs args;
+    args.reserve(values.size());
+    // The rows of one pull come with the same columns in the same order: the statement's text
+    // is made again only when they change.
+    bool same = m_insert.table == table;
+    std::size_t at = 0;
     for (const auto &[key, value] : values) {
         if (key == QLatin1String("id"))
             continue;
-        columns << key;
-        marks << QStringLiteral("?");
+        same = same && at < m_insert.columns.size() && m_insert.columns[at] == key;
+        ++at;
         args.push_back(value);
     }
-    return m_connection.execute(QStringLiteral("INSERT OR IGNORE INTO ") + table +
-                                    QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                                    QStringLiteral(") VALUES (") +
-                                    marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-                                args) > 0;
+    if (!same || at != m_insert.columns.size()) {
+        QStringList columns;
+        QStringList marks;
+        for (const auto &[key, value] : values) {
+            if (key == QLatin1String("id"))
+                continue;
+            columns << key;
+            marks << QStringLiteral("?");
+        }
+        m_insert.table = table;
+        m_insert.columns.assign(columns.begin(), columns.end());
+        m_insert.sql = QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
+                       columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                       marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    return m_connection.execute(m_insert.sql, args) > 0;
 }
 
 void SyncLocalWriter::recomputeItemStock(const QString &itemUuid)

@@ -172,6 +172,14 @@ private:
     std::vector<std::pair<QString, QString>> m_refusedSettlements;
     std::vector<QString> m_settlementsBack;
     bool m_refusedTableReady = false;
+    // The last insert's statement, by its table and columns.
+    struct
+    {
+        QString table;
+        std::vector<QString> columns;
+        QString sql;
+    } m_insert;
+    std::map<std::pair<QString, QString>, std::int64_t> m_knownIds; // (table, uuid): id
 };
 
 } // namespace tarsin

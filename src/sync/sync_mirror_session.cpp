@@ -232,6 +232,9 @@ PushOutcome writeRemoteRow(SyncDatabase &remote, const QString &syncTable, SyncV
 void ensurePullTracking(SyncDatabase &remote)
 {
     ensurePulledChangesTable(remote);
+    // A pull reads the notes table by table.
+    remote.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS sync_pulled_changes_by_table ON "
+                                  "sync_pulled_changes (table_name, seq)"));
     remote.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS sync_mirror_state (key TEXT PRIMARY KEY, value TEXT)"));
     for (const QString &local : mirroredTables()) {
@@ -418,46 +421,46 @@ std::shared_ptr<PulledBatch> readWholeTable(SyncDatabase &remote, const QString 
     return batch;
 }
 
-PulledBatch readPulledRows(SyncDatabase &remote, std::int64_t afterSeq)
+// The noted rows of one table after `afterSeq` up to `upToSeq`, at most kPullBatch notes: a
+// pull takes the tables in the walk's order, so a parent is in the book before its children
+// however the service ordered them (lines before their bills would wait in memory, and be
+// tried again after every batch).
+PulledBatch readPulledRows(SyncDatabase &remote, const QString &table, std::int64_t afterSeq,
+                           std::int64_t upToSeq)
 {
     PulledBatch batch;
     batch.refused = refusedRows(remote);
-    std::set<QString> byTable;
-    for (const SqlRow &note : remote.query(
-             QStringLiteral("SELECT seq, table_name FROM sync_pulled_changes WHERE seq > ? "
-                            "ORDER BY seq LIMIT ?"),
-             {afterSeq, std::int64_t(kPullBatch)})) {
-        batch.lastSeq = note.intValue("seq");
-        byTable.insert(note.text("table_name"));
+    const QString syncTable = remoteTableName(table);
+    const auto last = remote.queryOne(
+        QStringLiteral("SELECT max(seq) AS upto FROM (SELECT seq FROM sync_pulled_changes WHERE "
+                       "table_name = ? AND seq > ? AND seq <= ? ORDER BY seq LIMIT ?)"),
+        {syncTable, afterSeq, upToSeq, std::int64_t(kPullBatch)});
+    if (!last || isNull(last->value("upto")))
+        return batch;
+    batch.lastSeq = last->intValue("upto");
+    // One statement for the noted rows, not two per row: an initial download notes every row
+    // of the shop.
+    const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE table_name = "
+                                         "? AND seq > ? AND seq <= ?)");
+    const SqlArgs range{syncTable, afterSeq, batch.lastSeq};
+    std::set<QString> bad;
+    for (const SqlRow &row :
+         remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
+                          QStringLiteral(" WHERE id IN ") + noted + QStringLiteral(" AND ") +
+                          malformedCondition(syncTable),
+                      range)) {
+        bad.insert(row.text("id"));
+        batch.malformed.emplace_back(syncTable, row.text("id"),
+                                     malformedReason(syncTable, row.text("data")));
     }
-    // One statement per table for the noted rows, not two per row: an initial download notes
-    // every row of the shop.
-    const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE seq > ? AND "
-                                         "seq <= ? AND table_name = ?)");
-    for (const QString &table : mirroredTables()) {
-        const QString syncTable = remoteTableName(table);
-        if (!byTable.contains(syncTable))
-            continue;
-        const SqlArgs range{afterSeq, batch.lastSeq, syncTable};
-        std::set<QString> bad;
-        for (const SqlRow &row :
-             remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
-                              QStringLiteral(" WHERE id IN ") + noted + QStringLiteral(" AND ") +
-                              malformedCondition(syncTable),
-                          range)) {
-            bad.insert(row.text("id"));
-            batch.malformed.emplace_back(syncTable, row.text("id"),
-                                         malformedReason(syncTable, row.text("data")));
-        }
-        std::vector<SqlRow> rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
-                                                    QStringLiteral(" WHERE id IN ") + noted +
-                                                    QStringLiteral(" ORDER BY id"),
-                                                range);
-        if (!bad.empty())
-            std::erase_if(rows, [&](const SqlRow &row) { return bad.contains(row.text("id")); });
-        batch.rows.emplace_back(
-            table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
-    }
+    std::vector<SqlRow> rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
+                                                QStringLiteral(" WHERE id IN ") + noted +
+                                                QStringLiteral(" ORDER BY updated_at_ms"),
+                                            range);
+    if (!bad.empty())
+        std::erase_if(rows, [&](const SqlRow &row) { return bad.contains(row.text("id")); });
+    batch.rows.emplace_back(
+        table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
     return batch;
 }
 
@@ -768,45 +771,58 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
     QPointer<SyncMirrorSession> self(this);
     auto step7 = retryDeferredRows();
     co_await step7;
-    while (self && m_running) {
-        auto reading = m_remote.run([](SyncDatabase &remote) {
-            return std::make_shared<PulledBatch>(readPulledRows(remote, 0));
+    if (!self)
+        co_return;
+    // Notes made after this are the next pull's.
+    auto noting = m_remote.run([](SyncDatabase &remote) { return lastPulledSeq(remote); });
+    const std::int64_t upToSeq = co_await noting;
+    if (!self || upToSeq == 0)
+        co_return;
+    const auto readNotes = [this, upToSeq](const QString &table, std::int64_t afterSeq) {
+        return m_remote.run([table, afterSeq, upToSeq](SyncDatabase &remote) {
+            return std::make_shared<PulledBatch>(readPulledRows(remote, table, afterSeq, upToSeq));
         });
-        std::shared_ptr<PulledBatch> batch = co_await reading;
-        reading = {};
-        if (!self)
-            co_return;
-        if (batch->lastSeq == 0)
-            break;
-        m_refused = batch->refused;
-        for (const auto &[syncTable, id, why] : batch->malformed)
-            logMalformed(syncTable, id, why);
-        std::map<QString, std::vector<std::pair<QString, QString>>> malformed;
-        for (const auto &[syncTable, id, why] : batch->malformed)
-            malformed[syncTable].emplace_back(id, why);
-        for (auto &[syncTable, rows] : malformed) {
-            auto aside = setAsideReceived(std::move(rows), syncTable);
-            co_await aside;
+    };
+    for (const QString &table : mirroredTables()) {
+        QFuture<std::shared_ptr<PulledBatch>> next = readNotes(table, 0);
+        while (self && m_running) {
+            QFuture<std::shared_ptr<PulledBatch>> reading = std::exchange(next, {});
+            std::shared_ptr<PulledBatch> batch = co_await reading;
+            reading = {};
             if (!self)
                 co_return;
-        }
-        for (auto &[table, rows] : batch->rows) {
-            auto applying = applyRows(table, std::move(rows));
+            if (batch->lastSeq == 0)
+                break;
+            // The next notes are read from the sync file while these rows go into the book.
+            next = readNotes(table, batch->lastSeq);
+            m_refused = batch->refused;
+            if (!batch->malformed.empty()) {
+                std::vector<std::pair<QString, QString>> rows;
+                for (const auto &[syncTable, id, why] : batch->malformed) {
+                    logMalformed(syncTable, id, why);
+                    rows.emplace_back(id, why);
+                }
+                auto aside = setAsideReceived(std::move(rows), remoteTableName(table));
+                co_await aside;
+                if (!self)
+                    co_return;
+            }
+            auto applying = applyRows(table, std::move(batch->rows.front().second));
             co_await applying;
             if (!self)
                 co_return;
         }
-        auto retry = retryDeferredRows();
-        co_await retry;
-        if (!self)
+        if (!self || !m_running)
             co_return;
-        const std::int64_t last = batch->lastSeq;
-        auto forget = m_remote.run([last](SyncDatabase &remote) {
-            remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"),
-                           {last});
-        });
-        co_await forget;
     }
+    auto retry = retryDeferredRows();
+    co_await retry;
+    if (!self || !m_running)
+        co_return;
+    auto forget = m_remote.run([upToSeq](SyncDatabase &remote) {
+        remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"), {upToSeq});
+    });
+    co_await forget;
 }
 
 QCoro::Task<void> SyncMirrorSession::pullAllTables()
