@@ -155,9 +155,8 @@ public:
             "price_is_inclusive, taxable_paise, cgst_paise, sgst_paise, igst_paise, cess_paise, "
             "line_total_paise, batch_uuid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, 'pcs', ?, ?, "
             "0, 1800, 0, 0, ?, ?, ?, 0, 0, ?, NULL)");
-        m_stock = prepare("UPDATE items SET current_stock_milli = current_stock_milli + ?, "
-                          "updated_at = ? WHERE id = ? AND is_service = 0 AND deleted_at IS NULL "
-                          "RETURNING uuid");
+        m_stock = prepare("UPDATE items SET current_stock_milli = current_stock_milli + ? WHERE "
+                          "id = ? AND is_service = 0 AND deleted_at IS NULL RETURNING uuid");
         m_movement =
             prepare("INSERT INTO stock_movements (created_at, updated_at, uuid, item_uuid, "
                     "base_quantity_milli, movement_type, source_invoice_uuid, reason, batch_uuid, "
@@ -212,8 +211,8 @@ public:
         const QByteArray partyUuid = column(m_partyUuid);
         sqlite3_reset(m_partyUuid);
 
-        // Each line's tax rounded to the paisa and split in halves, the bill rounded to the
-        // rupee, as the bill's GST rules give them.
+        // Each head (CGST, SGST) half the rate on the line's taxable value, rounded to the paisa
+        // on its own, the bill rounded to the rupee, as the bill's GST rules give them.
         const std::int64_t qty = 1000 + (n % 3) * 1000;
         struct Line
         {
@@ -222,8 +221,8 @@ public:
         std::int64_t taxable = 0, cgst = 0, sgst = 0;
         for (int j = 0; j < kLines; ++j) {
             const std::int64_t amount = (qty * (10000 + j) + 500) / 1000;
-            const std::int64_t tax = (amount * 1800 + 5000) / 10000;
-            lines[j] = {amount, tax / 2, tax - tax / 2};
+            const std::int64_t half = (amount * 1800 + 10000) / 20000;
+            lines[j] = {amount, half, half};
             taxable += amount;
             cgst += lines[j].cgst;
             sgst += lines[j].sgst;
@@ -275,8 +274,7 @@ public:
             sqlite3_reset(m_line);
 
             sqlite3_bind_int64(m_stock, 1, -qty);
-            sqlite3_bind_int64(m_stock, 2, now);
-            sqlite3_bind_int64(m_stock, 3, itemId);
+            sqlite3_bind_int64(m_stock, 2, itemId);
             sqlite3_step(m_stock);
             const QByteArray stockedUuid = column(m_stock);
             sqlite3_reset(m_stock);

@@ -116,7 +116,9 @@ const std::vector<ShopRow> &shopRows()
 {
     static const std::vector<ShopRow> rows = [] {
         std::vector<ShopRow> out;
-        AppDatabase &db = bench::bigBook().db();
+        // TARSIN_BENCH_SYNC_BILLS=10000 takes the small book (for a profile run).
+        AppDatabase &db =
+            bench::bigBook(qEnvironmentVariableIntValue("TARSIN_BENCH_SYNC_BILLS")).db();
         // As the first device's session starts: its seeded rows take the shop's uuids.
         bench::wait(db.run(
             [](Connection &c) { c.transaction([&] { SyncLocalWriter(c).shareSeededRows(); }); }));

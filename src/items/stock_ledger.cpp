@@ -2,7 +2,6 @@
 
 #include "database/connection.h"
 #include "items/item_batches_dao.h"
-#include "shared/clock.h"
 
 namespace tarsin {
 
@@ -10,8 +9,10 @@ namespace {
 
 QString incrementSql(bool byId, bool requireLive)
 {
-    QString sql = QStringLiteral("UPDATE items SET current_stock_milli = current_stock_milli + ?, "
-                                 "updated_at = ? WHERE ");
+    // Stock is a figure worked out from the movements, not an edit of the item: the item's
+    // version (updated_at) stays, so that a sale never outweighs an edit made elsewhere.
+    QString sql =
+        QStringLiteral("UPDATE items SET current_stock_milli = current_stock_milli + ? WHERE ");
     sql += byId ? QStringLiteral("id = ?") : QStringLiteral("uuid = ?");
     sql += QStringLiteral(" AND is_service = 0");
     if (requireLive)
@@ -40,8 +41,7 @@ std::optional<std::int64_t> StockLedger::apply(const StockChange &change)
                               : (change.requireLiveItem ? sqlByUuidLive : sqlByUuidAny);
     const SqlArg key =
         byId ? SqlArg(static_cast<long long>(*change.item.id)) : SqlArg(*change.item.uuid);
-    const auto updated = m_connection.query(sql, {static_cast<long long>(change.deltaMilli),
-                                                  static_cast<long long>(nowUtcMillis()), key});
+    const auto updated = m_connection.query(sql, {static_cast<long long>(change.deltaMilli), key});
     if (updated.empty())
         return std::nullopt;
     const QString itemUuid = updated.front().text(u"uuid");

@@ -5,7 +5,6 @@
 #include "database/tables/party_tables.h"
 #include "money/payment_status.h"
 #include "parties/payment_sql.h"
-#include "shared/clock.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
 
@@ -136,10 +135,11 @@ Invoice PaymentsDao::refreshInvoicePaymentStatus(std::int64_t invoiceId)
     const Invoice &invoice = *found;
     const std::int64_t paid = sumPaidForInvoice(invoiceId, invoice.invoiceType);
     const QString status = invoicePaymentStatus(paid, invoice.totalPaise);
+    // Worked out from the payments, not an edit of the bill: its version (updated_at) stays, so
+    // that a payment never outweighs a void or an edit made elsewhere.
     connection().execute(
-        QStringLiteral(
-            "UPDATE invoices SET updated_at = ?, paid_paise = ?, status = ? WHERE id = ?"),
-        {nowUtcMillis(), paid, status, invoiceId});
+        QStringLiteral("UPDATE invoices SET paid_paise = ?, status = ? WHERE id = ?"),
+        {paid, status, invoiceId});
     return *fetchIncludingHidden<InvoicesTable>(connection(), invoiceId);
 }
 

@@ -4,6 +4,7 @@
 #include "database/migrations/schema_creation.h"
 #include "money/payment_status.h"
 #include "money/payments_dao.h"
+#include "shared/money_format.h"
 #include "shared/single_line_text.h"
 
 #include <QStringList>
@@ -209,6 +210,7 @@ void SyncLocalWriter::ensureChangeTracking()
                        "CHECK (id = 1), paused INTEGER NOT NULL DEFAULT 0)"));
     m_connection.execute(
         QStringLiteral("INSERT OR IGNORE INTO sync_capture_state (id, paused) VALUES (1, 0)"));
+    ensureRefusedSettlementsTable();
     const QString running =
         QStringLiteral("(SELECT paused FROM sync_capture_state WHERE id = 1) = 0");
     for (const QString &table : mirroredTables()) {
@@ -231,21 +233,11 @@ void SyncLocalWriter::ensureChangeTracking()
                                                 "(table_name, uuid) VALUES ('") +
                                  table + QStringLiteral("', NEW.uuid); END"));
         }
-        if (derivedOnly.isEmpty())
-            continue;
-        // A sale moves an item's stock and a payment a bill's paid amount, and both stamp the
-        // row's time; but those figures are worked out on every device, so such a change is no
-        // new version: were it one, a sale here would undo a price edited on another device.
-        const QString derived = table == QLatin1String("items")
-                                    ? QStringLiteral("current_stock_milli")
-                                    : QStringLiteral("paid_paise, status");
-        m_connection.execute(
-            QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_keep_version_") + table +
-            QStringLiteral(" AFTER UPDATE OF ") + derived + QStringLiteral(" ON ") + table +
-            QStringLiteral(" WHEN NEW.updated_at IS NOT OLD.updated_at AND ") + running +
-            QStringLiteral(" AND ") + derivedOnly + QStringLiteral(" BEGIN UPDATE ") + table +
-            QStringLiteral(" SET updated_at = OLD.updated_at WHERE id = NEW.id; "
-                           "END"));
+        // Books captured before the stores left the version alone when only stock or a paid
+        // amount changed kept it with a trigger of their own; the extra write cost every sale.
+        if (!derivedOnly.isEmpty())
+            m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS sync_keep_version_") +
+                                 table);
     }
     ensurePurgeTracking();
 }
@@ -413,17 +405,98 @@ void SyncLocalWriter::noteAllocationsOfPayment(const QString &paymentUuid)
                             "i.uuid = a.invoice_uuid WHERE a.payment_uuid = ?"),
              {paymentUuid})) {
         noteInvoiceStatus(row.intValue("id"), true);
+        m_advancesToSettle.insert(paymentUuid);
+    }
+}
+
+void SyncLocalWriter::ensureRefusedSettlementsTable()
+{
+    if (std::exchange(m_refusedTableReady, true))
+        return;
+    m_connection.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS sync_refused_allocations (uuid TEXT PRIMARY "
+                       "KEY, reason TEXT NOT NULL)"));
+}
+
+std::set<QString> SyncLocalWriter::refusedSettlements()
+{
+    ensureRefusedSettlementsTable();
+    std::set<QString> uuids;
+    for (const SqlRow &row :
+         m_connection.query(QStringLiteral("SELECT uuid FROM sync_refused_allocations")))
+        uuids.insert(row.text("uuid"));
+    return uuids;
+}
+
+void SyncLocalWriter::settleAdvance(const QString &paymentUuid)
+{
+    const auto payment = m_connection.queryOne(
+        QStringLiteral("SELECT amount_paise FROM payments WHERE uuid = ? AND deleted_at IS NULL"),
+        {paymentUuid});
+    if (!payment)
+        return; // a deleted advance settles nothing, whatever its parts say
+    ensureRefusedSettlementsTable();
+    std::int64_t left = payment->intValue("amount_paise");
+    for (const SqlRow &part : m_connection.query(
+             QStringLiteral("SELECT a.uuid, a.invoice_uuid, a.amount_paise, a.updated_at, "
+                            "r.uuid IS NOT NULL AS refused, i.invoice_number FROM "
+                            "payment_allocations a LEFT JOIN sync_refused_allocations r ON "
+                            "r.uuid = a.uuid LEFT JOIN invoices i ON i.uuid = a.invoice_uuid "
+                            "WHERE a.payment_uuid = ? AND (a.deleted_at IS NULL OR r.uuid IS NOT "
+                            "NULL) ORDER BY a.created_at, a.uuid"),
+             {paymentUuid})) {
+        const QString uuid = part.text("uuid");
+        const std::int64_t amount = part.intValue("amount_paise");
+        const bool refused = part.intValue("refused") != 0;
+        if (amount <= left) {
+            left -= amount;
+            if (!refused)
+                continue;
+            m_connection.execute(
+                QStringLiteral("UPDATE payment_allocations SET deleted_at = NULL WHERE uuid = ?"),
+                {uuid});
+            m_connection.execute(
+                QStringLiteral("DELETE FROM sync_refused_allocations WHERE uuid = ?"), {uuid});
+            m_settlementsBack.push_back(uuid);
+            noteInvoiceStatusByUuid(part.text("invoice_uuid"));
+            continue;
+        }
+        const QString bill = part.text("invoice_number");
+        const QString reason =
+            QStringLiteral("The advance of %1 is settled in full by earlier settlements from "
+                           "another device; this settlement of %2 against bill %3 was set aside "
+                           "and counts for nothing.")
+                .arg(formatMoney(payment->intValue("amount_paise")), formatMoney(amount),
+                     bill.isEmpty() ? part.text("invoice_uuid") : bill);
+        if (!refused) {
+            // Its own time as the mark: the same on every device, so the books stay equal.
+            m_connection.execute(QStringLiteral("UPDATE payment_allocations SET deleted_at = "
+                                                "updated_at WHERE uuid = ?"),
+                                 {uuid});
+            m_connection.execute(QStringLiteral("INSERT OR REPLACE INTO sync_refused_allocations "
+                                                "(uuid, reason) VALUES (?, ?)"),
+                                 {uuid, reason});
+            noteInvoiceStatusByUuid(part.text("invoice_uuid"));
+        }
+        m_refusedSettlements.emplace_back(uuid, reason);
     }
 }
 
 std::optional<std::int64_t> SyncLocalWriter::localIdForUuid(const QString &table,
                                                             const QString &uuid)
 {
+    // Lines name the same bill and item over and over; a row once found keeps its id.
+    const auto key = std::pair(table, uuid);
+    if (auto it = m_knownIds.find(key); it != m_knownIds.end())
+        return it->second;
     const auto row = m_connection.queryOne(QStringLiteral("SELECT id FROM ") + table +
                                                QStringLiteral(" WHERE uuid = ? LIMIT 1"),
                                            {uuid});
     if (!row)
         return std::nullopt;
+    if (m_knownIds.size() > 50'000)
+        m_knownIds.clear();
+    m_knownIds.emplace(key, row->intValue("id"));
     return row->intValue("id");
 }
 
@@ -446,6 +519,9 @@ void SyncLocalWriter::noteInvoiceStatus(std::int64_t invoiceId, bool forced)
 
 void SyncLocalWriter::finishDerivedValues()
 {
+    // Before the bills' figures: a settlement set aside pays no bill.
+    for (const QString &paymentUuid : std::exchange(m_advancesToSettle, {}))
+        settleAdvance(paymentUuid);
     const std::set<QString> recompute = std::exchange(m_stockToRecompute, {});
     for (const QString &itemUuid : recompute)
         recomputeItemStock(itemUuid);
@@ -484,21 +560,35 @@ void SyncLocalWriter::updateLocalRow(const QString &table, const SyncValues &val
 
 bool SyncLocalWriter::insertLocalRowIfAbsent(const QString &table, const SyncValues &values)
 {
-    QStringList columns;
-    QStringList marks;
     SqlArgs args;
+    args.reserve(values.size());
+    // The rows of one pull come with the same columns in the same order: the statement's text
+    // is made again only when they change.
+    bool same = m_insert.table == table;
+    std::size_t at = 0;
     for (const auto &[key, value] : values) {
         if (key == QLatin1String("id"))
             continue;
-        columns << key;
-        marks << QStringLiteral("?");
+        same = same && at < m_insert.columns.size() && m_insert.columns[at] == key;
+        ++at;
         args.push_back(value);
     }
-    return m_connection.execute(QStringLiteral("INSERT OR IGNORE INTO ") + table +
-                                    QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                                    QStringLiteral(") VALUES (") +
-                                    marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-                                args) > 0;
+    if (!same || at != m_insert.columns.size()) {
+        QStringList columns;
+        QStringList marks;
+        for (const auto &[key, value] : values) {
+            if (key == QLatin1String("id"))
+                continue;
+            columns << key;
+            marks << QStringLiteral("?");
+        }
+        m_insert.table = table;
+        m_insert.columns.assign(columns.begin(), columns.end());
+        m_insert.sql = QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
+                       columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                       marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    return m_connection.execute(m_insert.sql, args) > 0;
 }
 
 void SyncLocalWriter::recomputeItemStock(const QString &itemUuid)
@@ -676,6 +766,7 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
             noteAllocationsOfPayment(uuid);
         } else if (table == QLatin1String("payment_allocations")) {
             noteInvoiceStatusByUuid(textOf(findValue(merged, "invoice_uuid")));
+            m_advancesToSettle.insert(textOf(findValue(merged, "payment_uuid")));
         } else if (isInvoice) {
             linkOrphanPayments(uuid);
             noteInvoiceStatusByUuid(uuid);
@@ -769,8 +860,14 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
                 noteInvoiceStatus(timeOf(now), true);
             noteAllocationsOfPayment(uuid);
         } else if (table == QLatin1String("payment_allocations")) {
+            // The pulled row says whether it is live; whether it still fits is decided again.
+            ensureRefusedSettlementsTable();
+            m_connection.execute(
+                QStringLiteral("DELETE FROM sync_refused_allocations WHERE uuid = ?"), {uuid});
             noteInvoiceStatusByUuid(local->text("invoice_uuid"));
             noteInvoiceStatusByUuid(textOf(findValue(merged, "invoice_uuid")));
+            m_advancesToSettle.insert(local->text("payment_uuid"));
+            m_advancesToSettle.insert(textOf(findValue(merged, "payment_uuid")));
         }
     }
     return wrote;

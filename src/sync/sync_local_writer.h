@@ -11,6 +11,7 @@
 #include <set>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tarsin {
@@ -113,6 +114,24 @@ public:
     void recomputeItemStock(const QString &itemUuid);
     void linkOrphanPayments(const QString &invoiceUuid);
     void recomputeInvoicePaymentStatus(std::int64_t invoiceId, bool forced);
+    // Settlements of one advance made offline on several devices can together take more than
+    // the advance holds. Every device then keeps the same ones, the earliest (created_at, then
+    // uuid) while they fit, and sets the others aside: they stay in the sync rows as sent, but
+    // count for nothing in this book (deleted_at set to their own updated_at, listed in
+    // sync_refused_allocations) until an earlier one goes and they fit again.
+    // The settlements refused after the last batch, as (uuid, reason), and those back in.
+    std::vector<std::pair<QString, QString>> takeRefusedSettlements()
+    {
+        return std::exchange(m_refusedSettlements, {});
+    }
+    std::vector<QString> takeSettlementsBack() { return std::exchange(m_settlementsBack, {}); }
+    // Decides again, at the next finishDerivedValues, which settlements of these advances fit.
+    void settleAdvancesAgain(const std::set<QString> &paymentUuids)
+    {
+        m_advancesToSettle.insert(paymentUuids.begin(), paymentUuids.end());
+    }
+    // The settlements set aside here: the push sends them as they were sent, live.
+    std::set<QString> refusedSettlements();
 
     // Purged rows (removed for good after a soft delete) are noted by triggers, so that the
     // push removes their sync-side rows too and no later pull brings them back.
@@ -131,6 +150,8 @@ private:
     void noteAgain(const QString &table, const QString &uuid);
     bool applyLww(const QString &table, const SqlRow &local, const SyncValues &merged);
     void noteAllocationsOfPayment(const QString &paymentUuid);
+    void settleAdvance(const QString &paymentUuid);
+    void ensureRefusedSettlementsTable();
     bool applyTombstoneChange(const QString &table, const SqlRow &local, const SyncValues &merged);
     bool applyRemoteCompanyProfile(SyncValues merged);
     void updateLocalRow(const QString &table, const SyncValues &values, std::int64_t id);
@@ -147,6 +168,18 @@ private:
     std::set<QString> m_stockToRecompute;
     std::map<QString, std::int64_t> m_stockDeltas;    // item uuid, milli-units of new movements
     std::map<std::int64_t, bool> m_statusToRecompute; // invoice id, forced
+    std::set<QString> m_advancesToSettle;             // payment uuids
+    std::vector<std::pair<QString, QString>> m_refusedSettlements;
+    std::vector<QString> m_settlementsBack;
+    bool m_refusedTableReady = false;
+    // The last insert's statement, by its table and columns.
+    struct
+    {
+        QString table;
+        std::vector<QString> columns;
+        QString sql;
+    } m_insert;
+    std::map<std::pair<QString, QString>, std::int64_t> m_knownIds; // (table, uuid): id
 };
 
 } // namespace tarsin

@@ -58,6 +58,9 @@ struct PullResult
     std::vector<SyncValues> deferred;
     std::vector<QString> settled;                     // uuids of deferred rows no longer deferred
     std::vector<std::pair<QString, QString>> refused; // uuid, why: set aside
+    // Settlements of an advance beyond what it holds (uuid, why), and those that fit again.
+    std::vector<std::pair<QString, QString>> refusedSettlements;
+    std::vector<QString> settlementsBack;
 };
 
 // A NULL where the book's column may not hold one keeps the local value (a new row: the
@@ -148,6 +151,8 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
         }
         writer.finishDerivedValues();
         writer.resumeCapture();
+        result.refusedSettlements = writer.takeRefusedSettlements();
+        result.settlementsBack = writer.takeSettlementsBack();
     });
     return result;
 }
@@ -227,6 +232,9 @@ PushOutcome writeRemoteRow(SyncDatabase &remote, const QString &syncTable, SyncV
 void ensurePullTracking(SyncDatabase &remote)
 {
     ensurePulledChangesTable(remote);
+    // A pull reads the notes table by table.
+    remote.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS sync_pulled_changes_by_table ON "
+                                  "sync_pulled_changes (table_name, seq)"));
     remote.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS sync_mirror_state (key TEXT PRIMARY KEY, value TEXT)"));
     for (const QString &local : mirroredTables()) {
@@ -278,6 +286,7 @@ struct PushBatch
 {
     std::int64_t lastSeq = 0;
     std::vector<std::pair<QString, std::vector<SqlRow>>> rows;
+    std::set<QString> refusedSettlements; // set aside here, sent live as they were
 };
 
 constexpr int kPushBatch = 5000;
@@ -306,6 +315,8 @@ PushBatch readNotedRows(Connection &c, std::int64_t afterSeq)
             if (auto row = c.queryOne(one, {uuid}))
                 rows.push_back(std::move(*row));
         }
+        if (table == QLatin1String("payment_allocations"))
+            batch.refusedSettlements = writer.refusedSettlements();
         batch.rows.emplace_back(table, std::move(rows));
     }
     return batch;
@@ -410,46 +421,46 @@ std::shared_ptr<PulledBatch> readWholeTable(SyncDatabase &remote, const QString 
     return batch;
 }
 
-PulledBatch readPulledRows(SyncDatabase &remote, std::int64_t afterSeq)
+// The noted rows of one table after `afterSeq` up to `upToSeq`, at most kPullBatch notes: a
+// pull takes the tables in the walk's order, so a parent is in the book before its children
+// however the service ordered them (lines before their bills would wait in memory, and be
+// tried again after every batch).
+PulledBatch readPulledRows(SyncDatabase &remote, const QString &table, std::int64_t afterSeq,
+                           std::int64_t upToSeq)
 {
     PulledBatch batch;
     batch.refused = refusedRows(remote);
-    std::set<QString> byTable;
-    for (const SqlRow &note : remote.query(
-             QStringLiteral("SELECT seq, table_name FROM sync_pulled_changes WHERE seq > ? "
-                            "ORDER BY seq LIMIT ?"),
-             {afterSeq, std::int64_t(kPullBatch)})) {
-        batch.lastSeq = note.intValue("seq");
-        byTable.insert(note.text("table_name"));
+    const QString syncTable = remoteTableName(table);
+    const auto last = remote.queryOne(
+        QStringLiteral("SELECT max(seq) AS upto FROM (SELECT seq FROM sync_pulled_changes WHERE "
+                       "table_name = ? AND seq > ? AND seq <= ? ORDER BY seq LIMIT ?)"),
+        {syncTable, afterSeq, upToSeq, std::int64_t(kPullBatch)});
+    if (!last || isNull(last->value("upto")))
+        return batch;
+    batch.lastSeq = last->intValue("upto");
+    // One statement for the noted rows, not two per row: an initial download notes every row
+    // of the shop.
+    const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE table_name = "
+                                         "? AND seq > ? AND seq <= ?)");
+    const SqlArgs range{syncTable, afterSeq, batch.lastSeq};
+    std::set<QString> bad;
+    for (const SqlRow &row :
+         remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
+                          QStringLiteral(" WHERE id IN ") + noted + QStringLiteral(" AND ") +
+                          malformedCondition(syncTable),
+                      range)) {
+        bad.insert(row.text("id"));
+        batch.malformed.emplace_back(syncTable, row.text("id"),
+                                     malformedReason(syncTable, row.text("data")));
     }
-    // One statement per table for the noted rows, not two per row: an initial download notes
-    // every row of the shop.
-    const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE seq > ? AND "
-                                         "seq <= ? AND table_name = ?)");
-    for (const QString &table : mirroredTables()) {
-        const QString syncTable = remoteTableName(table);
-        if (!byTable.contains(syncTable))
-            continue;
-        const SqlArgs range{afterSeq, batch.lastSeq, syncTable};
-        std::set<QString> bad;
-        for (const SqlRow &row :
-             remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
-                              QStringLiteral(" WHERE id IN ") + noted + QStringLiteral(" AND ") +
-                              malformedCondition(syncTable),
-                          range)) {
-            bad.insert(row.text("id"));
-            batch.malformed.emplace_back(syncTable, row.text("id"),
-                                         malformedReason(syncTable, row.text("data")));
-        }
-        std::vector<SqlRow> rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
-                                                    QStringLiteral(" WHERE id IN ") + noted +
-                                                    QStringLiteral(" ORDER BY id"),
-                                                range);
-        if (!bad.empty())
-            std::erase_if(rows, [&](const SqlRow &row) { return bad.contains(row.text("id")); });
-        batch.rows.emplace_back(
-            table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
-    }
+    std::vector<SqlRow> rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
+                                                QStringLiteral(" WHERE id IN ") + noted +
+                                                QStringLiteral(" ORDER BY updated_at_ms"),
+                                            range);
+    if (!bad.empty())
+        std::erase_if(rows, [&](const SqlRow &row) { return bad.contains(row.text("id")); });
+    batch.rows.emplace_back(
+        table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
     return batch;
 }
 
@@ -681,6 +692,8 @@ QCoro::Task<void> SyncMirrorSession::pushChanges()
                         auto converted = localRowToRemote(table, row, orgId);
                         if (!converted)
                             continue;
+                        if (batch->refusedSettlements.contains(row.text("uuid")))
+                            setValue(*converted, QStringLiteral("deleted_at_ms"), std::monostate{});
                         const QString id = textOf(findValue(*converted, "id"));
                         switch (writeRemoteRow(remote, syncTable, std::move(*converted), device)) {
                         case PushOutcome::wrote:
@@ -712,6 +725,37 @@ QCoro::Task<void> SyncMirrorSession::pushChanges()
         wrote = wrote || any;
         if (pullAfter)
             m_pendingPull = true;
+        // A settlement or advance changed here (a bill voided with its settlements, say) can
+        // make room for one set aside, as the pull of the same change does on the others.
+        std::set<QString> advances;
+        for (const auto &[table, rows] : batch->rows) {
+            const bool settlements = table == QLatin1String("payment_allocations");
+            if (!settlements && table != QLatin1String("payments"))
+                continue;
+            for (const SqlRow &row : rows)
+                advances.insert(row.text(settlements ? "payment_uuid" : "uuid"));
+        }
+        if (!advances.empty()) {
+            auto settling = m_local.run([advances](Connection &c) {
+                return c.transaction([&] {
+                    SyncLocalWriter writer(c);
+                    writer.pauseCapture();
+                    writer.settleAdvancesAgain(advances);
+                    writer.finishDerivedValues();
+                    writer.resumeCapture();
+                    return std::pair(writer.takeRefusedSettlements(), writer.takeSettlementsBack());
+                });
+            });
+            auto [refused, back] = co_await settling;
+            if (!self)
+                co_return;
+            if (!refused.empty() || !back.empty()) {
+                auto noting = noteRefusedSettlements(std::move(refused), std::move(back));
+                co_await noting;
+                if (!self)
+                    co_return;
+            }
+        }
         const std::int64_t last = batch->lastSeq;
         releaseOnWorker(m_local, std::move(batch));
         auto forget =
@@ -727,45 +771,58 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
     QPointer<SyncMirrorSession> self(this);
     auto step7 = retryDeferredRows();
     co_await step7;
-    while (self && m_running) {
-        auto reading = m_remote.run([](SyncDatabase &remote) {
-            return std::make_shared<PulledBatch>(readPulledRows(remote, 0));
+    if (!self)
+        co_return;
+    // Notes made after this are the next pull's.
+    auto noting = m_remote.run([](SyncDatabase &remote) { return lastPulledSeq(remote); });
+    const std::int64_t upToSeq = co_await noting;
+    if (!self || upToSeq == 0)
+        co_return;
+    const auto readNotes = [this, upToSeq](const QString &table, std::int64_t afterSeq) {
+        return m_remote.run([table, afterSeq, upToSeq](SyncDatabase &remote) {
+            return std::make_shared<PulledBatch>(readPulledRows(remote, table, afterSeq, upToSeq));
         });
-        std::shared_ptr<PulledBatch> batch = co_await reading;
-        reading = {};
-        if (!self)
-            co_return;
-        if (batch->lastSeq == 0)
-            break;
-        m_refused = batch->refused;
-        for (const auto &[syncTable, id, why] : batch->malformed)
-            logMalformed(syncTable, id, why);
-        std::map<QString, std::vector<std::pair<QString, QString>>> malformed;
-        for (const auto &[syncTable, id, why] : batch->malformed)
-            malformed[syncTable].emplace_back(id, why);
-        for (auto &[syncTable, rows] : malformed) {
-            auto aside = setAsideReceived(std::move(rows), syncTable);
-            co_await aside;
+    };
+    for (const QString &table : mirroredTables()) {
+        QFuture<std::shared_ptr<PulledBatch>> next = readNotes(table, 0);
+        while (self && m_running) {
+            QFuture<std::shared_ptr<PulledBatch>> reading = std::exchange(next, {});
+            std::shared_ptr<PulledBatch> batch = co_await reading;
+            reading = {};
             if (!self)
                 co_return;
-        }
-        for (auto &[table, rows] : batch->rows) {
-            auto applying = applyRows(table, std::move(rows));
+            if (batch->lastSeq == 0)
+                break;
+            // The next notes are read from the sync file while these rows go into the book.
+            next = readNotes(table, batch->lastSeq);
+            m_refused = batch->refused;
+            if (!batch->malformed.empty()) {
+                std::vector<std::pair<QString, QString>> rows;
+                for (const auto &[syncTable, id, why] : batch->malformed) {
+                    logMalformed(syncTable, id, why);
+                    rows.emplace_back(id, why);
+                }
+                auto aside = setAsideReceived(std::move(rows), remoteTableName(table));
+                co_await aside;
+                if (!self)
+                    co_return;
+            }
+            auto applying = applyRows(table, std::move(batch->rows.front().second));
             co_await applying;
             if (!self)
                 co_return;
         }
-        auto retry = retryDeferredRows();
-        co_await retry;
-        if (!self)
+        if (!self || !m_running)
             co_return;
-        const std::int64_t last = batch->lastSeq;
-        auto forget = m_remote.run([last](SyncDatabase &remote) {
-            remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"),
-                           {last});
-        });
-        co_await forget;
     }
+    auto retry = retryDeferredRows();
+    co_await retry;
+    if (!self || !m_running)
+        co_return;
+    auto forget = m_remote.run([upToSeq](SyncDatabase &remote) {
+        remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"), {upToSeq});
+    });
+    co_await forget;
 }
 
 QCoro::Task<void> SyncMirrorSession::pullAllTables()
@@ -842,6 +899,42 @@ QCoro::Task<void> SyncMirrorSession::setAsideReceived(std::vector<std::pair<QStr
     co_await writing;
 }
 
+QCoro::Task<void>
+SyncMirrorSession::noteRefusedSettlements(std::vector<std::pair<QString, QString>> refused,
+                                          std::vector<QString> back)
+{
+    for (const auto &[uuid, why] : refused)
+        appLog(QStringLiteral("sync mirror: set aside a settlement beyond its advance: ") + uuid +
+               QStringLiteral(" (") + why + QLatin1Char(')'));
+    auto writing = m_remote.run([refused = std::move(refused),
+                                 back = std::move(back)](SyncDatabase &remote) {
+        ensureSetAsideTable(remote);
+        remote.transaction([&] {
+            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+            // Decided again at every pull that touches the advance: listed once while it lasts.
+            for (const auto &[uuid, why] : refused) {
+                remote.execute(
+                    QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                   "reason, set_aside_at) SELECT 'receive', "
+                                   "'payment_allocations', ?1, NULL, ?2, ?3 WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM sync_set_aside WHERE op = 'receive' AND "
+                                   "table_name = 'payment_allocations' AND row_id = ?1)"),
+                    {uuid, why, now});
+            }
+            for (const QString &uuid : back) {
+                remote.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE op = 'receive' AND "
+                                              "table_name = 'payment_allocations' AND row_id = ?"),
+                               {uuid});
+            }
+        });
+    });
+    QPointer<SyncMirrorSession> self(this);
+    co_await writing;
+    // The engine counts the set-aside changes again when it next looks at its queue.
+    if (self)
+        emit pushed();
+}
+
 QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
 {
     if (rows->empty())
@@ -874,6 +967,13 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
         }
         if (deferred.empty())
             m_deferred.erase(localTable);
+        if (!result.refusedSettlements.empty() || !result.settlementsBack.empty()) {
+            auto noting = noteRefusedSettlements(std::move(result.refusedSettlements),
+                                                 std::move(result.settlementsBack));
+            co_await noting;
+            if (!self)
+                co_return;
+        }
         if (!result.refused.empty()) {
             const QString syncTable = remoteTableName(localTable);
             for (const auto &[uuid, why] : result.refused)

@@ -75,6 +75,10 @@ private:
     // Rows that could not be applied go to the set-aside list with their reason.
     QCoro::Task<void> setAsideReceived(std::vector<std::pair<QString, QString>> rows,
                                        QString syncTable);
+    // Lists the settlements set aside for taking more than their advance holds, and takes
+    // those that fit again off the list.
+    QCoro::Task<void> noteRefusedSettlements(std::vector<std::pair<QString, QString>> refused,
+                                             std::vector<QString> back);
     void reportError(const QString &where, const std::exception &error);
 
     AppDatabase &m_local;

@@ -460,6 +460,182 @@ TEST(MoneyTravelsWhole, AnAdvanceSettledOnOneDeviceIsSettledOnTheOther)
                            {advance.uuid}));
 }
 
+// An advance for a party, and two bills of ₹1,180 for it, made on the device.
+struct Advance
+{
+    Sale first;
+    QString second;
+    QString payment;
+};
+
+Advance makeAdvance(Device &d, std::int64_t paise)
+{
+    Advance made{makeSale(d, QStringLiteral("Advance Payer")), {}, {}};
+    const std::int64_t party = idOf(d, QStringLiteral("parties"), made.first.partyUuid);
+    made.second = d.shop
+                      .wait(d.shop.invoices().createSale(
+                          test::billOf(kWall, {test::lineOf(std::nullopt, 1'000, 100'000)}, party)))
+                      .uuid;
+    made.payment = d.shop.run([&](Connection &c) {
+        PaymentsCompanion payment;
+        payment.partyId = std::optional<std::int64_t>(party);
+        payment.direction = QStringLiteral("in");
+        payment.amountPaise = paise;
+        payment.paymentDate = kWall;
+        payment.method = QStringLiteral("upi");
+        return PaymentsDao(c).insertOnAccountPayment(payment).uuid;
+    });
+    return made;
+}
+
+void settle(Device &d, const QString &payment, const QString &invoice, std::int64_t paise)
+{
+    d.shop.run([&](Connection &c) {
+        PaymentsDao(c).settleOnAccountPayment(
+            idOf(d, QStringLiteral("payments"), payment),
+            {{idOf(d, QStringLiteral("invoices"), invoice), paise}});
+    });
+}
+
+// What one book says of the advance: its paid bills, what is left to offer, and the
+// settlements it counts, as text.
+QString advanceOn(Device &d, const Advance &advance)
+{
+    return d.shop.run([&](Connection &c) -> QString {
+        const auto paid = [&](const QString &uuid) -> QString {
+            const auto bill = c.queryOne(
+                QStringLiteral("SELECT paid_paise, status FROM invoices WHERE uuid = ?"), {uuid});
+            if (!bill)
+                return QStringLiteral("no bill");
+            return QString::number(bill->intValue("paid_paise")) + QLatin1Char(' ') +
+                   bill->text("status");
+        };
+        std::int64_t left = 0;
+        for (const SqlRow &party : c.query(QStringLiteral("SELECT id FROM parties WHERE uuid = ?"),
+                                           {advance.first.partyUuid})) {
+            for (const auto &p : PaymentsDao(c).getPartyAdvancePayments(party.intValue("id")))
+                left += p.unallocatedPaise();
+        }
+        return paid(advance.first.invoiceUuid) + QStringLiteral(", ") + paid(advance.second) +
+               QStringLiteral(", left ") + QString::number(left);
+    });
+}
+
+QStringList setAsideRows(Device &d)
+{
+    QStringList rows;
+    for (const SetAsideChange &change : setAsideChanges(*d.remote))
+        rows << change.table + QLatin1Char('/') + change.rowId;
+    rows.sort();
+    return rows;
+}
+
+// The settlements of the advance in the book, oldest first.
+QStringList settlementsOf(Device &d, const QString &payment)
+{
+    return d.shop.run([&](Connection &c) {
+        QStringList uuids;
+        for (const SqlRow &row : c.query(QStringLiteral("SELECT uuid FROM payment_allocations "
+                                                        "WHERE payment_uuid = ? ORDER BY "
+                                                        "created_at, uuid"),
+                                         {payment}))
+            uuids << QStringLiteral("payment_allocations/") + row.text("uuid");
+        return uuids;
+    });
+}
+
+// The same ₹500 advance settled offline on two devices, ₹300 against one bill here and ₹400
+// against another there, both coming back in either order: every book keeps the earlier
+// settlement and sets the later one aside, seen in the status; no bill is paid by money that
+// is not there, and the balances agree.
+TEST(MoneyTravelsWhole, AnAdvanceSettledOfflineOnTwoDevicesIsNeverSpentTwice)
+{
+    for (const bool laterFirst : {false, true}) {
+        SCOPED_TRACE(laterFirst ? "the later settlement comes back first"
+                                : "the earlier settlement comes back first");
+        test::SyncServiceStandIn service;
+        Device a(service, QStringLiteral("tok-a"));
+        Device b(service, QStringLiteral("tok-b"));
+        clockAt(kWall);
+        const Advance advance = makeAdvance(a, 50'000);
+        ASSERT_TRUE(converge({&a, &b}));
+
+        offline(a);
+        offline(b);
+        clockAt(kWall + kMinute);
+        settle(a, advance.payment, advance.first.invoiceUuid, 30'000);
+        clockAt(kWall - 10 * kMinute + 2 * kMinute); // b's clock is ten minutes slow
+        settle(b, advance.payment, advance.second, 40'000);
+        // The earlier settlement by the clocks is b's; a's is the later one.
+        const QString later = settlementsOf(a, advance.payment).front();
+        for (Device *d : laterFirst ? std::vector{&a, &b} : std::vector{&b, &a}) {
+            online(*d);
+            ASSERT_TRUE(test::spinUntil([&] { return d->settled(); }, 20000));
+        }
+        ASSERT_TRUE(converge({&a, &b}));
+        for (Device *d : {&a, &b}) {
+            SCOPED_TRACE(d->deviceId.toStdString());
+            EXPECT_EQ(advanceOn(*d, advance),
+                      QStringLiteral("0 unpaid, 40000 partial, left 10000"));
+            ASSERT_TRUE(test::spinUntil([&] { return d->engine->snapshot().setAside == 1; }, 5000));
+            EXPECT_EQ(setAsideRows(*d), QStringList{later});
+            const auto aside = setAsideChanges(*d->remote);
+            EXPECT_TRUE(aside.front().reason.contains(QStringLiteral("against bill")))
+                << aside.front().reason.toStdString();
+            EXPECT_EQ(syncStatusChipFor(d->engine->snapshot())->label,
+                      QStringLiteral("Needs attention (1)"));
+        }
+        // The server keeps both as they were sent: what fits is decided on every device.
+        EXPECT_EQ(service.rowCount(QStringLiteral("payment_allocations")), 2);
+    }
+}
+
+// Three devices settle one ₹500 advance offline: ₹300, ₹400 and ₹200 in that order of their
+// clocks. Every book keeps the first and the third (they fit) and sets the second aside; when
+// the first bill is voided, the second fits again and the third no longer does, on every book
+// alike, the one that voided it among them.
+TEST(ThreeDevices, SettlementsBeyondTheirAdvanceAreSetAsideAlikeEverywhere)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    Device c(service, QStringLiteral("tok-c"));
+    clockAt(kWall);
+    const Advance advance = makeAdvance(a, 50'000);
+    ASSERT_TRUE(converge({&a, &b, &c}));
+
+    for (Device *d : {&a, &b, &c})
+        offline(*d);
+    clockAt(kWall + kMinute);
+    settle(a, advance.payment, advance.first.invoiceUuid, 30'000);
+    clockAt(kWall + 2 * kMinute);
+    settle(b, advance.payment, advance.second, 40'000);
+    clockAt(kWall + 3 * kMinute);
+    settle(c, advance.payment, advance.second, 20'000);
+    for (Device *d : {&c, &a, &b})
+        online(*d);
+    ASSERT_TRUE(converge({&a, &b, &c}));
+    const QStringList made = settlementsOf(a, advance.payment);
+    ASSERT_EQ(made.size(), 3);
+    for (Device *d : {&a, &b, &c}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        EXPECT_EQ(advanceOn(*d, advance), QStringLiteral("30000 partial, 20000 partial, left 0"));
+        EXPECT_EQ(setAsideRows(*d), QStringList{made[1]});
+    }
+
+    clockAt(kWall + 4 * kMinute);
+    ASSERT_TRUE(a.shop.wait(a.shop.invoices().deleteInvoice(
+        idOf(a, QStringLiteral("invoices"), advance.first.invoiceUuid))));
+    ASSERT_TRUE(converge({&a, &b, &c}));
+    for (Device *d : {&a, &b, &c}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        const QString text = advanceOn(*d, advance);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("40000 partial, left 10000")))
+            << text.toStdString();
+        EXPECT_EQ(setAsideRows(*d), QStringList{made[2]});
+    }
+}
+
 // Each book seeds a Cash account and expense categories of its own; the shop's devices end with
 // one Cash account, the drawer's money whole on it (what was booked to it before sync came on,
 // what each device books to it later, an edit made before the other device joined), and one set
