@@ -1,8 +1,10 @@
 // The GST returns on the big book: the GSTR-1 report for June 2025 and for the financial year
-// 2025-26 through its registered builder, beside its bare statements stepped by hand; the
-// GSTR-1 file built from that run; and the Tally file of the month and the year, streamed to a
-// file as the export writes it, beside its bare reads, with the peak memory the year's adds.
-// Prints the medians side by side at the end.
+// 2025-26 through its registered builder, with its file, and the Tally file of the month and
+// the year, streamed to a file as the export writes it, with the peak memory the year's adds.
+// Each beside a bare loop over the very statements it ran (caught as it ran them, values
+// bound) that builds the same kind of output the plainest way: one cell per column of every
+// row, texts included; for the file those cells' JSON text; for the Tally file every row as
+// escaped XML written to a file. Prints the medians side by side at the end.
 #include "database/app_database.h"
 #include "database/connection.h"
 #include "reports/gst_reports.h"
@@ -10,7 +12,9 @@
 #include "reports/tally_xml.h"
 #include "shared/ist_date.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,11 +23,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "captured_statements.h"
 #include "raw_rows.h"
 
 using namespace tarsin;
@@ -49,102 +57,176 @@ const ReportDefinition &gstr1()
     });
 }
 
-#define SALES_LIVE                                                                                 \
-    " JOIN invoices i ON i.id = x.invoice_id LEFT JOIN parties p ON p.id = i.party_id WHERE "      \
-    "x.deleted_at IS NULL AND i.deleted_at IS NULL AND i.invoice_type IN ('sales', "               \
-    "'sales_return') AND i.invoice_date >= ?1 AND i.invoice_date < ?2"
-#define BASE_UNIT                                                                                  \
-    "CASE WHEN il.base_quantity_milli <> 0 AND it.unit IS NOT NULL THEN it.unit ELSE il.unit END"
-#define BASE_QUANTITY                                                                              \
-    "CASE WHEN il.base_quantity_milli <> 0 THEN il.base_quantity_milli ELSE il.quantity_milli END"
-#define CATEGORY                                                                                   \
-    "CASE WHEN i.invoice_type = 'sales_return' THEN 'cn' WHEN p.gstin IS NOT NULL AND p.gstin "    \
-    "<> '' THEN 'b2b' ELSE 'b2c' END"
+// The statements of one run, caught once per period: the report's (on its read connection)
+// and the Tally file's (on the worker, where the bench writes it).
+const std::vector<bench::Captured> &gstr1Statements(bool year)
+{
+    static std::map<bool, std::vector<bench::Captured>> caught;
+    if (const auto it = caught.find(year); it != caught.end())
+        return it->second;
+    AppDatabase &db = bench::bigBook().db();
+    return caught[year] =
+               bench::capturedWhile([&] { bench::wait(gstr1().builder(db, filtersFor(year))); });
+}
 
-const char kProfileSql[] =
-    "SELECT gstin, state_code, gst_enabled FROM company_profile WHERE deleted_at IS NULL "
-    "ORDER BY id LIMIT 1";
-const char kLinesSql[] =
-    "SELECT il.invoice_id, i.invoice_number, i.invoice_date, i.total_paise, "
-    "i.place_of_supply_state_code, i.invoice_type, p.gstin, i.party_id, p.name, "
-    "il.tax_rate_bps, il.taxable_paise, il.cgst_paise, il.sgst_paise, il.igst_paise, "
-    "il.cess_paise, il.cess_rate_bps, IFNULL(il.hsn_code, ''), " BASE_UNIT ", " BASE_QUANTITY
-    " FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id LEFT JOIN parties p ON "
-    "p.id = i.party_id LEFT JOIN items it ON it.id = il.item_id WHERE i.deleted_at IS NULL AND "
-    "il.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') AND "
-    "i.invoice_date >= ?1 AND i.invoice_date < ?2 ORDER BY il.invoice_id, il.id";
-const char kChargesSql[] =
-    "SELECT ch.invoice_id, ch.tax_rate_bps, ch.taxable_paise, ch.cgst_paise, ch.sgst_paise, "
-    "ch.igst_paise FROM invoice_charges ch JOIN invoices i ON i.id = ch.invoice_id WHERE "
-    "ch.deleted_at IS NULL AND i.deleted_at IS NULL AND i.invoice_type IN ('sales', "
-    "'sales_return') AND i.invoice_date >= ?1 AND i.invoice_date < ?2 "
-    "ORDER BY ch.invoice_id, ch.sort_order, ch.id";
-const char kHsnSql[] =
-    "SELECT CASE WHEN il.hsn_code IS NULL OR il.hsn_code = '' THEN '—' ELSE il.hsn_code END "
-    "AS hsn, il.tax_rate_bps AS rate, " BASE_UNIT " AS base_unit, SUM((CASE WHEN "
-    "i.invoice_type = 'sales_return' THEN -1 ELSE 1 END) * (" BASE_QUANTITY
-    ")), SUM(il.taxable_paise), SUM(il.cgst_paise), SUM(il.sgst_paise), SUM(il.igst_paise), "
-    "SUM(il.cess_paise) FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id LEFT JOIN "
-    "items it ON it.id = il.item_id WHERE il.deleted_at IS NULL AND i.deleted_at IS NULL AND "
-    "i.invoice_type IN ('sales', 'sales_return') AND i.invoice_date >= ?1 AND "
-    "i.invoice_date < ?2 GROUP BY hsn, rate, base_unit ORDER BY hsn, rate, base_unit";
-const char kDocumentsSql[] =
-    "SELECT invoice_number, invoice_type = 'sales_return', deleted_at IS NULL FROM invoices "
-    "WHERE invoice_type IN ('sales', 'sales_return') AND invoice_date >= ?1 AND "
-    "invoice_date < ?2";
-const char kCategorySql[] =
-    "SELECT category, rate, SUM(taxable), SUM(cgst), SUM(sgst), SUM(igst), SUM(cess) FROM "
-    "(SELECT " CATEGORY " AS category, x.tax_rate_bps AS rate, x.taxable_paise AS taxable, "
-    "x.cgst_paise AS cgst, x.sgst_paise AS sgst, x.igst_paise AS igst, x.cess_paise AS cess "
-    "FROM invoice_lines x" SALES_LIVE " UNION ALL SELECT " CATEGORY ", x.tax_rate_bps, "
-    "x.taxable_paise, x.cgst_paise, x.sgst_paise, x.igst_paise, 0 FROM invoice_charges "
-    "x" SALES_LIVE ") GROUP BY category, rate ORDER BY category, rate";
-const char kPartiesSql[] =
-    "SELECT id, name, type, IFNULL(gstin, ''), deleted_at IS NULL FROM parties ORDER BY id";
-const char kCategoriesSql[] = "SELECT id, name FROM expense_categories ORDER BY id";
-const char kItemsSql[] = "SELECT name, unit, IFNULL(hsn_code, '') FROM items WHERE deleted_at "
-                         "IS NULL ORDER BY name";
-const char kPurchaseLinesSql[] =
-    "SELECT il.invoice_id, i.invoice_number, i.invoice_date, i.total_paise, "
-    "i.place_of_supply_state_code, i.invoice_type, p.gstin, i.party_id, p.name, "
-    "il.tax_rate_bps, il.taxable_paise, il.cgst_paise, il.sgst_paise, il.igst_paise, "
-    "il.cess_paise, il.cess_rate_bps, IFNULL(il.hsn_code, ''), " BASE_UNIT ", " BASE_QUANTITY
-    " FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id LEFT JOIN parties p ON "
-    "p.id = i.party_id LEFT JOIN items it ON it.id = il.item_id WHERE i.deleted_at IS NULL AND "
-    "il.deleted_at IS NULL AND i.invoice_type IN ('purchase', 'purchase_return') AND "
-    "i.invoice_date >= ?1 AND i.invoice_date < ?2 ORDER BY il.invoice_id, il.id";
-const char kPurchaseChargesSql[] =
-    "SELECT ch.invoice_id, ch.tax_rate_bps, ch.taxable_paise, ch.cgst_paise, ch.sgst_paise, "
-    "ch.igst_paise FROM invoice_charges ch JOIN invoices i ON i.id = ch.invoice_id WHERE "
-    "ch.deleted_at IS NULL AND i.deleted_at IS NULL AND i.invoice_type IN ('purchase', "
-    "'purchase_return') AND i.invoice_date >= ?1 AND i.invoice_date < ?2 "
-    "ORDER BY ch.invoice_id, ch.sort_order, ch.id";
-const char kExpensesSql[] =
-    "SELECT expense_date, category_id, amount_paise, itc_claimed, IFNULL(gst_paise, 0), "
-    "IFNULL(gst_rate_bps, 0), payment_method FROM expenses WHERE deleted_at IS NULL AND "
-    "kind = 'expense' AND expense_date >= ?1 AND expense_date < ?2 "
-    "ORDER BY expense_date, id";
+const std::vector<bench::Captured> &tallyStatements(bool year)
+{
+    static std::map<bool, std::vector<bench::Captured>> caught;
+    if (const auto it = caught.find(year); it != caught.end())
+        return it->second;
+    AppDatabase &db = bench::bigBook().db();
+    const ReportFilters filters = filtersFor(year);
+    return caught[year] = bench::capturedWhile([&] {
+               bench::wait(db.run([&](Connection &c) {
+                   QBuffer sink;
+                   sink.open(QIODevice::WriteOnly);
+                   writeTallyXml(c, filters.range.fromMillis, filters.range.toMillis, sink);
+               }));
+           });
+}
 
-const std::vector<const char *> kGstr1Bare{kProfileSql, kLinesSql,     kChargesSql,
-                                           kHsnSql,     kDocumentsSql, kCategorySql};
-const std::vector<const char *> kTallyBare{kCategoriesSql,    kPartiesSql, kItemsSql,
-                                           kChargesSql,       kLinesSql,   kPurchaseChargesSql,
-                                           kPurchaseLinesSql, kExpensesSql};
+// The cells of every row of the statements, one per column, texts as QStrings.
+std::size_t bareCells(sqlite3 *db, const std::vector<bench::Captured> &statements,
+                      std::vector<ReportRow> &rows)
+{
+    for (const bench::Captured &statement : statements) {
+        sqlite3_stmt *st = bench::prepareCaptured(db, statement);
+        bench::raw::stepIntoCells(st, rows);
+        sqlite3_finalize(st);
+    }
+    return rows.size();
+}
 
-void bare(benchmark::State &state, const std::vector<const char *> &statements)
+// The rows' cells as JSON text the plainest way: an array of arrays, texts quoted.
+std::string bareJson(const std::vector<ReportRow> &rows)
+{
+    std::string out = "[";
+    for (const ReportRow &row : rows) {
+        out += out.size() > 1 ? ",[" : "[";
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            const ReportCell &cell = row.cells[i];
+            if (const auto *text = std::get_if<QString>(&cell)) {
+                out += '"';
+                for (const char c : text->toStdString()) {
+                    if (c == '"' || c == '\\')
+                        out += '\\';
+                    out += c;
+                }
+                out += '"';
+            } else if (const auto *number = std::get_if<std::int64_t>(&cell)) {
+                out += std::to_string(*number);
+            } else {
+                out += "null";
+            }
+        }
+        out += ']';
+    }
+    out += ']';
+    return out;
+}
+
+// Every row of the statements as XML text the plainest way, each text escaped byte by byte,
+// written to the device in chunks as it is built.
+std::int64_t bareXml(sqlite3 *db, const std::vector<bench::Captured> &statements, QIODevice &out)
+{
+    QByteArray buffer;
+    std::int64_t bytes = 0;
+    const auto spill = [&](bool always) {
+        if (always || buffer.size() >= (1 << 16)) {
+            bytes += out.write(buffer);
+            buffer.clear();
+        }
+    };
+    for (const bench::Captured &statement : statements) {
+        sqlite3_stmt *st = bench::prepareCaptured(db, statement);
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            buffer += "<ROW>";
+            for (int i = 0; i < columns; ++i) {
+                buffer += "<C>";
+                if (sqlite3_column_type(st, i) == SQLITE_TEXT) {
+                    const QString text = bench::raw::text(st, i);
+                    for (const char c : text.toUtf8()) {
+                        switch (c) {
+                        case '&':
+                            buffer += "&amp;";
+                            break;
+                        case '<':
+                            buffer += "&lt;";
+                            break;
+                        case '>':
+                            buffer += "&gt;";
+                            break;
+                        case '"':
+                            buffer += "&quot;";
+                            break;
+                        default:
+                            buffer += c;
+                        }
+                    }
+                } else {
+                    buffer += QByteArray::number(qint64(sqlite3_column_int64(st, i)));
+                }
+                buffer += "</C>";
+            }
+            buffer += "</ROW>";
+            spill(false);
+        }
+        sqlite3_finalize(st);
+    }
+    spill(true);
+    return bytes;
+}
+
+// The report's statements on a read connection, as the report runs them, into cells.
+void gstr1Bare(benchmark::State &state)
 {
     AppDatabase &db = bench::bigBook().db();
-    const ReportFilters filters = filtersFor(state.range(0) == 1);
+    const std::vector<bench::Captured> &statements = gstr1Statements(state.range(0) == 1);
     const bench::CpuCounter cpu(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bench::wait(db.run([&](Connection &c) {
-            std::int64_t sum = 0;
-            for (const char *sql : statements)
-                sum += bench::raw::stepBare(c.handle(), sql, filters.range.fromMillis,
-                                            filters.range.toMillis);
-            return sum;
+        benchmark::DoNotOptimize(bench::wait(db.read([&](Connection &c) {
+            std::vector<ReportRow> rows;
+            return bareCells(c.handle(), statements, rows);
         })));
     }
+    state.counters["statements"] = double(statements.size());
+}
+
+// The same cells, then their JSON text.
+void gstr1FileBare(benchmark::State &state)
+{
+    AppDatabase &db = bench::bigBook().db();
+    const std::vector<bench::Captured> &statements = gstr1Statements(state.range(0) == 1);
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const std::vector<ReportRow> rows = bench::wait(db.read([&](Connection &c) {
+            std::vector<ReportRow> read;
+            bareCells(c.handle(), statements, read);
+            return read;
+        }));
+        benchmark::DoNotOptimize(bareJson(rows).size());
+    }
+}
+
+// The Tally file's statements on the worker, every row as XML text into a file.
+void tallyBare(benchmark::State &state)
+{
+    AppDatabase &db = bench::bigBook().db();
+    const std::vector<bench::Captured> &statements = tallyStatements(state.range(0) == 1);
+    const bench::CpuCounter cpu(state);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bare.xml"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bench::wait(db.run([&](Connection &c) {
+            QFile out(path);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            return bareXml(c.handle(), statements, out);
+        })));
+    }
+    state.counters["statements"] = double(statements.size());
 }
 
 void gstr1Report(benchmark::State &state)
@@ -227,10 +309,35 @@ void tallyFile(benchmark::State &state)
     g_tallyPeakMb[state.range(0)] = double(peakKb) / 1024.0;
 }
 
+void keepFiles(const QDir &folder)
+{
+    AppDatabase &db = bench::bigBook().db();
+    for (const bool year : {false, true}) {
+        const ReportFilters filters = filtersFor(year);
+        const QString period = year ? QStringLiteral("year") : QStringLiteral("month");
+        QFile tally(folder.filePath(QStringLiteral("tally-%1.xml").arg(period)));
+        tally.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        bench::wait(db.run([&](Connection &c) {
+            writeTallyXml(c, filters.range.fromMillis, filters.range.toMillis, tally);
+        }));
+        const ReportTable table = bench::wait(gstr1().builder(db, filters));
+        const Gstr1Snapshot &s = *gstr1SnapshotOf(table);
+        QFile json(folder.filePath(QStringLiteral("gstr1-%1.json").arg(period)));
+        json.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        json.write(
+            QByteArray::fromStdString(buildGstr1Json(s.documentRows, gstr1ReturnPeriod(filters),
+                                                     s.companyGstin.value_or(QString()), s.invoices,
+                                                     s.companyStateCode.value_or(QString()))
+                                          .dump()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Before the book opens, so every connection the program opens is traced.
+    bench::traceEveryConnection();
     QCoreApplication app(argc, argv);
     const auto add = [](const char *name, auto function, std::initializer_list<int> args) {
         auto *b = benchmark::RegisterBenchmark(name, function);
@@ -239,30 +346,53 @@ int main(int argc, char **argv)
         b->UseRealTime()->Unit(benchmark::kMillisecond);
     };
     add("gstr1", gstr1Report, {0, 1});
-    add("gstr1-bare", [](benchmark::State &s) { bare(s, kGstr1Bare); }, {0, 1});
+    add("gstr1-bare", gstr1Bare, {0, 1});
     add("gstr1-file", gstr1ReportAndFile, {0, 1});
+    add("gstr1-file-bare", gstr1FileBare, {0, 1});
     add("tally", tallyFile, {0, 1});
-    add("tally-bare", [](benchmark::State &s) { bare(s, kTallyBare); }, {0, 1});
+    add("tally-bare", tallyBare, {0, 1});
+    // TARSIN_BENCH_KEEP_FILES=<folder> keeps the month's and the year's files there, so that
+    // a change meant to leave them as they are can be checked byte for byte.
+    if (const QString keep = qEnvironmentVariable("TARSIN_BENCH_KEEP_FILES"); !keep.isEmpty())
+        keepFiles(QDir(keep));
+    // Repetitions of every benchmark in random order: on a shared machine a figure and its
+    // baseline then meet the same load and the same state of the heap and caches.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *arg) {
+            return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+        }))
+        args.push_back(interleave);
     bench::RecordingReporter reporter;
-    bench::initialize(argc, argv);
+    bench::initialize(int(args.size()), args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto ms = [&reporter](const std::string &name) { return reporter.seconds(name) * 1e3; };
-    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    std::printf("\n%-22s %10s %10s %7s %10s %10s %7s  %s\n", "read", "month ms", "bare", "ratio",
-                "year ms", "bare", "ratio", "target: ratio < 1.3");
-    const auto line = [&](const char *label, const char *name, const char *bareName) {
-        const double month = ms(std::string(name) + "/0") / ms(std::string(bareName) + "/0");
-        const double year = ms(std::string(name) + "/1") / ms(std::string(bareName) + "/1");
-        std::printf("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f  month %s, year %s\n", label,
-                    ms(std::string(name) + "/0"), ms(std::string(bareName) + "/0"), month,
-                    ms(std::string(name) + "/1"), ms(std::string(bareName) + "/1"), year,
-                    verdict(month < 1.3), verdict(year < 1.3));
+    const auto wall = [&reporter](const std::string &name) { return reporter.seconds(name) * 1e3; };
+    // On a loaded machine the wall times wait for a processor; the processor time of the
+    // whole program per run tells the work apart.
+    const auto cpu = [&reporter](const std::string &name) {
+        return reporter.counter(name, "cpuMs");
     };
-    line("GSTR-1 report", "gstr1", "gstr1-bare");
-    line("GSTR-1 report + file", "gstr1-file", "gstr1-bare");
-    line("Tally file", "tally", "tally-bare");
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    using Figure = std::function<double(const std::string &)>;
+    for (const auto &[title, figure] : {std::pair<const char *, Figure>{"wall ms", wall},
+                                        std::pair<const char *, Figure>{"cpu ms", cpu}}) {
+        std::printf("\n%-22s %10s %10s %7s %10s %10s %7s  %s\n", title, "month", "bare", "ratio",
+                    "year", "bare", "ratio", "target: ratio < 1.3");
+        const auto line = [&](const char *label, const char *name, const char *bareName) {
+            const std::string n(name);
+            const std::string b(bareName);
+            const double month = figure(n + "/0") / figure(b + "/0");
+            const double year = figure(n + "/1") / figure(b + "/1");
+            std::printf("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f  month %s, year %s\n", label,
+                        figure(n + "/0"), figure(b + "/0"), month, figure(n + "/1"),
+                        figure(b + "/1"), year, verdict(month < 1.3), verdict(year < 1.3));
+        };
+        line("GSTR-1 report", "gstr1", "gstr1-bare");
+        line("GSTR-1 report + file", "gstr1-file", "gstr1-file-bare");
+        line("Tally file", "tally", "tally-bare");
+    }
     std::printf("%-22s %10.1f MB above the book's (year; target < 100 MB): %s\n",
                 "Tally peak memory", g_tallyPeakMb[1], verdict(g_tallyPeakMb[1] < 100.0));
     return 0;

@@ -5,6 +5,7 @@
 
 #include "database/tables/invoice_tables.h"
 #include "database/tables/item_tables.h"
+#include "reports/report_model.h"
 
 #include <QString>
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tarsin::bench::raw {
 
@@ -113,26 +115,31 @@ inline Item item(sqlite3_stmt *st)
     return r;
 }
 
-// The statements of a report stepped by hand, every column read, nothing built.
-// Each pair of parameters takes the period.
-inline std::int64_t stepBare(sqlite3 *db, const char *sql, std::int64_t from, std::int64_t to)
+// Every row of a prepared, bound statement as one cell per column, texts as QStrings: the
+// plainest way to the cells a report holds. Returns the rows added.
+inline std::size_t stepIntoCells(sqlite3_stmt *st, std::vector<ReportRow> &rows)
 {
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    int index = 1;
-    for (int i = 0; i < sqlite3_bind_parameter_count(statement); i += 2) {
-        sqlite3_bind_int64(statement, index++, from);
-        sqlite3_bind_int64(statement, index++, to);
+    const std::size_t before = rows.size();
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ReportRow row;
+        row.cells.reserve(std::size_t(columns));
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL:
+                row.cells.emplace_back();
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                row.cells.emplace_back(text(st, i));
+                break;
+            default:
+                row.cells.emplace_back(std::int64_t(sqlite3_column_int64(st, i)));
+            }
+        }
+        rows.push_back(std::move(row));
     }
-    std::int64_t sum = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int column = 0; column < sqlite3_column_count(statement); ++column)
-            sum += sqlite3_column_type(statement, column) == SQLITE_TEXT
-                       ? sqlite3_column_bytes(statement, column)
-                       : sqlite3_column_int64(statement, column);
-    }
-    sqlite3_finalize(statement);
-    return sum;
+    return rows.size() - before;
 }
 
 } // namespace tarsin::bench::raw

@@ -9,23 +9,24 @@
 #include "reports/report_registry.h"
 #include "shared/ist_date.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "big_book.h"
+#include "captured_statements.h"
+#include "raw_rows.h"
 #include "verdict.h"
 
 using namespace tarsin;
@@ -58,131 +59,17 @@ const ReportDefinition &definition(const char *id)
     std::abort();
 }
 
-// One statement as the report ran it: its text and the values bound to it, so the bare loop
-// prepares the very same statement (a literal in place of a parameter can change the plan).
-struct Captured
-{
-    std::string sql;
-    std::vector<std::pair<int, std::string>> values; // parameter, SQL literal: 12, 'text', NULL
-};
-
-// Past a quoted literal starting at p (a '' inside it is a quote of the text).
-const char *pastQuoted(const char *p)
-{
-    ++p;
-    while (*p) {
-        if (*p == '\'' && p[1] == '\'')
-            p += 2;
-        else if (*p == '\'')
-            return p + 1;
-        else
-            ++p;
-    }
-    return p;
-}
-
-// The literals sqlite3_expanded_sql put where the text has its parameters.
-std::vector<std::pair<int, std::string>> boundValues(const char *sql, const char *expanded)
-{
-    std::vector<std::pair<int, std::string>> values;
-    int highest = 0;
-    const char *a = sql;
-    const char *b = expanded;
-    while (*a && *b) {
-        if (*a == '\'') { // a literal of the text itself, the same in both
-            const char *end = pastQuoted(a);
-            b += end - a;
-            a = end;
-        } else if (*a == '?') {
-            ++a;
-            int number = 0;
-            while (std::isdigit(static_cast<unsigned char>(*a)))
-                number = number * 10 + (*a++ - '0');
-            // "?" is the one after the highest so far, "?N" is N.
-            number = number > 0 ? number : highest + 1;
-            highest = std::max(highest, number);
-            const char *start = b;
-            if (*b == '\'') {
-                b = pastQuoted(b);
-            } else {
-                while (*b && *b != ' ' && *b != ',' && *b != ')' && *b != ';')
-                    ++b;
-            }
-            values.emplace_back(number, std::string(start, b));
-        } else {
-            ++a;
-            ++b;
-        }
-    }
-    return values;
-}
-
-void bindLiteral(sqlite3_stmt *st, int index, const std::string &literal)
-{
-    if (literal == "NULL") {
-        sqlite3_bind_null(st, index);
-    } else if (literal.front() == '\'') {
-        std::string text;
-        for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
-            text += literal[i];
-            if (literal[i] == '\'' && literal[i + 1] == '\'')
-                ++i;
-        }
-        sqlite3_bind_text(st, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
-    } else if (literal.find_first_of(".eE") != std::string::npos) {
-        sqlite3_bind_double(st, index, std::stod(literal));
-    } else {
-        sqlite3_bind_int64(st, index, std::stoll(literal));
-    }
-}
-
-// The statements a report runs, as every connection of the program runs them: a trace on each
-// connection opened keeps the reads, with their values, while a capture is on.
-std::atomic<bool> g_capturing{false};
-std::mutex g_capturedMutex;
-std::vector<Captured> g_captured;
-
-int keepStatement(unsigned type, void *, void *statement, void *)
-{
-    if (type != SQLITE_TRACE_STMT || !g_capturing.load())
-        return 0;
-    auto *st = static_cast<sqlite3_stmt *>(statement);
-    const char *sql = sqlite3_sql(st);
-    if (!sql || (std::strncmp(sql, "SELECT", 6) != 0 && std::strncmp(sql, "WITH", 4) != 0))
-        return 0;
-    char *expanded = sqlite3_expanded_sql(st);
-    if (expanded) {
-        const std::lock_guard lock(g_capturedMutex);
-        g_captured.push_back({sql, boundValues(sql, expanded)});
-        sqlite3_free(expanded);
-    }
-    return 0;
-}
-
-int traceConnection(sqlite3 *db, char **, const sqlite3_api_routines *)
-{
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, keepStatement, nullptr);
-    return SQLITE_OK;
-}
-
 // The statements of one run of the report, caught once per report and period.
-const std::vector<Captured> &statementsOf(const ReportDefinition &entry, bool year)
+const std::vector<bench::Captured> &statementsOf(const ReportDefinition &entry, bool year)
 {
-    static std::map<std::pair<QString, bool>, std::vector<Captured>> caught;
+    static std::map<std::pair<QString, bool>, std::vector<bench::Captured>> caught;
     const auto key = std::pair{entry.id, year};
     const auto it = caught.find(key);
     if (it != caught.end())
         return it->second;
     AppDatabase &db = bench::bigBook().db();
-    {
-        const std::lock_guard lock(g_capturedMutex);
-        g_captured.clear();
-    }
-    g_capturing = true;
-    bench::wait(entry.builder(db, filtersFor(year)));
-    g_capturing = false;
-    const std::lock_guard lock(g_capturedMutex);
-    return caught[key] = g_captured;
+    return caught[key] =
+               bench::capturedWhile([&] { bench::wait(entry.builder(db, filtersFor(year))); });
 }
 
 // A report through the program: range(0) is 0 for the month, 1 for the year.
@@ -201,37 +88,15 @@ void report(benchmark::State &state, const char *id)
 void bare(benchmark::State &state, const char *id)
 {
     AppDatabase &db = bench::bigBook().db();
-    const std::vector<Captured> &statements = statementsOf(definition(id), state.range(0) == 1);
+    const std::vector<bench::Captured> &statements =
+        statementsOf(definition(id), state.range(0) == 1);
     const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(bench::wait(db.read([&](Connection &c) {
             ReportTable table;
-            for (const Captured &statement : statements) {
-                sqlite3_stmt *st = nullptr;
-                sqlite3_prepare_v2(c.handle(), statement.sql.c_str(), -1, &st, nullptr);
-                for (const auto &[index, literal] : statement.values)
-                    bindLiteral(st, index, literal);
-                const int columns = sqlite3_column_count(st);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    ReportRow row;
-                    row.cells.reserve(std::size_t(columns));
-                    for (int i = 0; i < columns; ++i) {
-                        switch (sqlite3_column_type(st, i)) {
-                        case SQLITE_NULL:
-                            row.cells.emplace_back();
-                            break;
-                        case SQLITE_TEXT:
-                        case SQLITE_BLOB:
-                            row.cells.emplace_back(QString::fromUtf8(
-                                reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                sqlite3_column_bytes(st, i)));
-                            break;
-                        default:
-                            row.cells.emplace_back(std::int64_t(sqlite3_column_int64(st, i)));
-                        }
-                    }
-                    table.rows.push_back(std::move(row));
-                }
+            for (const bench::Captured &statement : statements) {
+                sqlite3_stmt *st = bench::prepareCaptured(c.handle(), statement);
+                bench::raw::stepIntoCells(st, table.rows);
                 sqlite3_finalize(st);
             }
             return table.rows.size();
@@ -268,14 +133,43 @@ void exportXlsx(benchmark::State &state)
 }
 BENCHMARK(exportXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The header of the PDF, fixed so that two runs give the same file.
+ReportPdfHeader pdfHeader()
+{
+    ReportPdfHeader header;
+    header.shopName = QStringLiteral("Bench Traders");
+    header.printedAtMillis = kApril;
+    return header;
+}
+
 void exportPdf(benchmark::State &state)
 {
     const ReportTable &table = everyBill();
     const InvoiceFonts &fonts = loadInvoiceFonts();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(buildReportPdf(table, ReportPdfHeader{}, fonts).size());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = buildReportPdf(table, pdfHeader(), fonts).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(exportPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first `rows` rows of the register as PDF, CSV and XLSX, kept to be looked at.
+void keepFiles(const QDir &folder, qsizetype rows)
+{
+    ReportTable table = everyBill();
+    if (qsizetype(table.rows.size()) > rows)
+        table.rows.resize(std::size_t(rows));
+    const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    };
+    write(QStringLiteral("register.pdf"), buildReportPdf(table, pdfHeader(), loadInvoiceFonts()));
+    write(QStringLiteral("register.csv"), reportTableToCsv(table).toUtf8());
+    write(QStringLiteral("register.xlsx"), reportTableToXlsx(table));
+}
 
 } // namespace
 
@@ -285,7 +179,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Before the book opens, so every connection the program opens is traced.
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
+    bench::traceEveryConnection();
     QGuiApplication gui(argc, argv);
     std::vector<std::string> ids;
     for (const ReportDefinition &entry : definitions())
@@ -304,8 +198,24 @@ int main(int argc, char **argv)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
+    // TARSIN_BENCH_KEEP_FILES=<folder> keeps the exports of the register's first rows there
+    // (TARSIN_BENCH_KEEP_ROWS of them, 300 unless set), to look at and to compare two builds.
+    if (const QString keep = qEnvironmentVariable("TARSIN_BENCH_KEEP_FILES"); !keep.isEmpty()) {
+        const qsizetype rows = qEnvironmentVariableIsSet("TARSIN_BENCH_KEEP_ROWS")
+                                   ? qEnvironmentVariableIntValue("TARSIN_BENCH_KEEP_ROWS")
+                                   : 300;
+        keepFiles(QDir(keep), rows);
+    }
+    // Repetitions of every benchmark in random order: on a shared machine a figure and its
+    // baseline then meet the same load and the same state of the heap and caches.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *arg) {
+            return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+        }))
+        args.push_back(interleave);
     bench::RecordingReporter reporter;
-    bench::initialize(argc, argv);
+    bench::initialize(int(args.size()), args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

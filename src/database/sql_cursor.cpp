@@ -83,6 +83,34 @@ std::optional<QString> SqlCursor::optTextAt(int column) const
     return textAt(column);
 }
 
+QString SqlCursor::textAt(int column, SqlTextPool &pool) const
+{
+    if (isNull(column))
+        return {};
+    return pool.text(utf8At(column));
+}
+
+std::optional<QString> SqlCursor::optTextAt(int column, SqlTextPool &pool) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return pool.text(utf8At(column));
+}
+
+QString SqlTextPool::text(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return QString(QLatin1StringView(""));
+    // The key borrows the row's bytes for the look-up; only a new value is copied.
+    const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+    if (const auto it = m_texts.constFind(key); it != m_texts.cend())
+        return *it;
+    QString value = QString::fromUtf8(utf8);
+    if (m_texts.size() < kLimit)
+        m_texts.insert(QByteArray(utf8.data(), utf8.size()), value);
+    return value;
+}
+
 QByteArrayView SqlCursor::utf8At(int column) const
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));

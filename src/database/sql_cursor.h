@@ -2,7 +2,9 @@
 
 #include "database/sql_arg.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -14,6 +16,20 @@ struct sqlite3_stmt;
 namespace tarsin {
 
 class Connection;
+
+// Texts that repeat from row to row (units, HSN codes, party names, bill kinds), each distinct
+// value read into one shared QString, so a long read allocates per distinct text rather than
+// per row. Keeps at most kLimit values; past that, texts are read as they come.
+class SqlTextPool final
+{
+public:
+    static constexpr qsizetype kLimit = 8192;
+
+    QString text(QByteArrayView utf8);
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
 
 // The current row of a statement stepped by forEachRow, read in place by column position: no
 // row of variants is built, so a long report reads each value once, straight into its own
@@ -33,6 +49,9 @@ public:
     // NULL gives the null QString.
     QString textAt(int column) const;
     std::optional<QString> optTextAt(int column) const;
+    // The same, shared through the pool with every equal text read before.
+    QString textAt(int column, SqlTextPool &pool) const;
+    std::optional<QString> optTextAt(int column, SqlTextPool &pool) const;
     // The text's own bytes, for comparing a stored code without building a string; valid
     // until the cursor moves on.
     QByteArrayView utf8At(int column) const;

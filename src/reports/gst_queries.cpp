@@ -88,6 +88,8 @@ void forEachGstBill(Connection &c, std::int64_t from, std::int64_t to, const QSt
                    charges[r.intAt(0)].push_back(
                        {r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4), r.intAt(5)});
                });
+    // Kinds, places, parties, HSN codes and units repeat from bill to bill.
+    SqlTextPool pool;
     Gstr1Invoice current;
     bool started = false;
     const auto finish = [&] {
@@ -126,15 +128,15 @@ void forEachGstBill(Connection &c, std::int64_t from, std::int64_t to, const QSt
                 current.invoiceNumber = r.textAt(1);
                 current.invoiceDate = r.intAt(2);
                 current.totalPaise = r.intAt(3);
-                current.placeOfSupplyStateCode = r.optTextAt(4);
-                current.invoiceType = r.textAt(5);
-                current.partyGstin = r.optTextAt(6);
+                current.placeOfSupplyStateCode = r.optTextAt(4, pool);
+                current.invoiceType = r.textAt(5, pool);
+                current.partyGstin = r.optTextAt(6, pool);
                 current.partyId = r.optIntAt(7);
-                current.partyName = r.textAt(8);
+                current.partyName = r.textAt(8, pool);
             }
             current.lines.push_back({r.intAt(9), r.intAt(10), r.intAt(11), r.intAt(12), r.intAt(13),
-                                     r.intAt(14), r.intAt(15), r.textAt(16), r.textAt(17),
-                                     r.intAt(18)});
+                                     r.intAt(14), r.intAt(15), r.textAt(16, pool),
+                                     r.textAt(17, pool), r.intAt(18)});
         });
     finish();
 }

@@ -6,10 +6,12 @@
 #include "shared/user_facing_error.h"
 #include "shared/validators.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -51,13 +53,14 @@ std::string text(const QString &value)
     return value.toStdString();
 }
 
+// "dd-mm-yyyy" of the IST date.
 std::string dateText(std::int64_t millis)
 {
     const IstDateTime d = istDateTimeFromMillis(millis);
-    return text(QStringLiteral("%1-%2-%3")
-                    .arg(d.day, 2, 10, QLatin1Char('0'))
-                    .arg(d.month, 2, 10, QLatin1Char('0'))
-                    .arg(d.year, 4, 10, QLatin1Char('0')));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04lld", d.day, d.month,
+                  static_cast<long long>(d.year));
+    return text;
 }
 
 // "INV/1, INV/2 and 3 more".
@@ -329,6 +332,14 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
     std::map<HsnKey, HsnSums> hsnB2b;
     std::map<HsnKey, HsnSums> hsnB2c;
 
+    // A few units recur on every line.
+    QHash<QString, QString> unitCodes;
+    const auto unitCodeOf = [&unitCodes](const QString &unit) {
+        auto it = unitCodes.constFind(unit);
+        if (it == unitCodes.cend())
+            it = unitCodes.insert(unit, portalUnitCode(unit));
+        return *it;
+    };
     const auto groupInto = [](Json &array, std::map<QString, std::size_t> &index,
                               const char *keyName, const QString &key, const char *listName) {
         const auto [it, added] = index.try_emplace(key, array.size());
@@ -411,8 +422,8 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
         for (const Gstr1Line &l : invoice.lines) {
             const QString code = l.hsnCode.trimmed();
             const bool service = code.startsWith(QStringLiteral("99"));
-            HsnSums &sums = hsn[{code, l.taxRateBps,
-                                 service ? QStringLiteral("NA") : portalUnitCode(l.baseUnit)}];
+            HsnSums &sums =
+                hsn[{code, l.taxRateBps, service ? QStringLiteral("NA") : unitCodeOf(l.baseUnit)}];
             if (!service)
                 sums.quantityMilli += isNote ? -l.baseQuantityMilli : l.baseQuantityMilli;
             sums.sums.taxable += l.taxablePaise;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -49,15 +50,25 @@ QString rateText(std::int64_t milliPercent)
     return QStringLiteral("%1.%2").arg(whole).arg(fraction, 3, 10, QLatin1Char('0'));
 }
 
-QByteArray amountText(std::int64_t paise)
+// "-12.50": the amount in rupees with its paise, written straight into the buffer.
+void appendAmount(QByteArray &out, std::int64_t paise)
 {
-    const std::int64_t magnitude = std::abs(paise);
-    QByteArray text = paise < 0 ? QByteArrayLiteral("-") : QByteArray();
-    text += QByteArray::number(magnitude / 100);
-    text += '.';
-    text += char('0' + magnitude % 100 / 10);
-    text += char('0' + magnitude % 10);
-    return text;
+    char text[32];
+    char *end = text + sizeof text;
+    char *p = end;
+    // The magnitude as unsigned, so the most negative amount has one too.
+    std::uint64_t magnitude = paise < 0 ? 0 - std::uint64_t(paise) : std::uint64_t(paise);
+    *--p = char('0' + magnitude % 10);
+    *--p = char('0' + magnitude / 10 % 10);
+    *--p = '.';
+    magnitude /= 100;
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (paise < 0)
+        *--p = '-';
+    out.append(p, end - p);
 }
 
 bool isXmlControl(char32_t c)
@@ -66,43 +77,46 @@ bool isXmlControl(char32_t c)
 }
 
 // Appends the text as escaped UTF-8, without the control characters XML 1.0 forbids (one
-// of them makes Tally refuse the whole file). UTF-8 continuation bytes are never below 0x80,
-// so the bytes can be looked at one by one.
-void appendEscaped(QByteArray &out, const QString &text)
+// of them makes Tally refuse the whole file). ASCII goes across character by character; a run
+// of other characters is encoded whole, so a pair of surrogates is never split.
+void appendEscaped(QByteArray &out, QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const char *data = utf8.constData();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        const char *entity = nullptr;
-        switch (byte) {
-        case '&':
-            entity = "&amp;";
+    const QChar *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t c = data[i].unicode();
+        if (c >= 0x80) {
+            qsizetype end = i + 1;
+            while (end < size && data[end].unicode() >= 0x80)
+                ++end;
+            out.append(text.sliced(i, end - i).toUtf8());
+            i = end;
+            continue;
+        }
+        switch (c) {
+        case u'&':
+            out.append("&amp;", 5);
             break;
-        case '<':
-            entity = "&lt;";
+        case u'<':
+            out.append("&lt;", 4);
             break;
-        case '>':
-            entity = "&gt;";
+        case u'>':
+            out.append("&gt;", 4);
             break;
-        case '"':
-            entity = "&quot;";
+        case u'"':
+            out.append("&quot;", 6);
             break;
-        case '\'':
-            entity = "&apos;";
+        case u'\'':
+            out.append("&apos;", 6);
             break;
         default:
-            if (!isXmlControl(byte))
-                continue;
+            if (!isXmlControl(c))
+                out.append(char(c));
             break;
         }
-        out.append(data + run, i - run);
-        if (entity)
-            out.append(entity);
-        run = i + 1;
+        ++i;
     }
-    out.append(data + run, utf8.size() - run);
 }
 
 // The name a ledger is known by: what XML keeps of it, without the blanks Tally trims.
@@ -193,21 +207,28 @@ public:
         m_buffer.append(bytes);
         spill();
     }
-    void text(const QString &value)
+    void text(QStringView value)
     {
         appendEscaped(m_buffer, value);
         spill();
     }
-    void element(const char *tag, const QString &value)
+    void element(const char *tag, QStringView value)
     {
         open(tag);
         appendEscaped(m_buffer, value);
         close(tag);
     }
+    // A value that is escaped already (or needs no escaping).
     void element(const char *tag, const QByteArray &value)
     {
         open(tag);
         m_buffer.append(value);
+        close(tag);
+    }
+    void amount(const char *tag, std::int64_t paise)
+    {
+        open(tag);
+        appendAmount(m_buffer, paise);
         close(tag);
     }
     void flush()
@@ -218,7 +239,7 @@ public:
             throw UserFacingError(QStringLiteral("Could not write the Tally file: ") +
                                   m_device.errorString());
         }
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps the room for the next chunk
     }
 
 private:
@@ -251,8 +272,11 @@ struct Ledger
     QString parent;
     bool isParty = false;
     QString gstin;
-    QString dutyHead; // "Central Tax" and the like, for tax ledgers
+    QString dutyHead;   // "Central Tax" and the like, for tax ledgers
+    QByteArray escaped; // the name as the vouchers write it
 };
+
+constexpr std::size_t kNoLedger = std::size_t(-1);
 
 struct StockItem
 {
@@ -267,13 +291,43 @@ struct PartyMaster
     bool isCustomer = true;
     QString gstin;
     bool isLive = true;
+    std::size_t index = kNoLedger; // in the masters, once registered
 };
 
 struct Entry
 {
-    QString ledger;
+    std::size_t ledger = kNoLedger;
     std::int64_t creditValue = 0; // credits positive, debits negative
 };
+
+// The heads of a bill's tax at one rate.
+struct RateTaxes
+{
+    std::int64_t rateBps = 0;
+    std::int64_t cgst = 0;
+    std::int64_t sgst = 0;
+    std::int64_t igst = 0;
+};
+
+// The entry of the rate in a list kept in ascending rate (a bill has a few rates).
+template <class T> T &atRate(std::vector<T> &list, std::int64_t rateBps)
+{
+    auto it = std::lower_bound(list.begin(), list.end(), rateBps,
+                               [](const T &t, std::int64_t rate) { return t.rateBps < rate; });
+    if (it == list.end() || it->rateBps != rateBps) {
+        it = list.insert(it, T{});
+        it->rateBps = rateBps;
+    }
+    return *it;
+}
+
+struct RateCess
+{
+    std::int64_t rateBps = 0;
+    std::int64_t cess = 0;
+};
+
+enum class TaxHead { cgst, sgst, igst, cess };
 
 constexpr const char *kMessageOpen = "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">";
 constexpr const char *kMessageClose = "</TALLYMESSAGE>";
@@ -338,7 +392,7 @@ private:
                            known = categoryLedgers.insert(folded, m_names.claim(r.textAt(1)));
                        m_categories.emplace(r.intAt(0), *known);
                    });
-        std::vector<const PartyMaster *> live;
+        std::vector<PartyMaster *> live;
         forEachRow(m_c,
                    QStringLiteral("SELECT id, name, type, IFNULL(gstin, ''), deleted_at IS NULL "
                                   "FROM parties ORDER BY id"),
@@ -349,14 +403,16 @@ private:
                                                      r.textAt(2) != QLatin1StringView("vendor"),
                                                      gstin, r.intAt(4) != 0});
                    });
-        for (const auto &[id, party] : m_parties) {
+        for (auto &[id, party] : m_parties) {
             if (party.isLive)
                 live.push_back(&party);
         }
         std::sort(live.begin(), live.end(),
                   [](const PartyMaster *a, const PartyMaster *b) { return a->ledger < b->ledger; });
-        for (const PartyMaster *party : live)
-            ledger(party->ledger, party->isCustomer ? kDebtors : kCreditors, true, party->gstin);
+        for (PartyMaster *party : live) {
+            party->index = ledger(party->ledger, party->isCustomer ? kDebtors : kCreditors, true,
+                                  party->gstin);
+        }
         forEachRow(m_c,
                    QStringLiteral("SELECT name, unit, IFNULL(hsn_code, '') FROM items "
                                   "WHERE deleted_at IS NULL ORDER BY name"),
@@ -370,29 +426,48 @@ private:
                    });
     }
 
-    void ledger(const QString &name, const QString &parent, bool isParty = false,
-                const QString &gstin = {}, const QString &dutyHead = {})
+    // The ledger's place in the masters, registered there the first time it is named.
+    std::size_t ledger(const QString &name, const QString &parent, bool isParty = false,
+                       const QString &gstin = {}, const QString &dutyHead = {})
     {
-        if (m_ledgerIndex.contains(name))
-            return;
+        if (const auto it = m_ledgerIndex.constFind(name); it != m_ledgerIndex.cend())
+            return *it;
+        QByteArray escaped;
+        appendEscaped(escaped, name);
         m_ledgerIndex.insert(name, m_ledgers.size());
-        m_ledgers.push_back({name, parent, isParty, gstin, dutyHead});
+        m_ledgers.push_back({name, parent, isParty, gstin, dutyHead, std::move(escaped)});
+        return m_ledgers.size() - 1;
     }
 
-    QString taxLedger(bool output, const char *head, const char *dutyHead, std::int64_t rateBps,
-                      bool isHalf)
+    // A fixed ledger, found once and then kept in `slot`.
+    std::size_t fixedLedger(std::size_t &slot, const QString &name, const char *parent)
     {
-        const QString name = tallyTaxLedgerName(output, QString::fromUtf8(head), rateBps, isHalf);
-        ledger(name, QStringLiteral("Duties & Taxes"), false, {}, QString::fromUtf8(dutyHead));
-        return name;
+        if (slot == kNoLedger)
+            slot = ledger(name, QString::fromUtf8(parent));
+        return slot;
     }
 
-    QString partyLedger(const Gstr1Invoice &invoice, bool customer)
+    std::size_t taxLedger(bool output, TaxHead head, std::int64_t rateBps)
     {
-        if (!invoice.partyId) {
-            ledger(kCash, QStringLiteral("Cash-in-Hand"));
-            return kCash;
-        }
+        const auto key = std::tuple{output, int(head), rateBps};
+        if (const auto it = m_taxLedgers.find(key); it != m_taxLedgers.end())
+            return it->second;
+        static const char *const names[] = {"CGST", "SGST", "IGST", "Cess"};
+        static const char *const dutyHeads[] = {"Central Tax", "State Tax", "Integrated Tax",
+                                                "Cess"};
+        const bool isHalf = head == TaxHead::cgst || head == TaxHead::sgst;
+        const QString name =
+            tallyTaxLedgerName(output, QString::fromUtf8(names[int(head)]), rateBps, isHalf);
+        const std::size_t index = ledger(name, QStringLiteral("Duties & Taxes"), false, {},
+                                         QString::fromUtf8(dutyHeads[int(head)]));
+        m_taxLedgers.emplace(key, index);
+        return index;
+    }
+
+    std::size_t partyLedger(const Gstr1Invoice &invoice, bool customer)
+    {
+        if (!invoice.partyId)
+            return fixedLedger(m_cashLedger, kCash, "Cash-in-Hand");
         auto it = m_parties.find(*invoice.partyId);
         if (it == m_parties.end()) {
             const QString gstin = invoice.partyGstin.value_or(QString());
@@ -401,36 +476,52 @@ private:
                                                             customer, gstin, false})
                      .first;
         }
+        PartyMaster &party = it->second;
         // A party deleted since still needs its master.
-        ledger(it->second.ledger, customer ? kDebtors : kCreditors, true, it->second.gstin);
-        return it->second.ledger;
+        if (party.index == kNoLedger)
+            party.index = ledger(party.ledger, customer ? kDebtors : kCreditors, true, party.gstin);
+        return party.index;
     }
 
-    static void entry(std::vector<Entry> &entries, const QString &ledger, std::int64_t credit)
+    static void entry(std::vector<Entry> &entries, std::size_t ledger, std::int64_t credit)
     {
         if (credit != 0)
             entries.push_back({ledger, credit});
     }
 
-    void writeVoucher(XmlOut &xml, std::int64_t date, const QString &number, const char *type,
-                      const QString &party, const std::vector<Entry> &entries)
+    // YYYYMMDD of the IST date, worked out once per day.
+    const QByteArray &dateText(std::int64_t utcMillis)
+    {
+        constexpr std::int64_t kDay = 86'400'000;
+        constexpr std::int64_t kIstOffset = 19'800'000;
+        const std::int64_t shifted = utcMillis + kIstOffset;
+        const std::int64_t day = shifted / kDay - (shifted % kDay < 0 ? 1 : 0);
+        if (day != m_dateDay || m_dateText.isEmpty()) {
+            m_dateDay = day;
+            m_dateText = formatTallyDate(utcMillis).toLatin1();
+        }
+        return m_dateText;
+    }
+
+    void writeVoucher(XmlOut &xml, const QByteArray &date, QStringView number, const char *type,
+                      std::size_t party, const std::vector<Entry> &entries)
     {
         xml.raw(kMessageOpen);
         xml.raw("<VOUCHER VCHTYPE=\"");
         xml.raw(type);
         xml.raw("\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">");
-        xml.element("DATE", formatTallyDate(date));
-        xml.element("VOUCHERTYPENAME", QString::fromUtf8(type));
+        xml.element("DATE", date);
+        xml.element("VOUCHERTYPENAME", QByteArray::fromRawData(type, qsizetype(qstrlen(type))));
         xml.element("VOUCHERNUMBER", number);
-        if (!party.isEmpty())
-            xml.element("PARTYLEDGERNAME", party);
-        xml.element("PERSISTEDVIEW", kView);
+        if (party != kNoLedger && !m_ledgers[party].escaped.isEmpty())
+            xml.element("PARTYLEDGERNAME", m_ledgers[party].escaped);
+        xml.element("PERSISTEDVIEW", m_view);
         for (const Entry &e : entries) {
             xml.raw("<ALLLEDGERENTRIES.LIST>");
-            xml.element("LEDGERNAME", e.ledger);
+            xml.element("LEDGERNAME", m_ledgers[e.ledger].escaped);
             xml.raw(e.creditValue < 0 ? "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>"
                                       : "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>");
-            xml.element("AMOUNT", amountText(e.creditValue));
+            xml.amount("AMOUNT", e.creditValue);
             xml.raw("</ALLLEDGERENTRIES.LIST>");
         }
         xml.raw("</VOUCHER>");
@@ -441,64 +532,60 @@ private:
     // rate that carries an amount, and the round-off that makes the total.
     void bill(XmlOut &xml, const Gstr1Invoice &invoice, bool sales)
     {
-        const QString party = partyLedger(invoice, sales);
+        const std::size_t party = partyLedger(invoice, sales);
         const char *type = sales ? (invoice.isReturn() ? "Credit Note" : "Sales")
                                  : (invoice.isReturn() ? "Debit Note" : "Purchase");
-        struct Taxes
-        {
-            std::int64_t cgst = 0, sgst = 0, igst = 0;
-        };
-        std::map<std::int64_t, Taxes> byRate;
-        std::map<std::int64_t, std::int64_t> cessByRate;
+        std::vector<RateTaxes> &byRate = m_byRate;
+        std::vector<RateCess> &cessByRate = m_cessByRate;
+        byRate.clear();
+        cessByRate.clear();
         std::int64_t taxable = 0;
         std::int64_t parts = 0;
         for (const Gstr1Line &l : invoice.lines) {
             taxable += l.taxablePaise;
-            Taxes &t = byRate[l.taxRateBps];
+            RateTaxes &t = atRate(byRate, l.taxRateBps);
             t.cgst += l.cgstPaise;
             t.sgst += l.sgstPaise;
             t.igst += l.igstPaise;
-            cessByRate[l.cessRateBps] += l.cessPaise;
+            atRate(cessByRate, l.cessRateBps).cess += l.cessPaise;
             parts += l.taxablePaise + l.cgstPaise + l.sgstPaise + l.igstPaise + l.cessPaise;
         }
         for (const Gstr1Charge &ch : invoice.charges) {
             taxable += ch.taxablePaise;
-            Taxes &t = byRate[ch.taxRateBps];
+            RateTaxes &t = atRate(byRate, ch.taxRateBps);
             t.cgst += ch.cgstPaise;
             t.sgst += ch.sgstPaise;
             t.igst += ch.igstPaise;
             parts += ch.taxablePaise + ch.cgstPaise + ch.sgstPaise + ch.igstPaise;
         }
-        if (sales)
-            ledger(kSales, QStringLiteral("Sales Accounts"));
-        else
-            ledger(kPurchase, QStringLiteral("Purchase Accounts"));
+        const std::size_t accounts =
+            sales ? fixedLedger(m_salesLedger, kSales, "Sales Accounts")
+                  : fixedLedger(m_purchaseLedger, kPurchase, "Purchase Accounts");
         // Sales figures are credits and purchase figures debits; returns carry their own sign.
         const std::int64_t side = sales ? 1 : -1;
-        std::vector<Entry> entries;
+        std::vector<Entry> &entries = m_entries;
+        entries.clear();
         entry(entries, party, -side * invoice.totalPaise);
-        entry(entries, sales ? kSales : kPurchase, side * taxable);
-        for (const auto &[rateBps, t] : byRate) {
+        entry(entries, accounts, side * taxable);
+        for (const RateTaxes &t : byRate) {
             if (t.cgst != 0)
-                entry(entries, taxLedger(sales, "CGST", "Central Tax", rateBps, true),
-                      side * t.cgst);
+                entry(entries, taxLedger(sales, TaxHead::cgst, t.rateBps), side * t.cgst);
             if (t.sgst != 0)
-                entry(entries, taxLedger(sales, "SGST", "State Tax", rateBps, true), side * t.sgst);
+                entry(entries, taxLedger(sales, TaxHead::sgst, t.rateBps), side * t.sgst);
             if (t.igst != 0)
-                entry(entries, taxLedger(sales, "IGST", "Integrated Tax", rateBps, false),
-                      side * t.igst);
+                entry(entries, taxLedger(sales, TaxHead::igst, t.rateBps), side * t.igst);
         }
-        for (const auto &[rateBps, cess] : cessByRate) {
-            if (cess != 0)
-                entry(entries, taxLedger(sales, "Cess", "Cess", rateBps, false), side * cess);
+        for (const RateCess &c : cessByRate) {
+            if (c.cess != 0)
+                entry(entries, taxLedger(sales, TaxHead::cess, c.rateBps), side * c.cess);
         }
         const std::int64_t roundOff = invoice.totalPaise - parts;
-        if (roundOff != 0) {
-            ledger(kRoundOff, QStringLiteral("Indirect Expenses"));
-            entry(entries, kRoundOff, side * roundOff);
-        }
+        if (roundOff != 0)
+            entry(entries, fixedLedger(m_roundOffLedger, kRoundOff, "Indirect Expenses"),
+                  side * roundOff);
         if (!entries.empty())
-            writeVoucher(xml, invoice.invoiceDate, invoice.invoiceNumber, type, party, entries);
+            writeVoucher(xml, dateText(invoice.invoiceDate), invoice.invoiceNumber, type, party,
+                         entries);
     }
 
     void writeVouchers(XmlOut &xml)
@@ -508,6 +595,7 @@ private:
         forEachGstBill(m_c, m_from, m_to,
                        {QStringLiteral("purchase"), QStringLiteral("purchase_return")},
                        [&](Gstr1Invoice &invoice) { bill(xml, invoice, false); });
+        std::unordered_map<std::int64_t, std::size_t> categoryIndex;
         forEachRow(m_c,
                    QStringLiteral("SELECT expense_date, category_id, amount_paise, itc_claimed, "
                                   "IFNULL(gst_paise, 0), IFNULL(gst_rate_bps, 0), payment_method "
@@ -516,30 +604,38 @@ private:
                                   "ORDER BY expense_date, id"),
                    {m_from, m_to}, [&](const SqlCursor &r) {
                        const std::int64_t date = r.intAt(0);
-                       const auto category = m_categories.find(r.intAt(1));
-                       const QString expenseLedger =
-                           category == m_categories.end() ? kUncategorised : category->second;
+                       const std::int64_t categoryId = r.intAt(1);
+                       auto known = categoryIndex.find(categoryId);
+                       if (known == categoryIndex.end()) {
+                           const auto category = m_categories.find(categoryId);
+                           const QString &name =
+                               category == m_categories.end() ? kUncategorised : category->second;
+                           known = categoryIndex
+                                       .emplace(categoryId,
+                                                ledger(name, QStringLiteral("Indirect Expenses")))
+                                       .first;
+                       }
+                       const std::size_t expenseLedger = known->second;
                        const std::int64_t amount = r.intAt(2);
                        const std::int64_t gst = r.intAt(3) != 0 ? r.intAt(4) : 0;
                        const std::int64_t rateBps = r.intAt(5);
-                       ledger(expenseLedger, QStringLiteral("Indirect Expenses"));
                        std::vector<Entry> entries;
                        entry(entries, expenseLedger, -(amount - gst));
                        if (gst != 0) {
                            // An expense keeps only its whole input tax; the odd paisa, if any, is
                            // SGST.
                            const std::int64_t half = gst / 2;
-                           entry(entries, taxLedger(false, "CGST", "Central Tax", rateBps, true),
-                                 -half);
-                           entry(entries, taxLedger(false, "SGST", "State Tax", rateBps, true),
-                                 -(gst - half));
+                           entry(entries, taxLedger(false, TaxHead::cgst, rateBps), -half);
+                           entry(entries, taxLedger(false, TaxHead::sgst, rateBps), -(gst - half));
                        }
                        const QString paidFrom = tallyPaymentLedger(r.textAt(6));
-                       ledger(paidFrom, paidFrom == kCash ? QStringLiteral("Cash-in-Hand")
-                                                          : QStringLiteral("Bank Accounts"));
-                       entry(entries, paidFrom, amount);
-                       writeVoucher(xml, date, QStringLiteral("EXP") + formatTallyDate(date),
-                                    "Payment", {}, entries);
+                       entry(entries,
+                             ledger(paidFrom, paidFrom == kCash ? QStringLiteral("Cash-in-Hand")
+                                                                : QStringLiteral("Bank Accounts")),
+                             amount);
+                       const QByteArray &day = dateText(date);
+                       const QString number = QStringLiteral("EXP") + QString::fromLatin1(day);
+                       writeVoucher(xml, day, number, "Payment", kNoLedger, entries);
                    });
     }
 
@@ -557,9 +653,9 @@ private:
         for (const Ledger &l : m_ledgers) {
             xml.raw(kMessageOpen);
             xml.raw("<LEDGER NAME=\"");
-            xml.text(l.name);
+            xml.raw(l.escaped);
             xml.raw("\" ACTION=\"Create\">");
-            xml.element("NAME", l.name);
+            xml.element("NAME", l.escaped);
             xml.element("PARENT", l.parent);
             if (l.isParty) {
                 if (!l.gstin.isEmpty())
@@ -600,6 +696,18 @@ private:
     std::map<std::int64_t, PartyMaster> m_parties;
     std::vector<Ledger> m_ledgers;
     QHash<QString, std::size_t> m_ledgerIndex;
+    std::map<std::tuple<bool, int, std::int64_t>, std::size_t> m_taxLedgers;
+    std::size_t m_cashLedger = kNoLedger;
+    std::size_t m_salesLedger = kNoLedger;
+    std::size_t m_purchaseLedger = kNoLedger;
+    std::size_t m_roundOffLedger = kNoLedger;
+    const QByteArray m_view = kView.toUtf8();
+    std::int64_t m_dateDay = 0;
+    QByteArray m_dateText;
+    // Scratch of the bill being written, kept so each bill reuses the room.
+    std::vector<RateTaxes> m_byRate;
+    std::vector<RateCess> m_cessByRate;
+    std::vector<Entry> m_entries;
     std::vector<QString> m_units;
     std::set<QString> m_unitSet;
     std::vector<StockItem> m_items;

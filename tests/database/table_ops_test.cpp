@@ -1,5 +1,6 @@
 #include "database/change_set_writer.h"
 #include "database/like_pattern.h"
+#include "database/sql_cursor.h"
 #include "database/table_ops.h"
 #include "database/tables/all_tables.h"
 #include "support/fixed_clock.h"
@@ -235,5 +236,38 @@ TEST(LikePattern, MatchesOnlyTheTextItself)
                           {likeContaining(QStringLiteral("50%"))})
                       .size(),
                   1u);
+    });
+}
+
+TEST(SqlTextPool, SharedTextsReadAsTheirOwnValues)
+{
+    TestDatabase t;
+    // Repeats, a NULL, an empty text, non-ASCII, and more distinct values than the pool
+    // keeps, so the texts read after it is full come straight from the rows.
+    QStringList values{QStringLiteral("kg"), QStringLiteral("pcs"), QStringLiteral("kg"), QString(),
+                       QStringLiteral(""),   QStringLiteral("पैकेट"), QStringLiteral("pcs")};
+    for (qsizetype i = 0; i < SqlTextPool::kLimit + 10; ++i)
+        values << QStringLiteral("unit %1").arg(i % (SqlTextPool::kLimit + 5));
+    await(t.db().transaction([&values](Connection &c) {
+        for (const QString &value : values) {
+            c.execute(
+                QStringLiteral("INSERT INTO parties (uuid, name, gstin, created_at, "
+                               "updated_at) VALUES (lower(hex(randomblob(8))), 'P', ?, 1, 1)"),
+                {value.isNull() ? SqlArg() : SqlArg(value)});
+        }
+    }));
+    t.run([&values](Connection &c) {
+        SqlTextPool pool;
+        qsizetype row = 0;
+        forEachRow(c, QStringLiteral("SELECT gstin FROM parties ORDER BY id"), {},
+                   [&](const SqlCursor &r) {
+                       SCOPED_TRACE(row);
+                       const QString &expected = values.at(row++);
+                       const QString pooled = r.textAt(0, pool);
+                       EXPECT_EQ(pooled, expected);
+                       EXPECT_EQ(pooled.isNull(), expected.isNull());
+                       EXPECT_EQ(r.optTextAt(0, pool).has_value(), !expected.isNull());
+                   });
+        EXPECT_EQ(row, values.size());
     });
 }

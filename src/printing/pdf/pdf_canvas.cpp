@@ -40,19 +40,30 @@ bool plainScript(QStringView text)
 PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale)
     : m_painter(painter)
     , m_theme(theme)
+    , m_points(QTransform::fromScale(pointScale, pointScale))
 {
-    m_painter.setTransform(QTransform::fromScale(pointScale, pointScale));
+    m_painter.setTransform(m_points);
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+void PdfCanvas::usePoints()
+{
+    if (!m_inFontUnits)
+        return;
+    m_painter.setTransform(m_points);
+    m_inFontUnits = false;
+}
+
 void PdfCanvas::fillRect(const QRectF &rect, const QColor &color)
 {
+    usePoints();
     m_painter.fillRect(rect, color);
 }
 
 void PdfCanvas::setClip(const std::optional<QRectF> &rect)
 {
+    usePoints();
     if (rect)
         m_painter.setClipRect(*rect);
     else
@@ -61,6 +72,7 @@ void PdfCanvas::setClip(const std::optional<QRectF> &rect)
 
 void PdfCanvas::drawImage(const QRectF &rect, const QImage &image)
 {
+    usePoints();
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_painter.drawImage(rect, image);
 }
@@ -68,28 +80,45 @@ void PdfCanvas::drawImage(const QRectF &rect, const QImage &image)
 void PdfCanvas::strokeLine(const QPointF &from, const QPointF &to, double width,
                            const QColor &color)
 {
+    usePoints();
     QPen pen(color);
     pen.setWidthF(width);
     pen.setCapStyle(Qt::FlatCap);
     m_painter.setPen(pen);
+    m_textStyle.reset();
     m_painter.drawLine(from, to);
 }
 
 void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
                          const PdfTextStyle &style)
 {
-    m_painter.save();
-    m_painter.translate(baselineLeft);
-    m_painter.scale(kFontUnit, kFontUnit);
-    m_painter.setFont(m_theme.font(style));
-    m_painter.setPen(style.color);
-    m_painter.drawText(QPointF(0, 0), text);
-    m_painter.restore();
+    if (!m_inFontUnits) {
+        m_painter.setTransform(QTransform::fromScale(kFontUnit, kFontUnit) * m_points);
+        m_inFontUnits = true;
+    }
+    if (m_textStyle != style) {
+        m_painter.setFont(m_theme.font(style));
+        m_painter.setPen(style.color);
+        m_textStyle = style;
+    }
+    const QPointF baseline = baselineLeft * double(PdfTheme::kUnitsPerPoint);
+    const PdfShapedLine *line = m_theme.keptLine(style, text);
+    if (!line)
+        line = m_theme.figureLine(style, text);
+    if (line) {
+        // The glyphs the theme shaped once, where the painter's own shaping would put them.
+        const QPointF origin = baseline - QPointF(0, line->ascent);
+        for (const QGlyphRun &run : line->runs)
+            m_painter.drawGlyphRun(origin, run);
+        return;
+    }
+    m_painter.drawText(baseline, text);
 }
 
 void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,
                            const PdfTextStyle &style, int lineCount)
 {
+    usePoints();
     m_painter.save();
     m_painter.translate(topLeft);
     m_painter.scale(kFontUnit, kFontUnit);

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 
 #include <optional>
 
@@ -38,9 +39,16 @@ public:
 
 private:
     void drawShapedLine(const QTextLayout &layout, const QTextLine &line, const QColor &colour);
+    // Back to points after texts, for everything else that draws.
+    void usePoints();
 
     QPainter &m_painter;
     const PdfTheme &m_theme;
+    QTransform m_points; // points to the device
+    // Single lines are drawn in font units with the font and pen they last set: a row of cells
+    // then changes the painter's state once, not twice a cell.
+    bool m_inFontUnits = false;
+    std::optional<PdfTextStyle> m_textStyle;
 };
 
 } // namespace tarsin

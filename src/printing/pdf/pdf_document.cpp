@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tarsin {
 
@@ -25,6 +30,21 @@ constexpr int kKeptRows = 2;
 QPageSize pageSizeOf(const QSizeF &points)
 {
     return QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
+// Qt's PDF writer compresses every page through fresh buffers of several megabytes. glibc by
+// default gives such blocks back to the system when they are freed and faults them in again
+// for the next page, which costs a long report more than drawing its text; with these limits
+// they stay in the heap and every page reuses them.
+void keepPageBuffersInHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
 }
 
 } // namespace
@@ -234,6 +254,7 @@ void PdfDocument::paintPage(PdfCanvas &canvas, const Page &page) const
 
 QByteArray PdfDocument::toPdf(const QString &title) const
 {
+    keepPageBuffersInHeap();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -41,9 +41,8 @@ PdfTable::Row PdfTable::makeRow(const QStringList &texts, bool header) const
     row.reserve(m_columns.size());
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const QString text = qsizetype(i) < texts.size() ? texts[qsizetype(i)] : QString();
-        row.push_back(std::make_shared<PdfText>(text,
-                                                header ? m_style.headerText : m_style.bodyText,
-                                                textAlignment(m_columns[i].align, header)));
+        row.emplace_back(text, header ? m_style.headerText : m_style.bodyText,
+                         textAlignment(m_columns[i].align, header));
     }
     return row;
 }
@@ -77,11 +76,11 @@ std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) 
             double widestData = 0;
             double widestWord = 0;
             for (const Row &row : m_rows) {
-                widestData = std::max(widestData, row[i]->naturalWidth(theme));
-                widestWord = std::max(widestWord, row[i]->widestWordWidth(theme));
+                widestData = std::max(widestData, row[i].naturalWidth(theme));
+                widestWord = std::max(widestWord, row[i].widestWordWidth(theme));
             }
-            const double heading = m_header ? (*m_header)[i]->naturalWidth(theme) : 0;
-            const double headingWord = m_header ? (*m_header)[i]->widestWordWidth(theme) : 0;
+            const double heading = m_header ? (*m_header)[i].naturalWidth(theme) : 0;
+            const double headingWord = m_header ? (*m_header)[i].widestWordWidth(theme) : 0;
             widths[i] = std::max(widestData, heading) + padding;
             least[i] = std::max(column.keepsWhole ? widestData : widestWord, headingWord) + padding;
         } else {
@@ -126,7 +125,7 @@ double PdfTable::heightOf(const Row &row, const std::vector<double> &widths,
     double height = 0;
     for (std::size_t i = 0; i < row.size(); ++i) {
         const double inner = std::max(0.0, widths[i] - 2 * m_style.cellPadding);
-        height = std::max(height, row[i]->heightFor(theme, inner));
+        height = std::max(height, row[i].heightFor(theme, inner));
     }
     return height + 2 * m_style.cellPadding;
 }
@@ -151,7 +150,7 @@ QStringList PdfTable::textsOf(const Row &row)
     QStringList texts;
     texts.reserve(qsizetype(row.size()));
     for (const auto &cell : row)
-        texts << cell->text();
+        texts << cell.text();
     return texts;
 }
 
@@ -176,10 +175,10 @@ std::shared_ptr<const PdfTable> PdfTable::withRowSplit(const PdfTheme &theme, do
     for (std::size_t i = 0; i < tall.size(); ++i) {
         const double inner = std::max(0.0, widths[i] - padding);
         QStringList current;
-        for (const QString &line : tall[i]->wrappedLines(theme, inner)) {
+        for (const QString &line : tall[i].wrappedLines(theme, inner)) {
             QStringList longer = current;
             longer << line;
-            const PdfText probe(longer.join(QLatin1Char('\n')), tall[i]->style());
+            const PdfText probe(longer.join(QLatin1Char('\n')), tall[i].style());
             const double limit = runs[i].isEmpty() ? first : most;
             if (!current.isEmpty() && probe.heightFor(theme, inner) + padding > limit) {
                 runs[i] << current.join(QLatin1Char('\n'));
@@ -210,9 +209,9 @@ double PdfTable::naturalWidth(const PdfTheme &theme) const
             total += m_columns[i].value;
             continue;
         }
-        double widest = m_header ? (*m_header)[i]->naturalWidth(theme) : 0;
+        double widest = m_header ? (*m_header)[i].naturalWidth(theme) : 0;
         for (const Row &row : m_rows)
-            widest = std::max(widest, row[i]->naturalWidth(theme));
+            widest = std::max(widest, row[i].naturalWidth(theme));
         total += widest + 2 * m_style.cellPadding;
     }
     return total;
@@ -237,8 +236,8 @@ void PdfTable::paintRow(PdfCanvas &canvas, const Row &row, const std::vector<dou
         double y = topLeft.y() + padding;
         const PdfCellAlign align = m_columns[i].align;
         if (header || align == PdfCellAlign::Center || align == PdfCellAlign::Right)
-            y = topLeft.y() + (height - row[i]->heightFor(theme, inner)) / 2;
-        row[i]->paint(canvas, QPointF(x + padding, y), inner);
+            y = topLeft.y() + (height - row[i].heightFor(theme, inner)) / 2;
+        row[i].paint(canvas, QPointF(x + padding, y), inner);
         x += widths[i];
     }
 }

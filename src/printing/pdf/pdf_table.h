@@ -89,7 +89,8 @@ public:
     void paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const override;
 
 private:
-    using Row = std::vector<std::shared_ptr<PdfText>>;
+    // A row's cells held in place: one allocation a row, not one a cell.
+    using Row = std::vector<PdfText>;
     Row makeRow(const QStringList &texts, bool header) const;
     static QStringList textsOf(const Row &row);
     double heightOf(const Row &row, const std::vector<double> &widths, const PdfTheme &theme) const;

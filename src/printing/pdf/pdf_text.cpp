@@ -51,6 +51,19 @@ PdfText::PdfText(QString text, PdfTextStyle style, Qt::Alignment alignment, int 
 {
 }
 
+PdfText::PdfText(PdfText &&other) noexcept
+    : PdfElement()
+    , m_text(std::move(other.m_text))
+    , m_style(other.m_style)
+    , m_alignment(other.m_alignment)
+    , m_maxLines(other.m_maxLines)
+    , m_simple(other.m_simple)
+    , m_natural(other.m_natural)
+    , m_widestWord(other.m_widestWord)
+    , m_laid(std::move(other.m_laid))
+{
+}
+
 PdfText::~PdfText() = default;
 
 double PdfText::naturalWidth(const PdfTheme &theme) const
@@ -58,8 +71,15 @@ double PdfText::naturalWidth(const PdfTheme &theme) const
     if (m_natural < 0) {
         const QFontMetricsF &metrics = theme.metrics(m_style);
         double widest = 0;
-        for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+        if (m_simple) { // one line
+            const PdfShapedLine *line = theme.figureLine(m_style, m_text);
+            if (!line)
+                line = theme.repeatedLine(m_style, m_text);
+            widest = line ? line->advance : metrics.horizontalAdvance(m_text);
+        } else {
+            for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
+                widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+        }
         m_natural = widest / kUnit;
     }
     return m_natural;
@@ -85,11 +105,11 @@ QStringList PdfText::wrappedLines(const PdfTheme &theme, double width) const
         return {m_text};
     QStringList lines;
     for (std::size_t i = 0; i < laid.paragraphs.size(); ++i) {
-        const QTextLayout &layout = *laid.paragraphs[i];
+        const QTextLayout &layout = *laid.paragraphs[i].layout;
         const QString paragraph = layout.text();
-        if (laid.lineCounts[i] == 0)
+        if (laid.paragraphs[i].lineCount == 0)
             lines << QString();
-        for (int n = 0; n < laid.lineCounts[i]; ++n) {
+        for (int n = 0; n < laid.paragraphs[i].lineCount; ++n) {
             const QTextLine line = layout.lineAt(n);
             lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
         }
@@ -141,9 +161,7 @@ const PdfText::Laid &PdfText::laidOut(const PdfTheme &theme, double width) const
             --linesLeft;
         }
         layout->endLayout();
-        laid.tops.push_back(y);
-        laid.lineCounts.push_back(lines);
-        laid.paragraphs.push_back(std::move(layout));
+        laid.paragraphs.push_back({std::move(layout), lines, y});
         y += paragraphY / kUnit;
     }
     laid.height = y;
@@ -166,9 +184,9 @@ void PdfText::paint(PdfCanvas &canvas, const QPointF &topLeft, double width) con
         canvas.drawText(m_text, topLeft + QPointF(x, ascent), m_style);
         return;
     }
-    for (std::size_t i = 0; i < laid.paragraphs.size(); ++i)
-        canvas.drawLayout(*laid.paragraphs[i], topLeft + QPointF(0, laid.tops[i]), m_style,
-                          laid.lineCounts[i]);
+    for (const Paragraph &paragraph : laid.paragraphs)
+        canvas.drawLayout(*paragraph.layout, topLeft + QPointF(0, paragraph.top), m_style,
+                          paragraph.lineCount);
 }
 
 } // namespace tarsin

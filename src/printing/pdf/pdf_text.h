@@ -21,6 +21,8 @@ class PdfText final : public PdfElement
 public:
     explicit PdfText(QString text, PdfTextStyle style = {}, Qt::Alignment alignment = Qt::AlignLeft,
                      int maxLines = 0);
+    // Moved when a table row is built; an element is never copied.
+    PdfText(PdfText &&other) noexcept;
     ~PdfText() override;
 
     const QString &text() const { return m_text; }
@@ -36,15 +38,18 @@ public:
     void paint(PdfCanvas &canvas, const QPointF &topLeft, double width) const override;
 
 private:
+    struct Paragraph
+    {
+        std::unique_ptr<QTextLayout> layout;
+        int lineCount = 0; // the lines shown
+        double top = 0;
+    };
     struct Laid
     {
         double width = -1;
         double height = 0;
-        // Empty for a single line drawn straight; else one layout per paragraph with the
-        // number of its lines shown and its top.
-        std::vector<std::unique_ptr<QTextLayout>> paragraphs;
-        std::vector<int> lineCounts;
-        std::vector<double> tops;
+        // Empty for a single line drawn straight (most cells of a long table: kept small).
+        std::vector<Paragraph> paragraphs;
     };
     bool fitsOnOneLine(const PdfTheme &theme, double width) const;
     const Laid &laidOut(const PdfTheme &theme, double width) const;

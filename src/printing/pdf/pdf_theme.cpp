@@ -1,17 +1,40 @@
 #include "printing/pdf/pdf_theme.h"
 
+#include <QRawFont>
+#include <QSet>
+#include <QTextLayout>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarsin {
+
+namespace {
+
+// The figures a font sets glyph by glyph: each one's glyph and advance, and the pairs of them
+// that shaping does not set side by side.
+struct Figures
+{
+    QHash<char16_t, std::pair<quint32, double>> glyphs;
+    QSet<quint32> shapedPairs;
+};
+
+} // namespace
 
 struct PdfTheme::Entry
 {
     QFont font;
     QFontMetricsF metrics;
+    QHash<QString, PdfShapedLine> lines;
+    std::unordered_set<std::size_t> seen; // hashes of the texts measured once
+    // The figures the font sets alone and unkerned: each one's glyph and advance.
+    std::optional<Figures> figures;
+    QRawFont raw;
+    PdfShapedLine figureScratch;
 };
 
 struct PdfTheme::Cache
@@ -47,7 +70,7 @@ PdfTheme::PdfTheme(PdfFontFaces faces)
 {
 }
 
-const PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
+PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
 {
     const quint64 key = keyOf(style);
     auto found = m_cache->entries.find(key);
@@ -65,7 +88,8 @@ const PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
     // Unhinted outlines: the widths measured here are the ones the PDF shows.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
-    return m_cache->entries.emplace(key, Entry{font, QFontMetricsF(font)}).first->second;
+    return m_cache->entries.emplace(key, Entry{font, QFontMetricsF(font), {}, {}, {}, {}, {}})
+        .first->second;
 }
 
 const QFont &PdfTheme::font(const PdfTextStyle &style) const
@@ -76,6 +100,138 @@ const QFont &PdfTheme::font(const PdfTextStyle &style) const
 const QFontMetricsF &PdfTheme::metrics(const PdfTextStyle &style) const
 {
     return entry(style).metrics;
+}
+
+namespace {
+
+// Bounds on what a document keeps: lines kept, and texts noted before the notes start over.
+constexpr qsizetype kKeptLines = 20'000;
+constexpr std::size_t kNotedTexts = 1'000'000;
+
+} // namespace
+
+const PdfShapedLine *PdfTheme::keptLine(const PdfTextStyle &style, const QString &text) const
+{
+    const Entry &e = entry(style);
+    const auto it = e.lines.constFind(text);
+    return it == e.lines.cend() ? nullptr : &*it;
+}
+
+namespace {
+
+constexpr char16_t kFigures[] = u"0123456789.,-/ \u20B9";
+
+quint32 pairKey(char16_t a, char16_t b)
+{
+    return (quint32(a) << 16) | b;
+}
+
+// A line as a painter shapes it: its glyphs and their places from the top left.
+QList<QGlyphRun> shapedRuns(const QString &text, const QFont &font, double *ascent)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    if (ascent)
+        *ascent = line.ascent();
+    return line.glyphRuns();
+}
+
+// The figures of the font that shaping leaves alone: each maps to its own glyph with its own
+// advance. Pairs that shaping moves apart or together (a kerned "//") are noted, and a text
+// holding one is shaped as usual.
+Figures plainFigures(const QFont &font, const QRawFont &raw)
+{
+    Figures figures;
+    for (const char16_t c : kFigures) {
+        if (c == 0)
+            break;
+        const QString text(QChar{c});
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        if (glyphs.size() != 1 || glyphs.front() == 0)
+            continue;
+        figures.glyphs.insert(c, {glyphs.front(), raw.advancesForGlyphIndexes(glyphs).front().x()});
+    }
+    for (auto a = figures.glyphs.cbegin(); a != figures.glyphs.cend(); ++a) {
+        for (auto b = figures.glyphs.cbegin(); b != figures.glyphs.cend(); ++b) {
+            const QChar pair[] = {QChar{a.key()}, QChar{b.key()}};
+            const QList<QGlyphRun> runs = shapedRuns(QString(pair, 2), font, nullptr);
+            const bool same =
+                runs.size() == 1 && runs.front().rawFont() == raw &&
+                runs.front().glyphIndexes() == QList<quint32>{a->first, b->first} &&
+                runs.front().positions().size() == 2 &&
+                runs.front().positions()[1].x() - runs.front().positions()[0].x() == a->second;
+            if (!same)
+                figures.shapedPairs.insert(pairKey(a.key(), b.key()));
+        }
+    }
+    return figures;
+}
+
+} // namespace
+
+const PdfShapedLine *PdfTheme::figureLine(const PdfTextStyle &style, const QString &text) const
+{
+    Entry &e = entry(style);
+    if (!e.figures) {
+        e.raw = QRawFont::fromFont(e.font);
+        e.figures = e.raw.isValid() ? plainFigures(e.font, e.raw) : Figures();
+    }
+    if (e.figures->glyphs.isEmpty() || text.isEmpty())
+        return nullptr;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(text.size());
+    positions.reserve(text.size());
+    double x = 0;
+    char16_t previous = 0;
+    for (const QChar c : text) {
+        const auto it = e.figures->glyphs.constFind(c.unicode());
+        if (it == e.figures->glyphs.cend())
+            return nullptr;
+        if (previous != 0 && e.figures->shapedPairs.contains(pairKey(previous, c.unicode())))
+            return nullptr;
+        previous = c.unicode();
+        glyphs.append(it->first);
+        positions.append(QPointF(x, 0));
+        x += it->second;
+    }
+    QGlyphRun run;
+    run.setRawFont(e.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    e.figureScratch.runs = {run};
+    e.figureScratch.ascent = 0; // placed on the baseline
+    e.figureScratch.advance = x;
+    return &e.figureScratch;
+}
+
+const PdfShapedLine *PdfTheme::repeatedLine(const PdfTextStyle &style, const QString &text) const
+{
+    // Entries live in a node-based map and lines in a hash that only grows: a pointer handed
+    // out stays good while the theme lives.
+    Entry &e = entry(style);
+    if (const auto it = e.lines.constFind(text); it != e.lines.cend())
+        return &*it;
+    if (e.lines.size() >= kKeptLines)
+        return nullptr;
+    if (e.seen.insert(qHash(text)).second) {
+        if (e.seen.size() > kNotedTexts)
+            e.seen.clear();
+        return nullptr;
+    }
+    PdfShapedLine shaped;
+    shaped.runs = shapedRuns(text, e.font, &shaped.ascent);
+    shaped.advance = e.metrics.horizontalAdvance(text);
+    return &*e.lines.insert(text, std::move(shaped));
 }
 
 } // namespace tarsin

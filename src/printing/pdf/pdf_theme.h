@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,15 @@ struct PdfFontFaces
     QStringList fallbacks;
 };
 
+// One line of text shaped in one style, in font units: its glyph runs as laid out from the top
+// left, the ascent to its baseline and its advance (its width as the metrics measure it).
+struct PdfShapedLine
+{
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+    double advance = 0;
+};
+
 // The fonts of one document and their metrics. Text is shaped at kUnitsPerPoint pixels per
 // point, so measuring and painting agree to a twentieth of a point on every device.
 class PdfTheme final
@@ -48,11 +59,24 @@ public:
     // The font of the style, sized in units (kUnitsPerPoint per point).
     const QFont &font(const PdfTextStyle &style) const;
     const QFontMetricsF &metrics(const PdfTextStyle &style) const;
+    // A line of text shaped once and kept, for texts a document repeats (a long table's
+    // dates, names, kinds and round amounts): the first time a text is measured it is only
+    // noted; from its second time on it is shaped here, and every later measure and draw of
+    // it skips shaping. Null for a text not (yet) kept: measure and draw it as usual.
+    const PdfShapedLine *repeatedLine(const PdfTextStyle &style, const QString &text) const;
+    // The kept line of the text, without noting it; null when it is not kept.
+    const PdfShapedLine *keptLine(const PdfTextStyle &style, const QString &text) const;
+    // The line of a text made only of figures (digits, the rupee sign, ".", ",", "-", "/" and
+    // the space) when the style's font sets each of them as itself and kerns no two of them,
+    // as it does: its glyphs are then looked up one by one, with what shaping would give.
+    // Null for any other text. Good until the next call.
+    const PdfShapedLine *figureLine(const PdfTextStyle &style, const QString &text) const;
 
 private:
     struct Cache;
     struct Entry;
-    const Entry &entry(const PdfTextStyle &style) const;
+    // The cache is the theme's scratch, filled as the document asks.
+    Entry &entry(const PdfTextStyle &style) const;
 
     PdfFontFaces m_faces;
     bool m_embedded;
