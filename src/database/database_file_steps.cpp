@@ -2,8 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/connection.h"
-#include "database/migrations/ledger_totals.h"
-#include "database/migrations/perf_aggregates.h"
+#include "database/migrations/kept_balances.h"
 #include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_upgrade.h"
@@ -357,8 +356,7 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     else if (version != AppDatabase::schemaVersion)
         onUpgrade(*connection, version, AppDatabase::schemaVersion);
     createPerfIndexes(*connection);
-    keepLedgerTotals(*connection);
-    createPerfAggregates(*connection);
+    keepBalances(*connection);
     beforeOpen(*connection);
     if (version != AppDatabase::schemaVersion)
         connection->execute(
