@@ -8,7 +8,7 @@
 #include "app/dashboard_summary.h"
 #include "database/app_database_provider.h"
 #include "database/like_pattern.h"
-#include "database/migrations/perf_aggregates.h"
+#include "database/migrations/kept_balances.h"
 #include "invoicing/invoice_repository.h"
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/sales_figures.h"
@@ -85,7 +85,7 @@ DashboardSummary bareSummary(Connection &c, std::int64_t now)
         }
     }
     {
-        Bare st(c, QString::fromLatin1(receivablesFromAggregatesSql()));
+        Bare st(c, keptReceivablesSql());
         if (st.next())
             summary.sales.receivablesPaise = sqlite3_column_int64(*st, 0);
     }

@@ -161,8 +161,7 @@ std::vector<AccountWithBalance> bareAccountsWithBalances(Connection &c)
 {
     Bare accounts(c, QStringLiteral("SELECT * FROM money_accounts WHERE deleted_at IS NULL "
                                     "ORDER BY kind <> 'cash', display_name"));
-    Bare payments(c, MoneyAccountsDao::accountPaymentsSql());
-    Bare transactions(c, MoneyAccountsDao::accountTransactionsSql());
+    Bare moves(c, MoneyAccountsDao::accountMovesNowSql());
     std::vector<AccountWithBalance> result;
     while (accounts.next()) {
         AccountWithBalance &row = result.emplace_back();
@@ -182,12 +181,12 @@ std::vector<AccountWithBalance> bareAccountsWithBalances(Connection &c)
         a.openingBalancePaise = bench::raw::integer(st, 11);
         a.isDefault = bench::raw::integer(st, 12) != 0;
         row.balance = a.openingBalancePaise;
-        for (Bare *sum : {&payments, &transactions}) {
-            bench::raw::bindText(**sum, 1, a.uuid);
-            sum->next();
-            row.balance += sqlite3_column_int64(**sum, 0);
-            sum->reset();
-        }
+        bench::raw::bindText(*moves, 1, a.uuid);
+        sqlite3_bind_int(*moves, 2, a.isDefault ? 1 : 0);
+        sqlite3_bind_int64(*moves, 3, a.id);
+        moves.next();
+        row.balance += sqlite3_column_int64(*moves, 0);
+        moves.reset();
     }
     return result;
 }

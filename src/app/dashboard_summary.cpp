@@ -2,7 +2,7 @@
 
 #include "database/connection.h"
 #include "database/live_provider.h"
-#include "database/migrations/perf_aggregates.h"
+#include "database/migrations/kept_balances.h"
 #include "items/low_stock.h"
 #include "shared/clock.h"
 #include "shared/money_format.h"
@@ -12,8 +12,7 @@ namespace tarsin {
 std::int64_t readDashboardReceivables(Connection &connection)
 {
     // The balances kept with every write, one row per party: a start reads no bill.
-    return std::get<std::int64_t>(
-        connection.queryValue(QString::fromLatin1(receivablesFromAggregatesSql())));
+    return std::get<std::int64_t>(connection.queryValue(keptReceivablesSql()));
 }
 
 DashboardSummary computeDashboardSummary(Connection &connection, std::int64_t nowMillis)

@@ -2,8 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/connection.h"
-#include "database/migrations/ledger_totals.h"
-#include "database/migrations/perf_aggregates.h"
+#include "database/migrations/kept_balances.h"
 #include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_upgrade.h"
@@ -341,10 +340,32 @@ const char restorePendingRefusal[] =
     "A restore is waiting for Tarsin to restart, so nothing can be saved now. Restart Tarsin "
     "to open the restored books.";
 
+namespace {
+
+// A new or an older file is made or upgraded in one transaction, its indexes and kept sums
+// with it: every page is written once with one commit instead of once per statement, and a
+// stop anywhere leaves the file as it was (the next start begins again from there). It runs
+// with a rollback journal, which saves only the pages the file had before and writes the rest
+// in place once, where the log would take every page of the new file and copy it back again;
+// the opening then turns the log on as always.
+void reshapeBook(Connection &connection, int version)
+{
+    connection.execute(QStringLiteral("PRAGMA journal_mode=DELETE;"));
+    connection.transaction([&] {
+        if (version == 0)
+            onCreate(connection);
+        else
+            onUpgrade(connection, version, AppDatabase::schemaVersion);
+        createPerfIndexes(connection);
+        keepBalances(connection);
+    });
+}
+
+} // namespace
+
 std::unique_ptr<Connection> openBookFile(const QString &path)
 {
     auto connection = std::make_unique<Connection>(path);
-    connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     connection->execute(QStringLiteral("PRAGMA busy_timeout=5000;"));
     // 64 MiB of pages instead of SQLite's 2: a year's indexes stay in memory, and a big
     // write (a pull from another device, an import) does not spill pages mid-transaction.
@@ -352,13 +373,11 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     const auto stored =
         std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
     const int version = static_cast<int>(stored);
-    if (version == 0)
-        onCreate(*connection);
-    else if (version != AppDatabase::schemaVersion)
-        onUpgrade(*connection, version, AppDatabase::schemaVersion);
+    if (version != AppDatabase::schemaVersion)
+        reshapeBook(*connection, version);
+    connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     createPerfIndexes(*connection);
-    keepLedgerTotals(*connection);
-    createPerfAggregates(*connection);
+    keepBalances(*connection);
     beforeOpen(*connection);
     if (version != AppDatabase::schemaVersion)
         connection->execute(

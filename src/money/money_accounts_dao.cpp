@@ -117,13 +117,17 @@ std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString
     return getMoneyAccountByUuid(row->text("uuid"));
 }
 
-const QString &MoneyAccountsDao::accountPaymentsSql()
+const QString &MoneyAccountsDao::accountMovesNowSql()
 {
     // The balance now: dates play no part, and future-dated rows count. The sums are kept
-    // with every write to the payments (account_payment_totals).
-    static const QString sql =
-        QStringLiteral("SELECT COALESCE((SELECT amount_paise FROM account_payment_totals "
-                       "WHERE account_uuid = ?1), 0)");
+    // with every write (kept_account_balances); the drawer's cash expenses and income, kept
+    // under '', belong to the first live default account (?2 whether it is a default, ?3 its
+    // id).
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE((SELECT balance_paise FROM kept_account_balances WHERE account_uuid = "
+        "?1), 0) + CASE WHEN ?2 AND NOT EXISTS (SELECT 1 FROM money_accounts WHERE id < ?3 AND "
+        "is_default = 1 AND deleted_at IS NULL) THEN COALESCE((SELECT balance_paise FROM "
+        "kept_account_balances WHERE account_uuid = ''), 0) ELSE 0 END");
     return sql;
 }
 
@@ -134,7 +138,7 @@ const QString &MoneyAccountsDao::accountPaymentsBeforeSql()
     return sql;
 }
 
-const QString &MoneyAccountsDao::accountTransactionsSql()
+const QString &MoneyAccountsDao::accountTransactionsBeforeSql()
 {
     static const QString sql =
         QStringLiteral(
@@ -207,11 +211,15 @@ MoneyAccountsDao::getAccountsWithBalancesBefore(std::int64_t instantMillis)
 std::int64_t MoneyAccountsDao::balance(const MoneyAccount &account,
                                        std::optional<std::int64_t> before)
 {
+    if (!before) {
+        return account.openingBalancePaise +
+               std::get<std::int64_t>(connection().queryValue(
+                   accountMovesNowSql(), {account.uuid, account.isDefault, account.id}));
+    }
     const SqlValue payments =
-        before ? connection().queryValue(accountPaymentsBeforeSql(), {account.uuid, *before})
-               : connection().queryValue(accountPaymentsSql(), {account.uuid});
+        connection().queryValue(accountPaymentsBeforeSql(), {account.uuid, *before});
     const SqlValue transactions =
-        connection().queryValue(accountTransactionsSql(), {account.uuid, before});
+        connection().queryValue(accountTransactionsBeforeSql(), {account.uuid, *before});
     return account.openingBalancePaise + std::get<std::int64_t>(payments) +
            std::get<std::int64_t>(transactions);
 }

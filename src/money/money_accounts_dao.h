@@ -41,11 +41,12 @@ public:
     std::vector<AccountWithBalance> getAccountsWithBalances();
     CashBankTotals cashBankTotals();
 
-    // The sums of a balance, for comparison with the bare engine: its payments now (?1 the
-    // account's uuid) or before an instant (?2), and its transactions (?2 NULL for now).
-    static const QString &accountPaymentsSql();
+    // The sums of a balance, for comparison with the bare engine (?1 the account's uuid):
+    // everything that moved it, as kept with the writes (?2 whether the account is a default,
+    // ?3 its id), or, before an instant (?2), its payments and its transactions.
+    static const QString &accountMovesNowSql();
     static const QString &accountPaymentsBeforeSql();
-    static const QString &accountTransactionsSql();
+    static const QString &accountTransactionsBeforeSql();
     // Rows of account uuid and amount (sums of payments and of transactions before ?1, by
     // account), summed by the caller with the opening balances.
     static const QString &accountBalancesBeforeSql();

@@ -90,14 +90,12 @@ PartyOutstandingMap sumByParty(Connection &connection, const QString &sql, const
 
 const QString &PartyBalancesDao::partyOutstandingSql()
 {
-    // The ledgers' sums are kept with every write (party_ledger_totals): one row per party
-    // beside its opening, summed by the caller.
+    // The balances are kept with every write (kept_party_balances, whose row 0 is the bills
+    // without a party): every live party, and a deleted one only while it still has a balance.
     static const QString sql =
-        QStringLiteral("SELECT id AS party_id, CASE WHEN balance_type = 'payable' "
-                       "THEN -opening_balance_paise ELSE opening_balance_paise END AS amount "
-                       "FROM parties WHERE deleted_at IS NULL "
-                       "UNION ALL SELECT party_id, amount_paise AS amount "
-                       "FROM party_ledger_totals");
+        QStringLiteral("SELECT id AS party_id, 0 AS amount FROM parties WHERE deleted_at IS NULL "
+                       "UNION ALL SELECT party_id, balance_paise FROM kept_party_balances "
+                       "WHERE party_id <> 0 AND balance_paise <> 0");
     return sql;
 }
 
@@ -106,10 +104,10 @@ PartyOutstandingMap PartyBalancesDao::partyOutstanding()
     return sumByParty(connection(), partyOutstandingSql(), {});
 }
 
-std::int64_t PartyBalancesDao::partyLedgerTotal(std::int64_t partyId)
+std::int64_t PartyBalancesDao::partyBalance(std::int64_t partyId)
 {
     static const QString sql = QStringLiteral(
-        "SELECT COALESCE((SELECT amount_paise FROM party_ledger_totals WHERE party_id = ?), 0)");
+        "SELECT COALESCE((SELECT balance_paise FROM kept_party_balances WHERE party_id = ?), 0)");
     return std::get<std::int64_t>(connection().queryValue(sql, {partyId}));
 }
 

@@ -18,8 +18,9 @@ public:
     using DaoBase::DaoBase;
 
     PartyOutstandingMap partyOutstanding();
-    // The party's bills and payments summed, as kept with every write; without its opening.
-    std::int64_t partyLedgerTotal(std::int64_t partyId);
+    // The party's balance as kept with every write: its opening while it is live, its bills
+    // and its payments.
+    std::int64_t partyBalance(std::int64_t partyId);
     // Each live party's statement closing at the instant, from one read of every party: its
     // signed opening balance plus every ledger amount dated before the instant. Parties with
     // no ledger are present with their opening; deleted parties may appear too.

@@ -133,8 +133,7 @@ QFuture<std::int64_t> PartyRepository::partyOutstandingPaise(std::int64_t id) co
         const auto party = PartiesDao(c).getPartyById(id);
         if (!party)
             return 0;
-        return signedOpeningBalance(party->openingBalancePaise, party->balanceType) +
-               PartyBalancesDao(c).partyLedgerTotal(id);
+        return PartyBalancesDao(c).partyBalance(id);
     });
 }
 

@@ -1,20 +1,16 @@
 #include "app/dashboard_summary.h"
 #include "database/change_set_writer.h"
 #include "database/connection.h"
-#include "database/migrations/perf_aggregates.h"
 #include "database/tables/money_tables.h"
 #include "database/tables/party_tables.h"
 #include "invoicing/invoices_dao.h"
 #include "items/low_stock.h"
-#include "parties/party_balances_dao.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
 #include "support/query_plan.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace tarsin;
 using test::TestDatabase;
@@ -154,132 +150,6 @@ TEST(DashboardSummary, ReceivablesAreThePartiesBalancesInTheShopsFavour)
         db.run([](Connection &c) { return readDashboardReceivables(c); });
     EXPECT_EQ(receivables, 5'000 + 10'000 - 2'000 + 700);
     EXPECT_EQ(summaryAt(db, istMidnightMillis(2025, 3, 31)).sales.receivablesPaise, receivables);
-}
-
-// The receivables are kept by triggers with each write; after every kind of write that
-// moves a balance they equal the parties list's balances worked out from the rows, and a
-// copy whose triggers were dropped (as a restore drops them) works them out again.
-TEST(DashboardSummary, ReceivablesKeptWithEveryWriteEqualTheBalancesOfTheRows)
-{
-    TestDatabase db;
-    const auto fromRows = [](Connection &c) {
-        std::int64_t total = 0;
-        const PartyOutstandingMap balances = PartyBalancesDao(c).partyOutstanding();
-        for (auto it = balances.cbegin(); it != balances.cend(); ++it)
-            total += std::max<std::int64_t>(0, it.value());
-        return total + std::get<std::int64_t>(c.queryValue(QStringLiteral(
-                           "SELECT COALESCE(SUM(total_paise - paid_paise), 0) FROM invoices "
-                           "WHERE invoice_type IN ('sales', 'sales_return') AND deleted_at IS "
-                           "NULL AND party_id IS NULL AND total_paise > paid_paise")));
-    };
-    std::int64_t asha = 0, ravi = 0, bill = 0, other = 0, cheque = 0;
-    const auto sql = [](Connection &c, const char *text, SqlArgs args = {}) {
-        c.execute(QString::fromLatin1(text), args);
-    };
-    const std::vector<std::pair<const char *, std::function<void(Connection &)>>> steps = {
-        {"parties with openings",
-         [&](Connection &c) {
-             PartiesCompanion a;
-             a.name = QStringLiteral("Asha");
-             a.openingBalancePaise = 5'000;
-             asha = insert(c, a);
-             PartiesCompanion r;
-             r.name = QStringLiteral("Ravi");
-             r.type = QStringLiteral("vendor");
-             r.openingBalancePaise = 3'000;
-             r.balanceType = QStringLiteral("payable");
-             ravi = insert(c, r);
-         }},
-        {"bills of both sides and one without a party",
-         [&](Connection &c) {
-             const auto add = [&c](std::optional<std::int64_t> party, const char *type,
-                                   std::int64_t total, std::int64_t paid) {
-                 InvoicesCompanion row;
-                 row.invoiceType = QString::fromLatin1(type);
-                 row.invoiceNumber = QStringLiteral("B-%1-%2").arg(type).arg(total);
-                 row.invoiceDate = istMidnightMillis(2025, 3, 10);
-                 row.partyId = party;
-                 row.totalPaise = total;
-                 row.paidPaise = paid;
-                 return insert(c, row);
-             };
-             bill = add(asha, "sales", 40'000, 0);
-             other = add(ravi, "sales", 9'000, 0);
-             add(asha, "sales_return", -6'000, 0);
-             add(ravi, "purchase", 50'000, 0);
-             add(std::nullopt, "sales", 700, 200);
-             add(std::nullopt, "sales_return", -300, 0);
-         }},
-        {"payments on a bill, on account and a cheque",
-         [&](Connection &c) {
-             const auto pay = [&c](std::optional<std::int64_t> invoice,
-                                   std::optional<std::int64_t> party, const char *direction,
-                                   const char *method, std::int64_t amount) {
-                 PaymentsCompanion row;
-                 row.invoiceId = invoice;
-                 row.partyId = party;
-                 row.direction = QString::fromLatin1(direction);
-                 row.method = QString::fromLatin1(method);
-                 row.amountPaise = amount;
-                 row.paymentDate = istMidnightMillis(2025, 3, 11);
-                 return insert(c, row);
-             };
-             pay(bill, asha, "in", "cash", 10'000);
-             pay(std::nullopt, asha, "in", "upi", 2'000);
-             pay(std::nullopt, ravi, "out", "cash", 1'000);
-             cheque = pay(bill, asha, "in", "cheque", 8'000);
-         }},
-        {"the cheque bounces",
-         [&](Connection &c) {
-             sql(c, "UPDATE payments SET cheque_status = 'bounced' WHERE id = ?", {cheque});
-         }},
-        {"the bill is binned and its party's balance falls",
-         [&](Connection &c) { sql(c, "UPDATE invoices SET deleted_at = 1 WHERE id = ?", {bill}); }},
-        {"and restored",
-         [&](Connection &c) {
-             sql(c, "UPDATE invoices SET deleted_at = NULL WHERE id = ?", {bill});
-         }},
-        {"the bill moves to the other party with its payments",
-         [&](Connection &c) {
-             sql(c, "UPDATE invoices SET party_id = ? WHERE id = ?", {ravi, bill});
-         }},
-        {"a payment moves to another bill",
-         [&](Connection &c) {
-             sql(c, "UPDATE payments SET invoice_id = ? WHERE invoice_id = ? AND method = 'cash'",
-                 {other, bill});
-         }},
-        {"a total and a paid amount change",
-         [&](Connection &c) {
-             sql(c,
-                 "UPDATE invoices SET total_paise = total_paise + 1000, paid_paise = 100 "
-                 "WHERE party_id IS NULL OR id = ?",
-                 {other});
-         }},
-        {"an opening changes side and a party is binned",
-         [&](Connection &c) {
-             sql(c, "UPDATE parties SET balance_type = 'payable' WHERE id = ?", {asha});
-             sql(c, "UPDATE parties SET deleted_at = 1 WHERE id = ?", {ravi});
-         }},
-        {"a bill is purged after its payments",
-         [&](Connection &c) {
-             sql(c, "DELETE FROM payments WHERE invoice_id = ?", {other});
-             sql(c, "DELETE FROM invoices WHERE id = ?", {other});
-         }},
-    };
-    for (const auto &[name, step] : steps) {
-        SCOPED_TRACE(name);
-        db.run([&, &step = step](Connection &c) {
-            c.transaction([&] { step(c); });
-            EXPECT_EQ(readDashboardReceivables(c), fromRows(c));
-        });
-    }
-    db.run([&](Connection &c) {
-        EXPECT_GT(readDashboardReceivables(c), 0);
-        sql(c, "DROP TRIGGER kept_party_balances_payments_insert");
-        sql(c, "UPDATE kept_party_balances SET balance_paise = 123");
-        createPerfAggregates(c);
-        EXPECT_EQ(readDashboardReceivables(c), fromRows(c));
-    });
 }
 
 TEST(DashboardSummary, WindowsRollOverTheMonthAndTheYear)

@@ -33,23 +33,17 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
     t.run([](Connection &c) {
         const QStringList tables =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
-                                    "NOT LIKE 'sqlite_%' AND name NOT IN ('party_ledger_totals', "
-                                    "'account_payment_totals') ORDER BY rowid"));
-        // The described tables, then the balances the writes keep.
-        ASSERT_EQ(tables.size(), 32);
-        // The kept sums beside the described tables, with their triggers.
-        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN "
-                                          "('party_ledger_totals', 'account_payment_totals') "
-                                          "ORDER BY name")),
-                  QStringList({"account_payment_totals", "party_ledger_totals"}));
-        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
-                                          "AND name NOT LIKE 'kept_party_balances%'"))
-                      .size(),
-                  9);
+                                    "NOT LIKE 'sqlite_%' ORDER BY rowid"));
+        // The described tables, then the balances the writes keep, with their triggers.
+        ASSERT_EQ(tables.size(), 33);
         int i = 0;
         for (const TableInfo *table : allTables())
             EXPECT_EQ(tables[i++], QLatin1StringView(table->sqlName));
-        EXPECT_EQ(tables[i], QStringLiteral("kept_party_balances"));
+        EXPECT_EQ(tables.mid(i), QStringList({"kept_party_balances", "kept_account_balances"}));
+        EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                          "AND name LIKE 'kept_balances_%'"))
+                      .size(),
+                  16);
 
         const QStringList indexes =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name "

@@ -200,7 +200,7 @@ TEST(MoneyAccounts, ABalanceAddsItsPaymentsAndItsClearedChequesWithoutReadingThe
         return std::tuple{accounts.accountCurrentBalance(bankA),
                           accounts.accountCurrentBalance(bankB),
                           accounts.accountBalanceBefore(bankA, day(2024, 6, 3)),
-                          queryPlan(c, MoneyAccountsDao::accountPaymentsSql()) +
+                          queryPlan(c, MoneyAccountsDao::accountMovesNowSql()) +
                               queryPlan(c, MoneyAccountsDao::accountPaymentsBeforeSql())};
     });
     EXPECT_EQ(a, 1000 - 300 + 4000);

@@ -1,4 +1,4 @@
-#include "database/migrations/ledger_totals.h"
+#include "database/migrations/kept_balances.h"
 #include "money/books_fixture.h"
 #include "money/payment_input.h"
 #include "money/payment_repository.h"
@@ -175,7 +175,7 @@ TEST(PartyBalances, TheSumsFromScratchReadThePaymentsInTheTablesOrder)
 {
     TestDatabase t;
     const QStringList plan =
-        t.run([](Connection &c) { return queryPlan(c, ledgerTotalsFromScratchSql()); });
+        t.run([](Connection &c) { return queryPlan(c, partyBalancesFromScratchSql()); });
     EXPECT_TRUE(plan.contains(QStringLiteral("SCAN p"))) << plan.join(u'\n').toStdString();
     EXPECT_EQ(plan.filter(QStringLiteral("SCAN p USING")), QStringList());
 }

@@ -129,15 +129,12 @@ void onUpgrade(Connection &connection, int from, int to)
             QStringLiteral("). Update Tarsin to open it \u2014 opening it with this older "
                            "version could corrupt your data."));
     }
-    // The steps run in one transaction: each rewrites whole tables, and committed one by one
-    // the same pages went through the log and back into the file again and again, with a
-    // checkpoint waiting for the disk between them. A stop anywhere leaves the file as it was,
-    // and the next start upgrades it from there. The steps still tolerate their own partial
-    // results, which a file written by an older program may hold. Storing the version
-    // afterwards, at the usual level, makes everything before it durable; a failed upgrade
-    // ends the connection, so the level needs restoring only here.
-    const SqlValue synchronous = connection.queryValue(QStringLiteral("PRAGMA synchronous"));
-    connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // The steps run in one transaction (the opening's, when it upgrades): each rewrites whole
+    // tables, and committed one by one the same pages went through the log and back into the
+    // file again and again, with a checkpoint waiting for the disk between them. A stop
+    // anywhere leaves the file as it was, and the next start upgrades it from there. The steps
+    // still tolerate their own partial results, which a file written by an older program may
+    // hold.
     connection.transaction([&] {
         for (const Step &step : runOrder) {
             if (step.number <= from)
@@ -148,8 +145,6 @@ void onUpgrade(Connection &connection, int from, int to)
         // Its column may arrive in step 8, after step 32 has already looked for it.
         ensurePaymentsInvoiceUuidIndex(connection);
     });
-    connection.execute(
-        QStringLiteral("PRAGMA synchronous = %1").arg(std::get<std::int64_t>(synchronous)));
 }
 
 void upgradeToV8(Connection &connection)
