@@ -77,26 +77,42 @@ struct App
     }
 
     DataTableView *table() const { return screen->list()->table(); }
+    // The rows the grid shows now (it takes a long list a step at a time).
+    std::size_t shownRows() const { return std::size_t(table()->model()->rowCount()); }
 
-    // Opens "/invoices" and waits for its first painted rows.
-    void open()
+    // Leaves "/invoices" and lets its rows go, so that the next open reads them afresh: the
+    // program keeps a list's rows while it runs, so a first visit has no rows to free. How
+    // long leaving takes is kept apart (ms).
+    double close()
     {
+        QElapsedTimer timer;
+        timer.start();
         delete screen;
+        screen = nullptr;
+        const double left = double(timer.nsecsElapsed()) / 1e6;
         container->invalidate(liveInvoicesProvider);
+        return left;
+    }
+    // Opens "/invoices" and waits for its first painted rows; the screen's making (ms) is
+    // one UI block, as the route makes it inside one event.
+    double open()
+    {
+        QElapsedTimer timer;
+        timer.start();
         screen = new BillListScreen(*container, BillSide::Sales, &window);
         screen->resize(window.size());
         screen->show();
+        const double made = double(timer.nsecsElapsed()) / 1e6;
         spin([this] { return table()->rowCount() > 0; });
         table()->tableView()->viewport()->repaint();
+        return made;
     }
     // Then for the whole list behind them.
     void waitForAll()
     {
         auto &all = container->read(liveInvoicesProvider);
-        spin([&] {
-            return all.value() && std::size_t(table()->rowCount()) == (*all.value())->size();
-        });
-        rows = std::size_t(table()->rowCount());
+        spin([&] { return all.value() && shownRows() == (*all.value())->size(); });
+        rows = shownRows();
     }
 };
 
@@ -166,16 +182,38 @@ sqlite3 *bareConnection()
     return db;
 }
 
+using TimedApplication = bench::TimedEventsApplication<QApplication>;
+
+// From the route to the first painted rows; untimed, the whole list landing behind them, with
+// the longest UI block from the route until every row is in the grid, and leaving the list.
 void BM_OpenInvoices(benchmark::State &state)
 {
     App &a = app();
+    qint64 &longest = TimedApplication::instance().longest;
+    double worst = 0;
+    double leaving = 0;
     for (auto _ : state) {
-        a.open();
+        state.PauseTiming();
+        if (a.screen)
+            leaving = std::max(leaving, a.close());
+        QCoreApplication::processEvents();
+        longest = 0;
+        state.ResumeTiming();
+        const double made = a.open();
         state.PauseTiming();
         a.waitForAll();
+        if (std::max(made, double(longest) / 1e6) > worst) {
+            std::fprintf(stderr, "open, longest UI block: %s\n",
+                         made > double(longest) / 1e6
+                             ? "making the screen"
+                             : qPrintable(TimedApplication::instance().longestEvent));
+        }
+        worst = std::max({worst, made, double(longest) / 1e6});
         state.ResumeTiming();
     }
     state.counters["rows"] = double(a.rows);
+    state.counters["worst_event_ms"] = worst;
+    state.counters["leaving_ms"] = leaving;
 }
 
 // "/purchases" from its route to its first painted rows.
@@ -183,8 +221,8 @@ void BM_OpenPurchases(benchmark::State &state)
 {
     App &a = app();
     for (auto _ : state) {
-        delete a.screen;
-        a.screen = nullptr;
+        if (a.screen)
+            a.close();
         a.container->invalidate(livePurchasesProvider);
         auto *screen = new BillListScreen(*a.container, BillSide::Purchases, &a.window);
         screen->resize(a.window.size());
@@ -264,15 +302,15 @@ void BM_ShowLoadedRows(benchmark::State &state)
     auto &rows = a.container->read(liveInvoicesProvider);
     spin([&] { return rows.value().has_value(); });
     for (auto _ : state) {
+        state.PauseTiming();
         delete a.screen;
+        state.ResumeTiming();
         a.screen = new BillListScreen(*a.container, BillSide::Sales, &a.window);
         a.screen->resize(a.window.size());
         a.screen->show();
         a.table()->tableView()->viewport()->repaint();
     }
 }
-
-using TimedApplication = bench::TimedEventsApplication<QApplication>;
 
 // The letter's own event, to the first matches shown; then, untimed, every match shown and
 // the longest UI event while the rest of the test lands.
@@ -293,14 +331,14 @@ void BM_SearchOneLetter(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         search->clear();
-        spin([&] { return std::size_t(a.table()->rowCount()) == loaded.size(); });
+        spin([&] { return a.shownRows() == loaded.size(); });
         state.ResumeTiming();
         QTest::keyClick(search, Qt::Key_7);
         state.PauseTiming();
         state.counters["first_shown"] = double(a.table()->rowCount());
         longest = 0;
         const auto started = std::chrono::steady_clock::now();
-        spin([&] { return a.table()->rowCount() == matches; });
+        spin([&] { return std::ptrdiff_t(a.shownRows()) == matches; });
         whole = std::max(
             whole,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -352,16 +390,20 @@ void BM_RefreshAfterSave(benchmark::State &state)
         line.ratePaise = 10000;
         line.taxRateBps = 1800;
         bill.lines = {line};
-        const std::size_t before = std::size_t(a.table()->rowCount());
+        const std::size_t before = a.shownRows();
         repository.createSale(std::move(bill)).waitForFinished();
         longest = 0;
         const auto started = std::chrono::steady_clock::now();
-        spin([&] { return std::size_t(a.table()->rowCount()) == before + 1; });
+        spin([&] { return a.shownRows() == before + 1; });
         // The repaint that shows the new row is part of it.
         QCoreApplication::processEvents();
         const double total =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const double slice = double(longest) / 1e9;
+        if (slice > worst) {
+            std::fprintf(stderr, "refresh, longest UI event: %s\n",
+                         qPrintable(TimedApplication::instance().longestEvent));
+        }
         worst = std::max(worst, slice);
         state.SetIterationTime(slice);
         state.counters["whole_refresh_ms"] = total * 1000;
@@ -383,9 +425,8 @@ void BM_RefreshBaseline(benchmark::State &state)
 void BM_ListMemory(benchmark::State &state)
 {
     App &a = app();
-    delete a.screen;
-    a.screen = nullptr;
-    a.container->invalidate(liveInvoicesProvider);
+    if (a.screen)
+        a.close();
     malloc_trim(0);
     const std::size_t start = mallinfo2().uordblks;
     auto &rows = a.container->read(liveInvoicesProvider);
@@ -465,8 +506,15 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nOn %d bills\n", book().invoices());
     bench::printFigureHeading("medians, ms (bytes where named)");
+    const auto counter = [](const std::map<std::string, double> &counters, const char *name) {
+        return counters.count(name) ? counters.at(name) : 0.0;
+    };
     bench::printFigure("open /invoices, first rows", reporter.millis("BM_OpenInvoices"),
                        reporter.millis("BM_OpenBaseline"), 300);
+    const auto &open = reporter.counters["BM_OpenInvoices"];
+    bench::printFigure("  longest UI block until every row is in", counter(open, "worst_event_ms"),
+                       0, 16);
+    bench::printFigure("  leaving the list", counter(open, "leaving_ms"), 0, 16);
     bench::printRatio("  whole list read, worker", reporter.millis("BM_ReadRows"),
                       reporter.millis("BM_OpenBaseline"), 1.3);
     bench::printFigure("  loaded rows shown, UI", reporter.millis("BM_ShowLoadedRows"), 0, 16);
@@ -476,9 +524,6 @@ int main(int argc, char **argv)
                        reporter.millis("BM_SearchOneLetter"), reporter.millis("BM_SearchBaseline"),
                        30);
     const auto &search = reporter.counters["BM_SearchOneLetter"];
-    const auto counter = [](const std::map<std::string, double> &counters, const char *name) {
-        return counters.count(name) ? counters.at(name) : 0.0;
-    };
     bench::printFigure("  every match shown, from the letter", counter(search, "whole_ms"),
                        reporter.millis("BM_SearchBaseline"), 300);
     bench::printFigure("  longest UI event meanwhile", counter(search, "worst_event_ms"), 0, 16);

@@ -447,6 +447,12 @@ void BM_ChequesPainted(benchmark::State &state)
         longest = 0;
         double built = 0;
         ChequeRegisterScreen *screen = openCheques(a, false, &built);
+        if (std::max(built, double(longest) / 1e6) > worst) {
+            std::fprintf(stderr, "/cheques, longest UI block: %s\n",
+                         built > double(longest) / 1e6
+                             ? "making the screen or its first paint"
+                             : qPrintable(TimedApplication::instance().longestEvent));
+        }
         worst = std::max({worst, built, double(longest) / 1e6});
         state.PauseTiming();
         delete screen;

@@ -14,6 +14,24 @@ namespace tarsin {
 // provider, the selection and the table, so a screen never copies its rows.
 template <class Row> using ListRows = std::shared_ptr<const std::vector<Row>>;
 
+// Shares rows read for a list. When the last holder of many rows lets go of them, wherever
+// that is (a list read again after a write while no screen shows it, a provider disposed),
+// they are freed on a pool thread: freeing a million rows' texts holds up the UI thread for a
+// good part of a second.
+template <class Row> ListRows<Row> shareRows(std::vector<Row> rows)
+{
+    constexpr std::size_t kFreedAwayFrom = 5'000;
+    if (rows.size() < kFreedAwayFrom)
+        return std::make_shared<const std::vector<Row>>(std::move(rows));
+    auto owned = std::make_unique<const std::vector<Row>>(std::move(rows));
+    return ListRows<Row>(owned.release(), [](const std::vector<Row> *gone) {
+        std::shared_ptr<const std::vector<Row>> held(gone);
+        // No pool once the application has gone: then they go here.
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([held = std::move(held)]() mutable { held.reset(); });
+    });
+}
+
 // Lets go of rows a list no longer shows; when this was the last hold they are freed on a pool
 // thread, since freeing a hundred thousand rows' texts would hold up the UI thread for
 // milliseconds.

@@ -293,3 +293,48 @@ TEST_F(DataTableTest, ShowsTheSelectedRowsOfSharedRowsWithoutCopyingThem)
     table->setRows(rows, std::vector<int>{});
     EXPECT_EQ(table->rowCount(), 0);
 }
+
+// New rows in place of shown ones (a live list read again) keep the view where it is: no
+// reset, the keyboard's row kept; a long list reaches the grid a step at a time, the order's
+// leading rows first, and a short one in place of it shrinks the grid the same way.
+TEST_F(DataTableTest, RowsInPlaceOfOthersKeepTheViewAndALongListArrivesInSteps)
+{
+    configure(1, false);
+    QAbstractItemModelTester tester(table->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int resets = 0;
+    QObject::connect(table->model(), &QAbstractItemModel::modelReset, table,
+                     [&resets] { ++resets; });
+    table->setRows(bills);
+    EXPECT_EQ(resets, 1);
+    QTableView *grid = table->tableView();
+    grid->setCurrentIndex(table->model()->index(1, 0));
+
+    std::vector<Bill> more = bills;
+    more.push_back({QStringLiteral("INV-4"), 400, 100, QString()});
+    table->setRows(more);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(numbers(), QStringList({"INV-4", "INV-3", "INV-2", "INV-1"}));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    const int step = DataTableSortProxy::kRowsPerStep;
+    const int count = 2 * step + 7;
+    std::vector<Bill> many;
+    many.reserve(std::size_t(count));
+    for (int n = 0; n < count; ++n)
+        many.push_back({QStringLiteral("B-%1").arg(n), n, n, QString()});
+    table->setRows(std::move(many));
+    EXPECT_EQ(table->rowCount(), count);
+    EXPECT_EQ(table->model()->rowCount(), 4 + step);
+    EXPECT_EQ(table->cellText(0, 0), QStringLiteral("B-%1").arg(count - 1));
+    EXPECT_TRUE(test::spinUntil([&] { return table->model()->rowCount() == count; }));
+    EXPECT_EQ(table->cellText(count - 1, 0), QStringLiteral("B-0"));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(resets, 1);
+
+    table->setRows(bills);
+    EXPECT_EQ(numbers(), QStringList({"INV-3", "INV-2", "INV-1"}));
+    EXPECT_EQ(resets, 1);
+    table->setRows(std::vector<Bill>{});
+    EXPECT_EQ(table->model()->rowCount(), 0);
+}

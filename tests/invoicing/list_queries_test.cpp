@@ -6,7 +6,12 @@
 #include "shared/list_rows.h"
 #include "shared/money_format.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include "invoicing_fixture.h"
 
@@ -198,6 +203,39 @@ TEST(ListSelectionTest, NarrowingMatchesAFullPass)
     }
     EXPECT_EQ(narrowing.total(), 500u);
     EXPECT_FALSE(narrowing.shown().empty());
+}
+
+// A list read again lets go of its old rows wherever the last holder is, often the UI thread:
+// many rows are freed on a pool thread, a few where they go.
+TEST(ListRowsTest, ManyRowsAreFreedAwayFromTheThreadThatLetsGo)
+{
+    struct Noted
+    {
+        std::shared_ptr<std::atomic<int>> freedHere;
+        Qt::HANDLE thread = QThread::currentThreadId();
+        ~Noted()
+        {
+            if (freedHere && QThread::currentThreadId() == thread)
+                ++*freedHere;
+        }
+    };
+    const struct Case
+    {
+        int rows;
+        int freedHere;
+    } cases[] = {{10, 10}, {6'000, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        auto freedHere = std::make_shared<std::atomic<int>>(0);
+        std::vector<Noted> rows(std::size_t(c.rows));
+        for (Noted &row : rows)
+            row.freedHere = freedHere;
+        ListRows<Noted> shared = shareRows(std::move(rows));
+        ASSERT_EQ(shared->size(), std::size_t(c.rows));
+        shared.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(freedHere->load(), c.freedHere);
+    }
 }
 
 TEST(DocumentListQuery, ReadsOneKindWithItsExtraDate)

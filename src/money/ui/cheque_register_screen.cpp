@@ -148,6 +148,9 @@ ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget
                    QStringLiteral("Cheques you receive or issue appear here until they clear."),
                    QString(),
                    {}};
+    // A register of tens of thousands of cheques tests, sorts and sums them away from the UI
+    // thread: its test and totals read nothing but the rows, the chip and the query.
+    setup.testAwayAbove = 20'000;
     m_list->configure(container, chequeRegisterProvider, std::move(setup));
 }
 

@@ -2,6 +2,8 @@
 
 #include "shared/ui/ui_helpers.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -97,6 +99,22 @@ void DataTableModel::setRowCount(int rows)
     endResetModel();
 }
 
+void DataTableModel::replaceRows(int rows)
+{
+    const int before = m_rows;
+    if (rows > before) {
+        beginInsertRows({}, before, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < before) {
+        beginRemoveRows({}, rows, before - 1);
+        m_rows = rows;
+        endRemoveRows();
+    }
+    if (const int kept = std::min(before, rows); kept > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+}
+
 int DataTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -158,27 +176,77 @@ DataTableSortProxy::DataTableSortProxy(DataTableModel *source, QObject *parent)
     QAbstractProxyModel::setSourceModel(source);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        std::optional<std::vector<int>> next = std::exchange(m_nextOrder, std::nullopt);
-        if (next && int(next->size()) == m_table->rowCount()) {
-            m_order = std::move(*next);
-            m_position.resize(m_order.size());
-            for (std::size_t i = 0; i < m_order.size(); ++i)
-                m_position[std::size_t(m_order[i])] = int(i);
-        } else {
-            reorder();
-        }
+        takeOrder();
+        m_shown = std::min(int(m_order.size()), kRowsPerStep);
         endResetModel();
     });
     connect(source, &QAbstractItemModel::headerDataChanged, this,
             &QAbstractItemModel::headerDataChanged);
     connect(source, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &, const QModelIndex &) {
+                if (m_isReplacing)
+                    return;
                 // Values may have moved under the sort key: show the new order.
                 emit layoutAboutToBeChanged();
                 reorder();
                 emit layoutChanged();
             });
     reorder();
+}
+
+void DataTableSortProxy::replaceRows(int rows)
+{
+    const int before = rowCount();
+    if (before == 0 || rows == 0) {
+        m_table->setRowCount(rows);
+        return;
+    }
+    const int shown = std::min(rows, before + kRowsPerStep);
+    const QScopedValueRollback replacing(m_isReplacing, true);
+    // The rows kept show the new rows first; then rows come or go at the end, the ones going
+    // showing nothing meanwhile (the rows they showed have gone).
+    m_table->replaceRows(rows);
+    takeOrder();
+    emit dataChanged(index(0, 0), index(std::min(before, shown) - 1, columnCount() - 1));
+    if (shown > before) {
+        beginInsertRows({}, before, shown - 1);
+        m_shown = shown;
+        endInsertRows();
+    } else if (shown < before) {
+        beginRemoveRows({}, shown, before - 1);
+        m_shown = shown;
+        endRemoveRows();
+    }
+}
+
+bool DataTableSortProxy::showMoreRows()
+{
+    const int all = int(m_order.size());
+    if (m_shown < all) {
+        const int shown = std::min(all, m_shown + kRowsPerStep);
+        beginInsertRows({}, m_shown, shown - 1);
+        m_shown = shown;
+        endInsertRows();
+    }
+    return m_shown < all;
+}
+
+void DataTableSortProxy::takeOrder()
+{
+    std::optional<std::vector<int>> next = std::exchange(m_nextOrder, std::nullopt);
+    std::vector<int> position = std::exchange(m_nextPosition, {});
+    if (!next || int(next->size()) != m_table->rowCount()) {
+        reorder();
+        return;
+    }
+    m_order = std::move(*next);
+    if (position.size() == m_order.size()) {
+        m_position = std::move(position);
+        return;
+    }
+    m_position.resize(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        m_position[std::size_t(m_order[i])] = int(i);
 }
 
 void DataTableSortProxy::setSort(std::optional<int> column, bool ascending)
@@ -192,6 +260,7 @@ void DataTableSortProxy::setSort(std::optional<int> column, bool ascending)
     m_sortColumn = column;
     m_ascending = ascending;
     m_nextOrder.reset();
+    m_nextPosition.clear();
     reorder();
     QModelIndexList after;
     after.reserve(before.size());
@@ -231,7 +300,7 @@ void DataTableSortProxy::reorder()
 
 int DataTableSortProxy::sourceRow(int viewRow) const
 {
-    if (viewRow < 0 || viewRow >= int(m_order.size()))
+    if (viewRow < 0 || viewRow >= m_shown || viewRow >= int(m_order.size()))
         return -1;
     return m_order[std::size_t(viewRow)];
 }
@@ -248,6 +317,7 @@ QModelIndex DataTableSortProxy::mapFromSource(const QModelIndex &sourceIndex) co
 {
     if (!sourceIndex.isValid() || sourceIndex.row() >= int(m_position.size()))
         return {};
+    // A row not shown yet has no index.
     return index(m_position[std::size_t(sourceIndex.row())], sourceIndex.column());
 }
 
@@ -265,7 +335,7 @@ QModelIndex DataTableSortProxy::parent(const QModelIndex &) const
 
 int DataTableSortProxy::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_order.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int DataTableSortProxy::columnCount(const QModelIndex &parent) const

@@ -61,6 +61,9 @@ public:
 
     void setColumns(QList<TableColumn> columns);
     void setRowCount(int rows);
+    // Other rows in place of the old ones without a reset: the count changes at the end
+    // (rows inserted or removed there) and the rows kept say their data changed.
+    void replaceRows(int rows);
 
     const QList<TableColumn> &columns() const { return m_columns; }
     int actionsColumn() const { return int(m_columns.size()); }
@@ -87,9 +90,27 @@ public:
     explicit DataTableSortProxy(DataTableModel *source, QObject *parent = nullptr);
 
     void setSort(std::optional<int> column, bool ascending);
-    // The order for the next reset of the rows, worked out elsewhere (sortedOrder) for the sort
-    // set now; the reset takes it when it has as many rows, and sorts by itself otherwise.
-    void setNextOrder(std::vector<int> order) { m_nextOrder = std::move(order); }
+    // The order for the next rows, worked out elsewhere (sortedOrder) for the sort set now,
+    // with the view row of each source row when that was worked out too; the rows take it when
+    // it has as many rows, and are sorted here otherwise.
+    void setNextOrder(std::vector<int> order, std::vector<int> position = {})
+    {
+        m_nextOrder = std::move(order);
+        m_nextPosition = std::move(position);
+    }
+    // The rows a table shows, `rows` of them in place of the old. A table that showed rows
+    // keeps the view where it is: rows are inserted or removed at the end and the rest report
+    // changed data, so the view neither resets nor loses its current row. An empty table, or
+    // one emptied, resets.
+    //
+    // The view is given at most kRowsPerStep rows more at a time, the order's leading ones:
+    // its header keeps a record per row, and making a million of them at once holds up the UI
+    // thread for tens of milliseconds. showMoreRows() adds the next step.
+    void replaceRows(int rows);
+    // Whether rows remain to be shown after this step.
+    bool showMoreRows();
+    bool showsEveryRow() const { return m_shown == int(m_order.size()); }
+    static constexpr int kRowsPerStep = 50'000;
     std::optional<int> sortColumn() const { return m_sortColumn; }
     bool isAscending() const { return m_ascending; }
     // The sorted column, when it can be sorted at all.
@@ -109,10 +130,15 @@ public:
 
 private:
     void reorder();
+    // The next order when it fits the rows, else the rows sorted here.
+    void takeOrder();
 
     DataTableModel *m_table;
     std::optional<std::vector<int>> m_nextOrder;
-    std::vector<int> m_order;    // view row -> source row
+    std::vector<int> m_nextPosition;
+    bool m_isReplacing = false;  // the source's signals of a replacement are this proxy's to tell
+    std::vector<int> m_order;    // view row -> source row, for every source row
+    int m_shown = 0;             // the leading rows of the order the view has been given
     std::vector<int> m_position; // source row -> view row
     std::optional<int> m_sortColumn;
     bool m_ascending = true;

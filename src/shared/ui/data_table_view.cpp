@@ -469,11 +469,13 @@ void DataTableView::applyColumns(QList<TableColumn> columns, std::optional<int> 
     m_proxy->setSort(sortColumn, ascending);
     layoutColumns();
     updateEmpty();
+    showRemainingRows();
 }
 
 void DataTableView::applyRowCount(int rows)
 {
-    m_model->setRowCount(rows);
+    const bool filling = m_proxy->rowCount() == 0;
+    m_proxy->replaceRows(rows);
     if (m_maxActions) {
         m_mostActions = *m_maxActions;
     } else {
@@ -481,9 +483,22 @@ void DataTableView::applyRowCount(int rows)
         for (int row = 0; row < rows; ++row)
             m_mostActions = std::max(m_mostActions, int(actionsOf(row).size()));
     }
-    measureFirstRows();
+    measureFirstRows(filling ? kMeasuredRows : kSampledRows);
     layoutColumns();
     updateEmpty();
+    showRemainingRows();
+}
+
+void DataTableView::showRemainingRows()
+{
+    if (m_stepQueued || m_proxy->showsEveryRow())
+        return;
+    m_stepQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_stepQueued = false;
+        if (m_proxy->showMoreRows())
+            showRemainingRows();
+    });
 }
 
 void DataTableView::alignRow(QWidget *row, QList<QWidget *> cells)
@@ -595,10 +610,10 @@ int DataTableView::minimumColumnWidth(int column) const
     return std::max(w, m_needed[std::size_t(column)]);
 }
 
-void DataTableView::measureFirstRows()
+void DataTableView::measureFirstRows(int count)
 {
     const QList<TableColumn> &columns = m_model->columns();
-    const int rows = std::min(m_proxy->rowCount(), kMeasuredRows);
+    const int rows = std::min(m_proxy->rowCount(), count);
     for (int i = 0; i < columns.size(); ++i) {
         if (!columns[i].width)
             continue;

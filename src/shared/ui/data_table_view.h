@@ -156,6 +156,22 @@ public:
         bool ascending = true;
         std::function<std::vector<int>(const std::vector<Row> &, const std::vector<int> &)> order;
     };
+    // An order worked out away from the table, with the view row of each source row.
+    struct MadeOrder
+    {
+        std::vector<int> order;
+        std::vector<int> position;
+    };
+    template <class Row>
+    static MadeOrder makeOrder(const Ordering<Row> &ordering, const std::vector<Row> &rows,
+                               const std::vector<int> &shown)
+    {
+        MadeOrder made{ordering.order(rows, shown), {}};
+        made.position.resize(made.order.size());
+        for (std::size_t i = 0; i < made.order.size(); ++i)
+            made.position[std::size_t(made.order[i])] = int(i);
+        return made;
+    }
     template <class Row> Ordering<Row> ordering() const
     {
         Ordering<Row> ordering{m_proxy->effectiveSortColumn(), m_proxy->isAscending(), {}};
@@ -181,11 +197,11 @@ public:
     // the table sorts them itself.
     template <class Row>
     void setRows(ListRows<Row> rows, std::vector<int> shown, const Ordering<Row> &made,
-                 std::vector<int> order)
+                 MadeOrder order)
     {
         if (made.column == m_proxy->effectiveSortColumn() &&
             made.ascending == m_proxy->isAscending())
-            m_proxy->setNextOrder(std::move(order));
+            m_proxy->setNextOrder(std::move(order.order), std::move(order.position));
         setRows(std::move(rows), std::move(shown));
     }
 
@@ -202,6 +218,7 @@ public:
     // What the grid shows: the sort proxy over the table model.
     DataTableSortProxy *model() const { return m_proxy; }
     QTableView *tableView() const;
+    // Every row the table holds; the grid may not show all of them yet (see replaceRows).
     int rowCount() const { return m_model->rowCount(); }
     // The text of a cell as shown (view order).
     QString cellText(int viewRow, int column) const;
@@ -248,11 +265,13 @@ private:
     void applyRowCount(int rows);
     void layoutColumns();
     int minimumColumnWidth(int column) const;
-    void measureFirstRows();
+    void measureFirstRows(int rows);
     void growColumn(int column, int width);
     void openRow(int viewRow);
     void showActionsMenu(int viewRow, const QPoint &globalPos);
     void updateEmpty();
+    // Gives the grid the rest of its rows a step at a time, each in an event of its own.
+    void showRemainingRows();
 
     DataTableModel *m_model;
     DataTableSortProxy *m_proxy;
@@ -269,9 +288,12 @@ private:
     // The widest value measured so far per column (never shrinks while configured).
     std::vector<int> m_needed;
     bool m_relayoutQueued = false;
+    bool m_stepQueued = false;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> m_alignedRows;
-    // The first rows measured up front; later ones widen their column when painted.
+    // The first rows measured up front when a table fills; rows in place of others measure
+    // a screenful. Rows measured neither way widen their column when painted.
     static constexpr int kMeasuredRows = 200;
+    static constexpr int kSampledRows = 40;
 };
 
 } // namespace tarsin

@@ -406,13 +406,27 @@ void ListScreen::showSelected(const Selected &selected, bool partial)
 
 void ListScreen::showTotals(const ListTotals &totals)
 {
+    const bool compact = isCompactWindow(this);
+    QStringList labels;
+    for (const auto &figure : totals.figures)
+        labels.append(figure.first);
+    // The same bar with other figures: only its texts change, so the screen lays out nothing.
+    if (m_totalsCount && labels == m_totalsLabels && compact == m_totalsCompact) {
+        m_totalsCount->setText(totals.countText);
+        for (qsizetype i = 0; i < totals.figures.size(); ++i)
+            m_totalsFigures[i]->setText(totals.figures[i].second);
+        return;
+    }
+    m_totalsLabels = labels;
+    m_totalsCompact = compact;
+    m_totalsFigures.clear();
     delete m_totals->layout();
     qDeleteAll(m_totals->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-    const bool compact = isCompactWindow(this);
     auto *outer = new QVBoxLayout(m_totals);
     outer->setContentsMargins(16, 10, 16, 10);
     QLabel *count = makeMutedLabel(totals.countText, TextSlot::BodyMedium, m_totals,
                                    QStringLiteral("listTotalsCount"));
+    m_totalsCount = count;
     auto *figures = new QWidget(m_totals);
     auto *row = new QHBoxLayout(figures);
     row->setContentsMargins(0, 0, 0, 0);
@@ -429,6 +443,7 @@ void ListScreen::showTotals(const ListTotals &totals)
         QFont font = figure->font();
         font.setWeight(i + 1 == totals.figures.size() ? QFont::Bold : QFont::Medium);
         figure->setFont(font);
+        m_totalsFigures.append(figure);
         pair->addWidget(figure);
         row->addLayout(pair);
     }

@@ -22,6 +22,7 @@
 #include <numeric>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 class QButtonGroup;
 class QFrame;
@@ -94,8 +95,9 @@ template <class Row> struct ListScreenSetup
     std::function<QFuture<ListRows<Row>>()> firstRows;
     // A list of more rows than this tests them on a pool thread, so that a letter typed into
     // the search never holds up the window: the first matches among the leading rows show at
-    // once, every match and the totals when the whole test is done. Only for a test that reads
-    // nothing but the row, the chip and the query. 0: always on the UI thread.
+    // once, every match and the totals when the whole test is done. Only for a test and totals
+    // that read nothing but the rows, the chip and the query, as both run on that thread.
+    // 0: always on the UI thread.
     std::size_t testAwayAbove = 0;
 };
 
@@ -194,42 +196,54 @@ public:
                         m_table->setRows(current, std::move(page));
                 }
                 const std::size_t pageSize = std::size_t(m_table->rowCount());
-                QThreadPool::globalInstance()->start(
-                    [screen = QPointer<ListScreen>(this), binding, rows = current, test, within,
-                     ordering = m_table->ordering<Row>(), generation = m_generation]() mutable {
-                        std::vector<int> shown;
-                        if (!test) {
-                            shown.resize(rows->size());
-                            std::iota(shown.begin(), shown.end(), 0);
-                        } else if (within) {
-                            shown.reserve(within->size());
-                            for (const int i : *within) {
-                                if (test((*rows)[std::size_t(i)]))
-                                    shown.push_back(i);
-                            }
-                        } else {
-                            shown = passingRows(*rows, test);
+                // Everything that reads every row happens here, away from the UI thread: the
+                // test, the order, the totals; the table gets its rows ready to show.
+                QThreadPool::globalInstance()->start([screen = QPointer<ListScreen>(this), binding,
+                                                      rows = current, test, within,
+                                                      ordering = m_table->ordering<Row>(),
+                                                      totals = binding->setup.totals,
+                                                      generation = m_generation]() mutable {
+                    std::vector<int> shown;
+                    if (!test) {
+                        shown.resize(rows->size());
+                        std::iota(shown.begin(), shown.end(), 0);
+                    } else if (within) {
+                        shown.reserve(within->size());
+                        for (const int i : *within) {
+                            if (test((*rows)[std::size_t(i)]))
+                                shown.push_back(i);
                         }
-                        std::vector<int> order = ordering.order(*rows, shown);
-                        QMetaObject::invokeMethod(
-                            QCoreApplication::instance(),
-                            [screen, binding = std::move(binding), rows, test = std::move(test),
-                             shown = std::move(shown), ordering = std::move(ordering),
-                             order = std::move(order), generation]() mutable {
-                                if (!screen || screen->m_generation != generation)
-                                    return;
-                                ListRows<Row> previous = binding->selection.rows();
-                                binding->selection.assign(rows, std::move(test), std::move(shown));
-                                binding->chainNarrows = true;
-                                screen->m_table->setRows(rows, binding->selection.shown(), ordering,
-                                                         std::move(order));
-                                if (previous != rows)
-                                    releaseInBackground(std::move(previous));
-                                screen->showSelected(screen->selectedOf(binding),
-                                                     screen->m_state().partial);
-                            },
-                            Qt::QueuedConnection);
-                    });
+                    } else {
+                        shown = passingRows(*rows, test);
+                    }
+                    auto order = DataTableView::makeOrder(ordering, *rows, shown);
+                    std::vector<int> tableRows = shown;
+                    auto passed = std::make_shared<ListSelection<Row>>();
+                    passed->assign(rows, std::move(test), std::move(shown));
+                    Selected selected{rows->size(), tableRows.size(),
+                                      totals ? totals(*passed) : ListTotals{}, false};
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [screen, binding = std::move(binding), passed = std::move(passed),
+                         tableRows = std::move(tableRows), ordering = std::move(ordering),
+                         order = std::move(order), selected = std::move(selected),
+                         generation]() mutable {
+                            if (!screen || screen->m_generation != generation)
+                                return;
+                            // The old rows and indices go on a pool thread: freeing them
+                            // here would cost the UI thread more than showing the new.
+                            auto previous = std::make_shared<ListSelection<Row>>(
+                                std::exchange(binding->selection, std::move(*passed)));
+                            binding->chainNarrows = true;
+                            screen->m_table->setRows(binding->selection.rows(),
+                                                     std::move(tableRows), ordering,
+                                                     std::move(order));
+                            QThreadPool::globalInstance()->start(
+                                [previous = std::move(previous)]() mutable { previous.reset(); });
+                            screen->showSelected(selected, screen->m_state().partial);
+                        },
+                        Qt::QueuedConnection);
+                });
                 return Selected{total, pageSize, {}, true};
             }
             ListRows<Row> previous = selection.rows();
@@ -365,6 +379,11 @@ private:
     QLabel *m_noMatch = nullptr;
     QWidget *m_none = nullptr;
     QFrame *m_totals = nullptr;
+    // What the totals bar holds now, so that new figures of the same labels only set texts.
+    QPointer<QLabel> m_totalsCount;
+    QList<QLabel *> m_totalsFigures;
+    QStringList m_totalsLabels;
+    bool m_totalsCompact = false;
 };
 
 } // namespace tarsin
