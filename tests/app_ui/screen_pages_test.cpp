@@ -110,8 +110,7 @@ TEST_P(ScreenPagesTest, SwitchingSettingsSectionsNeverShowsABlankPage)
 }
 
 // Every editor fits the window: its header's parts stand side by side without covering each
-// other, and a bill of eight lines shows six of them whole at 1366 x 768 (three at 800 x 600,
-// where the header, the party and the charges take the rest of the height).
+// other, and a bill of eight lines shows six of them whole at both sizes.
 TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
 {
     const QSize size = GetParam();
@@ -163,7 +162,7 @@ TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
             if (top >= 0 && top + slot->height() <= viewport->height())
                 ++whole;
         }
-        EXPECT_GE(whole, size.height() >= 768 ? 6 : 3);
+        EXPECT_GE(whole, 6);
         EXPECT_EQ(shop.window->size(), size);
         EXPECT_LE(shop.window->minimumSizeHint().width(), size.width())
             << test::widestChain(shop.window.get());
