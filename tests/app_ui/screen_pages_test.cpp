@@ -2,8 +2,11 @@
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "settings/ui/settings_screen.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -173,7 +176,8 @@ TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
 }
 
 // The print format drop-downs of the previews open inside the screen, at the box. Run at the
-// screen's own size, so that the window lies wholly on it.
+// screen's own size, so that the window lies wholly on it; where the invoice's options do not
+// fit its top bar they are in the print options sheet.
 TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
 {
     test::ShopWindow shop(QGuiApplication::primaryScreen()->availableGeometry().size());
@@ -194,9 +198,16 @@ TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
     for (const auto &preview : previews) {
         SCOPED_TRACE(preview.location.toStdString());
         QWidget *page = shop.push(preview.location);
-        QComboBox *box = nullptr;
+        ASSERT_TRUE(shop.waitForPreview(page));
+        QComboBox *box = page->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+        if (auto *options =
+                page->findChild<QAbstractButton *>(QStringLiteral("printOptionsButton")))
+            options->click();
         ASSERT_TRUE(test::spinUntil([&] {
-            box = page->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!box && top->isVisible())
+                    box = top->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+            }
             return box && box->isVisible();
         }));
         box->showPopup();
@@ -210,6 +221,8 @@ TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
                     std::abs(popup->geometry().top() - boxOnScreen.bottom()) < 8 ||
                     std::abs(popup->geometry().bottom() - boxOnScreen.top()) < 8);
         box->hidePopup();
+        if (auto *sheet = qobject_cast<QDialog *>(box->window()))
+            sheet->reject();
         shop.router().pop();
         test::spinUntil(
             [&] { return shop.window->currentLocation() == QLatin1String("/invoices"); });
