@@ -115,6 +115,46 @@ INSTANTIATE_TEST_SUITE_P(BothSizes, ListLayoutTest,
                                     std::to_string(param.param.height());
                          });
 
+// Every page reached with an id (a bill and its preview, an estimate and its preview, the
+// editors of saved records, a ledger, an account) leaves the window at its size; a preview
+// is judged once its first page is drawn.
+TEST_P(ListLayoutTest, EveryPageWithAnIdKeepsTheWindowSize)
+{
+    const QSize size = GetParam();
+    test::ShopWindow shop(size);
+    const test::ShopBook &book = shop.book;
+    const QString sale = QStringLiteral("/invoices/") + QString::number(book.saleId);
+    const QString purchase = QStringLiteral("/purchases/") + QString::number(book.purchaseId);
+    const QString estimate =
+        QStringLiteral("/documents/estimate/") + QString::number(book.openEstimateId);
+    const QString account = QStringLiteral("/cash-bank/") + book.bankUuid;
+    const QString pages[] = {
+        sale,
+        sale + QStringLiteral("/preview"),
+        purchase,
+        purchase + QStringLiteral("/edit"),
+        estimate,
+        QStringLiteral("/documents/estimate/") + QString::number(book.convertedEstimateId),
+        estimate + QStringLiteral("/edit"),
+        estimate + QStringLiteral("/preview"),
+        QStringLiteral("/recurring/") + QString::number(book.templateId) + QStringLiteral("/edit"),
+        QStringLiteral("/parties/") + QString::number(book.customerId) + QStringLiteral("/ledger"),
+        account,
+        account + QStringLiteral("/statement"),
+    };
+    for (const QString &location : pages) {
+        SCOPED_TRACE(location.toStdString());
+        QWidget *page = shop.go(location);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(shop.waitForPreview(page));
+        EXPECT_EQ(shop.window->currentLocation(), location);
+        EXPECT_EQ(shop.window->size(), size);
+        EXPECT_LE(shop.window->minimumSizeHint().width(), size.width())
+            << test::widestChain(shop.window.get());
+        EXPECT_LE(shop.window->minimumSizeHint().height(), size.height());
+    }
+}
+
 // The ledger's opening and closing lines stand under the table's own columns.
 TEST(LedgerLayoutTest, OpeningAndClosingLinesLineUpWithTheColumns)
 {

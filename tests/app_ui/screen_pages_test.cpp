@@ -2,8 +2,11 @@
 #include "invoicing/ui/invoice_editor_screen.h"
 #include "settings/ui/settings_screen.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -110,8 +113,7 @@ TEST_P(ScreenPagesTest, SwitchingSettingsSectionsNeverShowsABlankPage)
 }
 
 // Every editor fits the window: its header's parts stand side by side without covering each
-// other, and a bill of eight lines shows six of them whole at 1366 x 768 (three at 800 x 600,
-// where the header, the party and the charges take the rest of the height).
+// other, and a bill of eight lines shows six of them whole at both sizes.
 TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
 {
     const QSize size = GetParam();
@@ -163,7 +165,7 @@ TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
             if (top >= 0 && top + slot->height() <= viewport->height())
                 ++whole;
         }
-        EXPECT_GE(whole, size.height() >= 768 ? 6 : 3);
+        EXPECT_GE(whole, 6);
         EXPECT_EQ(shop.window->size(), size);
         EXPECT_LE(shop.window->minimumSizeHint().width(), size.width())
             << test::widestChain(shop.window.get());
@@ -174,7 +176,8 @@ TEST_P(ScreenPagesTest, EveryEditorFitsAndShowsSixLines)
 }
 
 // The print format drop-downs of the previews open inside the screen, at the box. Run at the
-// screen's own size, so that the window lies wholly on it.
+// screen's own size, so that the window lies wholly on it; where the invoice's options do not
+// fit its top bar they are in the print options sheet.
 TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
 {
     test::ShopWindow shop(QGuiApplication::primaryScreen()->availableGeometry().size());
@@ -195,9 +198,16 @@ TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
     for (const auto &preview : previews) {
         SCOPED_TRACE(preview.location.toStdString());
         QWidget *page = shop.push(preview.location);
-        QComboBox *box = nullptr;
+        ASSERT_TRUE(shop.waitForPreview(page));
+        QComboBox *box = page->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+        if (auto *options =
+                page->findChild<QAbstractButton *>(QStringLiteral("printOptionsButton")))
+            options->click();
         ASSERT_TRUE(test::spinUntil([&] {
-            box = page->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!box && top->isVisible())
+                    box = top->findChild<QComboBox *>(QString::fromLatin1(preview.box));
+            }
             return box && box->isVisible();
         }));
         box->showPopup();
@@ -211,6 +221,8 @@ TEST(PrintFormatDropDownTest, OpensOnScreenAtTheBox)
                     std::abs(popup->geometry().top() - boxOnScreen.bottom()) < 8 ||
                     std::abs(popup->geometry().bottom() - boxOnScreen.top()) < 8);
         box->hidePopup();
+        if (auto *sheet = qobject_cast<QDialog *>(box->window()))
+            sheet->reject();
         shop.router().pop();
         test::spinUntil(
             [&] { return shop.window->currentLocation() == QLatin1String("/invoices"); });

@@ -223,7 +223,10 @@ int main(int argc, char **argv)
         for (const Shot &shot : tour(shop.book)) {
             if (!only.isEmpty() && !shot.name.contains(only))
                 continue;
-            shop.go(shot.location);
+            QWidget *page = shop.go(shot.location);
+            if (!shop.waitForPreview(page))
+                std::fprintf(stderr, "screenshots: %s shows no drawn page\n",
+                             qPrintable(shot.name));
             ok = save(shop.window.get(),
                       folder + QLatin1Char('/') + shot.name + QStringLiteral(".png")) &&
                  ok;

@@ -2,6 +2,7 @@
 
 #include "app/ui/main_window.h"
 #include "database/app_database_provider.h"
+#include "printing/ui/pdf_preview_pane.h"
 #include "router/app_router.h"
 #include "shared/ui/data_table_view.h"
 #include "support/fixed_clock.h"
@@ -10,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPdfView>
 #include <QStackedLayout>
 #include <QWidget>
 
@@ -88,6 +91,19 @@ public:
         return window->currentPage();
     }
 
+    // On a preview page, until its PDF is built and QtPdf, which draws pages on threads of its
+    // own, shows the first page with something printed on it; false when that never comes.
+    bool waitForPreview(QWidget *page)
+    {
+        auto *pane = page ? page->findChild<PdfPreviewPane *>() : nullptr;
+        if (!pane)
+            return true;
+        if (!spinUntil([&] { return !pane->isBuilding() && pane->pageCount() > 0; }))
+            return false;
+        auto *view = pane->findChild<QPdfView *>(QStringLiteral("previewPdfView"));
+        return view && spinUntil([&] { return showsInk(view->viewport()->grab().toImage()); });
+    }
+
     // Until the database worker is idle and no list shows its loading page.
     void settle()
     {
@@ -103,6 +119,19 @@ public:
     std::unique_ptr<MainWindow> window;
 
 private:
+    // Dark pixels: printed text on the white sheet, not the blank sheet on its grey ground.
+    static bool showsInk(const QImage &image)
+    {
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                if (qGray(image.pixel(x, y)) < 96 && ++dark > 50)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     bool isLoading() const
     {
         QWidget *page = window->currentPage();

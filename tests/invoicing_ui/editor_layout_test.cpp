@@ -60,19 +60,24 @@ QRect areaOf(EditorUi &ui, const char *name)
     return {widget->mapTo(&ui.window, QPoint(0, 0)), widget->size()};
 }
 
-// Wide enough, everything keeps one row; narrow, the party controls go under the picker.
+// Wide enough, the picker, its buttons and the party's summary keep one row; at 800 px the
+// buttons stay beside the picker and only the summary goes under them.
 TEST(EditorLayout, PartyControlsWrapOnlyWhenTheyMust)
 {
     EditorUi ui;
     ui.addProfile();
     ui.open(M::Sale);
+    ui.key(Qt::Key_F4); // walk-in: the summary shows
     EXPECT_EQ(sideways(ui)->maximum(), 0);
     EXPECT_GE(areaOf(ui, "walkInButton").left(), areaOf(ui, "partyPicker").right());
     EXPECT_LT(areaOf(ui, "walkInButton").top(), areaOf(ui, "partyPicker").bottom());
+    EXPECT_LT(areaOf(ui, "partySummary").top(), areaOf(ui, "partyPicker").bottom());
 
     ui.window.resize(800, 600);
     ui.settle();
-    EXPECT_GT(areaOf(ui, "walkInButton").top(), areaOf(ui, "partyPicker").bottom());
+    EXPECT_GE(areaOf(ui, "walkInButton").left(), areaOf(ui, "partyPicker").right());
+    EXPECT_LT(areaOf(ui, "walkInButton").top(), areaOf(ui, "partyPicker").bottom());
+    EXPECT_GT(areaOf(ui, "partySummary").top(), areaOf(ui, "partyPicker").bottom());
 }
 
 } // namespace

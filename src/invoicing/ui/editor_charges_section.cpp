@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,30 +21,15 @@ EditorChargesSection::EditorChargesSection(InvoiceEditorState &state, QWidget *p
 {
     setObjectName(QStringLiteral("editorChargesSection"));
     setMaximumHeight(208);
-    auto *outer = new QVBoxLayout(this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->addWidget(makeDivider(Qt::Horizontal, this));
+    auto *outer = new QVBoxLayout;
     outer->setContentsMargins(24, 8, 24, 8);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(makeLabel(QStringLiteral("Additional charges"), TextSlot::TitleSmall, this));
-    heading->addStretch(1);
-    auto *add = makeButton(QStringLiteral("Add charge"), ButtonVariant::Plain, this,
-                           QStringLiteral("addChargeButton"));
-    connect(add, &QPushButton::clicked, this, [this] {
-        m_state.addChargeRow();
-        sync();
-        // Typing goes on in the new charge's description.
-        if (!m_views.empty()) {
-            const QString name = m_views.back()->objectName() + QStringLiteral("-name");
-            if (auto *field = m_views.back()->findChild<QLineEdit *>(name))
-                field->setFocus(Qt::OtherFocusReason);
-        }
-    });
-    heading->addWidget(add);
-    outer->addLayout(heading);
-    m_empty = makeMutedLabel(QStringLiteral("Freight, packing, delivery — taxed like a line."),
-                             TextSlot::BodySmall, this, QStringLiteral("chargesEmpty"));
-    outer->addWidget(m_empty);
+    frame->addLayout(outer, 1);
+    outer->addWidget(makeLabel(QStringLiteral("Additional charges"), TextSlot::TitleSmall, this));
     auto *scroll = new QScrollArea(this);
-    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -56,6 +40,18 @@ EditorChargesSection::EditorChargesSection(InvoiceEditorState &state, QWidget *p
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     sync();
+}
+
+void EditorChargesSection::addCharge()
+{
+    m_state.addChargeRow();
+    sync();
+    // Typing goes on in the new charge's description.
+    if (!m_views.empty()) {
+        const QString name = m_views.back()->objectName() + QStringLiteral("-name");
+        if (auto *field = m_views.back()->findChild<QLineEdit *>(name))
+            field->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void EditorChargesSection::rebuildRows()
@@ -123,9 +119,8 @@ void EditorChargesSection::sync()
         keys.push_back(charge.key);
     if (keys != m_keys)
         rebuildRows();
-    m_empty->setVisible(m_state.chargeRows().empty());
-    // Without charges the section is its heading and hint; the lines get the height.
-    m_scroll->setVisible(!m_state.chargeRows().empty());
+    // Without charges the section takes no room: the lines get the height.
+    setVisible(!m_state.chargeRows().empty());
     for (std::size_t i = 0; i < m_views.size(); ++i) {
         const EditorChargeRow &charge = m_state.chargeRows()[i];
         const QString prefix = QStringLiteral("charge-") + QString::number(i);

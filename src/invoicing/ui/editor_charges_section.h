@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace tarsin {
@@ -24,13 +23,13 @@ public:
 
     void sync();
     void focusAmount(int index);
+    // A new charge row, with the cursor in its description.
+    void addCharge();
 
 private:
     void rebuildRows();
 
     InvoiceEditorState &m_state;
-    QLabel *m_empty;
-    QWidget *m_scroll = nullptr;
     QVBoxLayout *m_rows;
     std::vector<QWidget *> m_views;
     std::vector<std::uint64_t> m_keys;

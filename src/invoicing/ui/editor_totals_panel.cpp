@@ -19,7 +19,7 @@ EditorTotalsPanel::EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("editorTotalsPanel"));
-    setFixedWidth(320);
+    setFixedWidth(kWideWidth);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 16, 20, 16);
     outer->addWidget(makeLabel(QStringLiteral("Totals"), TextSlot::TitleMedium, this));
@@ -42,6 +42,15 @@ EditorTotalsPanel::EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent)
     outer->addWidget(m_figures);
     outer->addStretch(1);
     sync();
+}
+
+void EditorTotalsPanel::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    setFixedWidth(compact ? kCompactWidth : kWideWidth);
+    layout()->setContentsMargins(compact ? 14 : 20, 16, compact ? 14 : 20, 16);
 }
 
 void EditorTotalsPanel::sync()

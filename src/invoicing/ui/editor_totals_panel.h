@@ -20,7 +20,12 @@ class EditorTotalsPanel final : public QWidget
 public:
     explicit EditorTotalsPanel(InvoiceEditorState &state, QWidget *parent = nullptr);
 
+    static constexpr int kWideWidth = 320;
+    static constexpr int kCompactWidth = 264;
+
     void sync();
+    // The narrower column of a small window.
+    void setCompact(bool compact);
 
 private:
     InvoiceEditorState &m_state;
@@ -29,6 +34,7 @@ private:
     QLabel *m_empty;
     QWidget *m_figures;
     QVBoxLayout *m_rows;
+    bool m_compact = false;
 };
 
 } // namespace tarsin

@@ -8,6 +8,7 @@
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/ui/barcode_scan_field.h"
 #include "invoicing/ui/editor_charges_section.h"
+#include "invoicing/ui/editor_line_cells.h"
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/editor_totals_panel.h"
 #include "items/item_providers.h"
@@ -41,6 +42,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -128,25 +130,34 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(makeDivider(Qt::Horizontal, content));
+    // The party row spans the window, so that in a narrow one it still keeps to one line.
+    column->addWidget(buildPartySection());
+    column->addWidget(makeDivider(Qt::Horizontal, content));
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addWidget(buildPartySection());
-    left->addWidget(makeDivider(Qt::Horizontal, content));
     m_scan = new BarcodeScanField([this](const QString &code) { m_state->handleBarcodeScan(code); },
                                   content);
-    auto *scanRow = new QHBoxLayout;
-    scanRow->setContentsMargins(24, 6, 24, 6);
-    scanRow->addWidget(m_scan);
-    left->addLayout(scanRow);
+    m_scan->setMaximumWidth(480);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(24, 6, 24, 6);
+    toolbar->setSpacing(12);
+    toolbar->addWidget(m_scan, 3);
+    toolbar->addStretch(1);
+    left->addLayout(toolbar);
     left->addWidget(makeDivider(Qt::Horizontal, content));
     m_lines = new EditorLineTable(
         *m_state, m_container, [this](int row, const QString &typed) { quickAddItem(row, typed); },
         content);
     left->addWidget(m_lines, 1);
-    left->addWidget(makeDivider(Qt::Horizontal, content));
+    // Made after the lines, so that Tab goes from the scan field into the first line.
+    auto *addCharge = makeButton(QStringLiteral("Add charge"), ButtonVariant::Plain, content,
+                                 QStringLiteral("addChargeButton"));
+    addCharge->setToolTip(QStringLiteral("Freight, packing, delivery — taxed like a line."));
+    toolbar->addWidget(addCharge);
     m_charges = new EditorChargesSection(*m_state, content);
+    connect(addCharge, &QPushButton::clicked, m_charges, &EditorChargesSection::addCharge);
     left->addWidget(m_charges);
     body->addLayout(left, 1);
     body->addWidget(makeDivider(Qt::Vertical, content));
@@ -261,12 +272,13 @@ QWidget *InvoiceEditorScreen::buildHeader()
 
 QWidget *InvoiceEditorScreen::buildPartySection()
 {
-    // The picker, and after it the rest of the row, which goes under it in a narrow window.
-    auto *section = new QWidget(this);
-    auto *row = new QHBoxLayout(section);
+    // The picker, its buttons and the party's summary on one line; in a narrow window the
+    // summary goes under them, in a narrower one the buttons go under the picker too.
+    auto *buttons = new QWidget(this);
+    auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_party = new SearchableSelectField(section);
+    m_party = new SearchableSelectField(this);
     m_party->setObjectName(QStringLiteral("partyPicker"));
     m_party->lineEdit()->setObjectName(QStringLiteral("partyPickerText"));
     m_party->setFixedWidth(360);
@@ -277,14 +289,14 @@ QWidget *InvoiceEditorScreen::buildPartySection()
             &InvoiceEditorState::setPartyText);
     m_party->lineEdit()->installEventFilter(this);
     if (!m_state->isPurchaseSide()) {
-        auto *walkIn = makeButton(QStringLiteral("Walk-in (F4)"), ButtonVariant::Outlined, section,
+        auto *walkIn = makeButton(QStringLiteral("Walk-in (F4)"), ButtonVariant::Outlined, buttons,
                                   QStringLiteral("walkInButton"));
         walkIn->setFocusPolicy(Qt::NoFocus);
         connect(walkIn, &QPushButton::clicked, m_state, &InvoiceEditorState::setWalkIn);
         row->addWidget(walkIn);
     }
     if (m_state->traits().cashCreditToggle) {
-        auto *toggle = new SegmentedControl(section, QStringLiteral("cashCreditToggle"));
+        auto *toggle = new SegmentedControl(buttons, QStringLiteral("cashCreditToggle"));
         m_cash = toggle->addSegment(QStringLiteral("Cash (F5)"), 1, QStringLiteral("cashSegment"));
         m_credit =
             toggle->addSegment(QStringLiteral("Credit (F6)"), 0, QStringLiteral("creditSegment"));
@@ -296,22 +308,28 @@ QWidget *InvoiceEditorScreen::buildPartySection()
                 [this] { m_state->setCashPaidOverride(false); });
         row->addWidget(toggle);
     }
-    auto *summary = new QVBoxLayout;
-    summary->setSpacing(4);
+    row->addStretch(1);
+    auto *controls = new WrappingRow(m_party, buttons, this);
+    controls->setObjectName(QStringLiteral("editorPartyControls"));
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(12);
+
+    // The summary and the supply badge side by side, so that under the controls they take
+    // one line; stacked only where even that is too narrow.
     m_partySummary =
-        makeMutedLabel(QString(), TextSlot::BodySmall, section, QStringLiteral("partySummary"));
+        makeMutedLabel(QString(), TextSlot::BodySmall, this, QStringLiteral("partySummary"));
     m_partySummary->setWordWrap(true);
     m_supplyBadge =
-        makeLabel(QString(), TextSlot::LabelSmall, section, QStringLiteral("supplyTypeBadge"));
+        makeLabel(QString(), TextSlot::LabelSmall, this, QStringLiteral("supplyTypeBadge"));
     m_supplyBadge->setWordWrap(true); // wraps rather than widening a narrow window
-    summary->addWidget(m_partySummary);
-    summary->addWidget(m_supplyBadge);
-    row->addLayout(summary);
-    row->addStretch(1);
-    auto *wrapping = new WrappingRow(m_party, section, this);
+    auto *summary = new WrappingRow(m_partySummary, m_supplyBadge, this);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(8);
+    m_summary = summary;
+    auto *wrapping = new WrappingRow(controls, m_summary, this);
     wrapping->setObjectName(QStringLiteral("editorPartySection"));
-    wrapping->setContentsMargins(24, 10, 24, 10);
-    wrapping->setSpacing(12);
+    wrapping->setContentsMargins(24, 8, 24, 8);
+    wrapping->setSpacing(8);
     return wrapping;
 }
 
@@ -483,6 +501,8 @@ void InvoiceEditorScreen::sync()
     m_partySummary->setVisible(!summary.isEmpty());
     const std::optional<bool> inter = s.editorInterState();
     m_supplyBadge->setVisible(inter.has_value() && s.gstApplies());
+    // Nothing to say takes no line of its own in a narrow window.
+    m_summary->setVisible(!m_partySummary->isHidden() || !m_supplyBadge->isHidden());
     if (inter)
         m_supplyBadge->setText(*inter ? QStringLiteral("Inter-state · IGST")
                                       : QStringLiteral("Intra-state · CGST + SGST"));
@@ -492,6 +512,15 @@ void InvoiceEditorScreen::sync()
     for (QPushButton *button : {m_cancel, m_savePrint, m_saveNew, m_saveClose})
         button->setEnabled(!s.isSaving());
     m_savingIndicator->setVisible(s.isSaving());
+}
+
+void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
+{
+    // The totals take a narrower column where the lines and the full panel do not fit side by
+    // side, so that the lines keep what width there is.
+    const int lines = editorLineFixedWidth(EditorLineColumns{}) + kEditorItemMinWidth;
+    m_totals->setCompact(event->size().width() < lines + 1 + EditorTotalsPanel::kWideWidth);
+    QWidget::resizeEvent(event);
 }
 
 bool InvoiceEditorScreen::eventFilter(QObject *watched, QEvent *event)

@@ -60,6 +60,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showMessage(const QString &message) override;
@@ -102,6 +103,7 @@ private:
     SearchableSelectField *m_party = nullptr;
     QPushButton *m_cash = nullptr;
     QPushButton *m_credit = nullptr;
+    QWidget *m_summary = nullptr;
     QLabel *m_partySummary = nullptr;
     QLabel *m_supplyBadge = nullptr;
     BarcodeScanField *m_scan = nullptr;

@@ -11,7 +11,6 @@
 #include "printing/ui/pdf_preview_pane.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
-#include "shared/ui/async_views.h"
 #include "shared/ui/provider_watch.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -20,9 +19,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedLayout>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tarsin {
 
@@ -30,17 +26,6 @@ namespace {
 
 using DocumentWatch = ProviderWatch<std::optional<DocumentWithLines>>;
 using CompanyWatch = ProviderWatch<std::optional<CompanyProfileData>>;
-
-QCoro::Task<QByteArray> documentPdf(AppDatabase *db, DocumentWithLines document,
-                                    PreSaleDocType type, CompanyProfileData company,
-                                    const InvoiceFonts *fonts, std::exception_ptr fontsError,
-                                    InvoicePrintFormat format, bool showAmounts)
-{
-    if (fontsError)
-        std::rethrow_exception(fontsError);
-    co_return co_await buildDocumentPreviewPdf(*db, std::move(document), type, std::move(company),
-                                               fonts, format, showAmounts);
-}
 
 } // namespace
 
@@ -51,14 +36,8 @@ DocumentPreviewScreen::DocumentPreviewScreen(ProviderContainer &container, qint6
     , m_documentId(documentId)
 {
     setObjectName(QStringLiteral("documentPreviewScreen"));
-    const PreviewPageFrame frame =
-        makePreviewPageFrame(this, container, QStringLiteral("documentPreview"),
-                             QStringLiteral("Document"), std::move(back), 12);
-    m_title = frame.title;
-    m_actions = frame.actions;
-    m_body = frame.body;
-    m_message = frame.message;
-    m_pane = frame.pane;
+    m_frame = makePreviewPageFrame(this, container, QStringLiteral("documentPreview"),
+                                   QStringLiteral("Document"), std::move(back), 12);
 
     m_container.invalidate(documentDetailProvider(documentId));
     m_document = new DocumentWatch(m_container, documentDetailProvider(documentId), this);
@@ -72,24 +51,17 @@ void DocumentPreviewScreen::render()
 {
     const auto &documentWatch = *static_cast<DocumentWatch *>(m_document);
     const auto &companyWatch = *static_cast<CompanyWatch *>(m_company);
-    clearLayout(m_actions);
-    QLayout *messageLayout = m_message->layout();
-    clearLayout(messageLayout);
-    m_title->setText(QStringLiteral("Document"));
-    const auto showMessage = [&](QWidget *view) {
-        messageLayout->addWidget(view);
-        m_body->setCurrentWidget(m_message);
-    };
+    m_frame.clear();
+    m_frame.title->setText(QStringLiteral("Document"));
     if (documentWatch.hasError() || companyWatch.hasError()) {
-        showMessage(asyncErrorView(documentWatch.hasError() ? documentWatch.errorText()
-                                                            : companyWatch.errorText(),
-                                   m_message));
+        m_frame.showError(documentWatch.hasError() ? documentWatch.errorText()
+                                                   : companyWatch.errorText());
         return;
     }
     const auto *document = documentWatch.value();
     const auto *company = companyWatch.value();
     if (!document || !company) {
-        showMessage(asyncLoadingView(m_message));
+        m_frame.showLoading();
         return;
     }
     PreSaleDocType type = PreSaleDocType::Estimate;
@@ -103,14 +75,11 @@ void DocumentPreviewScreen::render()
         }
     }
     if (!*document || !*company || !known) {
-        QLabel *missing = makeLabel(QStringLiteral("Document not found"), TextSlot::BodyLarge,
-                                    m_message, QStringLiteral("documentNotFound"));
-        missing->setAlignment(Qt::AlignCenter);
-        showMessage(missing);
+        m_frame.showNotFound(QStringLiteral("Document"), QStringLiteral("documentNotFound"));
         return;
     }
-    m_title->setText(preSaleDocTypeLabel(type));
-    QWidget *bar = m_actions->parentWidget();
+    m_frame.title->setText(preSaleDocTypeLabel(type));
+    QWidget *bar = m_frame.actions->parentWidget();
     const bool isChallan = type == PreSaleDocType::DeliveryChallan;
     if (isChallan) {
         QPushButton *chip = makeButton(
@@ -125,7 +94,7 @@ void DocumentPreviewScreen::render()
             QMetaObject::invokeMethod(
                 self, [self] { self->render(); }, Qt::QueuedConnection);
         });
-        m_actions->addWidget(chip);
+        m_frame.actions->addWidget(chip);
     }
     auto *sizes = new QComboBox(bar);
     sizes->setObjectName(QStringLiteral("documentFormatBox"));
@@ -140,24 +109,20 @@ void DocumentPreviewScreen::render()
         QMetaObject::invokeMethod(
             self, [self] { self->render(); }, Qt::QueuedConnection);
     });
-    m_actions->addWidget(sizes);
+    m_frame.actions->addWidget(sizes);
 
-    const LiveValue<InvoiceFonts> &fonts = m_container.read(invoiceFontsProvider);
-    const InvoiceFonts *loadedFonts = fonts.value() ? &*fonts.value() : nullptr;
-    const std::exception_ptr fontsError = fonts.hasError() ? fonts.error() : nullptr;
     AppDatabase *db = &m_container.read(appDatabaseProvider);
     const DocumentWithLines shown = **document;
     const CompanyProfileData profile = **company;
     const InvoicePrintFormat format = m_format;
     const bool showAmounts = m_showAmounts;
-    m_body->setCurrentWidget(m_pane);
-    m_pane->showPdf(
+    m_frame.showPdf(
+        m_container,
         invoicePrintFormatSpec(format).code + QLatin1Char('|') + QString::number(showAmounts) +
             QLatin1Char('|') + QString::number(shown.document.updatedAt) + QLatin1Char('|') +
             QString::number(profile.updatedAt),
-        [=] {
-            return documentPdf(db, shown, type, profile, loadedFonts, fontsError, format,
-                               showAmounts);
+        [=](const InvoiceFonts *fonts) {
+            return buildDocumentPreviewPdf(*db, shown, type, profile, fonts, format, showAmounts);
         },
         shareFileName(shown.document.docNumber, QStringLiteral("pdf")), previewPageWidth(format));
 }

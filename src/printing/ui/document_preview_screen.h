@@ -2,18 +2,14 @@
 
 #include "invoicing/pre_sale_doc_type.h"
 #include "printing/invoice_print_options.h"
+#include "printing/ui/pdf_preview_pane.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class QHBoxLayout;
-class QLabel;
-class QStackedLayout;
-
 namespace tarsin {
 
-class PdfPreviewPane;
 class ProviderContainer;
 class ProviderWatchBase;
 
@@ -28,7 +24,7 @@ public:
     DocumentPreviewScreen(ProviderContainer &container, qint64 documentId,
                           std::function<void()> back, QWidget *parent = nullptr);
 
-    PdfPreviewPane *previewPane() const { return m_pane; }
+    PdfPreviewPane *previewPane() const { return m_frame.pane; }
 
 private:
     void render();
@@ -39,11 +35,7 @@ private:
     ProviderWatchBase *m_company;
     InvoicePrintFormat m_format = InvoicePrintFormat::A4;
     bool m_showAmounts = false;
-    QLabel *m_title;
-    QHBoxLayout *m_actions;
-    QStackedLayout *m_body;
-    QWidget *m_message;
-    PdfPreviewPane *m_pane;
+    PreviewPageFrame m_frame;
 };
 
 } // namespace tarsin

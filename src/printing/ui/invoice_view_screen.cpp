@@ -11,7 +11,6 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_dialog.h"
 #include "shared/ui/app_icons.h"
-#include "shared/ui/async_views.h"
 #include "shared/ui/provider_watch.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/ui_helpers.h"
@@ -20,7 +19,6 @@
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,20 +27,12 @@ namespace tarsin {
 namespace {
 
 QCoro::Task<QByteArray> invoicePreviewPdf(InvoiceDocument document, const InvoiceFonts *fonts,
-                                          std::exception_ptr fontsError, InvoicePrintFormat format,
-                                          InvoiceTheme theme, std::optional<QString> accent,
-                                          int copies)
+                                          InvoicePrintFormat format, InvoiceTheme theme,
+                                          std::optional<QString> accent, int copies)
 {
-    if (fontsError)
-        std::rethrow_exception(fontsError);
     QFuture<QByteArray> build = runPdfBuild(
         [=] { return buildInvoicePdfCopies(document, fonts, format, theme, accent, copies); });
     co_return co_await build;
-}
-
-void clear(QLayout *layout)
-{
-    clearLayout(layout);
 }
 
 } // namespace
@@ -54,13 +44,8 @@ InvoiceViewScreen::InvoiceViewScreen(ProviderContainer &container, qint64 invoic
     , m_invoiceId(invoiceId)
 {
     setObjectName(QStringLiteral("invoiceViewScreen"));
-    const PreviewPageFrame frame =
-        makePreviewPageFrame(this, container, QStringLiteral("invoiceView"),
-                             QStringLiteral("Invoice"), std::move(back), 0);
-    m_actions = frame.actions;
-    m_body = frame.body;
-    m_message = frame.message;
-    m_pane = frame.pane;
+    m_frame = makePreviewPageFrame(this, container, QStringLiteral("invoiceView"),
+                                   QStringLiteral("Invoice"), std::move(back), 0);
 
     // A fresh read: the bill may have been paid or edited since it was last shown.
     m_container.invalidate(invoiceDocumentProvider(invoiceId));
@@ -84,34 +69,32 @@ AppDialog *InvoiceViewScreen::optionsSheet() const
 void InvoiceViewScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (isCompactWindow(this) != m_compact)
+    if (keepsOptionsInSheet() != m_compact)
         render();
+}
+
+bool InvoiceViewScreen::keepsOptionsInSheet() const
+{
+    // Four boxes and the share button beside Back and the title need an expanded window; in
+    // a narrower one they would widen it.
+    return windowSizeClassOf(this) != WindowSizeClass::Expanded;
 }
 
 void InvoiceViewScreen::render()
 {
-    m_compact = isCompactWindow(this);
-    clear(m_actions);
-    QLayout *messageLayout = m_message->layout();
-    clear(messageLayout);
-    const auto showMessage = [&](QWidget *view) {
-        messageLayout->addWidget(view);
-        m_body->setCurrentWidget(m_message);
-    };
+    m_compact = keepsOptionsInSheet();
+    m_frame.clear();
     if (m_watch->hasError()) {
-        showMessage(asyncErrorView(m_watch->errorText(), m_message));
+        m_frame.showError(m_watch->errorText());
         return;
     }
     const std::optional<InvoiceDocument> *loaded = m_watch->value();
     if (!loaded) {
-        showMessage(asyncLoadingView(m_message));
+        m_frame.showLoading();
         return;
     }
     if (!*loaded) {
-        QLabel *missing = makeLabel(QStringLiteral("Invoice not found"), TextSlot::BodyLarge,
-                                    m_message, QStringLiteral("invoiceNotFound"));
-        missing->setAlignment(Qt::AlignCenter);
-        showMessage(missing);
+        m_frame.showNotFound(QStringLiteral("Invoice"), QStringLiteral("invoiceNotFound"));
         return;
     }
     const InvoiceDocument &document = **loaded;
@@ -123,16 +106,12 @@ void InvoiceViewScreen::render()
     const InvoiceTheme theme = m_state.effectiveTheme(company);
     const std::optional<QString> accent = m_state.effectiveAccent(company);
     const int copies = m_state.copies();
-    const LiveValue<InvoiceFonts> &fonts = m_container.read(invoiceFontsProvider);
-    const InvoiceFonts *loadedFonts = fonts.value() ? &*fonts.value() : nullptr;
-    const std::exception_ptr fontsError = fonts.hasError() ? fonts.error() : nullptr;
-    m_body->setCurrentWidget(m_pane);
-    m_pane->showPdf(
+    m_frame.showPdf(
+        m_container,
         m_state.previewKey(company) + QLatin1Char('|') +
             QString::number(document.invoice.updatedAt),
-        [=] {
-            return invoicePreviewPdf(document, loadedFonts, fontsError, format, theme, accent,
-                                     copies);
+        [=](const InvoiceFonts *fonts) {
+            return invoicePreviewPdf(document, fonts, format, theme, accent, copies);
         },
         shareFileName(document.invoice.invoiceNumber, QStringLiteral("pdf")),
         previewPageWidth(format));
@@ -140,7 +119,7 @@ void InvoiceViewScreen::render()
 
 void InvoiceViewScreen::renderActions(const InvoiceDocument &document)
 {
-    QWidget *bar = m_actions->parentWidget();
+    QWidget *bar = m_frame.actions->parentWidget();
     const CompanyProfileData &company = document.company;
     if (m_compact) {
         auto *options = new QToolButton(bar);
@@ -150,7 +129,7 @@ void InvoiceViewScreen::renderActions(const InvoiceDocument &document)
         options->setIcon(appIcon(QStringLiteral("tune"), appThemeOf(palette()).scheme.onSurface));
         options->setIconSize(QSize(22, 22));
         connect(options, &QToolButton::clicked, this, [this] { openOptionsSheet(); });
-        m_actions->addWidget(options);
+        m_frame.actions->addWidget(options);
     } else {
         for (const PrintOptionControl &control : makePrintOptionControls(
                  m_state, company,
@@ -161,11 +140,11 @@ void InvoiceViewScreen::renderActions(const InvoiceDocument &document)
                  bar)) {
             control.box->setProperty("bare", true);
             control.box->setToolTip(control.label);
-            m_actions->addWidget(control.box);
-            m_actions->addSpacing(12);
+            m_frame.actions->addWidget(control.box);
+            m_frame.actions->addSpacing(12);
         }
     }
-    m_actions->addWidget(
+    m_frame.actions->addWidget(
         new InvoiceShareButton(m_container, document, m_state.effectiveFormat(company), bar));
 }
 
@@ -182,7 +161,7 @@ void InvoiceViewScreen::renderSheetRows()
     if (!loaded || !*loaded)
         return;
     QLayout *rows = m_sheetRows->layout();
-    clear(rows);
+    clearLayout(rows);
     auto *column = static_cast<QVBoxLayout *>(rows);
     column->addWidget(makeLabel(QStringLiteral("Print options"), TextSlot::TitleMedium, m_sheetRows,
                                 QStringLiteral("printOptionsHeading")));

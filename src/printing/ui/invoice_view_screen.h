@@ -2,6 +2,7 @@
 
 #include "printing/invoice_document.h"
 #include "printing/invoice_preview_state.h"
+#include "printing/ui/pdf_preview_pane.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -10,13 +11,9 @@
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
-class QStackedLayout;
-
 namespace tarsin {
 
 class AppDialog;
-class PdfPreviewPane;
 class ProviderContainer;
 template <class T> class ProviderWatch;
 
@@ -32,7 +29,7 @@ public:
                       QWidget *parent = nullptr);
     ~InvoiceViewScreen() override;
 
-    PdfPreviewPane *previewPane() const { return m_pane; }
+    PdfPreviewPane *previewPane() const { return m_frame.pane; }
     const InvoicePreviewState &previewState() const { return m_state; }
     // The open print options sheet, if any.
     AppDialog *optionsSheet() const;
@@ -41,6 +38,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    bool keepsOptionsInSheet() const;
     void render();
     void renderActions(const InvoiceDocument &document);
     void renderSheetRows();
@@ -51,10 +49,7 @@ private:
     qint64 m_invoiceId;
     ProviderWatch<std::optional<InvoiceDocument>> *m_watch;
     InvoicePreviewState m_state;
-    QHBoxLayout *m_actions;
-    QStackedLayout *m_body;
-    QWidget *m_message;
-    PdfPreviewPane *m_pane;
+    PreviewPageFrame m_frame;
     QPointer<AppDialog> m_sheet;
     QWidget *m_sheetRows = nullptr;
     bool m_compact = false;

@@ -1,5 +1,7 @@
 #include "printing/ui/pdf_preview_pane.h"
 
+#include "printing/invoice_fonts.h"
+#include "printing/printing_providers.h"
 #include "printing/ui/printing_ui_providers.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
@@ -22,6 +24,19 @@
 #include <QVBoxLayout>
 
 namespace tarsin {
+
+namespace {
+
+QCoro::Task<QByteArray>
+buildWithFonts(const InvoiceFonts *fonts, std::exception_ptr fontsError,
+               std::function<QCoro::Task<QByteArray>(const InvoiceFonts *)> build)
+{
+    if (fontsError)
+        std::rethrow_exception(fontsError);
+    co_return co_await build(fonts);
+}
+
+} // namespace
 
 PdfPreviewPane::PdfPreviewPane(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -199,6 +214,48 @@ PreviewPageFrame makePreviewPageFrame(QWidget *page, ProviderContainer &containe
     frame.body->addWidget(frame.pane);
     outer->addWidget(body, 1);
     return frame;
+}
+
+void PreviewPageFrame::clear() const
+{
+    clearLayout(actions);
+    clearLayout(message->layout());
+}
+
+void PreviewPageFrame::showMessage(QWidget *view) const
+{
+    message->layout()->addWidget(view);
+    body->setCurrentWidget(message);
+}
+
+void PreviewPageFrame::showLoading() const
+{
+    showMessage(asyncLoadingView(message));
+}
+
+void PreviewPageFrame::showError(const QString &text) const
+{
+    showMessage(asyncErrorView(text, message));
+}
+
+void PreviewPageFrame::showNotFound(const QString &what, const QString &name) const
+{
+    QLabel *missing =
+        makeLabel(what + QStringLiteral(" not found"), TextSlot::BodyLarge, message, name);
+    missing->setAlignment(Qt::AlignCenter);
+    showMessage(missing);
+}
+
+void PreviewPageFrame::showPdf(ProviderContainer &container, const QString &key,
+                               std::function<QCoro::Task<QByteArray>(const InvoiceFonts *)> build,
+                               const QString &fileName, int pageWidth) const
+{
+    const LiveValue<InvoiceFonts> &fonts = container.read(invoiceFontsProvider);
+    const InvoiceFonts *loaded = fonts.value() ? &*fonts.value() : nullptr;
+    const std::exception_ptr fontsError = fonts.hasError() ? fonts.error() : nullptr;
+    body->setCurrentWidget(pane);
+    pane->showPdf(
+        key, [=] { return buildWithFonts(loaded, fontsError, build); }, fileName, pageWidth);
 }
 
 } // namespace tarsin

@@ -18,6 +18,7 @@ class QStackedLayout;
 namespace tarsin {
 
 class ProviderContainer;
+struct InvoiceFonts;
 
 // Shows the very bytes that print and save: the PDF a build makes, drawn by QtPdf, with
 // Print and Save PDF actions. A new key discards the shown pages and builds again; a build
@@ -78,6 +79,20 @@ struct PreviewPageFrame
     QStackedLayout *body = nullptr;
     QWidget *message = nullptr;
     PdfPreviewPane *pane = nullptr;
+
+    // Empties the actions and the message, before a page shows anew what it has read.
+    void clear() const;
+    // Shows `view` (made in `message`) in place of the pane.
+    void showMessage(QWidget *view) const;
+    void showLoading() const;
+    void showError(const QString &text) const;
+    // A centred "<what> not found" named `name`.
+    void showNotFound(const QString &what, const QString &name) const;
+    // Builds the PDF through `build` with the invoice fonts as they are now; the build fails
+    // with the fonts' own error when they could not be read.
+    void showPdf(ProviderContainer &container, const QString &key,
+                 std::function<QCoro::Task<QByteArray>(const InvoiceFonts *)> build,
+                 const QString &fileName, int pageWidth) const;
 };
 PreviewPageFrame makePreviewPageFrame(QWidget *page, ProviderContainer &container,
                                       const QString &name, const QString &title,

@@ -50,6 +50,15 @@ QSize WrappingRow::minimumSizeHint() const
     return {width, m_layout->minimumSize().height()};
 }
 
+bool WrappingRow::event(QEvent *event)
+{
+    // A part that now asks for another width (a text set, a part shown) may change whether
+    // the two fit side by side, though the row keeps its own width.
+    if (event->type() == QEvent::LayoutRequest)
+        arrange(width());
+    return QWidget::event(event);
+}
+
 void WrappingRow::resizeEvent(QResizeEvent *event)
 {
     arrange(event->size().width());
@@ -59,8 +68,10 @@ void WrappingRow::resizeEvent(QResizeEvent *event)
 void WrappingRow::arrange(int width)
 {
     const QMargins margins = m_layout->contentsMargins();
-    const int sideBySide = m_first->sizeHint().width() + m_layout->spacing() +
-                           m_second->sizeHint().width() + margins.left() + margins.right();
+    // A hidden second part takes no room.
+    const int second =
+        m_second->isHidden() ? 0 : m_layout->spacing() + m_second->sizeHint().width();
+    const int sideBySide = m_first->sizeHint().width() + second + margins.left() + margins.right();
     const auto direction = width >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (direction != m_layout->direction()) {
         m_layout->setDirection(direction);
