@@ -8,8 +8,11 @@
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
+#include "shared/ui/ui_helpers.h"
+#include "shared/ui/wrapping_row.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -34,20 +37,6 @@ QString periodLine(const DateRange &range)
 {
     return formatIstDate(range.fromMillis) + QStringLiteral(" – ") +
            formatIstDate(range.toMillis - 1);
-}
-
-// Takes the widgets out at once (the one clicked may still be in its own signal, so it is
-// deleted later, out of the screen's children).
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 void scaleFont(QWidget *widget, double factor, bool bold)
@@ -133,15 +122,14 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     area->addWidget(m_periodLine);
     area->addSpacing(8);
     m_chipRow = new QWidget(this);
-    m_chipLayout = new QHBoxLayout(m_chipRow);
+    // The chips and the pickers wrap rather than widen a narrow window.
+    m_chipLayout = new FlowLayout(m_chipRow, 8);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipLayout->setSpacing(8);
     area->addWidget(m_chipRow);
     m_pickerRow = new QWidget(this);
     m_pickerRow->setObjectName(QStringLiteral("reportPickerRow"));
-    m_pickerLayout = new QHBoxLayout(m_pickerRow);
+    m_pickerLayout = new FlowLayout(m_pickerRow, 12);
     m_pickerLayout->setContentsMargins(0, 12, 0, 0);
-    m_pickerLayout->setSpacing(12);
     area->addWidget(m_pickerRow);
     area->addSpacing(16);
 
@@ -157,26 +145,30 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     auto *done = new QWidget(m_results);
     auto *doneLayout = new QVBoxLayout(done);
     doneLayout->setContentsMargins(0, 0, 0, 0);
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    m_title = new QLabel(done);
+    auto *titlesPart = new QWidget(done);
+    auto *titles = new QVBoxLayout(titlesPart);
+    titles->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(titlesPart);
     m_title->setObjectName(QStringLiteral("reportTitle"));
     scaleFont(m_title, 1.2, true);
-    m_note = new QLabel(done);
+    m_note = new QLabel(titlesPart);
     m_note->setObjectName(QStringLiteral("reportNote"));
     m_note->setWordWrap(true);
     titles->addWidget(m_title);
     titles->addWidget(m_note);
-    header->addLayout(titles, 1);
-    m_exportProgress = new QProgressBar(done);
+    // The export buttons go under the title when both do not fit one line.
+    auto *buttonsPart = new QWidget(done);
+    auto *header = new QHBoxLayout(buttonsPart);
+    header->setContentsMargins(0, 0, 0, 0);
+    m_exportProgress = new QProgressBar(buttonsPart);
     m_exportProgress->setObjectName(QStringLiteral("reportExportProgress"));
     m_exportProgress->setRange(0, 0); // the build reports no steps, only that it runs
     m_exportProgress->setMaximumWidth(160);
     m_exportProgress->hide();
     header->addWidget(m_exportProgress);
-    const auto exportButton = [done, header](const char *name, const QString &label) {
+    const auto exportButton = [buttonsPart, header](const char *name, const QString &label) {
         auto *button =
-            new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), label, done);
+            new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), label, buttonsPart);
         button->setObjectName(QString::fromLatin1(name));
         header->addWidget(button);
         return button;
@@ -184,12 +176,15 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     m_csv = exportButton("reportExportCsv", QStringLiteral("CSV"));
     m_pdf = exportButton("reportExportPdf", QStringLiteral("PDF"));
     m_excel = exportButton("reportExportExcel", QStringLiteral("Excel"));
-    m_extraExports = new QWidget(done);
+    m_extraExports = new QWidget(buttonsPart);
     m_extraExports->setObjectName(QStringLiteral("reportExtraExports"));
     auto *extraLayout = new QHBoxLayout(m_extraExports);
     extraLayout->setContentsMargins(0, 0, 0, 0);
     header->addWidget(m_extraExports);
-    doneLayout->addLayout(header);
+    auto *headerRow = new WrappingRow(titlesPart, buttonsPart, done);
+    headerRow->setSpacing(12);
+    headerRow->letFirstStretch();
+    doneLayout->addWidget(headerRow);
     doneLayout->addSpacing(12);
 
     m_body = new QStackedWidget(done);
@@ -252,17 +247,26 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
 void ReportsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (isCompactWindow(this) != m_compact)
+    if (wantsCompact() != m_compact)
         applyLayout();
+}
+
+// A window too narrow for the hub list beside a report's rows (the sidebar open at 800 px)
+// takes the compact arrangement too.
+bool ReportsScreen::wantsCompact() const
+{
+    constexpr int kSideBySide = 760;
+    return isCompactWindow(this) || width() < kSideBySide;
 }
 
 // Compact: the heading, the report picker and the report area in one column, and the rows at
 // fixed widths by type, scrolling sideways; else the hub list beside the area.
 void ReportsScreen::applyLayout()
 {
-    m_compact = isCompactWindow(this);
+    m_compact = wantsCompact();
     m_side->setVisible(!m_compact);
-    m_compactHeading->setVisible(m_compact);
+    // The top bar names the page; a narrow screen in a wide window keeps its height for rows.
+    m_compactHeading->setVisible(m_compact && isCompactWindow(this));
     m_reportPicker->setVisible(m_compact);
     layout()->setContentsMargins(pagePadding(this));
     fitColumns();
@@ -353,7 +357,6 @@ void ReportsScreen::renderChips()
     connect(customChip, &QPushButton::clicked, this, [this] { pickCustomRange(); });
     m_chipLayout->addWidget(customChip);
     customChip->show();
-    m_chipLayout->addStretch();
 }
 
 void ReportsScreen::renderPickers()
@@ -439,7 +442,6 @@ void ReportsScreen::renderPickers()
                    {QStringLiteral("sales"), QStringLiteral("purchase"),
                     QStringLiteral("sales_return"), QStringLiteral("purchase_return")},
                    filters.invoiceType, reportTypeFilterLabel, &ReportsScreenState::setTypeFilter);
-    m_pickerLayout->addStretch();
 }
 
 void ReportsScreen::renderResults()

@@ -14,6 +14,8 @@ class QTableView;
 
 namespace tarsin {
 
+class FlowLayout;
+
 class ProviderContainer;
 class ReportsScreenState;
 class ReportTableModel;
@@ -36,6 +38,7 @@ protected:
 
 private:
     void applyLayout();
+    bool wantsCompact() const;
     void fitColumns();
     void buildReportList();
     void render();
@@ -54,9 +57,9 @@ private:
     bool m_compact = false;
     QLabel *m_periodLine;
     QWidget *m_chipRow;
-    QHBoxLayout *m_chipLayout;
+    FlowLayout *m_chipLayout;
     QWidget *m_pickerRow;
-    QHBoxLayout *m_pickerLayout;
+    FlowLayout *m_pickerLayout;
     QString m_pickersFor; // the report and options the pickers were built for
     QStackedWidget *m_results;
     QLabel *m_error;
