@@ -274,11 +274,13 @@ void ReportsScreen::applyLayout()
 
 void ReportsScreen::fitColumns()
 {
-    // Amounts and counts take the width of their widest value and are never cut; the text
-    // columns share the rest (wrapping on a wide window, fixed and scrolled on a compact one).
+    // Amounts and counts take the width of their widest value and are never cut; on a wide
+    // window the text columns fit their values too, up to a width that keeps a long name from
+    // pushing the amounts away (the rows scroll sideways past it); fixed on a compact one.
     QHeaderView *header = m_table->horizontalHeader();
-    m_table->setWordWrap(!m_compact);
+    m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
+    header->setMaximumSectionSize(m_compact ? -1 : 320);
     const std::vector<ReportColumn> &columns = m_model->table().columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int section = int(i);
@@ -288,7 +290,7 @@ void ReportsScreen::fitColumns()
             header->setSectionResizeMode(section, QHeaderView::Fixed);
             header->resizeSection(section, compactColumnWidth(columns[i].type));
         } else {
-            header->setSectionResizeMode(section, QHeaderView::Stretch);
+            header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
         }
     }
 }
