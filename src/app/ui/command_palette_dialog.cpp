@@ -6,6 +6,7 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/clickable_frame.h"
 #include "shared/ui/key_cap.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -35,16 +36,14 @@ constexpr int kMaxWidth = 560;
 constexpr int kMaxHeight = 480;
 
 // One row of the list; a click opens it.
-class PaletteRowView final : public QWidget
+class PaletteRowView final : public ClickableFrame
 {
 public:
     PaletteRowView(const PaletteRow &row, int index, std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent)
-        , m_onClick(std::move(onClick))
+        : ClickableFrame(std::move(onClick), parent)
     {
         setObjectName(QStringLiteral("paletteRow%1").arg(index));
         setAttribute(Qt::WA_StyledBackground);
-        setCursor(Qt::PointingHandCursor);
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(12, 8, 12, 8);
         line->setSpacing(12);
@@ -58,17 +57,6 @@ public:
         if (!row.hint.isEmpty())
             line->addWidget(new KeyCap(row.hint, this, QStringLiteral("paletteRowHint")));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QWidget::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "shared/numeric_text_style.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/clickable_frame.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/ui_helpers.h"
 
@@ -34,28 +35,13 @@ constexpr int kGap = 16;
 constexpr int kSideBySideWidth = 880;
 
 // A row of a section card that opens something when clicked.
-class DashboardRow final : public QWidget
+ClickableFrame *dashboardRow(const QString &objectName, std::function<void()> onClick,
+                             QWidget *parent)
 {
-public:
-    DashboardRow(const QString &objectName, std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent)
-        , m_onClick(std::move(onClick))
-    {
-        setObjectName(objectName);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QWidget::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
+    auto *row = new ClickableFrame(std::move(onClick), parent);
+    row->setObjectName(objectName);
+    return row;
+}
 
 QLabel *figureLabel(const QString &text, QWidget *parent, const QString &objectName, int weight,
                     int size, std::optional<QColor> colour = std::nullopt)
@@ -289,7 +275,7 @@ void DashboardScreen::fillRecent(const DashboardSummary &summary)
     }
     int index = 0;
     for (const BillListRow &bill : summary.recentInvoices) {
-        auto *row = new DashboardRow(
+        auto *row = dashboardRow(
             QStringLiteral("recentInvoice%1").arg(index++),
             [this, id = bill.id] {
                 m_router.push(QStringLiteral("/invoices/") + QString::number(id));
@@ -333,7 +319,7 @@ void DashboardScreen::fillLowStock(const DashboardSummary &summary)
     const QColor warning = appThemeOf(palette()).status.warning;
     int index = 0;
     for (const Item &item : summary.lowStockItems) {
-        auto *row = new DashboardRow(
+        auto *row = dashboardRow(
             QStringLiteral("lowStockItem%1").arg(index++),
             [this] { m_router.push(QStringLiteral("/items")); }, m_lowStock);
         auto *line = new QHBoxLayout(row);

@@ -10,6 +10,7 @@
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/async_views.h"
+#include "shared/ui/clickable_frame.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/provider_watch.h"
 #include "shared/ui/responsive.h"
@@ -35,29 +36,13 @@ using namespace featureUi;
 
 namespace {
 
-// A card that reports a click anywhere but on its buttons.
-class ClickableCard final : public QFrame
+// An account's tile: a click anywhere but on its buttons opens the account.
+ClickableFrame *clickableCard(std::function<void()> onClick, QWidget *parent)
 {
-public:
-    ClickableCard(std::function<void()> onClick, QWidget *parent)
-        : QFrame(parent)
-        , m_onClick(std::move(onClick))
-    {
-        setProperty("card", true);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onClick();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
+    auto *card = new ClickableFrame(std::move(onClick), parent);
+    card->setProperty("card", true);
+    return card;
+}
 
 QIcon accountIcon(const QString &kind, const QColor &colour)
 {
@@ -193,7 +178,7 @@ void CashBankScreen::render()
 
     for (const AccountWithBalance &entry : list) {
         const MoneyAccount &account = entry.account;
-        auto *tile = new ClickableCard(
+        auto *tile = clickableCard(
             [this, uuid = account.uuid] {
                 m_container.read(routerProvider).push(QStringLiteral("/cash-bank/") + uuid);
             },
