@@ -46,6 +46,11 @@ const PerfIndex indexes[] = {
      "payment_date), id, cheque_date, payment_date, method, deleted_at, cheque_number, "
      "amount_paise, cheque_status, party_id, invoice_id, cheque_deposit_account_uuid, "
      "account_uuid) WHERE method = 'cheque' AND deleted_at IS NULL"},
+    // A bill's number by its id without reading the bill's row, which lies anywhere in a big
+    // file: the cheque register looks up the bill of each cheque (named with INDEXED BY, as
+    // the planner takes the rowid).
+    {"perf_invoices_id_number",
+     "CREATE INDEX IF NOT EXISTS perf_invoices_id_number ON invoices(id, invoice_number)"},
     // The home page's day and month of sales, and its dues, summed from the index alone.
     {"perf_invoices_sales_figures",
      "CREATE INDEX IF NOT EXISTS perf_invoices_sales_figures ON invoices(invoice_type, "
