@@ -129,21 +129,40 @@ void BM_StatementPainted(benchmark::State &state)
 }
 BENCHMARK(BM_StatementPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The same statement the plainest way: the ledger's rows stepped by hand, oldest first, the
-// opening balance and the running balances summed in one loop.
+// The same statement the plainest way: the period's rows stepped by hand, oldest first, the
+// opening from the account's sums before the period, and the running balances summed in one
+// loop.
 void BM_StatementBare(benchmark::State &state)
 {
     App &a = app();
     for (auto _ : state) {
         const auto folded =
             bench::wait(a.container->read(appDatabaseProvider).run([uuid = a.cash](Connection &c) {
-                sqlite3_stmt *st = nullptr;
-                const QByteArray sql = MoneyAccountsDao::accountLedgerSql().toUtf8();
-                sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
                 const QByteArray key = uuid.toUtf8();
+                const auto sumOf = [&](const QString &text) {
+                    sqlite3_stmt *st = nullptr;
+                    const QByteArray sql = text.toUtf8();
+                    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+                    sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(st, 2, kFrom);
+                    sqlite3_step(st);
+                    const std::int64_t sum = sqlite3_column_int64(st, 0);
+                    sqlite3_finalize(st);
+                    return sum;
+                };
+                const std::int64_t opening =
+                    std::get<std::int64_t>(c.queryValue(
+                        QStringLiteral("SELECT opening_balance_paise FROM money_accounts "
+                                       "WHERE uuid = ?"),
+                        {uuid})) +
+                    sumOf(MoneyAccountsDao::accountPaymentsBeforeSql()) +
+                    sumOf(MoneyAccountsDao::accountTransactionsBeforeSql());
+                sqlite3_stmt *st = nullptr;
+                const QByteArray sql = MoneyAccountsDao::accountLedgerBetweenSql().toUtf8();
+                sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
                 sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-                std::vector<AccountStatementRow> rows;
-                std::int64_t opening = 0;
+                sqlite3_bind_int64(st, 2, kFrom);
+                sqlite3_bind_int64(st, 3, kTo);
                 std::vector<AccountLedgerEntry> entries;
                 while (sqlite3_step(st) == SQLITE_ROW) {
                     entries.push_back({QString::fromUtf8(reinterpret_cast<const char *>(
@@ -154,16 +173,10 @@ void BM_StatementBare(benchmark::State &state)
                                        sqlite3_column_int64(st, 3)});
                 }
                 sqlite3_finalize(st);
-                std::int64_t balance = 0;
+                std::vector<AccountStatementRow> rows;
+                rows.reserve(entries.size());
+                std::int64_t balance = opening;
                 for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-                    if (it->date < kFrom) {
-                        opening += it->amount;
-                        continue;
-                    }
-                    if (it->date >= kTo)
-                        continue;
-                    if (rows.empty())
-                        balance = opening;
                     balance += it->amount;
                     rows.push_back({it->kind, it->date, it->description,
                                     std::max<std::int64_t>(it->amount, 0),
@@ -171,6 +184,10 @@ void BM_StatementBare(benchmark::State &state)
                 }
                 return rows.size();
             }));
+        if (a.rows != 0 && folded != a.rows) {
+            state.SkipWithError("the bare statement has other rows than the page");
+            break;
+        }
         benchmark::DoNotOptimize(folded);
     }
 }

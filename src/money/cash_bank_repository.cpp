@@ -126,9 +126,7 @@ CashBankRepository::loadAccountStatement(const QString &uuid, std::int64_t from,
         std::optional<MoneyAccount> account = dao.getMoneyAccountByUuid(uuid);
         if (!account)
             return std::nullopt;
-        const std::vector<AccountLedgerEntry> entries = dao.getAccountLedgerEntries(uuid);
-        AccountStatement statement =
-            buildAccountStatement(from, account->openingBalancePaise, entries, toExclusive);
+        AccountStatement statement = dao.accountStatement(*account, from, toExclusive);
         return AccountStatementData{std::move(*account), std::move(statement)};
     });
 }

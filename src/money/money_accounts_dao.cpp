@@ -1,6 +1,7 @@
 #include "money/money_accounts_dao.h"
 
 #include "database/change_set_writer.h"
+#include "database/result_shape.h"
 #include "database/table_ops.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
@@ -24,12 +25,6 @@ QString clearedIntoAccount()
 {
     return QStringLiteral("p.method = 'cheque' AND p.cheque_status = 'cleared' "
                           "AND COALESCE(p.cheque_deposit_account_uuid, p.account_uuid) = ?1");
-}
-
-QString countsOnAccount()
-{
-    return QStringLiteral("p.deleted_at IS NULL AND ((") + recordedOnAccount() +
-           QStringLiteral(") OR (") + clearedIntoAccount() + QStringLiteral("))");
 }
 
 // When a payment moved the money: a cleared cheque on clearing, anything else on its date.
@@ -73,6 +68,58 @@ QString paymentsSumSql(const QString &dateTest)
     return QStringLiteral("SELECT ") + sumOf(recordedOnAccount()) + QStringLiteral(" + ") +
            sumOf(clearedIntoAccount());
 }
+
+// The ledger's rows (kind, date, description, signed amount), newest first, each part
+// read through its own index; `dateTest` (with %1 for a part's date) bounds every part. Rows
+// of one date keep one order: by part (adjustments, transfers out, transfers in, payments,
+// expenses and income), payments as they were recorded and expenses the latest first, as
+// the ledger has always listed them.
+QString ledgerSql(const QString &dateTest)
+{
+    const auto dated = [&dateTest](const QString &date) {
+        return dateTest.isEmpty() ? QString() : dateTest.arg(date);
+    };
+    const QString payment =
+        QStringLiteral("SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
+                       "ELSE 'payment_in' END, ") +
+        paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ") +
+        signedPayment() +
+        QStringLiteral(", 4, p.id FROM payments p WHERE p.deleted_at IS NULL AND ");
+    return QStringLiteral(
+               "SELECT txn_type AS kind, txn_date AS date, COALESCE(reason, '') AS description, "
+               "CASE txn_type WHEN 'adjustment_add' THEN amount_paise ELSE -amount_paise END "
+               "AS amount, 1 AS part, id AS seq FROM account_transactions "
+               "WHERE deleted_at IS NULL AND account_uuid = ?1 "
+               "AND txn_type IN ('adjustment_add', 'adjustment_reduce')") +
+           dated(QStringLiteral("txn_date")) +
+           QStringLiteral(" UNION ALL SELECT 'transfer_out', txn_date, COALESCE(reason, ''), "
+                          "-amount_paise, 2, id FROM account_transactions "
+                          "WHERE deleted_at IS NULL AND account_uuid = ?1 "
+                          "AND txn_type = 'transfer'") +
+           dated(QStringLiteral("txn_date")) +
+           QStringLiteral(" UNION ALL SELECT 'transfer_in', txn_date, COALESCE(reason, ''), "
+                          "amount_paise, 3, id FROM account_transactions "
+                          "WHERE deleted_at IS NULL AND counter_account_uuid = ?1 "
+                          "AND txn_type = 'transfer'") +
+           dated(QStringLiteral("txn_date")) + QStringLiteral(" UNION ALL ") + payment +
+           recordedOnAccount() + dated(paymentMoveDate()) + QStringLiteral(" UNION ALL ") +
+           payment + clearedIntoAccount() + dated(paymentMoveDate()) +
+           QStringLiteral(" UNION ALL SELECT CASE WHEN e.kind = 'other_income' THEN 'income' "
+                          "ELSE 'expense' END, e.expense_date, "
+                          "COALESCE(e.notes, e.bill_number, ''), ") +
+           signedExpense() + QStringLiteral(", 5, -e.id FROM expenses e WHERE ") +
+           expenseOnAccount() + dated(QStringLiteral("e.expense_date")) +
+           QStringLiteral(" ORDER BY date DESC, part, seq");
+}
+
+const ColumnInfo ledgerEntryColumns[] = {
+    resultShape::column<&AccountLedgerEntry::kind>("kind"),
+    resultShape::column<&AccountLedgerEntry::date>("date"),
+    resultShape::column<&AccountLedgerEntry::description>("description"),
+    resultShape::column<&AccountLedgerEntry::amount>("amount"),
+};
+const TableInfo ledgerEntryShape{
+    "account_ledger", "AccountLedgerEntry", nullptr, ledgerEntryColumns, {}};
 
 } // namespace
 
@@ -263,41 +310,30 @@ CashBankTotals MoneyAccountsDao::cashBankTotals()
 
 const QString &MoneyAccountsDao::accountLedgerSql()
 {
-    static const QString sql =
-        QStringLiteral(
-            "SELECT txn_type AS kind, txn_date AS date, COALESCE(reason, '') AS description, "
-            "CASE txn_type WHEN 'adjustment_add' THEN amount_paise ELSE -amount_paise END "
-            "AS amount FROM account_transactions WHERE deleted_at IS NULL AND account_uuid = ?1 "
-            "AND txn_type IN ('adjustment_add', 'adjustment_reduce') "
-            "UNION ALL SELECT 'transfer_out', txn_date, COALESCE(reason, ''), -amount_paise "
-            "FROM account_transactions WHERE deleted_at IS NULL AND account_uuid = ?1 "
-            "AND txn_type = 'transfer' "
-            "UNION ALL SELECT 'transfer_in', txn_date, COALESCE(reason, ''), amount_paise "
-            "FROM account_transactions WHERE deleted_at IS NULL AND counter_account_uuid = ?1 "
-            "AND txn_type = 'transfer' "
-            "UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
-            "ELSE 'payment_in' END, ") +
-        paymentMoveDate() + QStringLiteral(", COALESCE(p.reference, p.notes, ''), ") +
-        signedPayment() + QStringLiteral(" FROM payments p WHERE ") + countsOnAccount() +
-        QStringLiteral(" UNION ALL SELECT CASE WHEN e.kind = 'other_income' THEN 'income' "
-                       "ELSE 'expense' END, e.expense_date, "
-                       "COALESCE(e.notes, e.bill_number, ''), ") +
-        signedExpense() + QStringLiteral(" FROM expenses e WHERE ") + expenseOnAccount() +
-        QStringLiteral(" ORDER BY date DESC");
+    static const QString sql = ledgerSql(QString());
+    return sql;
+}
+
+const QString &MoneyAccountsDao::accountLedgerBetweenSql()
+{
+    static const QString sql = ledgerSql(QStringLiteral(" AND %1 >= ?2 AND %1 < ?3"));
     return sql;
 }
 
 std::vector<AccountLedgerEntry>
 MoneyAccountsDao::getAccountLedgerEntries(const QString &accountUuid)
 {
-    const auto rows = connection().query(accountLedgerSql(), {accountUuid});
-    std::vector<AccountLedgerEntry> entries;
-    entries.reserve(rows.size());
-    for (const SqlRow &row : rows) {
-        entries.push_back({std::get<QString>(row.at(0)), std::get<std::int64_t>(row.at(1)),
-                           std::get<QString>(row.at(2)), std::get<std::int64_t>(row.at(3))});
-    }
-    return entries;
+    return resultShape::read<AccountLedgerEntry>(connection(), accountLedgerSql(), {accountUuid},
+                                                 ledgerEntryShape);
+}
+
+AccountStatement MoneyAccountsDao::accountStatement(const MoneyAccount &account, std::int64_t from,
+                                                    std::int64_t toExclusive)
+{
+    const std::vector<AccountLedgerEntry> entries =
+        resultShape::read<AccountLedgerEntry>(connection(), accountLedgerBetweenSql(),
+                                              {account.uuid, from, toExclusive}, ledgerEntryShape);
+    return buildAccountStatement(from, balance(account, from), entries, toExclusive);
 }
 
 std::int64_t MoneyAccountsDao::insertMoneyAccount(const MoneyAccountsCompanion &changes)

@@ -52,9 +52,15 @@ public:
     static const QString &accountBalancesBeforeSql();
     // The ledger's rows (kind, date, description, signed amount), newest first; ?1 the uuid.
     static const QString &accountLedgerSql();
+    // The same rows dated in [?2, ?3).
+    static const QString &accountLedgerBetweenSql();
 
     // Newest first; lists the entries of a deleted account too.
     std::vector<AccountLedgerEntry> getAccountLedgerEntries(const QString &accountUuid);
+    // The statement of [from, toExclusive) from the period's rows alone, opening with the
+    // balance before it: the same as the fold of the whole ledger, at the cost of the period.
+    AccountStatement accountStatement(const MoneyAccount &account, std::int64_t from,
+                                      std::int64_t toExclusive);
 
     std::int64_t insertMoneyAccount(const MoneyAccountsCompanion &changes);
     bool updateMoneyAccount(std::int64_t id, const MoneyAccountsCompanion &changes);

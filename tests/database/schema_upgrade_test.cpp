@@ -226,7 +226,8 @@ TEST(SchemaUpgrade, EveryOlderVersionEndsWithTheShapeOfANewFile)
 }
 
 // A shop whose file was already at the current version before the perf_ indexes existed gets
-// them at its next opening, which upgrades nothing.
+// them at its next opening, which upgrades nothing; one that an earlier build shaped otherwise
+// is made again.
 TEST(SchemaUpgrade, AFileOfTheCurrentVersionGetsThePerfIndexesAtItsNextOpening)
 {
     TestDatabase fresh;
@@ -249,7 +250,12 @@ TEST(SchemaUpgrade, AFileOfTheCurrentVersionGetsThePerfIndexesAtItsNextOpening)
                                           "'perf_%'")),
                   static_cast<std::int64_t>(perfIndexes().size()));
         EXPECT_EQ(count(c, QStringLiteral("PRAGMA user_version")), 33);
+        c.execute(QStringLiteral("DROP INDEX perf_payments_cheques"));
+        c.execute(QStringLiteral("CREATE INDEX perf_payments_cheques ON payments(cheque_date, "
+                                 "payment_date) WHERE method = 'cheque'"));
     });
+    t.reopen();
+    t.run([&](Connection &c) { expectSameLines(schemaShape(c), expected); });
 }
 
 TEST(SchemaUpgrade, ANewerFileIsRefusedAndLeftAsItWas)

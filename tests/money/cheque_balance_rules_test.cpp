@@ -173,6 +173,9 @@ TEST(ChequeRegister, ReadsTheLiveChequesAloneInItsOrder)
     EXPECT_EQ(fullScans(plan), QStringList());
     EXPECT_EQ(plan.filter(QStringLiteral("USING COVERING INDEX perf_payments_cheques")).size(), 1)
         << plan.join(u'\n').toStdString();
+    EXPECT_EQ(plan.filter(QStringLiteral("TEMP B-TREE")), QStringList()); // read in its order
+    EXPECT_EQ(plan.filter(QStringLiteral("USING COVERING INDEX perf_invoices_id_number")).size(), 1)
+        << plan.join(u'\n').toStdString();
 }
 
 TEST_F(ChequeBalanceRules, TransitionsThatDoNotFitTheStateChangeNothing)

@@ -46,6 +46,27 @@ QString refusal(const std::function<void()> &action)
     }
 }
 
+std::int64_t addExpense(Connection &c, const char *kind, std::int64_t amount, std::int64_t date,
+                        const char *method, const std::optional<QString> &account)
+{
+    static const QString category = QStringLiteral("SELECT id FROM expense_categories");
+    if (c.query(category).empty()) {
+        ExpenseCategoriesCompanion rent;
+        rent.name = QStringLiteral("Rent");
+        rent.kind = QStringLiteral("expense");
+        insert(c, rent);
+    }
+    ExpensesCompanion e;
+    e.kind = QString::fromLatin1(kind);
+    e.categoryId = std::get<std::int64_t>(c.queryValue(category));
+    e.expenseDate = date;
+    e.amountPaise = amount;
+    e.paymentMethod = QString::fromLatin1(method);
+    e.accountUuid = account;
+    e.notes = std::optional<QString>(QString::number(amount));
+    return insert(c, e);
+}
+
 } // namespace
 
 TEST(MoneyAccounts, CashLeadsThenNamesInBinaryOrder)
@@ -207,6 +228,121 @@ TEST(MoneyAccounts, ABalanceAddsItsPaymentsAndItsClearedChequesWithoutReadingThe
     EXPECT_EQ(b, 2000);
     EXPECT_EQ(aBefore, 1000 - 300); // the cheques cleared today
     EXPECT_EQ(fullScans(plan), QStringList());
+}
+
+// The statement reads only its period's rows and takes its opening from the balance before
+// it; it must give what folding the whole ledger gives, for every kind of row that moves an
+// account, dated before, in and after the period, with rows of one day in the ledger's order.
+TEST(MoneyAccounts, AStatementOfItsPeriodAloneEqualsTheWholeLedgersFold)
+{
+    TestDatabase t;
+    const std::int64_t from = day(2025, 4, 1);
+    const std::int64_t to = day(2026, 4, 1);
+    const auto [uuids, plan] = t.run([&](Connection &c) {
+        const QString cash = books::cashUuid(c);
+        const QString a = books::addBank(c, QStringLiteral("A"), 50000);
+        const QString b = books::addBank(c, QStringLiteral("B"), -700);
+        const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
+        const Invoice sale = books::sale(c, party, 900000, day(2025, 1, 1), QStringLiteral("S-1"));
+        MoneyAccountsDao accounts(c);
+        PaymentsDao payments(c);
+        const auto cheque = [&](std::int64_t amount, std::int64_t paidOn, const QString &on,
+                                const std::optional<QString> &into,
+                                std::optional<std::int64_t> clearedOn) {
+            const std::int64_t id = books::payInvoice(
+                c, sale, {QStringLiteral("in"), amount, paidOn, QStringLiteral("cheque"), on});
+            if (clearedOn) {
+                payments.markChequeCleared(id, into.value_or(on));
+                c.execute(QStringLiteral("UPDATE payments SET cleared_at = ?, "
+                                         "cheque_deposit_account_uuid = ? WHERE id = ?"),
+                          {*clearedOn, into, id});
+            }
+            return id;
+        };
+        // One of each kind on each side of the period and inside it; 2025-06-01 has several.
+        for (const std::int64_t date : {day(2025, 3, 31), day(2025, 6, 1), day(2026, 4, 1)}) {
+            accounts.adjustAccountBalance(a, true, 1000, date, QStringLiteral("found"));
+            accounts.adjustAccountBalance(a, false, 300, date, std::nullopt);
+            accounts.transferBetweenAccounts(a, b, 2000, date, QStringLiteral("move"));
+            accounts.transferBetweenAccounts(cash, a, 4000, date, std::nullopt);
+            books::payInvoice(c, sale,
+                              {QStringLiteral("in"), 7000, date, QStringLiteral("upi"), a});
+            books::payOnAccount(c, party,
+                                {QStringLiteral("out"), 1100, date, QStringLiteral("bank"), a});
+            books::payInvoice(c, sale,
+                              {QStringLiteral("in"), 500, date, QStringLiteral("cash"), cash});
+            books::payInvoice(c, sale, {QStringLiteral("in"), 9, date, QStringLiteral("upi")});
+            cheque(20000, date, b, a, date);                    // recorded on B, cleared into A
+            cheque(30000, date, a, std::nullopt, date);         // cleared, no deposit account named
+            cheque(40000, date, a, std::nullopt, std::nullopt); // open
+            addExpense(c, "expense", 1200, date, "upi", a);
+            addExpense(c, "other_income", 800, date, "upi", a);
+            addExpense(c, "expense", 600, date, "cash", std::nullopt); // the drawer's
+            addExpense(c, "expense", 650, date, "cash", std::nullopt);
+            addExpense(c, "expense", 99, date, "upi", std::nullopt); // no account's
+        }
+        // Cleared before the period though paid in it, and paid before it though cleared in it.
+        cheque(50000, day(2025, 4, 2), b, a, day(2025, 3, 30));
+        cheque(60000, day(2025, 3, 1), b, a, day(2025, 4, 1));
+        const std::int64_t bounced =
+            cheque(70000, day(2025, 6, 1), a, std::nullopt, day(2025, 6, 1));
+        payments.markChequeBounced(bounced);
+        const std::int64_t deleted = books::payInvoice(
+            c, sale, {QStringLiteral("in"), 80000, day(2025, 6, 1), QStringLiteral("upi"), a});
+        c.execute(QStringLiteral("UPDATE payments SET deleted_at = 1 WHERE id = ?"), {deleted});
+        const std::int64_t gone = addExpense(c, "expense", 90000, day(2025, 6, 1), "upi", a);
+        c.execute(QStringLiteral("UPDATE expenses SET deleted_at = 1 WHERE id = ?"), {gone});
+        return std::pair{QStringList{cash, a, b},
+                         queryPlan(c, MoneyAccountsDao::accountLedgerBetweenSql())};
+    });
+    // Each part through an index of its account or of its dates; only the few accounts are
+    // read whole, for the default one.
+    EXPECT_EQ(fullScans(plan), QStringList(QStringLiteral("SCAN money_accounts")))
+        << plan.join(u'\n').toStdString();
+
+    CashBankRepository repository(t.db());
+    struct Period
+    {
+        const char *what;
+        std::int64_t from, to;
+    } periods[] = {{"the year", from, to},
+                   {"a day of many rows", day(2025, 6, 1), day(2025, 6, 2)},
+                   {"from before every row", day(2020, 1, 1), day(2030, 1, 1)},
+                   {"a quiet month", day(2025, 8, 1), day(2025, 9, 1)},
+                   {"after every row", day(2027, 1, 1), day(2027, 2, 1)}};
+    for (const QString &uuid : uuids) {
+        const MoneyAccount account = *await(repository.getMoneyAccountByUuid(uuid));
+        const std::vector<AccountLedgerEntry> ledger =
+            await(repository.getAccountLedgerEntries(uuid));
+        for (const Period &period : periods) {
+            SCOPED_TRACE(account.displayName.toStdString() + ", " + period.what);
+            const AccountStatement whole =
+                buildAccountStatement(period.from, account.openingBalancePaise, ledger, period.to);
+            const AccountStatement bounded =
+                await(repository.loadAccountStatement(uuid, period.from, period.to))->statement;
+            EXPECT_EQ(bounded.opening, whole.opening);
+            EXPECT_EQ(bounded.rows, whole.rows);
+            EXPECT_EQ(bounded.totalIn, whole.totalIn);
+            EXPECT_EQ(bounded.totalOut, whole.totalOut);
+            EXPECT_EQ(bounded.closing, whole.closing);
+        }
+    }
+
+    // Rows of one day: by kind, payments as recorded, the drawer's expenses the latest first.
+    const auto rowsOfTheDay = [&](const QString &uuid) {
+        const auto loaded =
+            await(repository.loadAccountStatement(uuid, day(2025, 6, 1), day(2025, 6, 2)));
+        QStringList kinds;
+        for (const AccountStatementRow &row : loaded->statement.rows)
+            kinds << row.kind + QLatin1Char(' ') + QString::number(row.in - row.out);
+        return kinds;
+    };
+    EXPECT_EQ(rowsOfTheDay(uuids[1]),
+              QStringList({"adjustment_add 1000", "adjustment_reduce -300", "transfer_out -2000",
+                           "transfer_in 4000", "payment_in 7000", "payment_out -1100",
+                           "payment_in 20000", "payment_in 30000", "income 800", "expense -1200"}));
+    EXPECT_EQ(rowsOfTheDay(uuids[0]), QStringList({"transfer_out -4000", "payment_in 500",
+                                                   "expense -650", "expense -600"}));
 }
 
 TEST(MoneyAccounts, DeletedAccountsReadAsZeroButTheirTransfersStillCountElsewhere)

@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 
+#include <QHash>
 #include <QString>
 
 namespace tarsin {
@@ -35,15 +36,21 @@ const PerfIndex indexes[] = {
      "CREATE INDEX IF NOT EXISTS perf_payments_cleared_cheques ON "
      "payments(COALESCE(cheque_deposit_account_uuid, account_uuid)) WHERE method = 'cheque' "
      "AND cheque_status = 'cleared' AND deleted_at IS NULL"},
-    // The live cheques with every column the register reads (its condition's two as well, or
-    // the planner does not count the index as enough), so that it reads neither the other
-    // payments nor the cheques' own rows. In date order, which the leading columns give, the
-    // look-ups of their bills stay close together; sorting the cheques themselves is cheap.
+    // The live cheques in the register's order (newest cheque date first, then the latest
+    // recorded), with every column it reads (its condition's two and the date's two as well,
+    // or the planner does not count the index as enough), so that it reads neither the other
+    // payments nor the cheques' own rows and sorts nothing; in date order the look-ups of
+    // their bills stay close together.
     {"perf_payments_cheques",
-     "CREATE INDEX IF NOT EXISTS perf_payments_cheques ON payments(cheque_date, payment_date, "
-     "method, deleted_at, cheque_number, amount_paise, cheque_status, party_id, invoice_id, "
-     "cheque_deposit_account_uuid, account_uuid) WHERE method = 'cheque' AND deleted_at IS "
-     "NULL"},
+     "CREATE INDEX IF NOT EXISTS perf_payments_cheques ON payments(COALESCE(cheque_date, "
+     "payment_date), id, cheque_date, payment_date, method, deleted_at, cheque_number, "
+     "amount_paise, cheque_status, party_id, invoice_id, cheque_deposit_account_uuid, "
+     "account_uuid) WHERE method = 'cheque' AND deleted_at IS NULL"},
+    // A bill's number by its id without reading the bill's row, which lies anywhere in a big
+    // file: the cheque register looks up the bill of each cheque (named with INDEXED BY, as
+    // the planner takes the rowid).
+    {"perf_invoices_id_number",
+     "CREATE INDEX IF NOT EXISTS perf_invoices_id_number ON invoices(id, invoice_number)"},
     // The home page's day and month of sales, and its dues, summed from the index alone.
     {"perf_invoices_sales_figures",
      "CREATE INDEX IF NOT EXISTS perf_invoices_sales_figures ON invoices(invoice_type, "
@@ -79,8 +86,20 @@ std::span<const PerfIndex> perfIndexes()
 
 void createPerfIndexes(Connection &connection)
 {
-    for (const PerfIndex &index : indexes)
-        connection.execute(QString::fromLatin1(index.statement));
+    QHash<QString, QString> stored;
+    for (const SqlRow &row : connection.query(QStringLiteral(
+             "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
+        stored.insert(row.text(u"name"), row.text(u"sql"));
+    for (const PerfIndex &index : indexes) {
+        QString statement = QString::fromLatin1(index.statement);
+        // An index of that name from an earlier build, shaped otherwise, is made again.
+        const QString name = QString::fromLatin1(index.name);
+        const auto old = stored.constFind(name);
+        if (old != stored.cend() &&
+            *old != QString(statement).replace(QStringLiteral(" IF NOT EXISTS"), QString()))
+            connection.execute(QStringLiteral("DROP INDEX ") + name);
+        connection.execute(statement);
+    }
 }
 
 } // namespace tarsin

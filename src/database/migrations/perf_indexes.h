@@ -17,8 +17,9 @@ struct PerfIndex
 
 std::span<const PerfIndex> perfIndexes();
 
-// Creates the missing ones. The opening runs it after the schema hooks every time, so a new
-// file, an upgraded one and one that already had the current version all end with them.
+// Creates the missing ones, and makes again one whose stored definition differs. The opening
+// runs it after the schema hooks every time, so a new file, an upgraded one and one that
+// already had the current version all end with the same ones.
 void createPerfIndexes(Connection &connection);
 
 } // namespace tarsin
