@@ -281,8 +281,9 @@ void BM_ReadRows(benchmark::State &state)
 {
     AppDatabase &db = app().container->read(appDatabaseProvider);
     for (auto _ : state) {
+        // Taken, not copied: the program's live list hands its rows on without a copy.
         std::vector<BillListRow> rows =
-            db.run([](Connection &c) { return readBillList(c, BillSide::Sales); }).result();
+            db.run([](Connection &c) { return readBillList(c, BillSide::Sales); }).takeResult();
         benchmark::DoNotOptimize(rows.data());
     }
 }
