@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -257,7 +258,17 @@ public:
             return selectedOf(binding);
         };
         connect(watch, &ProviderWatchBase::changed, this, [this] { refresh(true); });
-        refresh(true);
+        if (!watch->value()) {
+            refresh(true);
+            return;
+        }
+        // Rows already loaded (a list shown again) fill the table in the event after the one
+        // that makes the screen, so that neither holds up the window for long; it comes before
+        // the first paint, which shows the rows.
+        QTimer::singleShot(0, this, [this] {
+            if (m_generation == 0)
+                refresh(true);
+        });
     }
 
     DataTableView *table() const { return m_table; }
@@ -341,6 +352,7 @@ private:
     void build(const QString &title, const QString &hint, int searchWidth,
                const QStringList &filters, const QList<ListButton> &buttons, bool compactTitle,
                const ListEmptyContent &empty, const std::function<void()> &onNew);
+    void makeEmptyContent();
     void layoutToolbar();
     void refresh(bool rowsChanged, bool narrows = false);
     void showSelected(const Selected &selected, bool partial);
@@ -375,7 +387,8 @@ private:
     FlowLayout *m_chipRow = nullptr;
     QWidget *m_buttonBar = nullptr;
     DataTableView *m_table = nullptr;
-    QWidget *m_empty = nullptr;
+    ListEmptyContent m_emptyContent;
+    QWidget *m_empty = nullptr; // made the first time no row shows
     QLabel *m_noMatch = nullptr;
     QWidget *m_none = nullptr;
     QFrame *m_totals = nullptr;
