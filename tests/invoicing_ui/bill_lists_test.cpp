@@ -1,4 +1,5 @@
 #include "invoicing/invoicing_providers.h"
+#include "invoicing/list_providers.h"
 #include "invoicing/ui/bill_detail_screen.h"
 #include "invoicing/ui/bill_list_screen.h"
 #include "passcode/passcode_record.h"
@@ -200,6 +201,24 @@ TEST(InvoicesScreenTest, AListShownAgainGetsItsRowsInTheEventAfterItsMaking)
     ASSERT_NE(ui.find(QStringLiteral("listNoMatch")), nullptr);
     EXPECT_TRUE(ui.find(QStringLiteral("listNoMatch"))->isVisible());
     EXPECT_FALSE(ui.find(QStringLiteral("listNone"))->isVisible());
+
+    // A chip chosen by the screen's maker before the rows came in applies to them.
+    ui.run([id = older.id](Connection &c) {
+        c.execute(QStringLiteral("UPDATE invoices SET paid_paise = total_paise, status = 'paid' "
+                                 "WHERE id = ?"),
+                  {id});
+    });
+    ASSERT_TRUE(spinUntil([&] {
+        const auto &rows = ui.container().read(liveInvoicesProvider).value();
+        return rows && (*rows)->back().status == BillStatus::Paid;
+    }));
+    ui.settle(); // no read of the list under way
+    delete ui.screen;
+    auto *paidOnly = new BillListScreen(ui.container(), BillSide::Sales, &ui.window);
+    paidOnly->list()->setFilter(3);
+    ui.show(paidOnly);
+    EXPECT_EQ(columnTexts(paidOnly->list(), 0), QStringList({older.invoiceNumber}));
+    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("2"));
 }
 
 TEST(InvoicesScreenTest, EmptyListInvitesTheFirstInvoice)

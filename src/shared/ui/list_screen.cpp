@@ -388,6 +388,8 @@ void ListScreen::refresh(bool rowsChanged, bool narrows)
 {
     if (!m_state)
         return;
+    // A chip or a filter set before the loaded rows came in takes them too.
+    rowsChanged = rowsChanged || std::exchange(m_fillQueued, false);
     ++m_generation;
     const State state = m_state();
     if (!state.error.isEmpty()) {

@@ -265,8 +265,9 @@ public:
         // Rows already loaded (a list shown again) fill the table in the event after the one
         // that makes the screen, so that neither holds up the window for long; it comes before
         // the first paint, which shows the rows.
+        m_fillQueued = true;
         QTimer::singleShot(0, this, [this] {
-            if (m_generation == 0)
+            if (m_fillQueued)
                 refresh(true);
         });
     }
@@ -365,7 +366,8 @@ private:
     QString m_errorPrefix;
     QString m_query;
     int m_filter = 0;
-    int m_generation = 0; // each refresh outdates the tests still running for an earlier one
+    int m_generation = 0;      // each refresh outdates the tests still running for an earlier one
+    bool m_fillQueued = false; // the loaded rows wait for the event after the screen's making
     bool m_compactTitle = false;
     bool m_hasSearch = true;
     int m_searchWidth = 280;
