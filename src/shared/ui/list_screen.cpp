@@ -352,13 +352,13 @@ void ListScreen::resetFilters()
 void ListScreen::addFilterWidget(QWidget *widget)
 {
     m_chipRow->insertWidget(m_chipRow->count(), widget);
-    m_chipRow->parentWidget()->setVisible(true);
+    setShown(m_chipRow->parentWidget(), true);
 }
 
 void ListScreen::setFilterChipVisible(int filter, bool visible)
 {
     if (QAbstractButton *chip = m_chips->button(filter))
-        chip->setVisible(visible);
+        setShown(chip, visible);
 }
 
 void ListScreen::setFilter(int filter)
