@@ -226,6 +226,8 @@ TEST(InvoicesScreenTest, EmptyListInvitesTheFirstInvoice)
     ListsUi ui;
     showList(ui, BillSide::Sales, 0);
     EXPECT_TRUE(ui.find(QStringLiteral("listNone"))->isVisible());
+    // Laid over the table's whole viewport, not left at the size it had while hidden.
+    EXPECT_FALSE(ui.find(QStringLiteral("listNoneButton"))->visibleRegion().isEmpty());
     EXPECT_EQ(text(ui, "listNoneTitle"), QStringLiteral("No invoices yet"));
     EXPECT_FALSE(ui.find(QStringLiteral("listTotals"))->isVisible());
     ui.click(QStringLiteral("listNoneButton"));

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,6 +70,8 @@ public:
             m_laidOutWidth = viewport()->width();
             m_owner->layoutColumns();
         }
+        // The empty content covers the viewport, whose size is only known here.
+        m_owner->updateEmpty();
     }
     int focusRow() const { return hasFocus() ? currentIndex().row() : -1; }
     bool isHighlighted(int row) const
@@ -248,12 +251,15 @@ public:
         const QVariant colour = index.data(Qt::ForegroundRole);
         const QColor pen = colour.isValid() ? colour.value<QColor>() : scheme.onSurface;
         painter->save();
-        painter->setFont(font);
         painter->setPen(pen);
-        painter->drawText(area, alignment,
-                          advance < area.width()
-                              ? text
-                              : QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+        if (advance >= area.width() ||
+            !drawLaidOut(painter, area, alignment, font, fontKey(figures, weight), text)) {
+            painter->setFont(font);
+            painter->drawText(area, alignment,
+                              advance < area.width() ? text
+                                                     : QFontMetrics(font).elidedText(
+                                                           text, Qt::ElideRight, area.width()));
+        }
         painter->restore();
     }
 
@@ -308,6 +314,61 @@ private:
         return advanceOf(font, kPillFont, text);
     }
 
+    // Whether a text is only Latin letters, figures, punctuation and signs (₹, —, …), which
+    // the kept layouts draw exactly as drawText does; a line of another script can sit a pixel
+    // off there, so it is drawn by drawText.
+    static bool isPlainText(const QString &text)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x0250 && (u < 0x2000 || u > 0x21ff)))
+                return false;
+        }
+        return !text.isEmpty();
+    }
+
+    // Draws a text that fits on one line as the painter's drawText(area, alignment, text) does
+    // (the same layout, centred and aligned the same way), from a layout kept per font and text:
+    // a cell painted again is neither shaped again nor has its font looked up again. False for
+    // a text that drawText would lay out otherwise (another script, control characters) or
+    // clip.
+    bool drawLaidOut(QPainter *painter, const QRect &area, int alignment, const QFont &font,
+                     int key, const QString &text) const
+    {
+        if (!isPlainText(text))
+            return false;
+        const QString cacheKey = QChar(ushort(key & 0xffff)) + text;
+        QTextLayout *laid = m_laidOut.object(cacheKey);
+        if (!laid) {
+            laid = new QTextLayout(text, font, m_grid->viewport());
+            QTextOption option;
+            option.setTextDirection(painter->layoutDirection());
+            option.setAlignment(Qt::AlignLeft);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            laid->setTextOption(option);
+            laid->setCacheEnabled(true);
+            laid->beginLayout();
+            QTextLine line = laid->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            laid->endLayout();
+            m_laidOut.insert(cacheKey, laid);
+        }
+        const QTextLine line = laid->lineAt(0);
+        const QRectF r(area);
+        if (laid->lineCount() != 1 || line.height() > r.height() ||
+            line.naturalTextWidth() > r.width())
+            return false;
+        qreal top = (r.height() - line.height()) / 2;
+        if (painter->transform().type() <= QTransform::TxScale) {
+            if (const qreal scale = painter->transform().m22(); scale != 0)
+                top = -qRound(-top * scale) / scale;
+        }
+        const qreal left = (alignment & Qt::AlignRight) ? r.width() - line.horizontalAdvance() : 0;
+        line.draw(painter, QPointF(r.x() + left, r.y() + top));
+        return true;
+    }
+
     // Fonts are made once per kind of cell, not once per painted cell.
     QFont fontFor(const QFont &base, bool figures, int weight) const
     {
@@ -315,6 +376,7 @@ private:
             m_base = base;
             m_fonts.clear();
             m_widths.clear();
+            m_laidOut.clear();
         }
         const int key = fontKey(figures, weight);
         auto found = m_fonts.find(key);
@@ -474,6 +536,7 @@ private:
     mutable QFont m_base;
     mutable std::map<int, QFont> m_fonts;
     mutable std::map<int, QHash<QString, int>> m_widths;
+    mutable QCache<QString, QTextLayout> m_laidOut{1500};
     static constexpr qsizetype kKeptWidths = 4096;
     std::shared_ptr<Photos> m_photos = std::make_shared<Photos>();
 };
