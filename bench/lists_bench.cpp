@@ -12,12 +12,15 @@
 #include "invoicing/ui/bill_list_screen.h"
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
+#include "shared/ui/app_fonts.h"
+#include "shared/ui/app_theme.h"
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/list_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -192,6 +195,7 @@ void BM_OpenInvoices(benchmark::State &state)
     qint64 &longest = TimedApplication::instance().longest;
     double worst = 0;
     double leaving = 0;
+    double made = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (a.screen)
@@ -199,7 +203,7 @@ void BM_OpenInvoices(benchmark::State &state)
         QCoreApplication::processEvents();
         longest = 0;
         state.ResumeTiming();
-        const double made = a.open();
+        made = a.open();
         state.PauseTiming();
         a.waitForAll();
         if (std::max(made, double(longest) / 1e6) > worst) {
@@ -212,6 +216,7 @@ void BM_OpenInvoices(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["rows"] = double(a.rows);
+    state.counters["made_ms"] = made;
     state.counters["worst_event_ms"] = worst;
     state.counters["leaving_ms"] = leaving;
 }
@@ -281,8 +286,9 @@ void BM_ReadRows(benchmark::State &state)
 {
     AppDatabase &db = app().container->read(appDatabaseProvider);
     for (auto _ : state) {
+        // Taken, not copied: the program's live list hands its rows on without a copy.
         std::vector<BillListRow> rows =
-            db.run([](Connection &c) { return readBillList(c, BillSide::Sales); }).result();
+            db.run([](Connection &c) { return readBillList(c, BillSide::Sales); }).takeResult();
         benchmark::DoNotOptimize(rows.data());
     }
 }
@@ -296,20 +302,45 @@ void BM_ReadFirstRows(benchmark::State &state)
     }
 }
 
+// "/invoices" made again over its loaded rows, to those rows painted: the route's event makes
+// the screen, the rows and their paint come in events of their own. The figure is the longest
+// of those UI blocks (the paint of the rows included); the whole way to the painted rows is
+// kept beside it.
 void BM_ShowLoadedRows(benchmark::State &state)
 {
     App &a = app();
     auto &rows = a.container->read(liveInvoicesProvider);
     spin([&] { return rows.value().has_value(); });
+    qint64 &longest = TimedApplication::instance().longest;
+    double whole = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         delete a.screen;
-        state.ResumeTiming();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
         a.screen = new BillListScreen(*a.container, BillSide::Sales, &a.window);
         a.screen->resize(a.window.size());
         a.screen->show();
+        const double made = double(timer.nsecsElapsed()) / 1e6;
+        longest = 0;
+        spin([&] { return a.table()->rowCount() > 0; });
+        // The paint the rows asked for, whether or not it ran meanwhile.
+        QElapsedTimer painting;
+        painting.start();
         a.table()->tableView()->viewport()->repaint();
+        const double painted = double(painting.nsecsElapsed()) / 1e6;
+        whole = std::max(whole, double(timer.nsecsElapsed()) / 1e6);
+        const double block = std::max({made, double(longest) / 1e6, painted});
+        if (block == painted)
+            std::fprintf(stderr, "loaded rows shown, longest UI block: the rows' paint\n");
+        else if (block == made)
+            std::fprintf(stderr, "loaded rows shown, longest UI block: making the screen\n");
+        else
+            std::fprintf(stderr, "loaded rows shown, longest UI block: %s\n",
+                         qPrintable(TimedApplication::instance().longestEvent));
+        state.SetIterationTime(block / 1000);
     }
+    state.counters["to_painted_rows_ms"] = whole;
 }
 
 // The letter's own event, to the first matches shown; then, untimed, every match shown and
@@ -451,7 +482,11 @@ BENCHMARK(BM_OpenPurchases)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 BENCHMARK(BM_OpenPurchasesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ReadFirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_ShowLoadedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ShowLoadedRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK(BM_SearchOneLetter)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(BM_SearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(BM_RefreshAfterSave)
@@ -462,7 +497,7 @@ BENCHMARK(BM_RefreshAfterSave)
 BENCHMARK(BM_RefreshBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ListMemory)->Iterations(1)->Repetitions(1);
 
-// Keeps the median of each benchmark (and the counters of its runs) for the table at the end.
+// Keeps the median of each benchmark and of its counters for the table at the end.
 class MedianReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -470,11 +505,14 @@ public:
     {
         for (const Run &run : runs) {
             const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            // The counters too are the repetitions' medians; a benchmark run once keeps its own.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[name] = run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Iteration) {
-                if (!medians.count(name))
-                    single[name] = run.GetAdjustedRealTime();
+                for (const auto &[counter, value] : run.counters)
+                    counters[name][counter] = value;
+            }
+            if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
+                single[name] = run.GetAdjustedRealTime();
                 for (const auto &[counter, value] : run.counters)
                     counters[name][counter] = value;
             }
@@ -500,6 +538,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication application(argc, argv);
+    // The program's look: its style, fonts, palette and style sheet, which its widgets are
+    // polished and painted with.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    registerAppFonts();
+    QApplication::setFont(appFont(TextSlot::BodyMedium));
+    const AppTheme theme = lightAppTheme();
+    QApplication::setPalette(theme.palette());
+    application.setStyleSheet(theme.styleSheet());
     book();
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
@@ -517,7 +563,11 @@ int main(int argc, char **argv)
     bench::printFigure("  leaving the list", counter(open, "leaving_ms"), 0, 16);
     bench::printRatio("  whole list read, worker", reporter.millis("BM_ReadRows"),
                       reporter.millis("BM_OpenBaseline"), 1.3);
-    bench::printFigure("  loaded rows shown, UI", reporter.millis("BM_ShowLoadedRows"), 0, 16);
+    bench::printFigure("  loaded rows shown, longest UI block",
+                       reporter.millis("BM_ShowLoadedRows"), 0, 16);
+    bench::printFigure("  loaded rows shown, route to painted rows",
+                       counter(reporter.counters["BM_ShowLoadedRows"], "to_painted_rows_ms"), 0,
+                       300);
     bench::printFigure("open /purchases, first rows", reporter.millis("BM_OpenPurchases"),
                        reporter.millis("BM_OpenPurchasesBaseline"), 300);
     bench::printFigure("one letter in the search, first matches",

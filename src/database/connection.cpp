@@ -1,6 +1,7 @@
 #include "database/connection.h"
 
 #include "database/database_error.h"
+#include "database/sql_cursor.h"
 #include "records/record_ops.h"
 #include "records/table_info.h"
 
@@ -310,6 +311,21 @@ void Connection::readRecords(const QString &sql, const SqlArgs &args, const Tabl
     if (rc != SQLITE_DONE)
         fail(sql);
     afterStatement(statement, 0);
+}
+
+void Connection::eachRow(const QString &sql, const SqlArgs &args,
+                         const std::function<void(const SqlCursor &)> &row)
+{
+    Statement &statement = prepare(sql);
+    StatementUse use(statement.handle);
+    bind(statement, args);
+    const SqlCursor cursor(statement.handle);
+    int rc;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW)
+        row(cursor);
+    if (rc != SQLITE_DONE)
+        fail(sql);
+    afterStatement(statement, sqlite3_stmt_readonly(statement.handle) ? 0 : sqlite3_changes(m_db));
 }
 
 std::int64_t Connection::lastInsertRowId() const

@@ -16,6 +16,7 @@ struct sqlite3_stmt;
 
 namespace tarsin {
 
+class SqlCursor;
 struct TableInfo;
 
 // The one SQLite connection, used only on the database worker. It caches prepared
@@ -44,6 +45,12 @@ public:
     // next record. The typed wrapper is select<Table>().
     void readRecords(const QString &sql, const SqlArgs &args, const TableInfo &table,
                      void *(*next)(void *context), void *context);
+
+    // Hands each result row to `row` in place (SqlCursor, by column position), for long reads
+    // straight into a list's own structs: no row of variants is built. Unlike the free
+    // forEachRow, the statement is cached and its tables count for live queries.
+    void eachRow(const QString &sql, const SqlArgs &args,
+                 const std::function<void(const SqlCursor &)> &row);
 
     template <class Table>
     std::vector<typename Table::Row> select(const QString &sql, const SqlArgs &args = {})

@@ -31,9 +31,9 @@ private:
     QHash<QByteArray, QString> m_texts;
 };
 
-// The current row of a statement stepped by forEachRow, read in place by column position: no
-// row of variants is built, so a long report reads each value once, straight into its own
-// figures or cells. Valid only inside the callback that receives it.
+// The current row of a statement stepped by forEachRow or Connection::eachRow, read in place by
+// column position: no row of variants is built, so a long report reads each value once, straight
+// into its own figures or cells. Valid only inside the callback that receives it.
 class SqlCursor final
 {
 public:

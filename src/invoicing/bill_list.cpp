@@ -1,8 +1,10 @@
 #include "invoicing/bill_list.h"
 
 #include "database/connection.h"
-#include "database/result_shape.h"
+#include "database/sql_cursor.h"
 #include "shared/money_format.h"
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -20,32 +22,6 @@ const StatusEntry kStatuses[] = {
     {BillStatus::Paid, "paid", "Paid"},
     {BillStatus::Draft, "draft", "Draft"},
 };
-
-FieldValue getStatus(const void *row)
-{
-    return std::int64_t(static_cast<const BillListRow *>(row)->status);
-}
-void setStatus(void *row, FieldValue &&value)
-{
-    static_cast<BillListRow *>(row)->status = BillStatus(std::get<std::int64_t>(value));
-}
-
-const ColumnInfo kBillColumns[] = {
-    resultShape::column<&BillListRow::id>("id"),
-    resultShape::column<&BillListRow::invoiceDate>("invoice_date"),
-    resultShape::column<&BillListRow::subtotalPaise>("subtotal_paise"),
-    resultShape::column<&BillListRow::taxPaise>("tax_paise"),
-    resultShape::column<&BillListRow::totalPaise>("total_paise"),
-    resultShape::column<&BillListRow::paidPaise>("paid_paise"),
-    resultShape::column<&BillListRow::partyId>("party_id"),
-    resultShape::column<&BillListRow::invoiceNumber>("invoice_number"),
-    resultShape::column<&BillListRow::partyName>("party_name"),
-    resultShape::column<&BillListRow::supplierBillNumber>("supplier_bill_number"),
-    ColumnInfo{"status_code", "status", ColumnType::Integer, false, nullptr, ClientDefault::None,
-               nullptr, &getStatus, &setStatus, nullptr, nullptr},
-    resultShape::column<&BillListRow::isReturn>("is_return"),
-};
-const TableInfo kBillShape{"bill_list", "BillListRow", nullptr, kBillColumns, {}};
 
 // `typeTerm` "+" keeps the planner off the index by type.
 QString billListSql(BillSide side, const QString &typeTerm = {})
@@ -68,6 +44,30 @@ QString billListSql(BillSide side, const QString &typeTerm = {})
     return shape.arg(QStringLiteral("COALESCE(i.supplier_bill_number, '')"),
                      QStringLiteral("purchase_return"),
                      QStringLiteral("IN ('purchase', 'purchase_return')"), typeTerm);
+}
+
+// Straight into the rows by position, in the order of billListSql's columns. Party names are
+// not pooled: looking each one up costs more than making it.
+void readBillRows(Connection &connection, const QString &sql, const SqlArgs &args,
+                  std::vector<BillListRow> &rows)
+{
+    connection.eachRow(sql, args, [&rows](const SqlCursor &r) {
+        BillListRow &row = rows.emplace_back();
+        row.id = r.intAt(0);
+        row.invoiceDate = r.intAt(1);
+        row.subtotalPaise = r.intAt(2);
+        row.taxPaise = r.intAt(3);
+        row.totalPaise = r.intAt(4);
+        row.paidPaise = r.intAt(5);
+        row.partyId = r.optIntAt(6);
+        row.invoiceNumber = r.textAt(7);
+        row.partyName = r.textAt(8);
+        row.supplierBillNumber = r.textAt(9);
+        const std::int64_t status = r.intAt(10);
+        row.status = status >= 0 && status <= std::int64_t(BillStatus::Draft) ? BillStatus(status)
+                                                                              : BillStatus::Unpaid;
+        row.isReturn = r.intAt(11) != 0;
+    });
 }
 
 } // namespace
@@ -113,14 +113,16 @@ QString billStatusTextLabel(QByteArrayView text)
 std::vector<BillListRow> readBillList(Connection &connection, BillSide side,
                                       std::optional<int> limit)
 {
+    std::vector<BillListRow> rows;
     if (limit) {
         // Newest first along the date index until the page is full: the index by type would
         // have every purchase of the book sorted for the first hundred.
         static const QString sales = billListSql(BillSide::Sales) + QStringLiteral(" LIMIT ?");
         static const QString purchases =
             billListSql(BillSide::Purchases, QStringLiteral("+")) + QStringLiteral(" LIMIT ?");
-        return resultShape::read<BillListRow>(
-            connection, side == BillSide::Sales ? sales : purchases, {*limit}, kBillShape);
+        rows.reserve(std::size_t(std::max(0, *limit)));
+        readBillRows(connection, side == BillSide::Sales ? sales : purchases, {*limit}, rows);
+        return rows;
     }
     // Counted first: growing the vector row by row would move every row a dozen times over.
     static const QString sales = QStringLiteral(
@@ -130,13 +132,11 @@ std::vector<BillListRow> readBillList(Connection &connection, BillSide side,
         QStringLiteral("SELECT COUNT(*) FROM invoices WHERE deleted_at IS NULL AND invoice_type IN "
                        "('purchase', 'purchase_return')");
     const SqlValue count = connection.queryValue(side == BillSide::Sales ? sales : purchases);
-    std::vector<BillListRow> rows;
     if (const auto *n = std::get_if<std::int64_t>(&count))
         rows.reserve(std::size_t(*n) + 16);
     static const QString salesList = billListSql(BillSide::Sales);
     static const QString purchasesList = billListSql(BillSide::Purchases);
-    connection.readRecords(side == BillSide::Sales ? salesList : purchasesList, {}, kBillShape,
-                           &resultShape::append<BillListRow>, &rows);
+    readBillRows(connection, side == BillSide::Sales ? salesList : purchasesList, {}, rows);
     return rows;
 }
 

@@ -273,6 +273,43 @@ TEST_F(DataTableTest, ColumnsFitTheirValuesAndTheNameTakesTheSpareWidth)
     EXPECT_LE(table->minimumSizeHint().width(), 300);
 }
 
+// A filling table fits its sized columns to the rows on screen before they paint, and to the
+// rest of its first 200 rows in the event after, so the first paint does not wait for them.
+TEST_F(DataTableTest, SizedColumnsFitTheRowsOnScreenAtOnceAndTheFirst200Soon)
+{
+    DataTableConfig<Bill> config;
+    TableColumnSpec<Bill> number;
+    number.label = QStringLiteral("No.");
+    number.cell = [](const Bill &b) { return b.number; };
+    TableColumnSpec<Bill> amount;
+    amount.label = QStringLiteral("Total");
+    amount.width = 40;
+    amount.numeric = amount.figures = true;
+    amount.cell = [](const Bill &b) { return QString::number(b.totalPaise); };
+    TableColumnSpec<Bill> status;
+    status.label = QStringLiteral("Status");
+    status.width = 30;
+    status.cell = [](const Bill &b) { return b.note; };
+    status.tone = [](const Bill &) { return CellTone::Info; };
+    config.columns = {number, amount, status};
+    table->configure(std::move(config));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<Bill> rows(300, Bill{QStringLiteral("INV"), 0, 5, QStringLiteral("Paid")});
+    rows[3] = {QStringLiteral("INV"), 0, 1'234'567, QStringLiteral("Partly paid")};
+    rows[150] = {QStringLiteral("INV"), 0, 123'456'789'012, QStringLiteral("Paid in part, late")};
+    rows[250] = {QStringLiteral("INV"), 0, 98'765'432'109'876'543, QStringLiteral("x")};
+    table->setRows(rows);
+    EXPECT_TRUE(table->cellFits(3, 1));
+    EXPECT_TRUE(table->cellFits(3, 2));
+    ASSERT_TRUE(test::spinUntil([&] { return table->cellFits(150, 1); }));
+    EXPECT_TRUE(table->cellFits(150, 2));
+    // Past the first 200 a value widens its column once it is painted.
+    EXPECT_FALSE(table->cellFits(250, 1));
+    table->tableView()->scrollTo(table->model()->index(250, 1));
+    ASSERT_TRUE(test::spinUntil([&] { return table->cellFits(250, 1); }));
+}
+
 // A list hands over its loaded rows and the indices it selected: the table shows those, sorts
 // them through its proxy and keeps the rows where they are.
 TEST_F(DataTableTest, ShowsTheSelectedRowsOfSharedRowsWithoutCopyingThem)

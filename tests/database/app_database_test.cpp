@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 #include "database/database_error.h"
+#include "database/sql_cursor.h"
 #include "shared/user_facing_error.h"
 #include "support/test_database.h"
 
@@ -198,6 +199,39 @@ TEST(LiveQueries, RerunAfterACommitThatTouchesATableTheyRead)
     ASSERT_TRUE(spinUntil([&] { return categories->runCount() == 3; }));
     EXPECT_EQ(*categories->value(), 0);
     EXPECT_EQ(godowns->runCount(), 1);
+}
+
+// Rows stepped in place into plain structs count for the live query as any other read, and
+// the cached statement serves the re-run.
+TEST(LiveQueries, RowsSteppedInPlaceRerunAfterAWrite)
+{
+    TestDatabase t;
+    std::unique_ptr<LiveQuery<QStringList>> names(t.db().watch([](Connection &c) {
+        QStringList read;
+        c.eachRow(QStringLiteral("SELECT name, id FROM godowns WHERE id > ? ORDER BY id"), {0},
+                  [&read](const SqlCursor &r) {
+                      read << r.textAt(0) + QLatin1Char('#') + QString::number(r.intAt(1));
+                  });
+        return read;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return names->runCount() == 1; }));
+    EXPECT_TRUE(names->tablesRead().contains(QStringLiteral("godowns")));
+    const QStringList before = *names->value();
+
+    const std::int64_t id = t.run([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO godowns (created_at, updated_at, uuid, name) "
+                                 "VALUES (1, 1, 'g-new', 'Back room')"));
+        return c.lastInsertRowId();
+    });
+    ASSERT_TRUE(spinUntil([&] { return names->runCount() == 2; }));
+    EXPECT_EQ(*names->value(), before + QStringList{QStringLiteral("Back room#%1").arg(id)});
+
+    // A statement that fails to step is a DatabaseError, as any other read.
+    EXPECT_THROW(t.run([](Connection &c) {
+        c.eachRow(QStringLiteral("SELECT abs(-9223372036854775807 - 1)"), {},
+                  [](const SqlCursor &) {});
+    }),
+                 DatabaseError);
 }
 
 TEST(LiveQueries, DeliverErrorsAndStopAfterClose)

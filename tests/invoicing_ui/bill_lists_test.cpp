@@ -1,4 +1,5 @@
 #include "invoicing/invoicing_providers.h"
+#include "invoicing/list_providers.h"
 #include "invoicing/ui/bill_detail_screen.h"
 #include "invoicing/ui/bill_list_screen.h"
 #include "passcode/passcode_record.h"
@@ -134,11 +135,99 @@ TEST(InvoicesScreenTest, SearchFiltersTotalsAndTheRowsThemselves)
     EXPECT_EQ(ui.path(), QStringLiteral("/invoices/") + QString::number(ashaSale.id));
 }
 
+namespace {
+
+// Counts the paints a widget gets, with the rows its list held at the first of them.
+class PaintWatch final : public QObject
+{
+public:
+    PaintWatch(QWidget *watched, ListScreen *list)
+        : m_list(list)
+    {
+        watched->installEventFilter(this);
+    }
+    int paints = 0;
+    int rowsAtFirstPaint = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && paints++ == 0)
+            rowsAtFirstPaint = m_list->table()->rowCount();
+        return false;
+    }
+
+private:
+    ListScreen *m_list;
+};
+
+} // namespace
+
+// A list shown again over the rows it read before is made in one event and gets its rows in
+// the next, before anything of it paints: neither its loading view nor an empty table shows in
+// between, and the content of an empty list is never made.
+TEST(InvoicesScreenTest, AListShownAgainGetsItsRowsInTheEventAfterItsMaking)
+{
+    ListsUi ui;
+    const Invoice older =
+        ui.bill(QStringLiteral("sales"), std::nullopt, {{1, 10}}, istMidnightMillis(2025, 5, 1));
+    const Invoice newer = ui.bill(QStringLiteral("sales"), std::nullopt, {{2, 10}});
+    showList(ui, BillSide::Sales, 2);
+    delete ui.screen;
+
+    auto *again = new BillListScreen(ui.container(), BillSide::Sales, &ui.window);
+    ListScreen *list = again->list();
+    auto *loading = again->findChild<QWidget *>(QStringLiteral("busyIndicator"));
+    ASSERT_NE(loading, nullptr);
+    PaintWatch loadingPaints(loading, list);
+    PaintWatch gridPaints(list->table()->tableView()->viewport(), list);
+    ui.screen = again;
+    ui.window.layout()->addWidget(again);
+    again->show();
+    EXPECT_EQ(list->table()->rowCount(), 0); // not inside the event that made it
+
+    ASSERT_TRUE(spinUntil([&] { return gridPaints.paints > 0; }));
+    EXPECT_EQ(gridPaints.rowsAtFirstPaint, 2);
+    EXPECT_EQ(loadingPaints.paints, 0);
+    EXPECT_EQ(columnTexts(list, 0), QStringList({newer.invoiceNumber, older.invoiceNumber}));
+    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("2"));
+    EXPECT_EQ(text(ui, "listTotalsCount"), QStringLiteral("2 invoices"));
+    EXPECT_EQ(ui.find(QStringLiteral("listNone")), nullptr);
+    EXPECT_EQ(ui.find(QStringLiteral("listNoMatch")), nullptr);
+
+    // A search that keeps nothing makes the no-match line then.
+    type(ui, list, QStringLiteral("no such bill"));
+    EXPECT_EQ(list->table()->rowCount(), 0);
+    ASSERT_NE(ui.find(QStringLiteral("listNoMatch")), nullptr);
+    EXPECT_TRUE(ui.find(QStringLiteral("listNoMatch"))->isVisible());
+    EXPECT_FALSE(ui.find(QStringLiteral("listNone"))->isVisible());
+
+    // A chip chosen by the screen's maker before the rows came in applies to them.
+    ui.run([id = older.id](Connection &c) {
+        c.execute(QStringLiteral("UPDATE invoices SET paid_paise = total_paise, status = 'paid' "
+                                 "WHERE id = ?"),
+                  {id});
+    });
+    ASSERT_TRUE(spinUntil([&] {
+        const auto &rows = ui.container().read(liveInvoicesProvider).value();
+        return rows && (*rows)->back().status == BillStatus::Paid;
+    }));
+    ui.settle(); // no read of the list under way
+    delete ui.screen;
+    auto *paidOnly = new BillListScreen(ui.container(), BillSide::Sales, &ui.window);
+    paidOnly->list()->setFilter(3);
+    ui.show(paidOnly);
+    EXPECT_EQ(columnTexts(paidOnly->list(), 0), QStringList({older.invoiceNumber}));
+    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("2"));
+}
+
 TEST(InvoicesScreenTest, EmptyListInvitesTheFirstInvoice)
 {
     ListsUi ui;
     showList(ui, BillSide::Sales, 0);
     EXPECT_TRUE(ui.find(QStringLiteral("listNone"))->isVisible());
+    // Laid over the table's whole viewport, not left at the size it had while hidden.
+    EXPECT_FALSE(ui.find(QStringLiteral("listNoneButton"))->visibleRegion().isEmpty());
     EXPECT_EQ(text(ui, "listNoneTitle"), QStringLiteral("No invoices yet"));
     EXPECT_FALSE(ui.find(QStringLiteral("listTotals"))->isVisible());
     ui.click(QStringLiteral("listNoneButton"));

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,6 +70,8 @@ public:
             m_laidOutWidth = viewport()->width();
             m_owner->layoutColumns();
         }
+        // The empty content covers the viewport, whose size is only known here.
+        m_owner->updateEmpty();
     }
     int focusRow() const { return hasFocus() ? currentIndex().row() : -1; }
     bool isHighlighted(int row) const
@@ -217,35 +220,46 @@ public:
             paintActions(painter, row, scheme);
             return;
         }
+        // One text and one measure per cell: shaping a text is most of a cell's cost, so the
+        // width found here serves the column's growth and the eliding alike.
+        const QString text = index.data().toString();
+        const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
+        const bool figures = index.data(DataTableModel::kFiguresRole).toBool();
+        const int weight = index.data(DataTableModel::kWeightRole).toInt();
+        const QVariant photo = index.data(DataTableModel::kThumbnailRole);
+        const QFont font = fontFor(option.font, figures, weight);
+        const int advance = tone != CellTone::None
+                                ? pillAdvance(text)
+                                : advanceOf(font, fontKey(figures, weight), text);
         // A column sized to its values widens once a value shown later needs more room.
         const int column = index.column();
         if (m_owner->m_model->columns()[column].width && option.rect.width() > 0) {
-            const int needed = widthNeeded(index);
+            const int needed = neededFor(advance, tone, photo.isValid());
             if (needed > option.rect.width())
                 m_owner->growColumn(column, needed);
         }
         QRect area = option.rect.adjusted(kPadding, 0, -kPadding, 0);
-        if (const QVariant photo = index.data(DataTableModel::kThumbnailRole); photo.isValid()) {
+        if (photo.isValid()) {
             paintThumbnail(painter, area, photo.toString(), scheme);
             area.setLeft(area.left() + kThumbnail + kThumbnailGap);
         }
         const int alignment = index.data(Qt::TextAlignmentRole).toInt();
-        const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
         if (tone != CellTone::None) {
-            paintPill(painter, area, alignment, index.data().toString(), tone, scheme);
+            paintPill(painter, area, alignment, text, advance, tone, scheme);
             return;
         }
         const QVariant colour = index.data(Qt::ForegroundRole);
         const QColor pen = colour.isValid() ? colour.value<QColor>() : scheme.onSurface;
-        const int weight = index.data(DataTableModel::kWeightRole).toInt();
-        const QFont font =
-            fontFor(option.font, index.data(DataTableModel::kFiguresRole).toBool(), weight);
         painter->save();
-        painter->setFont(font);
         painter->setPen(pen);
-        const QString shown =
-            QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, area.width());
-        painter->drawText(area, alignment, shown);
+        if (advance >= area.width() ||
+            !drawLaidOut(painter, area, alignment, font, fontKey(figures, weight), text)) {
+            painter->setFont(font);
+            painter->drawText(area, alignment,
+                              advance < area.width() ? text
+                                                     : QFontMetrics(font).elidedText(
+                                                           text, Qt::ElideRight, area.width()));
+        }
         painter->restore();
     }
 
@@ -253,15 +267,15 @@ public:
     int widthNeeded(const QModelIndex &index) const
     {
         const QString text = index.data().toString();
-        int width = 2 * kPadding;
-        if (index.data(DataTableModel::kThumbnailRole).isValid())
-            width += kThumbnail + kThumbnailGap;
-        if (CellTone(index.data(DataTableModel::kToneRole).toInt()) != CellTone::None)
-            return width + pillMetrics().horizontalAdvance(text) + kPillPadding;
-        const QFont font =
-            fontFor(m_grid->font(), index.data(DataTableModel::kFiguresRole).toBool(),
-                    index.data(DataTableModel::kWeightRole).toInt());
-        return width + QFontMetrics(font).horizontalAdvance(text) + 1;
+        const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
+        const bool photo = index.data(DataTableModel::kThumbnailRole).isValid();
+        if (tone != CellTone::None)
+            return neededFor(pillAdvance(text), tone, photo);
+        const bool figures = index.data(DataTableModel::kFiguresRole).toBool();
+        const int weight = index.data(DataTableModel::kWeightRole).toInt();
+        return neededFor(
+            advanceOf(fontFor(m_grid->font(), figures, weight), fontKey(figures, weight), text),
+            tone, photo);
     }
     int thumbnailWidth() const { return kThumbnail + kThumbnailGap; }
 
@@ -272,14 +286,99 @@ private:
         return metrics;
     }
 
+    static int fontKey(bool figures, int weight) { return (figures ? 10000 : 0) + weight; }
+    static constexpr int kPillFont = -1;
+
+    int neededFor(int advance, CellTone tone, bool photo) const
+    {
+        int width = 2 * kPadding + (photo ? kThumbnail + kThumbnailGap : 0);
+        return width + advance + (tone != CellTone::None ? kPillPadding : 1);
+    }
+
+    // Widths are kept per font and text: dates, statuses, names and amounts repeat from row to
+    // row and from paint to paint, and each measure would shape the text anew.
+    int advanceOf(const QFont &font, int key, const QString &text) const
+    {
+        QHash<QString, int> &widths = m_widths[key];
+        if (const auto kept = widths.constFind(text); kept != widths.cend())
+            return *kept;
+        if (widths.size() >= kKeptWidths)
+            widths.clear();
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        widths.insert(text, width);
+        return width;
+    }
+    int pillAdvance(const QString &text) const
+    {
+        static const QFont font = appFont(TextSlot::LabelMedium);
+        return advanceOf(font, kPillFont, text);
+    }
+
+    // Whether a text is only Latin letters, figures, punctuation and signs (₹, —, …), which
+    // the kept layouts draw exactly as drawText does; a line of another script can sit a pixel
+    // off there, so it is drawn by drawText.
+    static bool isPlainText(const QString &text)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x0250 && (u < 0x2000 || u > 0x21ff)))
+                return false;
+        }
+        return !text.isEmpty();
+    }
+
+    // Draws a text that fits on one line as the painter's drawText(area, alignment, text) does
+    // (the same layout, centred and aligned the same way), from a layout kept per font and text:
+    // a cell painted again is neither shaped again nor has its font looked up again. False for
+    // a text that drawText would lay out otherwise (another script, control characters) or
+    // clip.
+    bool drawLaidOut(QPainter *painter, const QRect &area, int alignment, const QFont &font,
+                     int key, const QString &text) const
+    {
+        if (!isPlainText(text))
+            return false;
+        const QString cacheKey = QChar(ushort(key & 0xffff)) + text;
+        QTextLayout *laid = m_laidOut.object(cacheKey);
+        if (!laid) {
+            laid = new QTextLayout(text, font, m_grid->viewport());
+            QTextOption option;
+            option.setTextDirection(painter->layoutDirection());
+            option.setAlignment(Qt::AlignLeft);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            laid->setTextOption(option);
+            laid->setCacheEnabled(true);
+            laid->beginLayout();
+            QTextLine line = laid->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            laid->endLayout();
+            m_laidOut.insert(cacheKey, laid);
+        }
+        const QTextLine line = laid->lineAt(0);
+        const QRectF r(area);
+        if (laid->lineCount() != 1 || line.height() > r.height() ||
+            line.naturalTextWidth() > r.width())
+            return false;
+        qreal top = (r.height() - line.height()) / 2;
+        if (painter->transform().type() <= QTransform::TxScale) {
+            if (const qreal scale = painter->transform().m22(); scale != 0)
+                top = -qRound(-top * scale) / scale;
+        }
+        const qreal left = (alignment & Qt::AlignRight) ? r.width() - line.horizontalAdvance() : 0;
+        line.draw(painter, QPointF(r.x() + left, r.y() + top));
+        return true;
+    }
+
     // Fonts are made once per kind of cell, not once per painted cell.
     QFont fontFor(const QFont &base, bool figures, int weight) const
     {
         if (base != m_base) {
             m_base = base;
             m_fonts.clear();
+            m_widths.clear();
+            m_laidOut.clear();
         }
-        const int key = (figures ? 10000 : 0) + weight;
+        const int key = fontKey(figures, weight);
         auto found = m_fonts.find(key);
         if (found == m_fonts.end()) {
             QFont font = base;
@@ -294,7 +393,7 @@ private:
 
     // A small fully rounded label in a status colour pair.
     void paintPill(QPainter *painter, const QRect &area, int alignment, const QString &text,
-                   CellTone tone, const ColorScheme &scheme) const
+                   int advance, CellTone tone, const ColorScheme &scheme) const
     {
         const AppStatusColors &status = appStatusColorsOf(m_grid->palette());
         QColor fill = scheme.surfaceContainerHighest;
@@ -323,7 +422,7 @@ private:
         static const QFont font = appFont(TextSlot::LabelMedium);
         const QFontMetrics &metrics = pillMetrics();
         const int height = std::min(22, area.height() - 4);
-        const int width = std::min(area.width(), metrics.horizontalAdvance(text) + kPillPadding);
+        const int width = std::min(area.width(), advance + kPillPadding);
         const int left = (alignment & Qt::AlignRight) ? area.right() - width + 1 : area.left();
         const QRect pill(left, area.top() + (area.height() - height) / 2, width, height);
         painter->save();
@@ -334,7 +433,9 @@ private:
         painter->setFont(font);
         painter->setPen(ink);
         painter->drawText(pill, Qt::AlignCenter,
-                          metrics.elidedText(text, Qt::ElideRight, pill.width() - 12));
+                          advance < pill.width() - 12
+                              ? text
+                              : metrics.elidedText(text, Qt::ElideRight, pill.width() - 12));
         painter->restore();
     }
 
@@ -434,6 +535,9 @@ private:
 
     mutable QFont m_base;
     mutable std::map<int, QFont> m_fonts;
+    mutable std::map<int, QHash<QString, int>> m_widths;
+    mutable QCache<QString, QTextLayout> m_laidOut{1500};
+    static constexpr qsizetype kKeptWidths = 4096;
     std::shared_ptr<Photos> m_photos = std::make_shared<Photos>();
 };
 
@@ -483,7 +587,17 @@ void DataTableView::applyRowCount(int rows)
         for (int row = 0; row < rows; ++row)
             m_mostActions = std::max(m_mostActions, int(actionsOf(row).size()));
     }
-    measureFirstRows(filling ? kMeasuredRows : kSampledRows);
+    // The rows on screen are measured before they are painted; the rest of a filling table's
+    // sample waits for an event of its own, so the first paint does not wait for it.
+    measureRows(0, kSampledRows);
+    if (filling && !m_sampleQueued) {
+        m_sampleQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_sampleQueued = false;
+            if (measureRows(kSampledRows, kMeasuredRows))
+                layoutColumns();
+        });
+    }
     layoutColumns();
     updateEmpty();
     showRemainingRows();
@@ -535,10 +649,14 @@ void DataTableView::realignRows()
 
 void DataTableView::setEmptyWidget(QWidget *empty)
 {
-    delete m_empty;
+    if (m_empty != empty)
+        delete m_empty;
     m_empty = empty;
-    if (m_empty)
-        m_empty->setParent(m_grid->viewport());
+    if (m_empty) {
+        if (m_empty->parentWidget() != m_grid->viewport())
+            m_empty->setParent(m_grid->viewport());
+        m_empty->hide();
+    }
     updateEmpty();
 }
 
@@ -547,7 +665,16 @@ void DataTableView::updateEmpty()
     if (!m_empty)
         return;
     m_empty->setGeometry(m_grid->viewport()->rect());
-    m_empty->setVisible(m_model->rowCount() == 0);
+    // Shown only while the table shows: a table that gets its rows before it shows never
+    // polishes or lays out its empty content.
+    if (isVisible())
+        m_empty->setVisible(m_model->rowCount() == 0);
+}
+
+void DataTableView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateEmpty();
 }
 
 bool DataTableView::isCompact() const
@@ -610,17 +737,24 @@ int DataTableView::minimumColumnWidth(int column) const
     return std::max(w, m_needed[std::size_t(column)]);
 }
 
-void DataTableView::measureFirstRows(int count)
+bool DataTableView::measureRows(int from, int to)
 {
     const QList<TableColumn> &columns = m_model->columns();
-    const int rows = std::min(m_proxy->rowCount(), count);
+    const int rows = std::min(m_proxy->rowCount(), to);
+    bool widened = false;
     for (int i = 0; i < columns.size(); ++i) {
         if (!columns[i].width)
             continue;
         int &needed = m_needed[std::size_t(i)];
-        for (int row = 0; row < rows; ++row)
-            needed = std::max(needed, m_delegate->widthNeeded(m_proxy->index(row, i)));
+        for (int row = from; row < rows; ++row) {
+            const int width = m_delegate->widthNeeded(m_proxy->index(row, i));
+            if (width > needed) {
+                needed = width;
+                widened = true;
+            }
+        }
     }
+    return widened;
 }
 
 void DataTableView::growColumn(int column, int width)

@@ -243,6 +243,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class DataTableGrid;
@@ -265,7 +266,8 @@ private:
     void applyRowCount(int rows);
     void layoutColumns();
     int minimumColumnWidth(int column) const;
-    void measureFirstRows(int rows);
+    // Widens the sized columns to the values of view rows [from, to); whether any widened.
+    bool measureRows(int from, int to);
     void growColumn(int column, int width);
     void openRow(int viewRow);
     void showActionsMenu(int viewRow, const QPoint &globalPos);
@@ -289,9 +291,11 @@ private:
     std::vector<int> m_needed;
     bool m_relayoutQueued = false;
     bool m_stepQueued = false;
+    bool m_sampleQueued = false;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> m_alignedRows;
-    // The first rows measured up front when a table fills; rows in place of others measure
-    // a screenful. Rows measured neither way widen their column when painted.
+    // A screenful of rows is measured before the rows paint; a table that fills measures its
+    // first kMeasuredRows in the event after. Rows measured neither way widen their column
+    // when painted.
     static constexpr int kMeasuredRows = 200;
     static constexpr int kSampledRows = 40;
 };

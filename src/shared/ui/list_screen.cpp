@@ -47,14 +47,24 @@ QString totalsStyle(const QPalette &palette)
         .arg(cssColor(s.surfaceContainer));
 }
 
+// Hides a widget, or shows one hidden before. A widget never hidden shows with its parent;
+// showing it by hand while the parent is still hidden would polish and lay it out early.
+void setShown(QWidget *widget, bool shown)
+{
+    if (!shown || widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        widget->setVisible(shown);
+}
+
 } // namespace
 
 ListScreen::ListScreen(QWidget *parent)
     : QWidget(parent)
-    , m_table(new DataTableView)
 {
     setObjectName(QStringLiteral("listScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    // Made where they stay: moving a widget tree to another parent polishes all of it again.
+    m_content = new QWidget(this);
+    m_table = new DataTableView(m_content);
 }
 
 ListScreen::~ListScreen() = default;
@@ -78,7 +88,6 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
     errorLayout->addWidget(m_error);
     m_pages->addWidget(errorPage);
 
-    m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(pagePadding(this));
     column->setSpacing(0);
@@ -98,7 +107,7 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &ListScreen::searchEdited);
     m_hasSearch = !hint.isEmpty();
-    m_search->setVisible(m_hasSearch);
+    setShown(m_search, m_hasSearch);
     m_buttonBar = new QWidget(m_content);
     m_buttonBar->setObjectName(QStringLiteral("listButtons"));
     auto *bar = new FlowLayout(m_buttonBar);
@@ -142,47 +151,11 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
         m_filter = id;
         refresh(false);
     });
-    chips->setVisible(!filters.isEmpty());
+    setShown(chips, !filters.isEmpty());
     column->addWidget(chips);
     column->addSpacing(12);
 
-    m_empty = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addStretch();
-    m_noMatch = makeMutedLabel(empty.noMatchText, TextSlot::BodyMedium, m_empty,
-                               QStringLiteral("listNoMatch"));
-    m_noMatch->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(m_noMatch);
-    m_none = new QWidget(m_empty);
-    m_none->setObjectName(QStringLiteral("listNone"));
-    auto *noneLayout = new QVBoxLayout(m_none);
-    noneLayout->setSpacing(8);
-    auto *icon = new QLabel(m_none);
-    icon->setPixmap(
-        appIcon(empty.icon, appThemeOf(palette()).scheme.onSurfaceVariant).pixmap(QSize(40, 40)));
-    noneLayout->addWidget(icon, 0, Qt::AlignHCenter);
-    noneLayout->addWidget(
-        makeLabel(empty.title, TextSlot::TitleMedium, m_none, QStringLiteral("listNoneTitle")), 0,
-        Qt::AlignHCenter);
-    QLabel *text =
-        makeMutedLabel(empty.text, TextSlot::BodyMedium, m_none, QStringLiteral("listNoneText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    noneLayout->addWidget(text);
-    if (!empty.buttonText.isEmpty()) {
-        QPushButton *button = makeButton(empty.buttonText, ButtonVariant::Filled, m_none,
-                                         QStringLiteral("listNoneButton"));
-        button->setIcon(appIcon(QStringLiteral("plus"), appThemeOf(palette()).scheme.onPrimary));
-        connect(button, &QPushButton::clicked, this, [callback = empty.onButton] {
-            if (callback)
-                callback();
-        });
-        noneLayout->addWidget(button, 0, Qt::AlignHCenter);
-    }
-    emptyLayout->addWidget(m_none);
-    emptyLayout->addStretch();
-    m_table->setParent(m_content);
-    m_table->setEmptyWidget(m_empty);
+    m_emptyContent = empty;
     column->addWidget(m_table, 1);
 
     m_totals = new QFrame(m_content);
@@ -199,6 +172,47 @@ void ListScreen::build(const QString &title, const QString &hint, int searchWidt
         connect(shortcut, &QShortcut::activated, this, [onNew] { onNew(); });
     }
     layoutToolbar();
+}
+
+// Only a list that shows no row needs its empty content; most never do.
+void ListScreen::makeEmptyContent()
+{
+    m_empty = new QWidget(m_table->tableView()->viewport());
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch();
+    m_noMatch = makeMutedLabel(m_emptyContent.noMatchText, TextSlot::BodyMedium, m_empty,
+                               QStringLiteral("listNoMatch"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(m_noMatch);
+    m_none = new QWidget(m_empty);
+    m_none->setObjectName(QStringLiteral("listNone"));
+    auto *noneLayout = new QVBoxLayout(m_none);
+    noneLayout->setSpacing(8);
+    auto *icon = new QLabel(m_none);
+    icon->setPixmap(appIcon(m_emptyContent.icon, appThemeOf(palette()).scheme.onSurfaceVariant)
+                        .pixmap(QSize(40, 40)));
+    noneLayout->addWidget(icon, 0, Qt::AlignHCenter);
+    noneLayout->addWidget(makeLabel(m_emptyContent.title, TextSlot::TitleMedium, m_none,
+                                    QStringLiteral("listNoneTitle")),
+                          0, Qt::AlignHCenter);
+    QLabel *text = makeMutedLabel(m_emptyContent.text, TextSlot::BodyMedium, m_none,
+                                  QStringLiteral("listNoneText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    noneLayout->addWidget(text);
+    if (!m_emptyContent.buttonText.isEmpty()) {
+        QPushButton *button = makeButton(m_emptyContent.buttonText, ButtonVariant::Filled, m_none,
+                                         QStringLiteral("listNoneButton"));
+        button->setIcon(appIcon(QStringLiteral("plus"), appThemeOf(palette()).scheme.onPrimary));
+        connect(button, &QPushButton::clicked, this, [callback = m_emptyContent.onButton] {
+            if (callback)
+                callback();
+        });
+        noneLayout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    emptyLayout->addWidget(m_none);
+    emptyLayout->addStretch();
+    m_table->setEmptyWidget(m_empty);
 }
 
 void ListScreen::layoutToolbar()
@@ -231,8 +245,8 @@ void ListScreen::layoutToolbar()
     first->setSpacing(8);
     m_toolbarRows->addLayout(first);
     const bool titleRow = !compact || m_compactTitle;
-    m_title->setVisible(titleRow);
-    m_count->setVisible(titleRow);
+    setShown(m_title, titleRow);
+    setShown(m_count, titleRow);
     if (titleRow) {
         first->addWidget(m_title);
         first->addWidget(m_count);
@@ -253,7 +267,7 @@ void ListScreen::layoutToolbar()
     bool moreShown = false;
     for (qsizetype i = 0; i < m_buttons.size(); ++i) {
         const bool intoMenu = compact && m_inMenu.contains(m_buttonSpecs[i].objectName);
-        m_buttons[i]->setVisible(!intoMenu);
+        setShown(m_buttons[i], !intoMenu);
         if (m_more && compact && !moreShown && m_buttonSpecs[i].filled) {
             bar->addWidget(m_more);
             moreShown = true;
@@ -266,7 +280,7 @@ void ListScreen::layoutToolbar()
             bar->addWidget(m_more);
         m_more->setVisible(compact);
     }
-    m_buttonBar->setVisible(!m_buttons.isEmpty());
+    setShown(m_buttonBar, !m_buttons.isEmpty());
     if (mode == 1) {
         auto *second = new QHBoxLayout;
         second->addStretch(1);
@@ -338,13 +352,13 @@ void ListScreen::resetFilters()
 void ListScreen::addFilterWidget(QWidget *widget)
 {
     m_chipRow->insertWidget(m_chipRow->count(), widget);
-    m_chipRow->parentWidget()->setVisible(true);
+    setShown(m_chipRow->parentWidget(), true);
 }
 
 void ListScreen::setFilterChipVisible(int filter, bool visible)
 {
     if (QAbstractButton *chip = m_chips->button(filter))
-        chip->setVisible(visible);
+        setShown(chip, visible);
 }
 
 void ListScreen::setFilter(int filter)
@@ -374,6 +388,8 @@ void ListScreen::refresh(bool rowsChanged, bool narrows)
 {
     if (!m_state)
         return;
+    // A chip or a filter set before the loaded rows came in takes them too.
+    rowsChanged = rowsChanged || std::exchange(m_fillQueued, false);
     ++m_generation;
     const State state = m_state();
     if (!state.error.isEmpty()) {
@@ -392,12 +408,16 @@ void ListScreen::showSelected(const Selected &selected, bool partial)
 {
     m_count->setText(partial ? QStringLiteral("…") : QString::number(selected.total));
     const bool any = selected.total > 0;
-    m_noMatch->setVisible(any);
-    m_none->setVisible(!any);
+    if (selected.shown == 0 && !m_empty)
+        makeEmptyContent();
+    if (m_empty) {
+        setShown(m_noMatch, any);
+        setShown(m_none, !any);
+    }
     // While the test runs the bar keeps the last totals: hiding it would shift the table.
     if (!selected.testing) {
         const bool totals = !partial && selected.shown > 0 && !selected.totals.countText.isEmpty();
-        m_totals->setVisible(totals);
+        setShown(m_totals, totals);
         if (totals)
             showTotals(selected.totals);
     }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -257,7 +258,18 @@ public:
             return selectedOf(binding);
         };
         connect(watch, &ProviderWatchBase::changed, this, [this] { refresh(true); });
-        refresh(true);
+        if (!watch->value()) {
+            refresh(true);
+            return;
+        }
+        // Rows already loaded (a list shown again) fill the table in the event after the one
+        // that makes the screen, so that neither holds up the window for long; it comes before
+        // the first paint, which shows the rows.
+        m_fillQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_fillQueued)
+                refresh(true);
+        });
     }
 
     DataTableView *table() const { return m_table; }
@@ -341,6 +353,7 @@ private:
     void build(const QString &title, const QString &hint, int searchWidth,
                const QStringList &filters, const QList<ListButton> &buttons, bool compactTitle,
                const ListEmptyContent &empty, const std::function<void()> &onNew);
+    void makeEmptyContent();
     void layoutToolbar();
     void refresh(bool rowsChanged, bool narrows = false);
     void showSelected(const Selected &selected, bool partial);
@@ -353,7 +366,8 @@ private:
     QString m_errorPrefix;
     QString m_query;
     int m_filter = 0;
-    int m_generation = 0; // each refresh outdates the tests still running for an earlier one
+    int m_generation = 0;      // each refresh outdates the tests still running for an earlier one
+    bool m_fillQueued = false; // the loaded rows wait for the event after the screen's making
     bool m_compactTitle = false;
     bool m_hasSearch = true;
     int m_searchWidth = 280;
@@ -375,7 +389,8 @@ private:
     FlowLayout *m_chipRow = nullptr;
     QWidget *m_buttonBar = nullptr;
     DataTableView *m_table = nullptr;
-    QWidget *m_empty = nullptr;
+    ListEmptyContent m_emptyContent;
+    QWidget *m_empty = nullptr; // made the first time no row shows
     QLabel *m_noMatch = nullptr;
     QWidget *m_none = nullptr;
     QFrame *m_totals = nullptr;
