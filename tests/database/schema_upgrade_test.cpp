@@ -10,8 +10,12 @@
 #include "support/old_schema_builder.h"
 #include "support/test_database.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -724,4 +728,126 @@ TEST(SchemaUpgrade, AFileUpgradedFromVersion1AndANewFileAcceptTheSameWritesAndRe
     expectSameWritesAndReads(fresh, upgraded, EveryTable{});
     setClockOverride({});
     setRandomSourceOverride({});
+}
+
+namespace {
+
+// The whole upgraded file as text: every schema entry with its exact text, the sequences,
+// then every row of every table in rowid order. Uuids are random, so each stands as the row
+// that owns it ("parties#2"); a uuid-shaped value that no row owns, or an own uuid that is
+// not a version-7 one, shows as such.
+std::string wholeFile(Connection &c)
+{
+    std::string text = rowsOf(c, QStringLiteral("SELECT type, name, tbl_name, sql FROM "
+                                                "sqlite_master ORDER BY type, name"));
+    text += rowsOf(c, QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name"));
+    const QRegularExpression uuidShape(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const QRegularExpression version7(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    std::vector<QString> tables;
+    for (const SqlRow &row : c.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+             "ORDER BY name")))
+        tables.push_back(row.text(u"name"));
+    std::map<QString, QString> owners;
+    for (const QString &table : tables) {
+        if (count(c,
+                  QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = "
+                                 "'uuid'"),
+                  {table}) == 0)
+            continue;
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT rowid AS r, uuid FROM %1 WHERE uuid IS NOT NULL")
+                         .arg(table))) {
+            const QString uuid = row.text(u"uuid");
+            owners[uuid] =
+                table + QLatin1Char('#') + QString::number(row.intValue(u"r")) +
+                (version7.match(uuid).hasMatch() ? QString() : QStringLiteral(" (not v7)"));
+        }
+    }
+    for (const QString &table : tables) {
+        text += table.toStdString() + ":\n";
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
+            QStringList values;
+            for (int i = 0; i < row.size(); ++i) {
+                const SqlValue &v = row.at(i);
+                if (isNull(v)) {
+                    values << QStringLiteral("NULL");
+                } else if (const auto *n = std::get_if<std::int64_t>(&v)) {
+                    values << QString::number(*n);
+                } else {
+                    const QString s = std::get<QString>(v);
+                    const auto owner = owners.find(s);
+                    values << (owner != owners.end()           ? owner->second
+                               : uuidShape.match(s).hasMatch() ? QStringLiteral("unowned uuid")
+                                                               : s);
+                }
+            }
+            text += values.join(QStringLiteral(" | ")).toStdString() + "\n";
+        }
+    }
+    return text;
+}
+
+// A shop in a version-6 file with what the upgrade rewrites: bills with and without a party,
+// lines with and without an item, a duplicated number, a deleted bill and payments.
+void fillVersion6Shop(Connection &c)
+{
+    fillShop(c);
+    insertFixtureRow(c, QStringLiteral("invoices"),
+                     {{"invoice_number", "INV2024-25/0016"}, {"deleted_at", 99}});
+    insertFixtureRow(c, QStringLiteral("invoices"),
+                     {{"invoice_number", "INV2024-25/0017"}, {"party_id", 7}});
+    insertFixtureRow(c, QStringLiteral("invoice_lines"),
+                     {{"invoice_id", 3}, {"item_id", 2}, {"description", "Fix"}});
+    insertFixtureRow(c, QStringLiteral("invoice_lines"),
+                     {{"invoice_id", 40}, {"item_id", 1}, {"description", "Orphan"}});
+    insertFixtureRow(c, QStringLiteral("payments"),
+                     {{"invoice_id", 1},
+                      {"party_id", 1},
+                      {"direction", "in"},
+                      {"amount_paise", 700},
+                      {"method", "cash"}});
+    insertFixtureRow(
+        c, QStringLiteral("payments"),
+        {{"party_id", 1}, {"direction", "in"}, {"amount_paise", 50}, {"method", "upi"}});
+    // A sequence ahead of the rows, as deleting the newest line leaves it.
+    c.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = 90 WHERE name = 'invoice_lines'"));
+}
+
+} // namespace
+
+// The upgrade is free to change how it works, never what it leaves: the schema text, the
+// rows, where each uuid is used and the kept sums of a version-1 and a version-6 file are
+// those of the golden files (TARSIN_WRITE_GOLDEN=1 writes them anew).
+TEST(SchemaUpgrade, AnUpgradedFileHoldsExactlyWhatTheGoldenFileHolds)
+{
+    struct Case
+    {
+        int version;
+        void (*fill)(Connection &);
+        const char *golden;
+    };
+    const Case cases[] = {{1, fillShop, "upgraded_v1.txt"},
+                          {6, fillVersion6Shop, "upgraded_v6.txt"}};
+    setClockOverride([] { return std::int64_t{1'717'000'000'000}; });
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.golden);
+        TestDatabase t;
+        writeFile(t, test.version, test.fill);
+        const std::string actual = t.run([](Connection &c) { return wholeFile(c); });
+        QFile golden(QStringLiteral(TARSIN_GOLDEN_DIR "/") + QLatin1StringView(test.golden));
+        if (qEnvironmentVariableIsSet("TARSIN_WRITE_GOLDEN")) {
+            ASSERT_TRUE(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            golden.write(QByteArray::fromStdString(actual));
+            continue;
+        }
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        EXPECT_EQ(actual, golden.readAll().toStdString());
+        EXPECT_EQ(actual.find("unowned uuid"), std::string::npos);
+        EXPECT_EQ(actual.find("(not v7)"), std::string::npos);
+    }
+    setClockOverride({});
 }
