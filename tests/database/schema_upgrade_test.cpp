@@ -851,3 +851,84 @@ TEST(SchemaUpgrade, AnUpgradedFileHoldsExactlyWhatTheGoldenFileHolds)
     }
     setClockOverride({});
 }
+
+namespace {
+
+// A version-6 shop large enough that the upgrade copies its bills and lines rather than
+// updating them in place; `withView` adds a view, which keeps the in-place update.
+void fillLargeShop(Connection &c, bool withView)
+{
+    c.transaction([&] {
+        fillVersion6Shop(c);
+        const QString bill = QStringLiteral(
+            "INSERT INTO invoices (created_at, updated_at, invoice_number, party_id, "
+            "invoice_date, deleted_at) VALUES (1, 1, ?, nullif(?, 0), 0, nullif(?, 0))");
+        const QString line = QStringLiteral(
+            "INSERT INTO invoice_lines (created_at, updated_at, invoice_id, item_id, description, "
+            "quantity_milli, rate_paise, taxable_paise, line_total_paise) "
+            "VALUES (1, 1, ?, nullif(?, 0), 'Line', 1000, 0, 0, 0)");
+        for (int i = 0; i < 2500; ++i) {
+            c.execute(bill, {QStringLiteral("INV2024-25/%1").arg(100 + i), i % 3 == 0 ? 0 : 1,
+                             i % 50 == 0 ? 5 : 0});
+            const std::int64_t invoice = c.lastInsertRowId();
+            for (int l = 0; l < 3; ++l)
+                c.execute(line, {invoice, l == 2 ? 0 : 1 + l});
+        }
+        if (withView)
+            c.execute(QStringLiteral("CREATE VIEW live_bills AS SELECT id FROM invoices WHERE "
+                                     "deleted_at IS NULL"));
+    });
+}
+
+std::string withoutView(std::string text)
+{
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start + 1);
+        if (line.find("live_bills") == std::string::npos)
+            kept += line;
+    }
+    return kept;
+}
+
+} // namespace
+
+// A large table is filled by a copy that takes the table's place; the file must end exactly
+// as the in-place update leaves it, and a stop after the copy must leave the file as it was.
+TEST(SchemaUpgrade, ALargeBookCopiedForItsUuidsEndsAsOneUpdatedInPlace)
+{
+    setClockOverride([] { return std::int64_t{1'717'000'000'000}; });
+    TestDatabase inPlace;
+    writeFile(inPlace, 6, [](Connection &c) { fillLargeShop(c, true); });
+    const std::string expected =
+        withoutView(inPlace.run([](Connection &c) { return wholeFile(c); }));
+
+    TestDatabase copied;
+    writeFile(copied, 6, [](Connection &c) { fillLargeShop(c, false); });
+    const auto rawFile = [&] {
+        Connection c(copied.databasePath());
+        return wholeFile(c);
+    };
+    const std::string before = rawFile();
+    {
+        StepFault fault(9);
+        EXPECT_THROW(copied.run([](Connection &) {}), std::runtime_error);
+    }
+    EXPECT_EQ(storedVersion(copied.databasePath()), 6);
+    EXPECT_EQ(rawFile(), before);
+
+    copied.reopen();
+    copied.run([&](Connection &c) {
+        EXPECT_EQ(wholeFile(c), expected);
+        // The copy was made: the lines' table now stands after those the upgrade created.
+        EXPECT_GT(count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'invoice_lines'")),
+                  count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'fy_closures'")));
+        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoice_lines WHERE uuid IS NULL "
+                                          "OR invoice_uuid IS NULL")),
+                  0);
+    });
+    setClockOverride({});
+}
