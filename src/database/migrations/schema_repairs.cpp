@@ -114,6 +114,27 @@ qint64 rowCountEstimate(Connection &connection, const QString &table)
     return rowid ? *rowid : 0;
 }
 
+// Drops a table whose rows live on in its copy without writing zeros over its pages first (the
+// secure deletion this build of SQLite does by default): nothing in them is gone from the book,
+// and the pages are taken again at once by the copy's indexes.
+void dropWithoutZeroing(Connection &connection, const QString &table)
+{
+    const SqlValue secure = connection.queryValue(QStringLiteral("PRAGMA secure_delete"));
+    connection.execute(QStringLiteral("PRAGMA secure_delete = FAST"));
+    const auto restore = [&] {
+        const std::int64_t level = std::get<std::int64_t>(secure);
+        connection.execute(QStringLiteral("PRAGMA secure_delete = ") +
+                           (level == 2 ? QStringLiteral("FAST") : QString::number(level)));
+    };
+    try {
+        connection.execute(QLatin1StringView("DROP TABLE \"") + table + QLatin1Char('"'));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 // A large table is filled by a copy rather than an UPDATE: built in rowid order, the copy
 // fills its pages once at the end of the file, where the UPDATE grows every row in place,
 // splits nearly every page and journals every page the table had; and a join walks along
@@ -181,7 +202,7 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
                 QLatin1StringView("INSERT INTO \"") + copy + QLatin1StringView("\" SELECT ") +
                 values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM ") + table +
                 QLatin1StringView(" AS r") + joins + QLatin1StringView(" ORDER BY r.rowid"));
-            connection.execute(QLatin1StringView("DROP TABLE \"") + table + QLatin1Char('"'));
+            dropWithoutZeroing(connection, table);
             connection.execute(QLatin1StringView("ALTER TABLE \"") + copy +
                                QLatin1StringView("\" RENAME TO \"") + table + QLatin1Char('"'));
             if (std::get<QString>(connection.queryValue(
