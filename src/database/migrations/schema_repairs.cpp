@@ -141,8 +141,7 @@ void dropWithoutZeroing(Connection &connection, const QString &table)
 // each parent where a subquery looks it up afresh for every row. The copy takes the table's
 // exact text (renamed back, it reads as the original), its sequence and its indexes, so the
 // file ends as the UPDATE leaves it; a table the copy could not bring back exactly (a text or
-// key of another shape, a trigger or view that names it, foreign keys enforced) keeps the
-// UPDATE.
+// key of another shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
 bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills)
 {
     constexpr qint64 smallestCopied = 5000;
@@ -152,17 +151,20 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
     const QString head = QLatin1StringView("CREATE TABLE \"") + table + QLatin1StringView("\" (");
     const auto text = connection.queryOne(
         QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
-    const SqlValue keys = connection.queryValue(
-        QStringLiteral("SELECT count(*) FILTER (WHERE name = 'id' AND upper(type) = 'INTEGER') "
-                       "- count(*) FROM pragma_table_info(?) WHERE pk > 0"),
+    // The rowid must be the table's own "id" key, which the copy carries over.
+    const SqlValue keyedById = connection.queryValue(
+        QStringLiteral("SELECT count(*) = 1 AND max(name) = 'id' AND upper(max(type)) = "
+                       "'INTEGER' FROM pragma_table_info(?) WHERE pk > 0"),
         {table});
     const SqlValue others = connection.queryValue(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') "
                        "OR name = ?"),
         {copy});
     const SqlValue enforced = connection.queryValue(QStringLiteral("PRAGMA foreign_keys"));
-    if (!text || !text->text(u"sql").startsWith(head) || std::get<std::int64_t>(keys) != 0 ||
-        std::get<std::int64_t>(others) != 0 || std::get<std::int64_t>(enforced) != 0)
+    if (!text || !text->text(u"sql").startsWith(head) ||
+        text->text(u"sql").contains(QLatin1StringView("WITHOUT ROWID"), Qt::CaseInsensitive) ||
+        std::get<std::int64_t>(keyedById) != 1 || std::get<std::int64_t>(others) != 0 ||
+        std::get<std::int64_t>(enforced) != 0)
         return false;
     const QString sql = text->text(u"sql");
     try {
