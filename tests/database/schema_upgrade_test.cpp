@@ -874,6 +874,8 @@ void fillLargeShop(Connection &c, bool withView)
             for (int l = 0; l < 3; ++l)
                 c.execute(line, {invoice, l == 2 ? 0 : 1 + l});
         }
+        // Sequences ahead of the rows, as deleting the newest rows leaves them.
+        c.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = seq + 40"));
         if (withView)
             c.execute(QStringLiteral("CREATE VIEW live_bills AS SELECT id FROM invoices WHERE "
                                      "deleted_at IS NULL"));
