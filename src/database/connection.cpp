@@ -129,12 +129,24 @@ int Connection::authorizer(void *self, int action, const char *a, const char *, 
 
 void Connection::updateHook(void *self, int, const char *, const char *table, long long)
 {
-    static_cast<Connection *>(self)->m_pendingWrites.insert(QString::fromUtf8(table));
+    // Called for every row: a bulk write names the same table each time, and one entry is
+    // enough, so the set is touched only when the table differs from the last one.
+    auto *connection = static_cast<Connection *>(self);
+    if (connection->m_lastWrittenTable == table)
+        return;
+    connection->m_lastWrittenTable = table;
+    connection->m_pendingWrites.insert(QString::fromUtf8(table));
 }
 
 void Connection::rollbackHook(void *self)
 {
-    static_cast<Connection *>(self)->m_pendingWrites.clear();
+    static_cast<Connection *>(self)->clearPendingWrites();
+}
+
+void Connection::clearPendingWrites()
+{
+    m_pendingWrites.clear();
+    m_lastWrittenTable.clear();
 }
 
 void Connection::fail(const QString &sql) const
@@ -199,6 +211,7 @@ void Connection::afterStatement(Statement &statement, int changes)
         m_pendingWrites.unite(statement.deletes);
     if (sqlite3_get_autocommit(m_db) && !m_pendingWrites.isEmpty()) {
         const QSet<QString> changed = std::exchange(m_pendingWrites, {});
+        m_lastWrittenTable.clear();
         if (m_commitListener)
             m_commitListener(changed);
     }
@@ -360,7 +373,7 @@ void Connection::rollback()
         if (level == 0) {
             if (!sqlite3_get_autocommit(m_db))
                 execute(QStringLiteral("ROLLBACK"));
-            m_pendingWrites.clear();
+            clearPendingWrites();
         } else {
             execute(QStringLiteral("ROLLBACK TO tarsin_sp_%1").arg(level));
             execute(QStringLiteral("RELEASE tarsin_sp_%1").arg(level));

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -115,6 +116,7 @@ private:
                           const char *);
     static void updateHook(void *self, int, const char *, const char *table, long long);
     static void rollbackHook(void *self);
+    void clearPendingWrites();
 
     sqlite3 *m_db = nullptr;
     struct QStringHash
@@ -125,6 +127,7 @@ private:
     Statement *m_preparing = nullptr;
     QSet<QString> *m_readSink = nullptr;
     QSet<QString> m_pendingWrites;
+    std::string m_lastWrittenTable; // the last table the update hook put in m_pendingWrites
     std::function<void(const QSet<QString> &)> m_commitListener;
     int m_depth = 0;
 };

@@ -358,6 +358,10 @@ void reshapeBook(Connection &connection, int version)
             onUpgrade(connection, version, AppDatabase::schemaVersion);
         createPerfIndexes(connection);
         keepBalances(connection);
+        // In the same commit: a file is at the current version exactly when all of the above
+        // is in it, and the log's own commit of the version after the switch costs a sync.
+        connection.execute(
+            QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
     });
 }
 
@@ -379,9 +383,6 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     createPerfIndexes(*connection);
     keepBalances(*connection);
     beforeOpen(*connection);
-    if (version != AppDatabase::schemaVersion)
-        connection->execute(
-            QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
     return connection;
 }
 

@@ -47,7 +47,9 @@ void fillSecureRandom(std::uint8_t *bytes, std::size_t count)
             bytes[i] = secureRandomByte();
         return;
     }
-    quint32 words[8];
+    // A kilobyte per call: the source may be the processor's generator, whose cost is per
+    // call as much as per byte, and a bulk rewrite draws hundreds of kilobytes.
+    quint32 words[256];
     std::size_t done = 0;
     while (done < count) {
         const std::size_t chunk = std::min(count - done, sizeof(words));

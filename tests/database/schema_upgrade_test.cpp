@@ -10,8 +10,12 @@
 #include "support/old_schema_builder.h"
 #include "support/test_database.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -730,4 +734,209 @@ TEST(SchemaUpgrade, AFileUpgradedFromVersion1AndANewFileAcceptTheSameWritesAndRe
     expectSameWritesAndReads(fresh, upgraded, EveryTable{});
     setClockOverride({});
     setRandomSourceOverride({});
+}
+
+namespace {
+
+// The whole upgraded file as text: every schema entry with its exact text, the sequences,
+// then every row of every table in rowid order. Uuids are random, so each stands as the row
+// that owns it ("parties#2"); a uuid-shaped value that no row owns, or an own uuid that is
+// not a version-7 one, shows as such.
+std::string wholeFile(Connection &c)
+{
+    std::string text = rowsOf(c, QStringLiteral("SELECT type, name, tbl_name, sql FROM "
+                                                "sqlite_master ORDER BY type, name"));
+    text += rowsOf(c, QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name"));
+    const QRegularExpression uuidShape(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const QRegularExpression version7(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    std::vector<QString> tables;
+    for (const SqlRow &row : c.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+             "ORDER BY name")))
+        tables.push_back(row.text(u"name"));
+    std::map<QString, QString> owners;
+    for (const QString &table : tables) {
+        if (count(c,
+                  QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = "
+                                 "'uuid'"),
+                  {table}) == 0)
+            continue;
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT rowid AS r, uuid FROM %1 WHERE uuid IS NOT NULL")
+                         .arg(table))) {
+            const QString uuid = row.text(u"uuid");
+            owners[uuid] =
+                table + QLatin1Char('#') + QString::number(row.intValue(u"r")) +
+                (version7.match(uuid).hasMatch() ? QString() : QStringLiteral(" (not v7)"));
+        }
+    }
+    for (const QString &table : tables) {
+        text += table.toStdString() + ":\n";
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
+            QStringList values;
+            for (int i = 0; i < row.size(); ++i) {
+                const SqlValue &v = row.at(i);
+                if (isNull(v)) {
+                    values << QStringLiteral("NULL");
+                } else if (const auto *n = std::get_if<std::int64_t>(&v)) {
+                    values << QString::number(*n);
+                } else {
+                    const QString s = std::get<QString>(v);
+                    const auto owner = owners.find(s);
+                    values << (owner != owners.end()           ? owner->second
+                               : uuidShape.match(s).hasMatch() ? QStringLiteral("unowned uuid")
+                                                               : s);
+                }
+            }
+            text += values.join(QStringLiteral(" | ")).toStdString() + "\n";
+        }
+    }
+    return text;
+}
+
+// A shop in a version-6 file with what the upgrade rewrites: bills with and without a party,
+// lines with and without an item, a duplicated number, a deleted bill and payments.
+void fillVersion6Shop(Connection &c)
+{
+    fillShop(c);
+    insertFixtureRow(c, QStringLiteral("invoices"),
+                     {{"invoice_number", "INV2024-25/0016"}, {"deleted_at", 99}});
+    insertFixtureRow(c, QStringLiteral("invoices"),
+                     {{"invoice_number", "INV2024-25/0017"}, {"party_id", 7}});
+    insertFixtureRow(c, QStringLiteral("invoice_lines"),
+                     {{"invoice_id", 3}, {"item_id", 2}, {"description", "Fix"}});
+    insertFixtureRow(c, QStringLiteral("invoice_lines"),
+                     {{"invoice_id", 40}, {"item_id", 1}, {"description", "Orphan"}});
+    insertFixtureRow(c, QStringLiteral("payments"),
+                     {{"invoice_id", 1},
+                      {"party_id", 1},
+                      {"direction", "in"},
+                      {"amount_paise", 700},
+                      {"method", "cash"}});
+    insertFixtureRow(
+        c, QStringLiteral("payments"),
+        {{"party_id", 1}, {"direction", "in"}, {"amount_paise", 50}, {"method", "upi"}});
+    // A sequence ahead of the rows, as deleting the newest line leaves it.
+    c.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = 90 WHERE name = 'invoice_lines'"));
+}
+
+} // namespace
+
+// The upgrade is free to change how it works, never what it leaves: the schema text, the
+// rows, where each uuid is used and the kept sums of a version-1 and a version-6 file are
+// those of the golden files (TARSIN_WRITE_GOLDEN=1 writes them anew).
+TEST(SchemaUpgrade, AnUpgradedFileHoldsExactlyWhatTheGoldenFileHolds)
+{
+    struct Case
+    {
+        int version;
+        void (*fill)(Connection &);
+        const char *golden;
+    };
+    const Case cases[] = {{1, fillShop, "upgraded_v1.txt"},
+                          {6, fillVersion6Shop, "upgraded_v6.txt"}};
+    setClockOverride([] { return std::int64_t{1'717'000'000'000}; });
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.golden);
+        TestDatabase t;
+        writeFile(t, test.version, test.fill);
+        const std::string actual = t.run([](Connection &c) { return wholeFile(c); });
+        QFile golden(QStringLiteral(TARSIN_GOLDEN_DIR "/") + QLatin1StringView(test.golden));
+        if (qEnvironmentVariableIsSet("TARSIN_WRITE_GOLDEN")) {
+            ASSERT_TRUE(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            golden.write(QByteArray::fromStdString(actual));
+            continue;
+        }
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        EXPECT_EQ(actual, golden.readAll().toStdString());
+        EXPECT_EQ(actual.find("unowned uuid"), std::string::npos);
+        EXPECT_EQ(actual.find("(not v7)"), std::string::npos);
+    }
+    setClockOverride({});
+}
+
+namespace {
+
+// A version-6 shop large enough that the upgrade copies its bills and lines rather than
+// updating them in place; `withView` adds a view, which keeps the in-place update.
+void fillLargeShop(Connection &c, bool withView)
+{
+    c.transaction([&] {
+        fillVersion6Shop(c);
+        const QString bill = QStringLiteral(
+            "INSERT INTO invoices (created_at, updated_at, invoice_number, party_id, "
+            "invoice_date, deleted_at) VALUES (1, 1, ?, nullif(?, 0), 0, nullif(?, 0))");
+        const QString line = QStringLiteral(
+            "INSERT INTO invoice_lines (created_at, updated_at, invoice_id, item_id, description, "
+            "quantity_milli, rate_paise, taxable_paise, line_total_paise) "
+            "VALUES (1, 1, ?, nullif(?, 0), 'Line', 1000, 0, 0, 0)");
+        for (int i = 0; i < 2500; ++i) {
+            c.execute(bill, {QStringLiteral("INV2024-25/%1").arg(100 + i), i % 3 == 0 ? 0 : 1,
+                             i % 50 == 0 ? 5 : 0});
+            const std::int64_t invoice = c.lastInsertRowId();
+            for (int l = 0; l < 3; ++l)
+                c.execute(line, {invoice, l == 2 ? 0 : 1 + l});
+        }
+        // Sequences ahead of the rows, as deleting the newest rows leaves them.
+        c.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = seq + 40"));
+        if (withView)
+            c.execute(QStringLiteral("CREATE VIEW live_bills AS SELECT id FROM invoices WHERE "
+                                     "deleted_at IS NULL"));
+    });
+}
+
+std::string withoutView(std::string text)
+{
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start + 1);
+        if (line.find("live_bills") == std::string::npos)
+            kept += line;
+    }
+    return kept;
+}
+
+} // namespace
+
+// A large table is filled by a copy that takes the table's place; the file must end exactly
+// as the in-place update leaves it, and a stop after the copy must leave the file as it was.
+TEST(SchemaUpgrade, ALargeBookCopiedForItsUuidsEndsAsOneUpdatedInPlace)
+{
+    setClockOverride([] { return std::int64_t{1'717'000'000'000}; });
+    TestDatabase inPlace;
+    writeFile(inPlace, 6, [](Connection &c) { fillLargeShop(c, true); });
+    const std::string expected =
+        withoutView(inPlace.run([](Connection &c) { return wholeFile(c); }));
+
+    TestDatabase copied;
+    writeFile(copied, 6, [](Connection &c) { fillLargeShop(c, false); });
+    const auto rawFile = [&] {
+        Connection c(copied.databasePath());
+        return wholeFile(c);
+    };
+    const std::string before = rawFile();
+    {
+        StepFault fault(9);
+        EXPECT_THROW(copied.run([](Connection &) {}), std::runtime_error);
+    }
+    EXPECT_EQ(storedVersion(copied.databasePath()), 6);
+    EXPECT_EQ(rawFile(), before);
+
+    copied.reopen();
+    copied.run([&](Connection &c) {
+        EXPECT_EQ(wholeFile(c), expected);
+        // The copy was made: the lines' table now stands after those the upgrade created.
+        EXPECT_GT(count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'invoice_lines'")),
+                  count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'fy_closures'")));
+        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoice_lines WHERE uuid IS NULL "
+                                          "OR invoice_uuid IS NULL")),
+                  0);
+    });
+    setClockOverride({});
 }

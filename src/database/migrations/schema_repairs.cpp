@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "database/database_error.h"
+#include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_text.h"
 #include "records/table_info.h"
 #include "shared/clock.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +89,146 @@ void registerUuidFunction(Connection &connection)
         throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+// One column the fill gives a value where it has none: the assignment of the UPDATE, or the
+// value and the parent's join of a copy over alias "r".
+struct Fill
+{
+    QString assignment;
+    QString column;
+    QString copied;
+    QString join;
+    QString needed;
+};
+
+// Thrown inside the copy's savepoint when the copied table would not end as the UPDATE
+// leaves it, so that the savepoint takes the copy back and the UPDATE runs instead.
+struct CopyRefused
+{
+};
+
+qint64 rowCountEstimate(Connection &connection, const QString &table)
+{
+    const SqlValue last =
+        connection.queryValue(QLatin1StringView("SELECT max(rowid) FROM ") + table);
+    const auto *rowid = std::get_if<std::int64_t>(&last);
+    return rowid ? *rowid : 0;
+}
+
+// Drops a table whose rows live on in its copy without writing zeros over its pages first (the
+// secure deletion this build of SQLite does by default): nothing in them is gone from the book,
+// and the pages are taken again at once by the copy's indexes.
+void dropWithoutZeroing(Connection &connection, const QString &table)
+{
+    const SqlValue secure = connection.queryValue(QStringLiteral("PRAGMA secure_delete"));
+    connection.execute(QStringLiteral("PRAGMA secure_delete = FAST"));
+    const auto restore = [&] {
+        const std::int64_t level = std::get<std::int64_t>(secure);
+        connection.execute(QStringLiteral("PRAGMA secure_delete = ") +
+                           (level == 2 ? QStringLiteral("FAST") : QString::number(level)));
+    };
+    try {
+        connection.execute(QLatin1StringView("DROP TABLE \"") + table + QLatin1Char('"'));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// A large table is filled by a copy rather than an UPDATE: built in rowid order, the copy
+// fills its pages once at the end of the file, where the UPDATE grows every row in place,
+// splits nearly every page and journals every page the table had; and a join walks along
+// each parent where a subquery looks it up afresh for every row. The copy takes the table's
+// exact text (renamed back, it reads as the original), its sequence and its indexes, so the
+// file ends as the UPDATE leaves it; a table the copy could not bring back exactly (a text or
+// key of another shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
+bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills)
+{
+    constexpr qint64 smallestCopied = 5000;
+    if (rowCountEstimate(connection, table) < smallestCopied)
+        return false;
+    const QString copy = table + QLatin1StringView("_filled");
+    const QString head = QLatin1StringView("CREATE TABLE \"") + table + QLatin1StringView("\" (");
+    const auto text = connection.queryOne(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    // The rowid must be the table's own "id" key, which the copy carries over.
+    const SqlValue keyedById = connection.queryValue(
+        QStringLiteral("SELECT count(*) = 1 AND max(name) = 'id' AND upper(max(type)) = "
+                       "'INTEGER' FROM pragma_table_info(?) WHERE pk > 0"),
+        {table});
+    const SqlValue others = connection.queryValue(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                       "OR name = ?"),
+        {copy});
+    const SqlValue enforced = connection.queryValue(QStringLiteral("PRAGMA foreign_keys"));
+    if (!text || !text->text(u"sql").startsWith(head) ||
+        text->text(u"sql").contains(QLatin1StringView("WITHOUT ROWID"), Qt::CaseInsensitive) ||
+        std::get<std::int64_t>(keyedById) != 1 || std::get<std::int64_t>(others) != 0 ||
+        std::get<std::int64_t>(enforced) != 0)
+        return false;
+    const QString sql = text->text(u"sql");
+    try {
+        connection.transaction([&] {
+            const std::vector<SqlRow> indexes = connection.query(
+                QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                               "? AND sql IS NOT NULL ORDER BY rowid"),
+                {table});
+            const bool counted =
+                connection
+                    .queryOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = "
+                                             "'sqlite_sequence'"))
+                    .has_value();
+            const std::optional<SqlRow> sequence =
+                counted
+                    ? connection.queryOne(
+                          QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table})
+                    : std::nullopt;
+            QStringList values;
+            QString joins;
+            for (const SqlRow &column : connection.query(
+                     QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"),
+                     {table})) {
+                const QString name = column.text(u"name");
+                QString value = QLatin1StringView("r.\"") + name + QLatin1Char('"');
+                for (const Fill &fill : fills) {
+                    if (fill.column == name)
+                        value = fill.copied;
+                }
+                values << value;
+            }
+            for (const Fill &fill : fills)
+                joins += fill.join;
+            connection.execute(QLatin1StringView("CREATE TABLE \"") + copy +
+                               QLatin1StringView("\" (") + sql.mid(head.size()));
+            connection.execute(
+                QLatin1StringView("INSERT INTO \"") + copy + QLatin1StringView("\" SELECT ") +
+                values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM ") + table +
+                QLatin1StringView(" AS r") + joins + QLatin1StringView(" ORDER BY r.rowid"));
+            dropWithoutZeroing(connection, table);
+            connection.execute(QLatin1StringView("ALTER TABLE \"") + copy +
+                               QLatin1StringView("\" RENAME TO \"") + table + QLatin1Char('"'));
+            if (std::get<QString>(connection.queryValue(
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND "
+                                   "name = ?"),
+                    {table})) != sql)
+                throw CopyRefused{};
+            for (const SqlRow &index : indexes)
+                connection.execute(index.text(u"sql"));
+            if (counted) {
+                connection.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"),
+                                   {table});
+                if (sequence)
+                    connection.execute(
+                        QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                        {table, sequence->intValue(u"seq")});
+            }
+        });
+    } catch (const CopyRefused &) {
+        return false;
+    }
+    return true;
+}
+
 // One pass over the table: a new uuid for each row without one (when ownUuid), and each
 // reference by uuid taken from its parent where the row names the parent by id only. Rewriting
 // a large table once rather than once per column keeps a busy shop's upgrade short.
@@ -96,11 +238,12 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
     const QSet<QString> columns = readTableColumns(connection, table);
     if (columns.isEmpty())
         return;
-    QStringList assignments;
-    QStringList needed;
+    std::vector<Fill> fills;
     if (ownUuid && columns.contains(QStringLiteral("uuid"))) {
-        assignments << QStringLiteral("uuid = coalesce(uuid, tarsin_new_uuid_v7())");
-        needed << QStringLiteral("uuid IS NULL");
+        fills.push_back({QStringLiteral("uuid = coalesce(uuid, tarsin_new_uuid_v7())"),
+                         QStringLiteral("uuid"),
+                         QStringLiteral("coalesce(r.uuid, tarsin_new_uuid_v7())"), QString(),
+                         QStringLiteral("uuid IS NULL")});
     }
     for (const Reference &reference : references) {
         const QSet<QString> parent = readTableColumns(connection, reference.parentTable);
@@ -108,16 +251,32 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
             !parent.contains(QStringLiteral("uuid")))
             continue;
         // A parent that no longer exists yields NULL: the reference stays without a uuid.
-        assignments << reference.uuidColumn + QLatin1StringView(" = coalesce(") +
-                           reference.uuidColumn + QLatin1StringView(", (SELECT p.uuid FROM ") +
-                           reference.parentTable + QLatin1StringView(" AS p WHERE p.id = ") +
-                           table + QLatin1Char('.') + reference.idColumn + QLatin1StringView("))");
-        needed << QLatin1Char('(') + reference.idColumn + QLatin1StringView(" IS NOT NULL AND ") +
-                      reference.uuidColumn + QLatin1StringView(" IS NULL)");
+        const QString alias = QStringLiteral("p%1").arg(fills.size());
+        fills.push_back(
+            {reference.uuidColumn + QLatin1StringView(" = coalesce(") + reference.uuidColumn +
+                 QLatin1StringView(", (SELECT p.uuid FROM ") + reference.parentTable +
+                 QLatin1StringView(" AS p WHERE p.id = ") + table + QLatin1Char('.') +
+                 reference.idColumn + QLatin1StringView("))"),
+             reference.uuidColumn,
+             QLatin1StringView("coalesce(r.") + reference.uuidColumn + QLatin1StringView(", ") +
+                 alias + QLatin1StringView(".uuid)"),
+             QLatin1StringView(" LEFT JOIN ") + reference.parentTable + QLatin1StringView(" AS ") +
+                 alias + QLatin1StringView(" ON ") + alias + QLatin1StringView(".id = r.") +
+                 reference.idColumn,
+             QLatin1Char('(') + reference.idColumn + QLatin1StringView(" IS NOT NULL AND ") +
+                 reference.uuidColumn + QLatin1StringView(" IS NULL)")});
     }
-    if (assignments.isEmpty())
+    if (fills.empty())
         return;
     registerUuidFunction(connection);
+    if (fillByCopy(connection, table, fills))
+        return;
+    QStringList assignments;
+    QStringList needed;
+    for (const Fill &fill : fills) {
+        assignments << fill.assignment;
+        needed << fill.needed;
+    }
     connection.execute(QLatin1StringView("UPDATE ") + table + QLatin1StringView(" SET ") +
                        assignments.join(QLatin1StringView(", ")) + QLatin1StringView(" WHERE ") +
                        needed.join(QLatin1StringView(" OR ")));
@@ -185,6 +344,27 @@ void renameDuplicateInvoiceNumbers(Connection &connection)
         orderKey +
         QLatin1StringView(" DESC, id DESC) AS rn FROM invoices WHERE deleted_at IS NULL) "
                           "WHERE rn > 1) AS ranked WHERE invoices.id = ranked.id"));
+}
+
+void makeLiveInvoiceNumbersUnique(Connection &connection)
+{
+    if (!hasAll(readTableColumns(connection, QStringLiteral("invoices")),
+                {u"invoice_number", u"invoice_type", u"deleted_at"}))
+        return;
+    // The unique index finds duplicates with its own sort: nearly every shop has none and
+    // keeps the index, and only one with duplicates pays for ranking every bill first.
+    for (const IndexDefinition &index : schemaIndexes()) {
+        if (qstrcmp(index.name, "idx_invoices_number_live") != 0)
+            continue;
+        try {
+            connection.transaction([&] { connection.execute(createIndexSql(index)); });
+            return;
+        } catch (const DatabaseError &error) {
+            if (!error.isUniqueViolation())
+                throw;
+        }
+    }
+    renameDuplicateInvoiceNumbers(connection);
 }
 
 void seedDocumentCountersFromInvoices(Connection &connection)

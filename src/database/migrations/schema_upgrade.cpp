@@ -87,10 +87,9 @@ void upgradeToV7(Connection &connection)
     create(connection, DocumentCountersTable::info());
     plainAdd(connection, CompanyProfileTable::info(), u"gst_enabled");
     connection.execute(QStringLiteral("UPDATE company_profile SET gst_enabled = (gstin <> '')"));
-    renameDuplicateInvoiceNumbers(connection);
+    makeLiveInvoiceNumbersUnique(connection);
     seedDocumentCountersFromInvoices(connection);
     seedDocumentCountersFromProfile(connection);
-    createInvoiceIndexes(connection);
 }
 
 struct Step
@@ -169,6 +168,9 @@ void upgradeToV8(Connection &connection)
     backfillUuids(
         connection, QStringLiteral("payments"),
         {{"invoice_id", "invoices", "invoice_uuid"}, {"party_id", "parties", "party_uuid"}});
+    // The indexes that came with step 7, made after the fills above: a large table is filled
+    // by a copy, which would have to make its indexes again.
+    createInvoiceIndexes(connection);
     createCoreUuidIndexes(connection);
 }
 
