@@ -119,6 +119,7 @@ const ReportTable &everyBill()
 void exportCsv(benchmark::State &state)
 {
     const ReportTable &table = everyBill();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(reportTableToCsv(table).toUtf8().size());
     state.counters["rows"] = double(table.rows.size());
@@ -128,6 +129,7 @@ BENCHMARK(exportCsv)->Unit(benchmark::kMillisecond)->Iterations(1);
 void exportXlsx(benchmark::State &state)
 {
     const ReportTable &table = everyBill();
+    const bench::CpuCounter cpu(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(reportTableToXlsx(table).size());
 }
@@ -147,6 +149,7 @@ void exportPdf(benchmark::State &state)
     const ReportTable &table = everyBill();
     const InvoiceFonts &fonts = loadInvoiceFonts();
     std::size_t bytes = 0;
+    const bench::CpuCounter cpu(state);
     for (auto _ : state) {
         bytes = buildReportPdf(table, pdfHeader(), fonts).size();
         benchmark::DoNotOptimize(bytes);
@@ -250,5 +253,9 @@ int main(int argc, char **argv)
     bench::printFigure("CSV", reporter.seconds("exportCsv") * 1e3, 0, 1000);
     bench::printFigure("XLSX", reporter.seconds("exportXlsx") * 1e3, 0, 3000);
     bench::printFigure("PDF", reporter.seconds("exportPdf") * 1e3, 0, 10000);
+    bench::printFigureHeading("The same, processor time per run (ms)");
+    bench::printFigure("CSV", reporter.counter("exportCsv", "cpuMs"), 0, 1000);
+    bench::printFigure("XLSX", reporter.counter("exportXlsx", "cpuMs"), 0, 3000);
+    bench::printFigure("PDF", reporter.counter("exportPdf", "cpuMs"), 0, 10000);
     return 0;
 }
