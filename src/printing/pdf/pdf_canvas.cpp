@@ -47,8 +47,43 @@ PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+PdfCanvas::~PdfCanvas()
+{
+    flush();
+}
+
+void PdfCanvas::flush()
+{
+    for (HeldRun &held : m_held) {
+        QGlyphRun run;
+        run.setRawFont(held.font);
+        run.setGlyphIndexes(held.glyphs);
+        run.setPositions(held.positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_held.clear();
+}
+
+// The run's glyphs where the painter would put them drawn at `origin` (the same sum it makes).
+void PdfCanvas::hold(const QGlyphRun &run, const QPointF &origin)
+{
+    const QRawFont font = run.rawFont();
+    auto held = std::find_if(m_held.begin(), m_held.end(),
+                             [&font](const HeldRun &h) { return h.font == font; });
+    if (held == m_held.end())
+        held = m_held.insert(m_held.end(), HeldRun{font, {}, {}});
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const qsizetype count = std::min(glyphs.size(), positions.size());
+    held->glyphs.append(glyphs.first(count));
+    held->positions.reserve(held->positions.size() + count);
+    for (qsizetype i = 0; i < count; ++i)
+        held->positions.append(origin + positions[i]);
+}
+
 void PdfCanvas::usePoints()
 {
+    flush();
     if (!m_inFontUnits)
         return;
     m_painter.setTransform(m_points);
@@ -97,22 +132,27 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
         m_inFontUnits = true;
     }
     if (m_textStyle != style) {
+        flush();
         m_painter.setFont(m_theme.font(style));
         m_painter.setPen(style.color);
         m_textStyle = style;
     }
     const QPointF baseline = baselineLeft * double(PdfTheme::kUnitsPerPoint);
+    // The glyphs the theme keeps or sets from the character map, else those of shaping the
+    // line as the painter's own drawText would; placed where it would put them.
     const PdfShapedLine *line = m_theme.keptLine(style, text);
     if (!line)
         line = m_theme.figureLine(style, text);
     if (line) {
-        // The glyphs the theme shaped once, where the painter's own shaping would put them.
         const QPointF origin = baseline - QPointF(0, line->ascent);
         for (const QGlyphRun &run : line->runs)
-            m_painter.drawGlyphRun(origin, run);
+            hold(run, origin);
         return;
     }
-    m_painter.drawText(baseline, text);
+    double ascent = 0;
+    const QList<QGlyphRun> runs = m_theme.shapedRuns(style, text, &ascent);
+    for (const QGlyphRun &run : runs)
+        hold(run, baseline - QPointF(0, ascent));
 }
 
 void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,

@@ -127,7 +127,7 @@ quint32 pairKey(char16_t a, char16_t b)
 }
 
 // A line as a painter shapes it: its glyphs and their places from the top left.
-QList<QGlyphRun> shapedRuns(const QString &text, const QFont &font, double *ascent)
+QList<QGlyphRun> shapeLine(const QString &text, const QFont &font, double *ascent)
 {
     QTextLayout layout(text, font);
     QTextOption option;
@@ -163,7 +163,7 @@ Figures plainFigures(const QFont &font, const QRawFont &raw)
     for (auto a = figures.glyphs.cbegin(); a != figures.glyphs.cend(); ++a) {
         for (auto b = figures.glyphs.cbegin(); b != figures.glyphs.cend(); ++b) {
             const QChar pair[] = {QChar{a.key()}, QChar{b.key()}};
-            const QList<QGlyphRun> runs = shapedRuns(QString(pair, 2), font, nullptr);
+            const QList<QGlyphRun> runs = shapeLine(QString(pair, 2), font, nullptr);
             const bool same =
                 runs.size() == 1 && runs.front().rawFont() == raw &&
                 runs.front().glyphIndexes() == QList<quint32>{a->first, b->first} &&
@@ -214,6 +214,12 @@ const PdfShapedLine *PdfTheme::figureLine(const PdfTextStyle &style, const QStri
     return &e.figureScratch;
 }
 
+QList<QGlyphRun> PdfTheme::shapedRuns(const PdfTextStyle &style, const QString &text,
+                                      double *ascent) const
+{
+    return shapeLine(text, entry(style).font, ascent);
+}
+
 const PdfShapedLine *PdfTheme::repeatedLine(const PdfTextStyle &style, const QString &text) const
 {
     // Entries live in a node-based map and lines in a hash that only grows: a pointer handed
@@ -229,7 +235,7 @@ const PdfShapedLine *PdfTheme::repeatedLine(const PdfTextStyle &style, const QSt
         return nullptr;
     }
     PdfShapedLine shaped;
-    shaped.runs = shapedRuns(text, e.font, &shaped.ascent);
+    shaped.runs = shapeLine(text, e.font, &shaped.ascent);
     shaped.advance = e.metrics.horizontalAdvance(text);
     return &*e.lines.insert(text, std::move(shaped));
 }
