@@ -64,21 +64,26 @@ void PdfCanvas::flush()
     m_held.clear();
 }
 
-// The run's glyphs where the painter would put them drawn at `origin` (the same sum it makes).
-void PdfCanvas::hold(const QGlyphRun &run, const QPointF &origin)
+PdfCanvas::HeldRun &PdfCanvas::heldRun(const QRawFont &font)
 {
-    const QRawFont font = run.rawFont();
     auto held = std::find_if(m_held.begin(), m_held.end(),
                              [&font](const HeldRun &h) { return h.font == font; });
     if (held == m_held.end())
         held = m_held.insert(m_held.end(), HeldRun{font, {}, {}});
+    return *held;
+}
+
+// The run's glyphs where the painter would put them drawn at `origin` (the same sum it makes).
+void PdfCanvas::hold(const QGlyphRun &run, const QPointF &origin)
+{
+    HeldRun &held = heldRun(run.rawFont());
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const qsizetype count = std::min(glyphs.size(), positions.size());
-    held->glyphs.append(glyphs.first(count));
-    held->positions.reserve(held->positions.size() + count);
+    held.glyphs.append(glyphs.first(count));
+    held.positions.reserve(held.positions.size() + count);
     for (qsizetype i = 0; i < count; ++i)
-        held->positions.append(origin + positions[i]);
+        held.positions.append(origin + positions[i]);
 }
 
 void PdfCanvas::usePoints()
@@ -138,12 +143,19 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
         m_textStyle = style;
     }
     const QPointF baseline = baselineLeft * double(PdfTheme::kUnitsPerPoint);
-    // The glyphs the theme keeps or sets from the character map, else those of shaping the
+    // The glyphs the theme sets from the character map or keeps, else those of shaping the
     // line as the painter's own drawText would; placed where it would put them.
-    const PdfShapedLine *line = m_theme.keptLine(style, text);
-    if (!line)
-        line = m_theme.figureLine(style, text);
-    if (line) {
+    m_figureGlyphs.clear();
+    m_figurePositions.clear();
+    QRawFont font;
+    if (m_theme.appendFigureGlyphs(style, text, baseline, font, m_figureGlyphs,
+                                   m_figurePositions)) {
+        HeldRun &held = heldRun(font);
+        held.glyphs.append(m_figureGlyphs);
+        held.positions.append(m_figurePositions);
+        return;
+    }
+    if (const PdfShapedLine *line = m_theme.keptLine(style, text)) {
         const QPointF origin = baseline - QPointF(0, line->ascent);
         for (const QGlyphRun &run : line->runs)
             hold(run, origin);

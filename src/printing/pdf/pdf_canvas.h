@@ -49,6 +49,13 @@ public:
 
 private:
     void drawShapedLine(const QTextLayout &layout, const QTextLine &line, const QColor &colour);
+    struct HeldRun
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    HeldRun &heldRun(const QRawFont &font);
     void hold(const QGlyphRun &run, const QPointF &origin);
     // Back to points after texts, for everything else that draws.
     void usePoints();
@@ -60,13 +67,9 @@ private:
     // then changes the painter's state once, not twice a cell.
     bool m_inFontUnits = false;
     std::optional<PdfTextStyle> m_textStyle;
-    struct HeldRun
-    {
-        QRawFont font;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
-    std::vector<HeldRun> m_held; // one per font, in the order first met
+    std::vector<HeldRun> m_held;   // one per font, in the order first met
+    QList<quint32> m_figureGlyphs; // scratch of drawText, kept for its room
+    QList<QPointF> m_figurePositions;
 };
 
 } // namespace tarsin
