@@ -143,8 +143,8 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
         m_textStyle = style;
     }
     const QPointF baseline = baselineLeft * double(PdfTheme::kUnitsPerPoint);
-    // The glyphs the theme sets from the character map or keeps, else those of shaping the
-    // line as the painter's own drawText would; placed where it would put them.
+    // The glyphs the theme sets from the character map or keeps, placed where the painter's
+    // own drawText would put them.
     m_figureGlyphs.clear();
     m_figurePositions.clear();
     QRawFont font;
@@ -161,10 +161,10 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
             hold(run, origin);
         return;
     }
-    double ascent = 0;
-    const QList<QGlyphRun> runs = m_theme.shapedRuns(style, text, &ascent);
-    for (const QGlyphRun &run : runs)
-        hold(run, baseline - QPointF(0, ascent));
+    // A text met once (a bill's number) is shaped by the painter itself: a text layout would
+    // cost it four times as much.
+    flush();
+    m_painter.drawText(baseline, text);
 }
 
 void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,

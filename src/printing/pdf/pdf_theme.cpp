@@ -232,12 +232,6 @@ bool PdfTheme::appendFigureGlyphs(const PdfTextStyle &style, const QString &text
     return true;
 }
 
-QList<QGlyphRun> PdfTheme::shapedRuns(const PdfTextStyle &style, const QString &text,
-                                      double *ascent) const
-{
-    return shapeLine(text, entry(style).font, ascent);
-}
-
 const PdfShapedLine *PdfTheme::repeatedLine(const PdfTextStyle &style, const QString &text) const
 {
     // Entries live in a node-based map and lines in a hash that only grows: a pointer handed

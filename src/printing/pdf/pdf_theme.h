@@ -67,10 +67,6 @@ public:
     // noted; from its second time on it is shaped here, and every later measure and draw of
     // it skips shaping. Null for a text not (yet) kept: measure and draw it as usual.
     const PdfShapedLine *repeatedLine(const PdfTextStyle &style, const QString &text) const;
-    // The glyph runs of the line shaped now, as the painter's drawText would shape it, from
-    // the top left; the ascent to its baseline in `ascent`. Not kept.
-    QList<QGlyphRun> shapedRuns(const PdfTextStyle &style, const QString &text,
-                                double *ascent) const;
     // The kept line of the text, without noting it; null when it is not kept.
     const PdfShapedLine *keptLine(const PdfTextStyle &style, const QString &text) const;
     // A text made only of figures (digits, the rupee sign, ".", ",", "-", "/" and the space),
