@@ -5,13 +5,19 @@
 // register of every bill (100,000 rows) to CSV, XLSX and PDF. Prints the medians with their
 // verdicts at the end.
 #include "printing/invoice_fonts.h"
+#include "printing/pdf/pdf_theme.h"
 #include "reports/report_export.h"
 #include "reports/report_registry.h"
 #include "shared/ist_date.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -307,6 +313,77 @@ void exportPdf(benchmark::State &state)
 }
 BENCHMARK(exportPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The plainest way to pages of the same texts: Qt's PDF writer and painter, the program's
+// fonts and cell texts, each cell drawn where its column starts (figures measured and put
+// at its right end) on rows of one height, the heading row on every page; nothing wraps.
+std::size_t plainPdfSize(const ReportTable &table, const InvoiceFonts &fonts)
+{
+    constexpr int unit = PdfTheme::kUnitsPerPoint;
+    const PdfTheme theme = pdfThemeFromFonts(fonts);
+    const QFont regular = theme.font(PdfTextStyle{9, false, false, QColor(0, 0, 0)});
+    const QFont bold = theme.font(PdfTextStyle{9, true, false, QColor(0, 0, 0)});
+    const QFontMetricsF metrics(regular);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72 * unit);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(841.89, 595.28), QPageSize::Point),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        QPainter painter(&writer);
+        const double column = (841.89 - 56) * unit / double(table.columns.size());
+        const double rowHeight = 19.0 * unit;
+        const int rowsPerPage = 27;
+        const auto drawRow = [&](double y, const QStringList &texts) {
+            for (qsizetype c = 0; c < texts.size(); ++c) {
+                double x = 28.0 * unit + double(c) * column + 4 * unit;
+                if (table.columns[std::size_t(c)].isNumeric())
+                    x += column - 8 * unit - metrics.horizontalAdvance(texts[c]);
+                painter.drawText(QPointF(x, y), texts[c]);
+            }
+        };
+        QStringList heading;
+        for (const ReportColumn &c : table.columns)
+            heading << c.label;
+        int onPage = 0;
+        for (const ReportRow &row : table.rows) {
+            if (onPage == rowsPerPage) {
+                writer.newPage();
+                onPage = 0;
+            }
+            if (onPage == 0) {
+                painter.setFont(bold);
+                drawRow(40.0 * unit, heading);
+                painter.setFont(regular);
+            }
+            QStringList texts;
+            for (std::size_t c = 0; c < table.columns.size(); ++c)
+                texts << formatReportCell(table.columns[c].type,
+                                          c < row.cells.size() ? row.cells[c] : ReportCell());
+            drawRow((40.0 + 19.0 * (onPage + 1)) * unit + rowHeight / 2, texts);
+            ++onPage;
+        }
+        painter.end();
+    }
+    return std::size_t(bytes.size());
+}
+
+void exportPdfBare(benchmark::State &state)
+{
+    const ReportTable &table = everyBill();
+    const InvoiceFonts &fonts = loadInvoiceFonts();
+    std::size_t bytes = 0;
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        bytes = plainPdfSize(table, fonts);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(exportPdfBare)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The first `rows` rows of the register as PDF, CSV and XLSX, kept to be looked at.
 void keepFiles(const QDir &folder, qsizetype rows)
 {
@@ -402,11 +479,13 @@ int main(int argc, char **argv)
     bench::printFigure("CSV", reporter.seconds("exportCsv") * 1e3, 0, 1000);
     bench::printFigure("XLSX", reporter.seconds("exportXlsx") * 1e3,
                        reporter.seconds("exportXlsxBare") * 1e3, 3000);
-    bench::printFigure("PDF", reporter.seconds("exportPdf") * 1e3, 0, 10000);
+    bench::printFigure("PDF", reporter.seconds("exportPdf") * 1e3,
+                       reporter.seconds("exportPdfBare") * 1e3, 10000);
     bench::printFigureHeading("The same, processor time per run (ms)");
     bench::printFigure("CSV", reporter.counter("exportCsv", "cpuMs"), 0, 1000);
     bench::printFigure("XLSX", reporter.counter("exportXlsx", "cpuMs"),
                        reporter.counter("exportXlsxBare", "cpuMs"), 3000);
-    bench::printFigure("PDF", reporter.counter("exportPdf", "cpuMs"), 0, 10000);
+    bench::printFigure("PDF", reporter.counter("exportPdf", "cpuMs"),
+                       reporter.counter("exportPdfBare", "cpuMs"), 10000);
     return 0;
 }
