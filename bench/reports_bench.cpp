@@ -8,6 +8,7 @@
 #include "printing/pdf/pdf_theme.h"
 #include "reports/report_export.h"
 #include "reports/report_registry.h"
+#include "shared/csv.h"
 #include "shared/ist_date.h"
 
 #include <QBuffer>
@@ -132,6 +133,61 @@ void exportCsv(benchmark::State &state)
     state.counters["rows"] = double(table.rows.size());
 }
 BENCHMARK(exportCsv)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The plainest way to the same bytes: one std::string, every cell's export text made safe
+// from formulas, quoted when it must be.
+std::string plainCsv(const ReportTable &table)
+{
+    std::string csv;
+    const auto cell = [&csv](const QString &text) {
+        const std::string safe = csvSafeCell(text).toStdString();
+        if (safe.find_first_of(",\"\r\n") == std::string::npos) {
+            csv += safe;
+            return;
+        }
+        csv += '"';
+        for (const char c : safe) {
+            if (c == '"')
+                csv += '"';
+            csv += c;
+        }
+        csv += '"';
+    };
+    const auto row = [&](const ReportRow &r, bool totals) {
+        csv += "\r\n";
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (c > 0)
+                csv += ',';
+            const ReportCell value = c < r.cells.size() ? r.cells[c] : ReportCell();
+            cell(c == 0 && totals && std::holds_alternative<std::monostate>(value)
+                     ? QStringLiteral("Total")
+                     : formatReportCellForExport(table.columns[c].type, value));
+        }
+    };
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (c > 0)
+            csv += ',';
+        cell(table.columns[c].label);
+    }
+    for (const ReportRow &r : table.rows)
+        row(r, false);
+    if (table.totals)
+        row(*table.totals, true);
+    return csv;
+}
+
+void exportCsvBare(benchmark::State &state)
+{
+    const ReportTable &table = everyBill();
+    if (QByteArray::fromStdString(plainCsv(table)) != reportTableToCsv(table).toUtf8()) {
+        state.SkipWithError("the plain CSV is not the program's");
+        return;
+    }
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainCsv(table).size());
+}
+BENCHMARK(exportCsvBare)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void exportXlsx(benchmark::State &state)
 {
@@ -476,13 +532,15 @@ int main(int argc, char **argv)
     }
     bench::printFigureHeading("Exports of the register of every bill (ms)");
     std::printf("%zu rows\n", everyBill().rows.size());
-    bench::printFigure("CSV", reporter.seconds("exportCsv") * 1e3, 0, 1000);
+    bench::printFigure("CSV", reporter.seconds("exportCsv") * 1e3,
+                       reporter.seconds("exportCsvBare") * 1e3, 1000);
     bench::printFigure("XLSX", reporter.seconds("exportXlsx") * 1e3,
                        reporter.seconds("exportXlsxBare") * 1e3, 3000);
     bench::printFigure("PDF", reporter.seconds("exportPdf") * 1e3,
                        reporter.seconds("exportPdfBare") * 1e3, 10000);
     bench::printFigureHeading("The same, processor time per run (ms)");
-    bench::printFigure("CSV", reporter.counter("exportCsv", "cpuMs"), 0, 1000);
+    bench::printFigure("CSV", reporter.counter("exportCsv", "cpuMs"),
+                       reporter.counter("exportCsvBare", "cpuMs"), 1000);
     bench::printFigure("XLSX", reporter.counter("exportXlsx", "cpuMs"),
                        reporter.counter("exportXlsxBare", "cpuMs"), 3000);
     bench::printFigure("PDF", reporter.counter("exportPdf", "cpuMs"),
