@@ -11,14 +11,6 @@ namespace tarsin {
 
 struct InvoiceFonts;
 
-// One cell of the sheet being written; a cell with neither text is empty and not written.
-struct XlsxCell
-{
-    std::optional<QString> numberText;
-    std::optional<QString> text;
-    bool isNumber = false;
-};
-
 // The shop block at the top of a report PDF.
 struct ReportPdfHeader
 {

@@ -6,6 +6,8 @@
 #include "printing/pdf/pdf_text.h"
 #include "printing/pdf_reader.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace tarsin {
@@ -149,6 +151,31 @@ TEST(PdfDocument, ARowTallerThanAPageSplitsAtItsLines)
         EXPECT_EQ(all.count(line), 1) << qPrintable(line);
     EXPECT_TRUE(all.contains(QStringLiteral("Row 4")));
     EXPECT_EQ(all.count(QStringLiteral("987")), 1); // the row's other cells print once
+}
+
+TEST(PdfDocument, APageImageShowsTheTextsHeldToTheEndOfItsPage)
+{
+    // The canvas holds a row's single lines until something else is drawn; here nothing else
+    // is, so the page's end alone must put the figures on it.
+    PdfTableStyle style; // no rules and no grid
+    auto table = std::make_shared<PdfTable>(
+        std::vector<PdfTableColumn>{PdfTableColumn::flex(1),
+                                    PdfTableColumn::flex(1, PdfCellAlign::Right)},
+        style);
+    table->addRow({QStringLiteral("Held"), QStringLiteral("₹1,234.00")});
+    PdfDocument pdf(theme());
+    pdf.addPageSet({QSizeF(200, 60), QMarginsF(10, 10, 10, 10)}, {table}, PdfPageFooter());
+    const QImage image = pdf.pageImage(0, 144);
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                ++(x < image.width() / 2 ? left : right);
+        }
+    }
+    EXPECT_GT(left, 20);
+    EXPECT_GT(right, 40);
 }
 
 TEST(PdfDocument, ARollPageIsAsTallAsItsContent)

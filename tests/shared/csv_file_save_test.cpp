@@ -105,9 +105,16 @@ TEST(FileDateStamp, UsesTheIndianCalendarDayOnAnyMachine)
 TEST(EscapeXmlText, EscapesMarkupAndDropsWhatXmlCannotHold)
 {
     const QString text = QStringLiteral("a\u0001b\u0008<c>&\"'\td\ne\rf\u001Fg") + QChar(0xFFFE) +
-                         QChar(0xD800) + QStringLiteral("h") + QString::fromUtf8("😀");
+                         QChar(0xD800) + QStringLiteral("h") + QString::fromUtf8("😀é₹") +
+                         QChar(0xDC00);
     EXPECT_EQ(escapeXmlText(text),
-              QStringLiteral("ab&lt;c&gt;&amp;&quot;&apos;\td\ne\rfgh") + QString::fromUtf8("😀"));
+              QStringLiteral("ab&lt;c&gt;&amp;&quot;&apos;\td\ne\rfgh") + QString::fromUtf8("😀é₹"));
+    QByteArray bytes("kept ");
+    appendXmlText(bytes, text);
+    EXPECT_EQ(bytes, QByteArray("kept ab&lt;c&gt;&amp;&quot;&apos;\td\ne\rfgh"
+                                "\xF0\x9F\x98\x80"
+                                "\xC3\xA9"
+                                "\xE2\x82\xB9"));
 }
 
 class SaveToChosenFolder : public ::testing::Test

@@ -47,8 +47,48 @@ PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+PdfCanvas::~PdfCanvas()
+{
+    flush();
+}
+
+void PdfCanvas::flush()
+{
+    for (HeldRun &held : m_held) {
+        QGlyphRun run;
+        run.setRawFont(held.font);
+        run.setGlyphIndexes(held.glyphs);
+        run.setPositions(held.positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_held.clear();
+}
+
+PdfCanvas::HeldRun &PdfCanvas::heldRun(const QRawFont &font)
+{
+    auto held = std::find_if(m_held.begin(), m_held.end(),
+                             [&font](const HeldRun &h) { return h.font == font; });
+    if (held == m_held.end())
+        held = m_held.insert(m_held.end(), HeldRun{font, {}, {}});
+    return *held;
+}
+
+// The run's glyphs where the painter would put them drawn at `origin` (the same sum it makes).
+void PdfCanvas::hold(const QGlyphRun &run, const QPointF &origin)
+{
+    HeldRun &held = heldRun(run.rawFont());
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const qsizetype count = std::min(glyphs.size(), positions.size());
+    held.glyphs.append(glyphs.first(count));
+    held.positions.reserve(held.positions.size() + count);
+    for (qsizetype i = 0; i < count; ++i)
+        held.positions.append(origin + positions[i]);
+}
+
 void PdfCanvas::usePoints()
 {
+    flush();
     if (!m_inFontUnits)
         return;
     m_painter.setTransform(m_points);
@@ -97,21 +137,33 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
         m_inFontUnits = true;
     }
     if (m_textStyle != style) {
+        flush();
         m_painter.setFont(m_theme.font(style));
         m_painter.setPen(style.color);
         m_textStyle = style;
     }
     const QPointF baseline = baselineLeft * double(PdfTheme::kUnitsPerPoint);
-    const PdfShapedLine *line = m_theme.keptLine(style, text);
-    if (!line)
-        line = m_theme.figureLine(style, text);
-    if (line) {
-        // The glyphs the theme shaped once, where the painter's own shaping would put them.
-        const QPointF origin = baseline - QPointF(0, line->ascent);
-        for (const QGlyphRun &run : line->runs)
-            m_painter.drawGlyphRun(origin, run);
+    // The glyphs the theme sets from the character map or keeps, placed where the painter's
+    // own drawText would put them.
+    m_figureGlyphs.clear();
+    m_figurePositions.clear();
+    QRawFont font;
+    if (m_theme.appendFigureGlyphs(style, text, baseline, font, m_figureGlyphs,
+                                   m_figurePositions)) {
+        HeldRun &held = heldRun(font);
+        held.glyphs.append(m_figureGlyphs);
+        held.positions.append(m_figurePositions);
         return;
     }
+    if (const PdfShapedLine *line = m_theme.keptLine(style, text)) {
+        const QPointF origin = baseline - QPointF(0, line->ascent);
+        for (const QGlyphRun &run : line->runs)
+            hold(run, origin);
+        return;
+    }
+    // A text met once (a bill's number) is shaped by the painter itself: a text layout would
+    // cost it four times as much.
+    flush();
     m_painter.drawText(baseline, text);
 }
 

@@ -250,6 +250,7 @@ void PdfDocument::paintPage(PdfCanvas &canvas, const Page &page) const
         else
             placement.element->paint(canvas, placement.topLeft, placement.width);
     }
+    canvas.flush();
 }
 
 QByteArray PdfDocument::toPdf(const QString &title) const

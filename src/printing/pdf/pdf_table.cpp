@@ -61,6 +61,11 @@ void PdfTable::addRow(const QStringList &texts)
 
 std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) const
 {
+    return widthsAt(theme, width);
+}
+
+const std::vector<double> &PdfTable::widthsAt(const PdfTheme &theme, double width) const
+{
     if (m_widthsFor == width)
         return m_widths;
     const double padding = 2 * m_style.cellPadding;
@@ -116,7 +121,7 @@ std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) 
     m_widths = widths;
     m_heights.assign(m_rows.size(), -1);
     m_headerHeight = m_header ? heightOf(*m_header, widths, theme) : 0;
-    return widths;
+    return m_widths;
 }
 
 double PdfTable::heightOf(const Row &row, const std::vector<double> &widths,
@@ -132,13 +137,13 @@ double PdfTable::heightOf(const Row &row, const std::vector<double> &widths,
 
 double PdfTable::headerHeight(const PdfTheme &theme, double width) const
 {
-    columnWidths(theme, width);
+    widthsAt(theme, width);
     return m_headerHeight;
 }
 
 double PdfTable::rowHeight(const PdfTheme &theme, double width, int row) const
 {
-    columnWidths(theme, width);
+    widthsAt(theme, width);
     double &height = m_heights[std::size_t(row)];
     if (height < 0)
         height = heightOf(m_rows[std::size_t(row)], m_widths, theme);
@@ -246,7 +251,7 @@ void PdfTable::paintRows(PdfCanvas &canvas, const QPointF &topLeft, double width
                          int count, bool withHeader) const
 {
     const PdfTheme &theme = canvas.theme();
-    const std::vector<double> widths = columnWidths(theme, width);
+    const std::vector<double> &widths = widthsAt(theme, width);
     const double tableWidth = std::accumulate(widths.begin(), widths.end(), 0.0);
     std::vector<double> edges{topLeft.y()};
     double y = topLeft.y();

@@ -93,6 +93,8 @@ private:
     using Row = std::vector<PdfText>;
     Row makeRow(const QStringList &texts, bool header) const;
     static QStringList textsOf(const Row &row);
+    // The widths at `width`, worked out once for it (a long table asks for every row).
+    const std::vector<double> &widthsAt(const PdfTheme &theme, double width) const;
     double heightOf(const Row &row, const std::vector<double> &widths, const PdfTheme &theme) const;
     void paintRow(PdfCanvas &canvas, const Row &row, const std::vector<double> &widths,
                   const QPointF &topLeft, double height, bool header) const;

@@ -72,10 +72,12 @@ double PdfText::naturalWidth(const PdfTheme &theme) const
         const QFontMetricsF &metrics = theme.metrics(m_style);
         double widest = 0;
         if (m_simple) { // one line
-            const PdfShapedLine *line = theme.figureLine(m_style, m_text);
-            if (!line)
-                line = theme.repeatedLine(m_style, m_text);
-            widest = line ? line->advance : metrics.horizontalAdvance(m_text);
+            if (const std::optional<double> figures = theme.figureAdvance(m_style, m_text))
+                widest = *figures;
+            else if (const PdfShapedLine *line = theme.repeatedLine(m_style, m_text))
+                widest = line->advance;
+            else
+                widest = metrics.horizontalAdvance(m_text);
         } else {
             for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
                 widest = std::max(widest, metrics.horizontalAdvance(paragraph));

@@ -34,7 +34,6 @@ struct PdfTheme::Entry
     // The figures the font sets alone and unkerned: each one's glyph and advance.
     std::optional<Figures> figures;
     QRawFont raw;
-    PdfShapedLine figureScratch;
 };
 
 struct PdfTheme::Cache
@@ -88,7 +87,7 @@ PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
     // Unhinted outlines: the widths measured here are the ones the PDF shows.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
-    return m_cache->entries.emplace(key, Entry{font, QFontMetricsF(font), {}, {}, {}, {}, {}})
+    return m_cache->entries.emplace(key, Entry{font, QFontMetricsF(font), {}, {}, {}, {}})
         .first->second;
 }
 
@@ -127,7 +126,7 @@ quint32 pairKey(char16_t a, char16_t b)
 }
 
 // A line as a painter shapes it: its glyphs and their places from the top left.
-QList<QGlyphRun> shapedRuns(const QString &text, const QFont &font, double *ascent)
+QList<QGlyphRun> shapeLine(const QString &text, const QFont &font, double *ascent)
 {
     QTextLayout layout(text, font);
     QTextOption option;
@@ -163,7 +162,7 @@ Figures plainFigures(const QFont &font, const QRawFont &raw)
     for (auto a = figures.glyphs.cbegin(); a != figures.glyphs.cend(); ++a) {
         for (auto b = figures.glyphs.cbegin(); b != figures.glyphs.cend(); ++b) {
             const QChar pair[] = {QChar{a.key()}, QChar{b.key()}};
-            const QList<QGlyphRun> runs = shapedRuns(QString(pair, 2), font, nullptr);
+            const QList<QGlyphRun> runs = shapeLine(QString(pair, 2), font, nullptr);
             const bool same =
                 runs.size() == 1 && runs.front().rawFont() == raw &&
                 runs.front().glyphIndexes() == QList<quint32>{a->first, b->first} &&
@@ -178,40 +177,59 @@ Figures plainFigures(const QFont &font, const QRawFont &raw)
 
 } // namespace
 
-const PdfShapedLine *PdfTheme::figureLine(const PdfTextStyle &style, const QString &text) const
+PdfTheme::Entry &PdfTheme::figureEntry(const PdfTextStyle &style) const
 {
     Entry &e = entry(style);
     if (!e.figures) {
         e.raw = QRawFont::fromFont(e.font);
         e.figures = e.raw.isValid() ? plainFigures(e.font, e.raw) : Figures();
     }
+    return e;
+}
+
+bool PdfTheme::setsAsFigures(const Entry &e, const QString &text)
+{
     if (e.figures->glyphs.isEmpty() || text.isEmpty())
-        return nullptr;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(text.size());
-    positions.reserve(text.size());
-    double x = 0;
+        return false;
     char16_t previous = 0;
     for (const QChar c : text) {
-        const auto it = e.figures->glyphs.constFind(c.unicode());
-        if (it == e.figures->glyphs.cend())
-            return nullptr;
+        if (!e.figures->glyphs.contains(c.unicode()))
+            return false;
         if (previous != 0 && e.figures->shapedPairs.contains(pairKey(previous, c.unicode())))
-            return nullptr;
+            return false;
         previous = c.unicode();
-        glyphs.append(it->first);
-        positions.append(QPointF(x, 0));
-        x += it->second;
     }
-    QGlyphRun run;
-    run.setRawFont(e.raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    e.figureScratch.runs = {run};
-    e.figureScratch.ascent = 0; // placed on the baseline
-    e.figureScratch.advance = x;
-    return &e.figureScratch;
+    return true;
+}
+
+std::optional<double> PdfTheme::figureAdvance(const PdfTextStyle &style, const QString &text) const
+{
+    const Entry &e = figureEntry(style);
+    if (!setsAsFigures(e, text))
+        return std::nullopt;
+    double x = 0;
+    for (const QChar c : text)
+        x += e.figures->glyphs.value(c.unicode()).second;
+    return x;
+}
+
+bool PdfTheme::appendFigureGlyphs(const PdfTextStyle &style, const QString &text,
+                                  const QPointF &baselineLeft, QRawFont &font,
+                                  QList<quint32> &glyphs, QList<QPointF> &positions) const
+{
+    const Entry &e = figureEntry(style);
+    if (!setsAsFigures(e, text))
+        return false;
+    // The sums the painter makes for a run of them drawn at the baseline point.
+    double x = 0;
+    for (const QChar c : text) {
+        const std::pair<quint32, double> glyph = e.figures->glyphs.value(c.unicode());
+        glyphs.append(glyph.first);
+        positions.append(baselineLeft + QPointF(x, 0));
+        x += glyph.second;
+    }
+    font = e.raw;
+    return true;
 }
 
 const PdfShapedLine *PdfTheme::repeatedLine(const PdfTextStyle &style, const QString &text) const
@@ -229,7 +247,7 @@ const PdfShapedLine *PdfTheme::repeatedLine(const PdfTextStyle &style, const QSt
         return nullptr;
     }
     PdfShapedLine shaped;
-    shaped.runs = shapedRuns(text, e.font, &shaped.ascent);
+    shaped.runs = shapeLine(text, e.font, &shaped.ascent);
     shaped.advance = e.metrics.horizontalAdvance(text);
     return &*e.lines.insert(text, std::move(shaped));
 }

@@ -6,10 +6,13 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace tarsin {
 
@@ -66,17 +69,26 @@ public:
     const PdfShapedLine *repeatedLine(const PdfTextStyle &style, const QString &text) const;
     // The kept line of the text, without noting it; null when it is not kept.
     const PdfShapedLine *keptLine(const PdfTextStyle &style, const QString &text) const;
-    // The line of a text made only of figures (digits, the rupee sign, ".", ",", "-", "/" and
-    // the space) when the style's font sets each of them as itself and kerns no two of them,
-    // as it does: its glyphs are then looked up one by one, with what shaping would give.
-    // Null for any other text. Good until the next call.
-    const PdfShapedLine *figureLine(const PdfTextStyle &style, const QString &text) const;
+    // A text made only of figures (digits, the rupee sign, ".", ",", "-", "/" and the space),
+    // when the style's font sets each of them as itself and kerns no two of them, as it does,
+    // is set glyph by glyph from the font's character map, with what shaping would give.
+    // Its advance; nothing for any other text.
+    std::optional<double> figureAdvance(const PdfTextStyle &style, const QString &text) const;
+    // Its glyphs placed from the baseline point, appended to the lists, and their font; false,
+    // appending nothing, for any other text.
+    bool appendFigureGlyphs(const PdfTextStyle &style, const QString &text,
+                            const QPointF &baselineLeft, QRawFont &font, QList<quint32> &glyphs,
+                            QList<QPointF> &positions) const;
 
 private:
     struct Cache;
     struct Entry;
     // The cache is the theme's scratch, filled as the document asks.
     Entry &entry(const PdfTextStyle &style) const;
+    // The entry's figures, found the first time they are asked for.
+    Entry &figureEntry(const PdfTextStyle &style) const;
+    // Whether the text is made only of the figures the entry sets glyph by glyph.
+    static bool setsAsFigures(const Entry &e, const QString &text);
 
     PdfFontFaces m_faces;
     bool m_embedded;
