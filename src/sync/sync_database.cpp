@@ -137,6 +137,9 @@ std::unique_ptr<SyncDatabase> SyncDatabase::open(const QString &path)
     // A first download writes the whole shop into the oplog and the data tables, whose pages
     // are read again for every row: the default 2 MiB cache would read them from the disk.
     db->execute(QStringLiteral("PRAGMA cache_size = -65536"));
+    // Each row the core writes into a data table fires our note of it, so the write keeps a
+    // statement journal; past 64 KiB SQLite would move it to a temporary file.
+    db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     db->transaction([&] {
         db->query(QStringLiteral("SELECT powersync_init()"));
         db->query(QStringLiteral("SELECT powersync_replace_schema(?)"),
