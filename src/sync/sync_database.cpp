@@ -240,9 +240,10 @@ nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
     // before it.
     query(QStringLiteral("PRAGMA synchronous = NORMAL"));
     query(QStringLiteral("PRAGMA wal_autocheckpoint = 16384"));
+    // Also after a batch that failed, and without throwing from the guard.
     const auto restore = qScopeGuard([this] {
-        query(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
-        query(QStringLiteral("PRAGMA synchronous = FULL"));
+        tarsin_sync_exec(m_db, "PRAGMA wal_autocheckpoint = 1000; PRAGMA synchronous = FULL",
+                         nullptr);
     });
     return transaction([&] {
         nlohmann::json all = nlohmann::json::array();
