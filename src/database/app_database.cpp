@@ -16,6 +16,10 @@ AppDatabase::AppDatabase(std::function<QString()> folder, QObject *parent)
     : QObject(parent)
     , m_folder(std::move(folder))
 {
+    // SQLite counts every allocation under a global mutex unless told so before its first
+    // use; nothing here reads the counts, and a big write allocates for every row.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     m_thread.setObjectName(QStringLiteral("database"));
     m_workerContext = new QObject;
     m_workerContext->moveToThread(&m_thread);

@@ -374,6 +374,10 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     // 64 MiB of pages instead of SQLite's 2: a year's indexes stay in memory, and a big
     // write (a pull from another device, an import) does not spill pages mid-transaction.
     connection->execute(QStringLiteral("PRAGMA cache_size=-65536;"));
+    // A write inside a transaction saves the pages it changes in a statement journal, which
+    // would otherwise go to a temporary file once past 64 KiB: a row of a table with several
+    // indexes and kept sums does, so every such row of a big write was written to the disk.
+    connection->execute(QStringLiteral("PRAGMA temp_store=MEMORY;"));
     const auto stored =
         std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
     const int version = static_cast<int>(stored);

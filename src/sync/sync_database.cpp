@@ -134,6 +134,12 @@ std::unique_ptr<SyncDatabase> SyncDatabase::open(const QString &path)
         db->fail(rc, QStringLiteral("open"));
     loadCore(db->m_db);
     db->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // A first download writes the whole shop into the oplog and the data tables, whose pages
+    // are read again for every row: the default 2 MiB cache would read them from the disk.
+    db->execute(QStringLiteral("PRAGMA cache_size = -65536"));
+    // Each row the core writes into a data table fires our note of it, so the write keeps a
+    // statement journal; past 64 KiB SQLite would move it to a temporary file.
+    db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     db->transaction([&] {
         db->query(QStringLiteral("SELECT powersync_init()"));
         db->query(QStringLiteral("SELECT powersync_replace_schema(?)"),
@@ -225,6 +231,20 @@ nlohmann::json SyncDatabase::control(const QString &command, const std::optional
 nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
                                           const std::function<bool()> &keepGoing)
 {
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
+    // What the lines write is the service's to send again: a power cut may lose the last
+    // batches (the log is written in order, so only a tail of them, and the core resumes from
+    // what it holds) but never leaves the file damaged. Without a flush to the disk at each
+    // batch, and a checkpoint only every 64 MiB of log, a first download waits far less for
+    // the disk. Every other write still reaches the disk when it commits, with these batches
+    // before it.
+    query(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    query(QStringLiteral("PRAGMA wal_autocheckpoint = 16384"));
+    // Also after a batch that failed, and without throwing from the guard.
+    const auto restore = qScopeGuard([this] {
+        tarsin_sync_exec(m_db, "PRAGMA wal_autocheckpoint = 1000; PRAGMA synchronous = FULL",
+                         nullptr);
+    });
     return transaction([&] {
         nlohmann::json all = nlohmann::json::array();
         for (const QByteArray &line : lines) {

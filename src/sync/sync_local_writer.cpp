@@ -97,15 +97,16 @@ SyncValues only(const SyncValues &values, const QStringList &columns)
     return out;
 }
 
-// SQL that holds, in an update trigger of the table, when no mirrored column but the derived
-// figures and the time changed; empty for a table without derived figures. The names come from
-// the constant tables.
-QString derivedChangeOnly(const QString &table)
+// The local columns whose change is a new version of the row: every mirrored one but the
+// row's own times and the derived figures (the bill's paid amount; of its status only
+// whether it is a draft counts). Empty for a table without derived figures. The names come
+// from the constant tables.
+QStringList versionedColumns(const QString &table)
 {
     const bool invoices = table == QLatin1String("invoices");
     if (!invoices && table != QLatin1String("items"))
         return {};
-    QStringList same = {QStringLiteral("OLD.deleted_at IS NEW.deleted_at")};
+    QStringList columns = {QStringLiteral("deleted_at")};
     for (const SyncColumn &column : mirroredColumns(remoteTableName(table))) {
         QString local = QString::fromLatin1(column.name);
         for (const auto &[l, r] : mirrorDateColumns(table)) {
@@ -114,10 +115,27 @@ QString derivedChangeOnly(const QString &table)
         }
         if (local.endsWith(QLatin1String("_ms")) || kInvoicePaymentState.contains(local))
             continue; // the row's own times, and the bill's paid amount and status
-        same << QStringLiteral("OLD.%1 IS NEW.%1").arg(local);
+        columns << local;
     }
     if (invoices)
-        same << QStringLiteral("(OLD.status = 'draft') IS (NEW.status = 'draft')");
+        columns << QStringLiteral("status");
+    return columns;
+}
+
+// SQL that holds, in an update trigger of the table, when no mirrored column but the derived
+// figures and the time changed; empty for a table without derived figures.
+QString derivedChangeOnly(const QString &table)
+{
+    const QStringList columns = versionedColumns(table);
+    if (columns.isEmpty())
+        return {};
+    QStringList same;
+    for (const QString &column : columns) {
+        if (column == QLatin1String("status"))
+            same << QStringLiteral("(OLD.status = 'draft') IS (NEW.status = 'draft')");
+        else
+            same << QStringLiteral("OLD.%1 IS NEW.%1").arg(column);
+    }
     return QLatin1Char('(') + same.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
@@ -221,14 +239,20 @@ void SyncLocalWriter::ensureChangeTracking()
             const QString name = QStringLiteral("sync_capture_") + table + QLatin1Char('_') +
                                  QString::fromLatin1(event).toLower();
             QString when = QStringLiteral("NEW.uuid <> '' AND ") + running;
+            QString on = QString::fromLatin1(event);
             if (update && !derivedOnly.isEmpty()) {
-                // Made before derived changes were told apart: replaced once.
+                // Made before derived changes were told apart, and before a write of the
+                // derived figures alone passed them by: replaced.
                 m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
                 when += QStringLiteral(" AND NOT ") + derivedOnly;
+                // A sale's stock updates name none of these columns, so the trigger is not
+                // even started for them: a statement that starts a trigger keeps a journal
+                // of every page it changes.
+                on += QStringLiteral(" OF ") + versionedColumns(table).join(QStringLiteral(", "));
             }
             m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
-                                 QStringLiteral(" AFTER ") + QString::fromLatin1(event) +
-                                 QStringLiteral(" ON ") + table + QStringLiteral(" WHEN ") + when +
+                                 QStringLiteral(" AFTER ") + on + QStringLiteral(" ON ") + table +
+                                 QStringLiteral(" WHEN ") + when +
                                  QStringLiteral(" BEGIN INSERT INTO sync_local_changes "
                                                 "(table_name, uuid) VALUES ('") +
                                  table + QStringLiteral("', NEW.uuid); END"));

@@ -327,6 +327,7 @@ PushBatch readNotedRows(Connection &c, std::int64_t afterSeq)
 struct PulledBatch
 {
     std::int64_t lastSeq = 0;
+    bool more = false; // notes of the same table are left after lastSeq
     std::shared_ptr<const std::set<QString>> refused; // uuids of set-aside uploads
     std::vector<std::pair<QString, std::shared_ptr<std::vector<SyncValues>>>> rows;
     std::vector<std::tuple<QString, QString, QString>> malformed; // sync table, id, why
@@ -431,13 +432,27 @@ PulledBatch readPulledRows(SyncDatabase &remote, const QString &table, std::int6
     PulledBatch batch;
     batch.refused = refusedRows(remote);
     const QString syncTable = remoteTableName(table);
-    const auto last = remote.queryOne(
-        QStringLiteral("SELECT max(seq) AS upto FROM (SELECT seq FROM sync_pulled_changes WHERE "
-                       "table_name = ? AND seq > ? AND seq <= ? ORDER BY seq LIMIT ?)"),
-        {syncTable, afterSeq, upToSeq, std::int64_t(kPullBatch)});
-    if (!last || isNull(last->value("upto")))
-        return batch;
-    batch.lastSeq = last->intValue("upto");
+    const auto nth = remote.queryOne(
+        QStringLiteral("SELECT seq FROM sync_pulled_changes WHERE table_name = ? AND seq > ? AND "
+                       "seq <= ? ORDER BY seq LIMIT 1 OFFSET ?"),
+        {syncTable, afterSeq, upToSeq, std::int64_t(kPullBatch - 1)});
+    if (nth) {
+        batch.lastSeq = nth->intValue("seq");
+        batch.more =
+            remote
+                .queryOne(QStringLiteral("SELECT 1 FROM sync_pulled_changes WHERE "
+                                         "table_name = ? AND seq > ? AND seq <= ? LIMIT 1"),
+                          {syncTable, batch.lastSeq, upToSeq})
+                .has_value();
+    } else {
+        const auto last = remote.queryOne(
+            QStringLiteral("SELECT max(seq) AS upto FROM sync_pulled_changes WHERE table_name = ? "
+                           "AND seq > ? AND seq <= ?"),
+            {syncTable, afterSeq, upToSeq});
+        if (!last || isNull(last->value("upto")))
+            return batch;
+        batch.lastSeq = last->intValue("upto");
+    }
     // One statement for the noted rows, not two per row: an initial download notes every row
     // of the shop.
     const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE table_name = "
@@ -783,38 +798,42 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
             return std::make_shared<PulledBatch>(readPulledRows(remote, table, afterSeq, upToSeq));
         });
     };
-    for (const QString &table : mirroredTables()) {
-        QFuture<std::shared_ptr<PulledBatch>> next = readNotes(table, 0);
-        while (self && m_running) {
-            QFuture<std::shared_ptr<PulledBatch>> reading = std::exchange(next, {});
-            std::shared_ptr<PulledBatch> batch = co_await reading;
-            reading = {};
-            if (!self)
-                co_return;
-            if (batch->lastSeq == 0)
-                break;
-            // The next notes are read from the sync file while these rows go into the book.
+    // The next notes, of this table or the next one, are read from the sync file while these
+    // rows go into the book; the reads need no parent in the book, only the writes do.
+    const QStringList &tables = mirroredTables();
+    QFuture<std::shared_ptr<PulledBatch>> next = readNotes(tables.first(), 0);
+    for (qsizetype i = 0; i < tables.size() && m_running;) {
+        const QString table = tables.at(i);
+        QFuture<std::shared_ptr<PulledBatch>> reading = std::exchange(next, {});
+        std::shared_ptr<PulledBatch> batch = co_await reading;
+        reading = {};
+        if (!self)
+            co_return;
+        if (batch->more)
             next = readNotes(table, batch->lastSeq);
-            m_refused = batch->refused;
-            if (!batch->malformed.empty()) {
-                std::vector<std::pair<QString, QString>> rows;
-                for (const auto &[syncTable, id, why] : batch->malformed) {
-                    logMalformed(syncTable, id, why);
-                    rows.emplace_back(id, why);
-                }
-                auto aside = setAsideReceived(std::move(rows), remoteTableName(table));
-                co_await aside;
-                if (!self)
-                    co_return;
+        else if (++i < tables.size())
+            next = readNotes(tables.at(i), 0);
+        if (batch->lastSeq == 0)
+            continue;
+        m_refused = batch->refused;
+        if (!batch->malformed.empty()) {
+            std::vector<std::pair<QString, QString>> rows;
+            for (const auto &[syncTable, id, why] : batch->malformed) {
+                logMalformed(syncTable, id, why);
+                rows.emplace_back(id, why);
             }
-            auto applying = applyRows(table, std::move(batch->rows.front().second));
-            co_await applying;
+            auto aside = setAsideReceived(std::move(rows), remoteTableName(table));
+            co_await aside;
             if (!self)
                 co_return;
         }
-        if (!self || !m_running)
+        auto applying = applyRows(table, std::move(batch->rows.front().second));
+        co_await applying;
+        if (!self)
             co_return;
     }
+    if (!m_running)
+        co_return;
     auto retry = retryDeferredRows();
     co_await retry;
     if (!self || !m_running)

@@ -36,6 +36,34 @@ TEST(SyncDatabase, CoreOwnsViewsAndUploadQueue)
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("tarsin.powersync.sqlite"))));
 }
 
+// The stream's batches are written without a flush to the disk; whatever else is written
+// afterwards (the upload queue) is flushed again, also after a batch the core refused.
+TEST(SyncDatabase, OnlyTheStreamsBatchesSkipTheFlushToDisk)
+{
+    test::TempAppFolder folder;
+    auto db = SyncEngine::openSyncDatabase(folder.path());
+    const auto pragma = [&](const char *name) {
+        return db->queryOne(QStringLiteral("PRAGMA ") + QLatin1String(name))->at(0);
+    };
+    EXPECT_EQ(pragma("synchronous"), SqlValue(std::int64_t(2)));
+    db->control(QStringLiteral("start"), QStringLiteral("{\"parameters\":{}}"));
+    const std::vector<std::vector<QByteArray>> feeds = {
+        {QByteArray(R"({"checkpoint":{"last_op_id":"1","buckets":[{"bucket":"org",)"
+                    R"("checksum":0,"priority":3,"count":0}]}})")},
+        {QByteArray("not a line of the stream")},
+    };
+    for (const auto &lines : feeds) {
+        SCOPED_TRACE(lines.front().toStdString());
+        try {
+            db->controlLines(lines);
+        } catch (const std::exception &) {
+            // A refused line fails the batch; the settings come back all the same.
+        }
+        EXPECT_EQ(pragma("synchronous"), SqlValue(std::int64_t(2)));
+        EXPECT_EQ(pragma("wal_autocheckpoint"), SqlValue(std::int64_t(1000)));
+    }
+}
+
 TEST(SyncDatabase, NoConnectionCanLoadExtensionsFromSql)
 {
     test::TempAppFolder folder;

@@ -1,9 +1,11 @@
 #include "database/tables/all_tables.h"
 #include "invoicing/invoicing_fixture.h"
 #include "money/payments_dao.h"
+#include "support/shop_book.h"
 #include "support/sync_service_stand_in.h"
 #include "support/sync_test_tokens.h"
 #include "support/temp_app_folder.h"
+#include "support/test_database.h"
 #include "sync/sync_database.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_local_writer.h"
@@ -90,6 +92,53 @@ TEST(MergeRules, Invoices)
 // The version order every device and the server share: the time, then the device id. A local
 // row not waiting to be pushed is a version the server has already seen, so the server's
 // newest replaces it unless the local time is later.
+// Which writes of an item or a bill are noted for the push: an edit is, a change of the
+// figures worked out on each device (stock, paid amount, paid or unpaid) is not.
+TEST(ChangeCapture, DerivedFiguresAloneAreNoNewVersion)
+{
+    test::TestDatabase database;
+    const auto [itemUuid, saleUuid] = database.run([](Connection &c) {
+        const test::ShopBook book = test::ShopBook::fill(c);
+        SyncLocalWriter(c).ensureChangeTracking();
+        return std::pair(
+            c.queryOne(QStringLiteral("SELECT uuid FROM items ORDER BY id LIMIT 1"))->text("uuid"),
+            c.queryOne(QStringLiteral("SELECT uuid FROM invoices WHERE id = ?"), {book.saleId})
+                ->text("uuid"));
+    });
+    struct Case
+    {
+        const char *write;
+        bool isItem;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"UPDATE items SET current_stock_milli = current_stock_milli - 1000 WHERE uuid = ?", true,
+         false},
+        {"UPDATE items SET current_stock_milli = 5, updated_at = updated_at + 1 WHERE uuid = ?",
+         true, false},
+        {"UPDATE items SET sale_price_paise = sale_price_paise + 100 WHERE uuid = ?", true, true},
+        {"UPDATE items SET deleted_at = 1 WHERE uuid = ?", true, true},
+        {"UPDATE invoices SET paid_paise = total_paise, status = 'paid' WHERE uuid = ?", false,
+         false},
+        {"UPDATE invoices SET status = 'draft' WHERE uuid = ?", false, true},
+        {"UPDATE invoices SET notes = 'delivered' WHERE uuid = ?", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        const QString uuid = c.isItem ? itemUuid : saleUuid;
+        const auto noted = database.run([&](Connection &connection) {
+            connection.execute(QStringLiteral("DELETE FROM sync_local_changes"));
+            connection.execute(QString::fromLatin1(c.write), {uuid});
+            return connection
+                .queryOne(QStringLiteral("SELECT count(*) AS n FROM "
+                                         "sync_local_changes WHERE uuid = ?"),
+                          {uuid})
+                ->intValue("n");
+        });
+        EXPECT_EQ(noted, c.noted ? 1 : 0);
+    }
+}
+
 TEST(MergeRules, VersionOrder)
 {
     struct Case
