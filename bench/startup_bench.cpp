@@ -2,7 +2,9 @@
 // read, on a book of 10,000 bills and on one of 1,000,000 (the same shape: parties, bills with
 // and without a party, payments on bills and on account), beside a bare QApplication that
 // shows one empty window and exits. Each start is a fresh process on the offscreen platform;
-// the medians of several starts are printed, with the growth from the small book to the big.
+// the medians of several starts are printed, with the growth from the small book to the big,
+// by wall time and by the processor time of each start (user and system, all its threads),
+// since on a loaded machine a start waits for a processor as much as it works.
 
 #include "database/app_database.h"
 #include "database/connection.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 #include "verdict.h"
@@ -95,10 +98,34 @@ void seed(const QString &folder, int invoices)
     db.close().waitForFinished();
 }
 
-double medianMillis(const QString &program, const QStringList &args, const QProcessEnvironment &env)
+// The processor time of every child waited for so far.
+double childrenCpuMillis()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto millis = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return millis(usage.ru_utime) + millis(usage.ru_stime);
+}
+
+struct Medians
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Medians medianMillis(const QString &program, const QStringList &args,
+                     const QProcessEnvironment &env)
 {
     std::vector<double> times;
+    std::vector<double> cpu;
     for (int run = 0; run < kRuns; ++run) {
+        const double cpuBefore = childrenCpuMillis();
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -113,11 +140,11 @@ double medianMillis(const QString &program, const QStringList &args, const QProc
             continue;
         }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(childrenCpuMillis() - cpuBefore);
     }
     if (times.empty())
-        return -1;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+        return {};
+    return {median(times), median(cpu)};
 }
 
 } // namespace
@@ -144,18 +171,24 @@ int main(int argc, char **argv)
                             environmentFor(home));
     };
     QTemporaryDir bareHome;
-    const double bare = medianMillis(QCoreApplication::applicationFilePath(),
-                                     {QStringLiteral("--bare")}, environmentFor(bareHome));
-    const double small = startOn(kSmall);
-    const double large = startOn(kLarge);
-    if (bare <= 0 || small <= 0 || large <= 0)
+    const Medians bare = medianMillis(QCoreApplication::applicationFilePath(),
+                                      {QStringLiteral("--bare")}, environmentFor(bareHome));
+    const Medians small = startOn(kSmall);
+    const Medians large = startOn(kLarge);
+    if (bare.wall <= 0 || small.wall <= 0 || large.wall <= 0)
         return 1;
-    std::printf("bare window:              %8.1f ms (median of %d)\n", bare, kRuns);
-    std::printf("tarsin, %9d bills: %8.1f ms (median of %d)\n", kSmall, small, kRuns);
-    std::printf("tarsin, %9d bills: %8.1f ms (median of %d)\n", kLarge, large, kRuns);
+    const auto print = [](const char *what, const Medians &m) {
+        std::printf("%-26s %8.1f ms wall, %8.1f ms processor (medians of %d)\n", what, m.wall,
+                    m.cpu, kRuns);
+    };
+    print("bare window:", bare);
+    print("tarsin, 10,000 bills:", small);
+    print("tarsin, 1,000,000 bills:", large);
     bench::printFigureHeading("medians, ms");
-    bench::printRatio("start to the first painted window", small, bare, 3);
-    bench::printRatio("start at 1,000,000 bills beside 10,000", large, small, 1.5);
+    bench::printRatio("start to the first painted window", small.wall, bare.wall, 3);
+    bench::printRatio("start at 1,000,000 bills beside 10,000", large.wall, small.wall, 1.5);
+    bench::printRatio("processor: start beside a bare window", small.cpu, bare.cpu, 3);
+    bench::printRatio("processor: 1,000,000 bills beside 10,000", large.cpu, small.cpu, 1.5);
     if (g_failedStarts > 0) {
         std::printf("%d starts failed\n", g_failedStarts);
         return 1;

@@ -9,10 +9,13 @@
 #include "passcode/passcode_store.h"
 #include "passcode/ui/lock_screen.h"
 #include "passcode/ui/pin_dots.h"
+#include "platform/secure_store.h"
 #include "platform/system_color_scheme.h"
 #include "safety/auto_backup.h"
 #include "shared/clock.h"
+#include "shared/secure_store_provider.h"
 #include "shared/ui/app_theme.h"
+#include "sync/sync_auth.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -347,3 +350,31 @@ TEST(ShellTest, ThemeToggleFromSystemGivesDarkThenLight)
     EXPECT_TRUE(spinUntil([&] { return !root.backupHost().isWorking(); }));
     AppRoot::applyTheme(lightAppTheme());
 }
+
+namespace {
+
+// Reading the secure store loads the keyring's libraries and asks D-Bus; the first frame must
+// not wait for it, and the resume must still run once the window is up.
+TEST(ShellTest, SyncResumeReadsTheSecureStoreOnlyAfterTheFirstFrame)
+{
+    test::AppFixture app;
+    app.container().addOverride(secureStoreProvider.overrideWith(
+        [](ProviderContainer &) { return std::make_unique<InMemorySecureStore>(); }));
+    app.createProfile();
+    SystemColorScheme system;
+    AppRoot root(app.container(), system);
+    bool painted = false;
+    QObject::connect(&root.window(), &MainWindow::firstFramePainted, &root, [&] {
+        painted = true;
+        EXPECT_FALSE(app.container().exists(syncSessionStoreProvider));
+    });
+    QTest::qWait(20);
+    EXPECT_FALSE(app.container().exists(syncSessionStoreProvider));
+    root.window().show();
+    ASSERT_TRUE(spinUntil([&] { return painted; }));
+    EXPECT_TRUE(spinUntil([&] { return app.container().exists(syncSessionStoreProvider); }));
+    EXPECT_TRUE(spinUntil([&] { return !root.backupHost().isWorking(); }));
+    AppRoot::applyTheme(lightAppTheme());
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace tarsin {
 
@@ -41,8 +42,17 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
             [host = m_backupHost] { host->startupCheck(); });
     connect(m_window.get(), &MainWindow::firstFramePainted, this,
             [window = m_window.get()] { showRestoreUndoneNotice(window); });
-    // Not awaited: it logs its own outcome and checks that this view still exists.
-    resumeSyncOnStartup(container, this, m_subscriptions);
+    // After the first frame: reading the secure store loads the keyring's libraries and asks
+    // D-Bus, which the first frame must not wait for. Queued, so a quit asked for at the first
+    // frame goes before it; the resume only reads until it has a session. Not awaited: it logs
+    // its own outcome and checks that this view still exists.
+    connect(
+        m_window.get(), &MainWindow::firstFramePainted, this,
+        [this] {
+            QTimer::singleShot(0, this,
+                               [this] { resumeSyncOnStartup(m_container, this, m_subscriptions); });
+        },
+        Qt::SingleShotConnection);
 }
 
 AppRoot::~AppRoot() = default;

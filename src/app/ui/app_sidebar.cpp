@@ -169,6 +169,13 @@ void AppSidebar::refreshLook()
         item->setProperty("selected", selected);
         item->setProperty("collapsed", m_collapsed);
         const QColor colour = selected ? scheme.onPrimaryContainer : scheme.onSurfaceVariant;
+        // Drawing the icon and restyling the button are the costly part of a page change, and
+        // most entries look as they did.
+        const QString look =
+            colour.name(QColor::HexArgb) + (selected ? u'S' : u'-') + (m_collapsed ? u'C' : u'-');
+        if (item->property("drawnLook").toString() == look)
+            continue;
+        item->setProperty("drawnLook", look);
         item->setIcon(appIcon(item->property("iconName").toString(), colour, selected));
         // Collapsed, the icon stands alone and the label becomes its tooltip.
         const QString label = item->property("label").toString();

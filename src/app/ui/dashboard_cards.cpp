@@ -91,11 +91,17 @@ void KpiCard::refreshColours()
 {
     const ColorScheme &scheme = appThemeOf(palette()).scheme;
     const QColor iconColour = m_accent.value_or(scheme.onSurfaceVariant);
+    const QColor valueColour = m_accent.value_or(scheme.onSurface);
+    QString look = m_iconName + QLatin1Char(' ') + iconColour.name(QColor::HexArgb) +
+                   QLatin1Char(' ') + scheme.onSurfaceVariant.name(QColor::HexArgb) +
+                   QLatin1Char(' ') + valueColour.name(QColor::HexArgb);
+    if (look == m_drawnLook)
+        return;
+    m_drawnLook = std::move(look);
     m_icon->setPixmap(iconPixmap(m_iconName, iconColour, 20));
     m_chevron->setPixmap(iconPixmap(QStringLiteral("chevronRight"), scheme.onSurfaceVariant, 18));
     // A sheet, not the palette: the application's sheet would outrank a palette colour.
-    m_value->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(m_accent.value_or(scheme.onSurface))));
+    m_value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(valueColour)));
 }
 
 // The figure keeps its size until it would not fit the card, then shrinks to fit.

@@ -55,6 +55,9 @@ private:
     QString m_iconName;
     std::optional<QColor> m_accent;
     bool m_isTappable = false;
+    // What the icons and the figure's colour were last drawn from: every live update sets the
+    // figures again, and drawing the icons and restyling the figure cost more than the rest.
+    QString m_drawnLook;
 };
 
 // The cards in n columns (4 from 860 px, 2 from 520 px, else 1), 16 px apart both ways.

@@ -179,6 +179,7 @@ DashboardScreen::DashboardScreen(ProviderContainer &container, QWidget *parent)
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, &DashboardScreen::newInvoice);
 
+    connect(m_summary, &ProviderWatchBase::changed, this, [this] { m_listsStale = true; });
     for (ProviderWatchBase *watch : std::initializer_list<ProviderWatchBase *>{
              m_profile, m_summary, m_expenses, m_cashBank, m_expiring, m_expired})
         connect(watch, &ProviderWatchBase::changed, this, &DashboardScreen::render);
@@ -209,8 +210,11 @@ void DashboardScreen::render()
     }
     fillHeader(**profile);
     fillCards(*summary);
-    fillRecent(*summary);
-    fillLowStock(*summary);
+    if (m_listsStale) {
+        m_listsStale = false;
+        fillRecent(*summary);
+        fillLowStock(*summary);
+    }
     placeSections();
     m_states->setCurrentIndex(2);
 }
@@ -353,6 +357,13 @@ void DashboardScreen::showEvent(QShowEvent *event)
     // Ctrl+N works at once, before anything is clicked.
     if (!focusWidget() || !isAncestorOf(focusWidget()))
         setFocus(Qt::OtherFocusReason);
+}
+
+void DashboardScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_listsStale = true;
 }
 
 bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)

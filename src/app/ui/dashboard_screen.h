@@ -41,6 +41,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -71,6 +72,9 @@ private:
     QBoxLayout *m_sections;
     DashboardSectionCard *m_recent;
     DashboardSectionCard *m_lowStock;
+    // The two lists are made again only from a new summary or a new palette, not on every
+    // figure that arrives: at start-up the figures come one by one.
+    bool m_listsStale = true;
 };
 
 // The home page for "/home"; nothing for any other route.

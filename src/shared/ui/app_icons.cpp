@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QIconEngine>
+#include <QList>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+
+#include <memory>
 
 namespace tarsin {
 
@@ -136,24 +139,35 @@ public:
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
-        QSvgRenderer renderer(m_svg);
-        renderer.render(painter, rect);
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_svg);
+        m_renderer->render(painter, rect);
     }
+    // Every repaint of a button or label asks again; the drawing depends on the size alone.
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
         QPixmap pixmap(size);
         if (size.isEmpty()) // a button squeezed to nothing asks for one; there is nothing to draw
             return pixmap;
+        for (const QPixmap &drawn : std::as_const(m_drawn)) {
+            if (drawn.size() == size)
+                return drawn;
+        }
         pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        }
+        m_drawn.append(pixmap);
         return pixmap;
     }
     QIconEngine *clone() const override { return new SvgIconEngine(m_svg); }
 
 private:
     QByteArray m_svg;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QList<QPixmap> m_drawn; // one per size asked for, a handful at most
 };
 
 } // namespace
