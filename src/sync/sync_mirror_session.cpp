@@ -485,6 +485,17 @@ void logMalformed(const QString &syncTable, const QString &id, const QString &wh
            id + QStringLiteral(" — ") + why);
 }
 
+// A batch's malformed rows, each logged, as the rows to set aside (id, why).
+std::vector<std::pair<QString, QString>> loggedMalformedRows(const PulledBatch &batch)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto &[syncTable, id, why] : batch.malformed) {
+        logMalformed(syncTable, id, why);
+        rows.emplace_back(id, why);
+    }
+    return rows;
+}
+
 } // namespace
 
 SyncMirrorSession::SyncMirrorSession(AppDatabase &local, SyncDatabase &remote, QString orgId,
@@ -817,12 +828,7 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
             continue;
         m_refused = batch->refused;
         if (!batch->malformed.empty()) {
-            std::vector<std::pair<QString, QString>> rows;
-            for (const auto &[syncTable, id, why] : batch->malformed) {
-                logMalformed(syncTable, id, why);
-                rows.emplace_back(id, why);
-            }
-            auto aside = setAsideReceived(std::move(rows), remoteTableName(table));
+            auto aside = setAsideReceived(loggedMalformedRows(*batch), remoteTableName(table));
             co_await aside;
             if (!self)
                 co_return;
@@ -873,12 +879,8 @@ QCoro::Task<void> SyncMirrorSession::pullAllTables()
             next = readTable(wanted.at(i + 1));
         m_refused = batch->refused;
         if (!batch->malformed.empty()) {
-            std::vector<std::pair<QString, QString>> rows;
-            for (const auto &[syncTable, id, why] : batch->malformed) {
-                logMalformed(syncTable, id, why);
-                rows.emplace_back(id, why);
-            }
-            auto aside = setAsideReceived(std::move(rows), remoteTableName(wanted.at(i)));
+            auto aside =
+                setAsideReceived(loggedMalformedRows(*batch), remoteTableName(wanted.at(i)));
             co_await aside;
             if (!self)
                 co_return;
