@@ -46,11 +46,13 @@ struct Reference
 
 // tarsin_new_uuid_v7(): a new version-7 uuid per call, so one statement can give every row its
 // own. The random bytes come from the secure source a few kilobytes at a time: drawn per uuid,
-// the rewrite of a large table waited on the system once for every row.
+// the rewrite of a large table waited on the system once for every row. The clock is read once
+// per pool too: a pool lasts well under a millisecond of a fill, and its rows may share it.
 struct UuidSource
 {
     std::array<std::uint8_t, 4000> pool{};
     std::size_t used = 4000;
+    std::uint64_t millis = 0;
 };
 
 void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
@@ -59,8 +61,9 @@ void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
     if (source->used + 10 > source->pool.size()) {
         fillSecureRandom(source->pool.data(), source->pool.size());
         source->used = 0;
+        source->millis = static_cast<std::uint64_t>(nowUtcMillis());
     }
-    const auto millis = static_cast<std::uint64_t>(nowUtcMillis());
+    const std::uint64_t millis = source->millis;
     std::uint8_t bytes[16];
     for (int i = 0; i < 6; ++i)
         bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
@@ -351,19 +354,16 @@ void makeLiveInvoiceNumbersUnique(Connection &connection)
     if (!hasAll(readTableColumns(connection, QStringLiteral("invoices")),
                 {u"invoice_number", u"invoice_type", u"deleted_at"}))
         return;
-    // The unique index finds duplicates with its own sort: nearly every shop has none and
-    // keeps the index, and only one with duplicates pays for ranking every bill first.
-    for (const IndexDefinition &index : schemaIndexes()) {
-        if (qstrcmp(index.name, "idx_invoices_number_live") != 0)
-            continue;
-        try {
-            connection.transaction([&] { connection.execute(createIndexSql(index)); });
-            return;
-        } catch (const DatabaseError &error) {
-            if (!error.isUniqueViolation())
-                throw;
-        }
-    }
+    // Nearly every shop has no duplicate, so one sort that only looks for one comes before
+    // ranking every bill. The unique index itself is made with the others after the bills' uuid
+    // fill, which copies a large table and would otherwise have to make it a second time. The
+    // test stands for the index's own: live rows only, and NULLs never equal.
+    const SqlValue duplicated = connection.queryValue(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM invoices WHERE deleted_at IS NULL AND invoice_number IS NOT "
+        "NULL AND invoice_type IS NOT NULL GROUP BY invoice_number, invoice_type "
+        "HAVING count(*) > 1)"));
+    if (std::get<std::int64_t>(duplicated) == 0)
+        return;
     renameDuplicateInvoiceNumbers(connection);
 }
 
