@@ -354,16 +354,19 @@ void makeLiveInvoiceNumbersUnique(Connection &connection)
     if (!hasAll(readTableColumns(connection, QStringLiteral("invoices")),
                 {u"invoice_number", u"invoice_type", u"deleted_at"}))
         return;
-    // Nearly every shop has no duplicate, so one sort that only looks for one comes before
-    // ranking every bill. The unique index itself is made with the others after the bills' uuid
-    // fill, which copies a large table and would otherwise have to make it a second time. The
-    // test stands for the index's own: live rows only, and NULLs never equal.
-    const SqlValue duplicated = connection.queryValue(QStringLiteral(
-        "SELECT EXISTS (SELECT 1 FROM invoices WHERE deleted_at IS NULL AND invoice_number IS NOT "
-        "NULL AND invoice_type IS NOT NULL GROUP BY invoice_number, invoice_type "
-        "HAVING count(*) > 1)"));
-    if (std::get<std::int64_t>(duplicated) == 0)
-        return;
+    // The unique index finds duplicates with its own sort: nearly every shop has none and
+    // keeps the index, and only one with duplicates pays for ranking every bill first.
+    for (const IndexDefinition &index : schemaIndexes()) {
+        if (qstrcmp(index.name, "idx_invoices_number_live") != 0)
+            continue;
+        try {
+            connection.transaction([&] { connection.execute(createIndexSql(index)); });
+            return;
+        } catch (const DatabaseError &error) {
+            if (!error.isUniqueViolation())
+                throw;
+        }
+    }
     renameDuplicateInvoiceNumbers(connection);
 }
 

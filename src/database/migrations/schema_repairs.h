@@ -41,8 +41,8 @@ void backfillForeignUuid(Connection &connection, const QString &childTable, cons
 
 // Live invoices sharing a number and type: the newest keeps it, the others get "-DUP" k.
 void renameDuplicateInvoiceNumbers(Connection &connection);
-// renameDuplicateInvoiceNumbers when there are duplicates; the unique index of live numbers is
-// left to the invoice indexes, made later.
+// renameDuplicateInvoiceNumbers when there are duplicates; otherwise makes the unique index of
+// live numbers at once, which tells.
 void makeLiveInvoiceNumbersUnique(Connection &connection);
 // Per-year counters from the highest sales and credit-note numbers in use.
 void seedDocumentCountersFromInvoices(Connection &connection);
