@@ -46,11 +46,13 @@ struct Reference
 
 // tarsin_new_uuid_v7(): a new version-7 uuid per call, so one statement can give every row its
 // own. The random bytes come from the secure source a few kilobytes at a time: drawn per uuid,
-// the rewrite of a large table waited on the system once for every row.
+// the rewrite of a large table waited on the system once for every row. The clock is read once
+// per pool too: a pool lasts well under a millisecond of a fill, and its rows may share it.
 struct UuidSource
 {
     std::array<std::uint8_t, 4000> pool{};
     std::size_t used = 4000;
+    std::uint64_t millis = 0;
 };
 
 void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
@@ -59,8 +61,9 @@ void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
     if (source->used + 10 > source->pool.size()) {
         fillSecureRandom(source->pool.data(), source->pool.size());
         source->used = 0;
+        source->millis = static_cast<std::uint64_t>(nowUtcMillis());
     }
-    const auto millis = static_cast<std::uint64_t>(nowUtcMillis());
+    const std::uint64_t millis = source->millis;
     std::uint8_t bytes[16];
     for (int i = 0; i < 6; ++i)
         bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
