@@ -317,5 +317,24 @@ TEST(ReportPdf, BillNumbersAndAmountsStayWholeOnTheirLines)
         << qPrintable(text);
 }
 
+// Twelve columns of crores cannot all be whole on one page: they keep their shares and wrap,
+// rather than pushing the last columns off the page.
+TEST(ReportPdf, ColumnsTooWideForThePageKeepTheirShares)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Wide");
+    ReportRow row;
+    for (int i = 1; i <= 12; ++i) {
+        table.columns.push_back({QStringLiteral("Col%1").arg(i), ReportColumnType::moneyPaise});
+        row.cells.push_back(std::int64_t{503'784'110'400'00});
+    }
+    table.rows = {row};
+    const QByteArray pdf = buildReportPdf(table, ReportPdfHeader{}, loadInvoiceFonts());
+    ASSERT_EQ(test::pdfPageSizes(pdf), (QList<QSizeF>{QSizeF(842, 595)}));
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(test::containsInOrder(text, {"Col1", "Col11", "Col12"})) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("₹5,03,78,41,10,400.00"))) << qPrintable(text);
+}
+
 } // namespace
 } // namespace tarsin
