@@ -38,6 +38,69 @@ std::vector<PdfTableColumn> pdfColumns(const ReportTable &table)
     return columns;
 }
 
+// Every column at least as wide as its widest unbreakable text, so that a bill number, a date
+// or an amount never breaks over two lines; the width left goes to the text columns, first up
+// to their texts' widths on one line, then in equal shares, and their words wrap at spaces.
+// The totals row counts with the body, so that the two tables line up. When even those least
+// widths overflow the page, the plain shares are kept: a wrapped cell beats a clipped one.
+void fitColumns(const ReportTable &table, PdfTable &rows, PdfTable *totals, const PdfTheme &theme,
+                double width)
+{
+    std::vector<PdfTableColumn> measured;
+    for (const ReportColumn &column : table.columns) {
+        measured.push_back(column.type == ReportColumnType::text
+                               ? PdfTableColumn::natural(PdfCellAlign::Left)
+                               : PdfTableColumn::whole(column.isNumeric() ? PdfCellAlign::Right
+                                                                          : PdfCellAlign::Left));
+    }
+    rows.setColumns(measured);
+    std::vector<PdfColumnExtent> extents = rows.columnExtents(theme);
+    if (totals) {
+        totals->setColumns(measured);
+        const std::vector<PdfColumnExtent> more = totals->columnExtents(theme);
+        for (std::size_t i = 0; i < extents.size(); ++i) {
+            extents[i].least = std::max(extents[i].least, more[i].least);
+            extents[i].natural = std::max(extents[i].natural, more[i].natural);
+        }
+    }
+    double free = width;
+    double wanted = 0;
+    int textColumns = 0;
+    std::vector<double> widths(extents.size());
+    for (std::size_t i = 0; i < extents.size(); ++i) {
+        // A little room over the measure, so that rounding in the line breaker never wraps.
+        widths[i] = extents[i].least + 0.5;
+        free -= widths[i];
+        if (table.columns[i].type == ReportColumnType::text) {
+            wanted += std::max(0.0, extents[i].natural - widths[i]);
+            ++textColumns;
+        }
+    }
+    if (free < 0) {
+        rows.setColumns(pdfColumns(table));
+        if (totals)
+            totals->setColumns(pdfColumns(table));
+        return;
+    }
+    const double given = std::min(free, wanted);
+    const double left = free - given;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const bool isText = table.columns[i].type == ReportColumnType::text;
+        if (isText && wanted > 0)
+            widths[i] += std::max(0.0, extents[i].natural - widths[i]) * given / wanted;
+        if (textColumns == 0)
+            widths[i] += left / double(widths.size());
+        else if (isText)
+            widths[i] += left / textColumns;
+    }
+    std::vector<PdfTableColumn> fixed;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        fixed.push_back(PdfTableColumn::fixed(widths[i], measured[i].align));
+    rows.setColumns(fixed);
+    if (totals)
+        totals->setColumns(fixed);
+}
+
 } // namespace
 
 QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &header,
@@ -75,6 +138,7 @@ QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &heade
         rows->addRow(pdfCells(table, row, false));
     body.push_back(rows);
 
+    std::shared_ptr<PdfTable> totals;
     if (table.totals) {
         // A table of its own whose heading row is the totals row, bold under a black rule.
         body.push_back(std::make_shared<PdfRule>(0.8, 0.8));
@@ -82,10 +146,14 @@ QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &heade
         totalsStyle.headerBottomLine.reset();
         totalsStyle.rowBottomLine.reset();
         totalsStyle.headerText = bold9;
-        auto totals = std::make_shared<PdfTable>(pdfColumns(table), totalsStyle);
+        totals = std::make_shared<PdfTable>(pdfColumns(table), totalsStyle);
         totals->setHeader(pdfCells(table, *table.totals, true));
         body.push_back(totals);
     }
+    const PdfPageGeometry geometry{QSizeF(841.89, 595.28),
+                                   QMarginsF(kMargin, kMargin, kMargin, kMargin)};
+    fitColumns(table, *rows, totals.get(), document.theme(),
+               geometry.size.width() - geometry.margins.left() - geometry.margins.right());
     const QString printed = QStringLiteral("Printed ") +
                             formatIstDateTime(header.printedAtMillis.value_or(nowUtcMillis())) +
                             QStringLiteral(" IST");
@@ -102,9 +170,7 @@ QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &heade
                         std::make_shared<PdfRule>(0.5, 0.5, QColor(0xBD, 0xBD, 0xBD)),
                         std::make_shared<PdfSpace>(3), row});
     };
-    document.addPageSet(
-        PdfPageGeometry{QSizeF(841.89, 595.28), QMarginsF(kMargin, kMargin, kMargin, kMargin)},
-        std::move(body), footer);
+    document.addPageSet(geometry, std::move(body), footer);
     return document.toPdf(table.title);
 }
 

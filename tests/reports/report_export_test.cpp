@@ -277,5 +277,64 @@ TEST(ReportPdf, WithoutAProfileTheShopBlockReadsTarsinAlone)
     EXPECT_FALSE(text.contains(QStringLiteral("GSTIN")));
 }
 
+// The register's eleven columns, shared out evenly, once left about 70 points to each: a bill
+// number of the form "INV2024-25/30039" and a total in the hundreds of crores broke in two.
+TEST(ReportPdf, BillNumbersAndAmountsStayWholeOnTheirLines)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Sale register");
+    table.note = QStringLiteral("01/04/2024 to 31/03/2025");
+    for (const char *label : {"No.", "Type", "Party", "Status"})
+        table.columns.push_back({QString::fromUtf8(label), ReportColumnType::text});
+    table.columns.insert(table.columns.begin() + 1,
+                         {QStringLiteral("Date"), ReportColumnType::date});
+    for (const char *label : {"Taxable", "Tax", "Total", "Received", "Balance"})
+        table.columns.insert(table.columns.end() - 1,
+                             {QString::fromUtf8(label), ReportColumnType::moneyPaise});
+    const std::int64_t big = 503'784'110'400; // ₹5,03,78,41,104.00
+    const QString partyName =
+        QStringLiteral("Sri Venkateshwara Agencies and General Wholesale Merchants Pvt Ltd");
+    table.rows = {ReportRow{{QStringLiteral("INV2024-25/30039"), istMidnightMillis(2025, 3, 1),
+                             QStringLiteral("Sale"), partyName, big, big, big, big, big,
+                             QStringLiteral("Unpaid")},
+                            {}},
+                  ReportRow{{QStringLiteral("INV2024-25/30040"), istMidnightMillis(2025, 3, 2),
+                             QStringLiteral("Sale"), QStringLiteral("Cash"), std::int64_t{100},
+                             std::int64_t{18}, std::int64_t{118}, std::int64_t{118},
+                             std::int64_t{0}, QStringLiteral("Paid")},
+                            {}}};
+    table.totals = ReportRow{{{}, {}, {}, {}, big * 2, big * 2, big * 2, big * 2, big * 2, {}}, {}};
+    const QByteArray pdf = buildReportPdf(table, ReportPdfHeader{}, loadInvoiceFonts());
+    ASSERT_EQ(test::pdfPageSizes(pdf).size(), 1);
+    const QString text = test::pdfText(pdf);
+    for (const char *whole : {"INV2024-25/30039", "INV2024-25/30040", "₹5,03,78,41,104.00",
+                              "₹10,07,56,82,208.00", "01/03/2025", "Received"}) {
+        SCOPED_TRACE(whole);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(whole))) << qPrintable(text);
+    }
+    // The party's name takes the width left and wraps at its spaces.
+    EXPECT_TRUE(test::containsInOrder(text, {"Sri", "Venkateshwara", "Merchants Pvt Ltd"}))
+        << qPrintable(text);
+}
+
+// Twelve columns of crores cannot all be whole on one page: they keep their shares and wrap,
+// rather than pushing the last columns off the page.
+TEST(ReportPdf, ColumnsTooWideForThePageKeepTheirShares)
+{
+    ReportTable table;
+    table.title = QStringLiteral("Wide");
+    ReportRow row;
+    for (int i = 1; i <= 12; ++i) {
+        table.columns.push_back({QStringLiteral("Col%1").arg(i), ReportColumnType::moneyPaise});
+        row.cells.push_back(std::int64_t{503'784'110'400'00});
+    }
+    table.rows = {row};
+    const QByteArray pdf = buildReportPdf(table, ReportPdfHeader{}, loadInvoiceFonts());
+    ASSERT_EQ(test::pdfPageSizes(pdf), (QList<QSizeF>{QSizeF(842, 595)}));
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(test::containsInOrder(text, {"Col1", "Col11", "Col12"})) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("₹5,03,78,41,10,400.00"))) << qPrintable(text);
+}
+
 } // namespace
 } // namespace tarsin

@@ -12,6 +12,16 @@ namespace {
 // The least a flexible column keeps when the other columns are wide.
 constexpr double kMinimumFlexText = 40;
 
+// A cell of one word (a bill number, an amount, a date) is as wide as its whole text, which
+// is already measured (from the character map for figures): no second measure a cell.
+double widestWordOf(const PdfText &cell, const PdfTheme &theme)
+{
+    const QString &text = cell.text();
+    const bool oneWord =
+        std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    return oneWord ? cell.naturalWidth(theme) : cell.widestWordWidth(theme);
+}
+
 Qt::Alignment textAlignment(PdfCellAlign align, bool header)
 {
     switch (align) {
@@ -57,6 +67,38 @@ void PdfTable::addRow(const QStringList &texts)
 {
     m_rows.push_back(makeRow(texts, false));
     m_widthsFor = -1;
+}
+
+void PdfTable::setColumns(std::vector<PdfTableColumn> columns)
+{
+    m_columns = std::move(columns);
+    m_widthsFor = -1;
+}
+
+std::vector<PdfColumnExtent> PdfTable::columnExtents(const PdfTheme &theme) const
+{
+    const double padding = 2 * m_style.cellPadding;
+    std::vector<PdfColumnExtent> extents(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const PdfTableColumn &column = m_columns[i];
+        if (column.sizing == PdfTableColumn::Sizing::Fixed) {
+            extents[i] = {column.value, column.value};
+            continue;
+        }
+        double widestData = 0;
+        double widestWord = 0;
+        for (const Row &row : m_rows) {
+            widestData = std::max(widestData, row[i].naturalWidth(theme));
+            if (!column.keepsWhole)
+                widestWord = std::max(widestWord, widestWordOf(row[i], theme));
+        }
+        const double heading = m_header ? (*m_header)[i].naturalWidth(theme) : 0;
+        const double headingWord = m_header ? (*m_header)[i].widestWordWidth(theme) : 0;
+        extents[i].natural = std::max(widestData, heading) + padding;
+        extents[i].least =
+            std::max(column.keepsWhole ? widestData : widestWord, headingWord) + padding;
+    }
+    return extents;
 }
 
 std::vector<double> PdfTable::columnWidths(const PdfTheme &theme, double width) const

@@ -47,6 +47,14 @@ struct PdfTableColumn
     }
 };
 
+// How narrow a column may be and how wide it would like to be, padding included.
+struct PdfColumnExtent
+{
+    double least = 0;   // its widest unbreakable text: the heading's or a cell's widest word,
+                        // a whole column's widest cell
+    double natural = 0; // its widest text on one line
+};
+
 struct PdfTableStyle
 {
     double cellPadding = 5;
@@ -68,6 +76,12 @@ public:
     // One text per column; a short list leaves the last cells empty.
     void setHeader(const QStringList &texts);
     void addRow(const QStringList &texts);
+    // New sizings for the same columns, so that a caller can set the widths it worked out
+    // from the texts (and from those of a table that has to line up under this one).
+    void setColumns(std::vector<PdfTableColumn> columns);
+
+    // Each column's extent over its heading and rows; a fixed column's is its width.
+    std::vector<PdfColumnExtent> columnExtents(const PdfTheme &theme) const;
 
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return int(m_columns.size()); }
