@@ -981,10 +981,11 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
         auto &deferred = m_deferred[localTable];
         for (const QString &uuid : result.settled)
             deferred.erase(uuid);
-        for (const SyncValues &row : result.deferred) {
+        // Moved, not copied: a slice may defer thousands of rows, and this runs on the UI thread.
+        for (SyncValues &row : result.deferred) {
             const QString uuid = textOf(findValue(row, "uuid"));
             if (!uuid.isEmpty())
-                deferred[uuid] = row;
+                deferred[uuid] = std::move(row);
         }
         if (deferred.empty())
             m_deferred.erase(localTable);
