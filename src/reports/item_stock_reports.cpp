@@ -74,23 +74,6 @@ std::int64_t stockValuePaise(std::int64_t quantityMilli, std::int64_t pricePaise
     return (quantityMilli * pricePaise + 500) / 1000;
 }
 
-std::vector<StockSummaryRow> loadStockSummaryRows(Connection &c)
-{
-    std::vector<StockSummaryRow> rows;
-    forEachRow(
-        c,
-        QStringLiteral(
-            "SELECT it.id, it.name, it.unit, it.current_stock_milli, it.purchase_price_paise, "
-            "it.sale_price_paise, ic.name FROM items it "
-            "LEFT JOIN item_categories ic ON ic.uuid = it.category_uuid AND ic.deleted_at IS NULL "
-            "WHERE it.deleted_at IS NULL AND it.is_service = 0 ORDER BY it.name"),
-        {}, [&](const SqlCursor &r) {
-            rows.push_back({r.intAt(0), r.textAt(1), r.optTextAt(2), r.intAt(3), r.intAt(4),
-                            r.intAt(5), r.optTextAt(6)});
-        });
-    return rows;
-}
-
 std::vector<LowStockRow> loadLowStockRows(Connection &c)
 {
     std::vector<LowStockRow> rows;
@@ -198,8 +181,7 @@ ReportTable emptyReportTable(const QString &title, const QString &note)
     return table;
 }
 
-ReportTable buildStockSummaryTable(const std::vector<StockSummaryRow> &rows, const QString &note,
-                                   bool atSaleValue)
+ReportTable runStockSummary(Connection &c, const QString &note, bool atSaleValue)
 {
     using T = ReportColumnType;
     ReportTable table;
@@ -211,24 +193,36 @@ ReportTable buildStockSummaryTable(const std::vector<StockSummaryRow> &rows, con
                      column("Rate", T::moneyPaise),   column("Value", T::moneyPaise)};
     std::int64_t quantity = 0;
     std::optional<std::int64_t> value;
-    for (const StockSummaryRow &row : rows) {
-        if (row.currentStockMilli == 0)
-            continue;
-        const std::int64_t rate = atSaleValue ? row.salePricePaise : row.purchasePricePaise;
-        ReportCell rateCell;
-        ReportCell valueCell;
-        if (rate > 0) {
-            const std::int64_t rowValue = stockValuePaise(row.currentStockMilli, rate);
-            rateCell = rate;
-            valueCell = rowValue;
-            value = value.value_or(0) + rowValue;
-        }
-        table.rows.push_back(
-            ReportRow{{row.itemName, row.categoryName.value_or(QString()), row.currentStockMilli,
-                       textCell(row.unit), rateCell, valueCell},
-                      itemRowKeys(row.itemId)});
-        quantity += row.currentStockMilli;
-    }
+    forEachRow(
+        c,
+        QStringLiteral(
+            "SELECT it.id, it.name, it.unit, it.current_stock_milli, it.purchase_price_paise, "
+            "it.sale_price_paise, ic.name FROM items it "
+            "LEFT JOIN item_categories ic ON ic.uuid = it.category_uuid AND ic.deleted_at IS NULL "
+            "WHERE it.deleted_at IS NULL AND it.is_service = 0 ORDER BY it.name"),
+        {}, [&](const SqlCursor &r) {
+            const std::int64_t stock = r.intAt(3);
+            if (stock == 0)
+                return;
+            const std::int64_t rate = atSaleValue ? r.intAt(5) : r.intAt(4);
+            ReportRow &out = table.rows.emplace_back();
+            out.cells.reserve(table.columns.size());
+            out.cells.emplace_back(r.textAt(1));
+            out.cells.emplace_back(r.isNull(6) ? QString() : r.textAt(6));
+            out.cells.emplace_back(stock);
+            out.cells.push_back(textCell(r.optTextAt(2)));
+            if (rate > 0) {
+                const std::int64_t rowValue = stockValuePaise(stock, rate);
+                out.cells.emplace_back(rate);
+                out.cells.emplace_back(rowValue);
+                value = value.value_or(0) + rowValue;
+            } else {
+                out.cells.emplace_back();
+                out.cells.emplace_back();
+            }
+            out.navKeys = itemRowKeys(r.intAt(0));
+            quantity += stock;
+        });
     if (!table.rows.empty())
         table.totals =
             ReportRow{{QStringLiteral("Total"), {}, quantity, {}, {}, cellOpt(value)}, {}};
@@ -380,8 +374,7 @@ std::vector<ReportDefinition> itemStockReportDefinitions()
 {
     const auto summary = [](bool atSaleValue) {
         return workerBuilder([atSaleValue](Connection &c, const ReportFilters &f) {
-            return buildStockSummaryTable(loadStockSummaryRows(c), reportPeriodText(f),
-                                          atSaleValue);
+            return runStockSummary(c, reportPeriodText(f), atSaleValue);
         });
     };
     return {

@@ -10,17 +10,6 @@ namespace tarsin {
 
 class Connection;
 
-struct StockSummaryRow
-{
-    std::int64_t itemId = 0;
-    QString itemName;
-    std::optional<QString> unit;
-    std::int64_t currentStockMilli = 0;
-    std::int64_t purchasePricePaise = 0;
-    std::int64_t salePricePaise = 0;
-    std::optional<QString> categoryName;
-};
-
 struct LowStockRow
 {
     QString itemName;
@@ -76,15 +65,14 @@ std::vector<ReportDefinition> itemStockReportDefinitions();
 // (quantity × price + 500) / 1000, truncated toward zero.
 std::int64_t stockValuePaise(std::int64_t quantityMilli, std::int64_t pricePaise);
 
-std::vector<StockSummaryRow> loadStockSummaryRows(Connection &c);
 std::vector<LowStockRow> loadLowStockRows(Connection &c);
 std::optional<ItemProfile> loadItemProfile(Connection &c, std::int64_t itemId);
 ItemStockLedger loadItemStockLedger(Connection &c, std::int64_t itemId, std::int64_t toMillis);
 ItemTradeTotals loadItemTradeTotals(Connection &c, std::int64_t itemId, std::int64_t fromMillis,
                                     std::int64_t toMillis);
 
-ReportTable buildStockSummaryTable(const std::vector<StockSummaryRow> &rows, const QString &note,
-                                   bool atSaleValue);
+// Every stocked item with its quantity, read straight into the report's cells.
+ReportTable runStockSummary(Connection &c, const QString &note, bool atSaleValue);
 ReportTable buildLowStockTable(const std::vector<LowStockRow> &rows, const QString &note);
 ReportTable buildStockDetailTable(const ItemStockLedger &ledger, std::int64_t fromMillis,
                                   std::int64_t toMillis, const QString &note);
