@@ -122,11 +122,10 @@ QStringList versionedColumns(const QString &table)
     return columns;
 }
 
-// SQL that holds, in an update trigger of the table, when no mirrored column but the derived
-// figures and the time changed; empty for a table without derived figures.
-QString derivedChangeOnly(const QString &table)
+// SQL that holds, in an update trigger of the table, when none of its versioned `columns`
+// changed (only the derived figures and the time did); empty for a table without them.
+QString derivedChangeOnly(const QStringList &columns)
 {
-    const QStringList columns = versionedColumns(table);
     if (columns.isEmpty())
         return {};
     QStringList same;
@@ -233,7 +232,8 @@ void SyncLocalWriter::ensureChangeTracking()
         QStringLiteral("(SELECT paused FROM sync_capture_state WHERE id = 1) = 0");
     for (const QString &table : mirroredTables()) {
         // The table name comes from the constant list.
-        const QString derivedOnly = derivedChangeOnly(table);
+        const QStringList versioned = versionedColumns(table);
+        const QString derivedOnly = derivedChangeOnly(versioned);
         for (const char *event : {"INSERT", "UPDATE"}) {
             const bool update = QLatin1String(event) == QLatin1String("UPDATE");
             const QString name = QStringLiteral("sync_capture_") + table + QLatin1Char('_') +
@@ -248,7 +248,7 @@ void SyncLocalWriter::ensureChangeTracking()
                 // A sale's stock updates name none of these columns, so the trigger is not
                 // even started for them: a statement that starts a trigger keeps a journal
                 // of every page it changes.
-                on += QStringLiteral(" OF ") + versionedColumns(table).join(QStringLiteral(", "));
+                on += QStringLiteral(" OF ") + versioned.join(QStringLiteral(", "));
             }
             m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
                                  QStringLiteral(" AFTER ") + on + QStringLiteral(" ON ") + table +
