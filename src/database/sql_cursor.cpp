@@ -101,13 +101,12 @@ QString SqlTextPool::text(QByteArrayView utf8)
 {
     if (utf8.isEmpty())
         return QString(QLatin1StringView(""));
-    // The key borrows the row's bytes for the look-up; only a new value is copied.
-    const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
-    if (const auto it = m_texts.constFind(key); it != m_texts.cend())
-        return *it;
+    const std::string_view key(utf8.data(), std::size_t(utf8.size()));
+    if (const auto it = m_texts.find(key); it != m_texts.end())
+        return it->second;
     QString value = QString::fromUtf8(utf8);
-    if (m_texts.size() < kLimit)
-        m_texts.insert(QByteArray(utf8.data(), utf8.size()), value);
+    if (qsizetype(m_texts.size()) < kLimit)
+        m_texts.emplace(std::string(key), value);
     return value;
 }
 

@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 struct sqlite3_stmt;
 
@@ -28,7 +30,17 @@ public:
     QString text(QByteArrayView utf8);
 
 private:
-    QHash<QByteArray, QString> m_texts;
+    // Looked up by the row's own bytes, with no key built; std::hash is cheaper here than
+    // Qt's hash of a QByteArray.
+    struct BytesHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const noexcept
+        {
+            return std::hash<std::string_view>{}(bytes);
+        }
+    };
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_texts;
 };
 
 // The current row of a statement stepped by forEachRow or Connection::eachRow, read in place by

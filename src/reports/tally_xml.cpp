@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -35,7 +38,9 @@ const QString kView = QStringLiteral("Accounting Voucher View");
 const QString kDebtors = QStringLiteral("Sundry Debtors");
 const QString kCreditors = QStringLiteral("Sundry Creditors");
 
-constexpr qsizetype kChunkBytes = 1 << 16;
+constexpr std::size_t kChunkBytes = 1 << 16;
+// Vouchers stay in memory up to this much; a longer period's go to a scratch file.
+constexpr std::size_t kVouchersInMemory = std::size_t(16) << 20;
 
 // A rate in thousandths of a percent: whole, else two decimals as the ledgers always had,
 // else the three a half of 0.25 % needs.
@@ -51,7 +56,7 @@ QString rateText(std::int64_t milliPercent)
 }
 
 // "-12.50": the amount in rupees with its paise, written straight into the buffer.
-void appendAmount(QByteArray &out, std::int64_t paise)
+void appendAmount(std::string &out, std::int64_t paise)
 {
     char text[32];
     char *end = text + sizeof text;
@@ -68,7 +73,7 @@ void appendAmount(QByteArray &out, std::int64_t paise)
     } while (magnitude != 0);
     if (paise < 0)
         *--p = '-';
-    out.append(p, end - p);
+    out.append(p, std::size_t(end - p));
 }
 
 bool isXmlControl(char32_t c)
@@ -79,7 +84,7 @@ bool isXmlControl(char32_t c)
 // Appends the text as escaped UTF-8, without the control characters XML 1.0 forbids (one
 // of them makes Tally refuse the whole file). ASCII goes across character by character; a run
 // of other characters is encoded whole, so a pair of surrogates is never split.
-void appendEscaped(QByteArray &out, QStringView text)
+void appendEscaped(std::string &out, QStringView text)
 {
     const QChar *data = text.data();
     const qsizetype size = text.size();
@@ -90,7 +95,8 @@ void appendEscaped(QByteArray &out, QStringView text)
             qsizetype end = i + 1;
             while (end < size && data[end].unicode() >= 0x80)
                 ++end;
-            out.append(text.sliced(i, end - i).toUtf8());
+            const QByteArray utf8 = text.sliced(i, end - i).toUtf8();
+            out.append(utf8.constData(), std::size_t(utf8.size()));
             i = end;
             continue;
         }
@@ -112,7 +118,7 @@ void appendEscaped(QByteArray &out, QStringView text)
             break;
         default:
             if (!isXmlControl(c))
-                out.append(char(c));
+                out.push_back(char(c));
             break;
         }
         ++i;
@@ -122,6 +128,11 @@ void appendEscaped(QByteArray &out, QStringView text)
 // The name a ledger is known by: what XML keeps of it, without the blanks Tally trims.
 QString ledgerText(const QString &name)
 {
+    // Most names are clean already: share them rather than copy them a character at a time.
+    const bool hasControl =
+        std::any_of(name.cbegin(), name.cend(), [](QChar c) { return isXmlControl(c.unicode()); });
+    if (!hasControl)
+        return name.trimmed();
     QString clean;
     clean.reserve(name.size());
     for (const QChar c : name) {
@@ -158,7 +169,8 @@ public:
         QString name = ledgerText(wanted);
         if (name.isEmpty())
             name = QStringLiteral("Unnamed");
-        if (!isFree(name)) {
+        QString folded = name.toCaseFolded();
+        if (m_taken.contains(folded) || looksLikeTaxLedger(name)) {
             const QString other = alternative.isEmpty() ? QString()
                                                         : name + QStringLiteral(" (") +
                                                               alternative + QLatin1Char(')');
@@ -173,8 +185,9 @@ public:
                     }
                 }
             }
+            folded = name.toCaseFolded();
         }
-        reserve(name);
+        m_taken.insert(std::move(folded));
         return name;
     }
 
@@ -187,22 +200,33 @@ private:
     QSet<QString> m_taken;
 };
 
-// Escaped XML written to a device in chunks.
+void writeAll(QIODevice &device, const char *data, std::size_t size)
+{
+    if (device.write(data, qint64(size)) != qint64(size)) {
+        throw UserFacingError(QStringLiteral("Could not write the Tally file: ") +
+                              device.errorString());
+    }
+}
+
+// Escaped XML written to a device in chunks; with no device yet, it is kept in memory until
+// it outgrows `keepUpTo` and the device is asked for then.
 class XmlOut final
 {
 public:
     explicit XmlOut(QIODevice &device)
-        : m_device(device)
+        : m_device(&device)
     {
         m_buffer.reserve(kChunkBytes + 4096);
     }
-
-    void raw(const char *text)
+    XmlOut(std::size_t keepUpTo, std::function<QIODevice &()> overflow)
+        : m_keepUpTo(keepUpTo)
+        , m_overflow(std::move(overflow))
     {
-        m_buffer.append(text);
-        spill();
+        // Room that is never written costs no memory; what is held is never copied to grow.
+        m_buffer.reserve(keepUpTo + kChunkBytes);
     }
-    void raw(const QByteArray &bytes)
+
+    void raw(std::string_view bytes)
     {
         m_buffer.append(bytes);
         spill();
@@ -212,20 +236,20 @@ public:
         appendEscaped(m_buffer, value);
         spill();
     }
-    void element(const char *tag, QStringView value)
+    void element(std::string_view tag, QStringView value)
     {
         open(tag);
         appendEscaped(m_buffer, value);
         close(tag);
     }
     // A value that is escaped already (or needs no escaping).
-    void element(const char *tag, const QByteArray &value)
+    void element(std::string_view tag, std::string_view value)
     {
         open(tag);
         m_buffer.append(value);
         close(tag);
     }
-    void amount(const char *tag, std::int64_t paise)
+    void amount(std::string_view tag, std::int64_t paise)
     {
         open(tag);
         appendAmount(m_buffer, paise);
@@ -233,37 +257,44 @@ public:
     }
     void flush()
     {
-        if (m_buffer.isEmpty())
+        if (m_buffer.empty() || !m_device)
             return;
-        if (m_device.write(m_buffer) != m_buffer.size()) {
-            throw UserFacingError(QStringLiteral("Could not write the Tally file: ") +
-                                  m_device.errorString());
-        }
-        m_buffer.resize(0); // keeps the room for the next chunk
+        writeAll(*m_device, m_buffer.data(), m_buffer.size());
+        m_buffer.clear(); // keeps the room for the next chunk
     }
+    // Whether everything is still held here rather than written to a device.
+    bool inMemory() const { return !m_device; }
+    const std::string &held() const { return m_buffer; }
 
 private:
-    void open(const char *tag)
+    void open(std::string_view tag)
     {
-        m_buffer.append('<');
+        m_buffer.push_back('<');
         m_buffer.append(tag);
-        m_buffer.append('>');
+        m_buffer.push_back('>');
     }
-    void close(const char *tag)
+    void close(std::string_view tag)
     {
-        m_buffer.append("</");
+        m_buffer.append("</", 2);
         m_buffer.append(tag);
-        m_buffer.append('>');
+        m_buffer.push_back('>');
         spill();
     }
     void spill()
     {
+        if (!m_device) {
+            if (m_buffer.size() < m_keepUpTo)
+                return;
+            m_device = &m_overflow();
+        }
         if (m_buffer.size() >= kChunkBytes)
             flush();
     }
 
-    QIODevice &m_device;
-    QByteArray m_buffer;
+    QIODevice *m_device = nullptr;
+    std::size_t m_keepUpTo = 0;
+    std::function<QIODevice &()> m_overflow;
+    std::string m_buffer;
 };
 
 struct Ledger
@@ -272,8 +303,8 @@ struct Ledger
     QString parent;
     bool isParty = false;
     QString gstin;
-    QString dutyHead;   // "Central Tax" and the like, for tax ledgers
-    QByteArray escaped; // the name as the vouchers write it
+    QString dutyHead;    // "Central Tax" and the like, for tax ledgers
+    std::string escaped; // the name as the vouchers write it
 };
 
 constexpr std::size_t kNoLedger = std::size_t(-1);
@@ -335,40 +366,42 @@ constexpr const char *kMessageClose = "</TALLYMESSAGE>";
 class TallyWriter final
 {
 public:
-    TallyWriter(Connection &c, std::int64_t from, std::int64_t to)
+    TallyWriter(Connection &c, std::int64_t from, std::int64_t to, std::size_t vouchersInMemory)
         : m_c(c)
         , m_from(from)
         , m_to(to)
+        , m_vouchersInMemory(vouchersInMemory)
     {
     }
 
     void write(QIODevice &out)
     {
         readNames();
-        // Vouchers go to a scratch file first: the masters they name must come before them.
+        // The masters the vouchers name must come before them: the vouchers are held until the
+        // masters are written, in memory or, for a long period, in a scratch file.
         QTemporaryFile scratch;
-        if (!scratch.open()) {
-            throw UserFacingError(QStringLiteral("Could not write the Tally file: ") +
-                                  scratch.errorString());
-        }
-        {
-            XmlOut vouchers(scratch);
-            writeVouchers(vouchers);
-            vouchers.flush();
-        }
+        XmlOut vouchers(m_vouchersInMemory, [&scratch]() -> QIODevice & {
+            if (!scratch.open()) {
+                throw UserFacingError(QStringLiteral("Could not write the Tally file: ") +
+                                      scratch.errorString());
+            }
+            return scratch;
+        });
+        writeVouchers(vouchers);
+        vouchers.flush();
         XmlOut xml(out);
         xml.raw("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>"
                 "<BODY><IMPORTDATA><REQUESTDESC><REPORTNAME>All Masters</REPORTNAME>"
                 "</REQUESTDESC><REQUESTDATA>");
         writeMasters(xml);
         xml.flush();
-        scratch.seek(0);
-        QByteArray chunk;
-        while (!(chunk = scratch.read(kChunkBytes)).isEmpty()) {
-            if (out.write(chunk) != chunk.size()) {
-                throw UserFacingError(QStringLiteral("Could not write the Tally file: ") +
-                                      out.errorString());
-            }
+        if (vouchers.inMemory()) {
+            writeAll(out, vouchers.held().data(), vouchers.held().size());
+        } else {
+            scratch.seek(0);
+            QByteArray chunk;
+            while (!(chunk = scratch.read(qint64(kChunkBytes))).isEmpty())
+                writeAll(out, chunk.constData(), std::size_t(chunk.size()));
         }
         xml.raw("</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>");
         xml.flush();
@@ -432,7 +465,7 @@ private:
     {
         if (const auto it = m_ledgerIndex.constFind(name); it != m_ledgerIndex.cend())
             return *it;
-        QByteArray escaped;
+        std::string escaped;
         appendEscaped(escaped, name);
         m_ledgerIndex.insert(name, m_ledgers.size());
         m_ledgers.push_back({name, parent, isParty, gstin, dutyHead, std::move(escaped)});
@@ -490,20 +523,20 @@ private:
     }
 
     // YYYYMMDD of the IST date, worked out once per day.
-    const QByteArray &dateText(std::int64_t utcMillis)
+    const std::string &dateText(std::int64_t utcMillis)
     {
         constexpr std::int64_t kDay = 86'400'000;
         constexpr std::int64_t kIstOffset = 19'800'000;
         const std::int64_t shifted = utcMillis + kIstOffset;
         const std::int64_t day = shifted / kDay - (shifted % kDay < 0 ? 1 : 0);
-        if (day != m_dateDay || m_dateText.isEmpty()) {
+        if (day != m_dateDay || m_dateText.empty()) {
             m_dateDay = day;
-            m_dateText = formatTallyDate(utcMillis).toLatin1();
+            m_dateText = formatTallyDate(utcMillis).toStdString();
         }
         return m_dateText;
     }
 
-    void writeVoucher(XmlOut &xml, const QByteArray &date, QStringView number, const char *type,
+    void writeVoucher(XmlOut &xml, const std::string &date, QStringView number, const char *type,
                       std::size_t party, const std::vector<Entry> &entries)
     {
         xml.raw(kMessageOpen);
@@ -511,9 +544,9 @@ private:
         xml.raw(type);
         xml.raw("\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">");
         xml.element("DATE", date);
-        xml.element("VOUCHERTYPENAME", QByteArray::fromRawData(type, qsizetype(qstrlen(type))));
+        xml.element("VOUCHERTYPENAME", std::string_view(type));
         xml.element("VOUCHERNUMBER", number);
-        if (party != kNoLedger && !m_ledgers[party].escaped.isEmpty())
+        if (party != kNoLedger && !m_ledgers[party].escaped.empty())
             xml.element("PARTYLEDGERNAME", m_ledgers[party].escaped);
         xml.element("PERSISTEDVIEW", m_view);
         for (const Entry &e : entries) {
@@ -633,7 +666,7 @@ private:
                              ledger(paidFrom, paidFrom == kCash ? QStringLiteral("Cash-in-Hand")
                                                                 : QStringLiteral("Bank Accounts")),
                              amount);
-                       const QByteArray &day = dateText(date);
+                       const std::string &day = dateText(date);
                        const QString number = QStringLiteral("EXP") + QString::fromLatin1(day);
                        writeVoucher(xml, day, number, "Payment", kNoLedger, entries);
                    });
@@ -691,6 +724,7 @@ private:
     Connection &m_c;
     std::int64_t m_from;
     std::int64_t m_to;
+    std::size_t m_vouchersInMemory;
     LedgerNames m_names;
     std::unordered_map<std::int64_t, QString> m_categories;
     std::map<std::int64_t, PartyMaster> m_parties;
@@ -701,9 +735,9 @@ private:
     std::size_t m_salesLedger = kNoLedger;
     std::size_t m_purchaseLedger = kNoLedger;
     std::size_t m_roundOffLedger = kNoLedger;
-    const QByteArray m_view = kView.toUtf8();
+    const std::string m_view = kView.toStdString();
     std::int64_t m_dateDay = 0;
-    QByteArray m_dateText;
+    std::string m_dateText;
     // Scratch of the bill being written, kept so each bill reuses the room.
     std::vector<RateTaxes> m_byRate;
     std::vector<RateCess> m_cessByRate;
@@ -741,14 +775,20 @@ QString tallyTaxLedgerName(bool output, const QString &head, std::int64_t gstRat
 
 QString tallyEscape(const QString &text)
 {
-    QByteArray out;
+    std::string out;
     appendEscaped(out, text);
-    return QString::fromUtf8(out);
+    return QString::fromStdString(out);
 }
 
 void writeTallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis, QIODevice &out)
 {
-    TallyWriter(c, fromMillis, toMillis).write(out);
+    writeTallyXml(c, fromMillis, toMillis, out, kVouchersInMemory);
+}
+
+void writeTallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis, QIODevice &out,
+                   std::size_t vouchersInMemory)
+{
+    TallyWriter(c, fromMillis, toMillis, vouchersInMemory).write(out);
 }
 
 QByteArray tallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis)

@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -18,9 +19,14 @@ class Connection;
 // [from, to): one envelope, masters for every unit, stock item and ledger the vouchers name,
 // then the vouchers, whose debits are deemed positive with negative amounts so that each sums
 // to zero. Every ledger name is unique: parties and expense categories are told apart by id,
-// never by their names. Written to the device as it is read (a year's file can pass what
+// never by their names. The masters go to the device as they are read and the vouchers after
+// them, held in memory up to 16 MB and in a scratch file beyond (a year's file can pass what
 // memory should hold); fails with the device's error when a write fails.
 void writeTallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis, QIODevice &out);
+// The same, holding at most `vouchersInMemory` bytes of vouchers before they go to a scratch
+// file (the masters are written ahead of them).
+void writeTallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis, QIODevice &out,
+                   std::size_t vouchersInMemory);
 // The same file held in memory, for small periods and tests.
 QByteArray tallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis);
 

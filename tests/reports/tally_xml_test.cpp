@@ -274,6 +274,30 @@ TEST(TallyXml, EveryPartyAndCategoryHasALedgerOfItsOwn)
         EXPECT_TRUE(folded.insert(ledger.toCaseFolded()).second) << ledger.toStdString();
 }
 
+// A long period's vouchers wait in a scratch file rather than memory; the file is the same.
+TEST(TallyXml, VouchersHeldInAScratchFileGiveTheSameFile)
+{
+    GstShop shop;
+    const ReportFilters june = june2025();
+    const auto write = [&](std::optional<std::size_t> inMemory) {
+        return shop.t.run([&](Connection &c) {
+            QByteArray bytes;
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            if (inMemory)
+                writeTallyXml(c, june.range.fromMillis, june.range.toMillis, out, *inMemory);
+            else
+                writeTallyXml(c, june.range.fromMillis, june.range.toMillis, out);
+            return bytes;
+        });
+    };
+    const QByteArray held = write(std::nullopt);
+    ASSERT_GT(held.size(), 1000);
+    EXPECT_EQ(parse(held).vouchers.size(), 10u);
+    for (const std::size_t inMemory : {std::size_t(0), std::size_t(700)})
+        EXPECT_EQ(write(inMemory), held) << inMemory;
+}
+
 TEST(TallyXml, NamesDatesAndEscaping)
 {
     EXPECT_EQ(tallyTaxLedgerName(true, QStringLiteral("CGST"), 25, true),
