@@ -16,6 +16,7 @@
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
+#include "shared/ui/snack_bar.h"
 #include "shared/ui/statement_block.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
@@ -26,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -35,6 +38,8 @@ namespace {
 // The first width of each of the five columns (the dates and amounts widen to fit their values;
 // Particulars takes the rest, this at least on a compact window).
 constexpr int kCompactWidth[] = {92, 140, 92, 92, 108};
+// Rows whose texts are read together: a few screens, read in a millisecond or two.
+constexpr int kTextPage = 200;
 
 QString amountOrEmpty(std::int64_t paise)
 {
@@ -76,7 +81,7 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
     QPointer<AccountStatementPage> self(this);
     const auto loaded = co_await featureUi::outcomeOf(
         m_container.read(cashBankRepositoryProvider)
-            .loadAccountStatement(m_uuid, m_period.fromMillis, m_period.toMillis));
+            .loadAccountStatementView(m_uuid, m_period.fromMillis, m_period.toMillis, kTextPage));
     // Only the latest load is shown; an earlier one that ends later is dropped.
     if (!self || number != m_loadNumber)
         co_return;
@@ -84,12 +89,65 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
     if (loaded.error)
         m_error = failureMessage(loaded.error);
     else
-        m_data = *loaded.value;
+        m_data = std::move(*loaded.value);
     render();
+}
+
+void AccountStatementPage::readShownTexts()
+{
+    if (!m_rows || !m_data || m_data->statement.lines.empty())
+        return;
+    const QTableView *grid = m_rows->tableView();
+    const int count = grid->model()->rowCount();
+    if (count == 0)
+        return;
+    const int height = grid->viewport()->height();
+    if (!grid->isVisible() || height <= 0)
+        return; // laid out later, and asked again then
+    const int first = std::max(grid->rowAt(0), 0);
+    int last = grid->rowAt(height - 1);
+    if (last < 0)
+        last = count - 1; // the rows end above the bottom
+    // The page after the last row shown too, so that rows scrolled to a little have theirs.
+    for (int page = first / kTextPage;
+         page <= std::min(last / kTextPage + 1, (count - 1) / kTextPage); ++page) {
+        if (m_pagesAsked.insert(page).second)
+            readTexts(page);
+    }
+}
+
+QCoro::Task<> AccountStatementPage::readTexts(int page)
+{
+    const std::vector<AccountStatementLine> &all = m_data->statement.lines;
+    std::vector<AccountStatementLine> lines;
+    const int end = std::min(int(all.size()), (page + 1) * kTextPage);
+    for (int viewRow = page * kTextPage; viewRow < end; ++viewRow) {
+        const int row = m_rows->model()->sourceRow(viewRow);
+        if (row >= 0)
+            lines.push_back(all[std::size_t(row)]);
+    }
+    const int number = m_loadNumber;
+    QPointer<AccountStatementPage> self(this);
+    const auto read = co_await featureUi::outcomeOf(
+        m_container.read(cashBankRepositoryProvider).accountLineDescriptions(lines));
+    if (!self || number != m_loadNumber || !m_texts)
+        co_return;
+    if (read.error) {
+        // Asked again when next shown.
+        m_pagesAsked.erase(page);
+        co_return;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        m_texts->insert({lines[i].part, lines[i].seq}, (*read.value)[i]);
+    if (m_rows)
+        m_rows->tableView()->viewport()->update();
 }
 
 void AccountStatementPage::render()
 {
+    m_rows = nullptr;
+    m_texts.reset();
+    m_pagesAsked.clear();
     if (m_content) {
         // Out of the tree at once (a chip of it may be handling its click), deleted later.
         m_content->hide();
@@ -122,7 +180,7 @@ void AccountStatementPage::render()
     layout->addWidget(statementTable(m_data->statement, m_content), 1);
 }
 
-QWidget *AccountStatementPage::headerCard(const AccountStatementData &loaded, QWidget *parent)
+QWidget *AccountStatementPage::headerCard(const AccountStatementView &loaded, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statementHeader"));
@@ -190,19 +248,29 @@ QWidget *AccountStatementPage::periodChips(QWidget *parent)
     return chips;
 }
 
-QWidget *AccountStatementPage::statementTable(const AccountStatement &statement, QWidget *parent)
+QWidget *AccountStatementPage::statementTable(const AccountStatementLines &statement,
+                                              QWidget *parent)
 {
     const bool compact = isCompactWindow(this);
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statementTable"));
     card->setProperty("card", true);
 
+    m_texts = std::make_shared<Texts>();
+    for (std::size_t i = 0; i < m_data->leading.size(); ++i) {
+        const AccountStatementLine &line = statement.lines[i];
+        m_texts->insert({line.part, line.seq}, m_data->leading[i]);
+    }
+    if (!m_data->leading.empty())
+        m_pagesAsked.insert(0);
+
     auto *rows = new DataTableView(card);
+    m_rows = rows;
     rows->setObjectName(QStringLiteral("statementRows"));
-    DataTableConfig<AccountStatementRow> config;
+    DataTableConfig<AccountStatementLine> config;
     const auto column = [](const char *label, int i, bool numeric,
-                           std::function<QString(const AccountStatementRow &)> cell) {
-        TableColumnSpec<AccountStatementRow> spec;
+                           std::function<QString(const AccountStatementLine &)> cell) {
+        TableColumnSpec<AccountStatementLine> spec;
         spec.label = QString::fromLatin1(label);
         spec.cell = std::move(cell);
         spec.compactWidth = kCompactWidth[i];
@@ -215,22 +283,38 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
     };
     config.columns = {
         column("Date", 0, false,
-               [](const AccountStatementRow &r) { return formatIstDate(r.date); }),
+               [](const AccountStatementLine &r) { return formatIstDate(r.date); }),
+        // Empty until the row's text is read.
         column("Particulars", 1, false,
-               [](const AccountStatementRow &r) {
-                   return accountEntryParticulars(r.kind, r.description);
+               [texts = m_texts](const AccountStatementLine &r) {
+                   const auto text = texts->constFind({r.part, r.seq});
+                   if (text == texts->cend())
+                       return QString();
+                   const auto kinds = accountLineKinds();
+                   return accountEntryParticulars(
+                       QLatin1StringView(r.kind < kinds.size() ? kinds[r.kind] : ""), *text);
                }),
-        column("In", 2, true, [](const AccountStatementRow &r) { return amountOrEmpty(r.in); }),
-        column("Out", 3, true, [](const AccountStatementRow &r) { return amountOrEmpty(r.out); }),
+        column("In", 2, true,
+               [](const AccountStatementLine &r) {
+                   return amountOrEmpty(std::max<std::int64_t>(r.amount, 0));
+               }),
+        column("Out", 3, true,
+               [](const AccountStatementLine &r) {
+                   return amountOrEmpty(r.amount < 0 ? -r.amount : 0);
+               }),
         column("Balance", 4, true,
-               [](const AccountStatementRow &r) { return formatMoney(r.balance); }),
+               [](const AccountStatementLine &r) { return formatMoney(r.balance); }),
     };
     config.maxActions = 0;
     rows->configure(std::move(config));
     rows->setEmptyWidget(makeMutedLabel(QStringLiteral("No entries in this period."),
                                         TextSlot::BodyMedium, rows,
                                         QStringLiteral("statementEmpty")));
-    rows->setRows(statement.rows);
+    rows->setRows(statement.lines);
+    connect(rows->tableView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { readShownTexts(); });
+    connect(rows->tableView()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { readShownTexts(); });
     const StatementBlock block = makeStatementBlock(
         rows, QStringLiteral("statementOpening"), QStringLiteral("statementClosingRow"),
         [](const QString &line, int i) -> QString { return line + QStringLiteral("_%1").arg(i); },
@@ -270,8 +354,22 @@ QCoro::Task<> AccountStatementPage::exportAccountStatementCsv()
 {
     if (!m_data)
         co_return;
-    QString name = accountStatementFileName(m_data->account, m_period);
-    QString text = toCsv(accountStatementCsvRows(m_data->account, m_data->statement, m_period));
+    // Every row with its text, read for the file alone.
+    const DateRange period = m_period;
+    QPointer<AccountStatementPage> self(this);
+    const auto whole = co_await featureUi::outcomeOf(
+        m_container.read(cashBankRepositoryProvider)
+            .loadAccountStatement(m_uuid, period.fromMillis, period.toMillis));
+    if (!self)
+        co_return;
+    if (whole.error || !*whole.value) {
+        showSnack(this,
+                  whole.error ? failureMessage(whole.error) : QStringLiteral("Account not found"));
+        co_return;
+    }
+    const AccountStatementData &loaded = **whole.value;
+    QString name = accountStatementFileName(loaded.account, period);
+    QString text = toCsv(accountStatementCsvRows(loaded.account, loaded.statement, period));
     co_await saveStatementCsv(this, m_container.read(statementFolderPickerProvider),
                               std::move(name), std::move(text));
 }

@@ -4,11 +4,15 @@
 #include "shared/date_range.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -19,7 +23,9 @@ class ProviderContainer;
 
 // "/cash-bank/:uuid/statement": the account's statement for a chosen period (the presets or a
 // custom range): opening balance, the movements with running balances, totals and closing
-// balance, saved as CSV. Read once per period; it writes nothing but the file.
+// balance, saved as CSV. Read once per period; it writes nothing but the file. The rows are
+// read narrow (amounts and running balances of the whole period at once), their texts a page
+// at a time as they are scrolled to.
 class AccountStatementPage final : public QWidget
 {
     Q_OBJECT
@@ -40,10 +46,13 @@ private:
     QCoro::Task<> loadAccountStatement();
     QCoro::Task<> pickCustomStatementPeriod();
     QCoro::Task<> exportAccountStatementCsv();
+    // Reads the texts of the pages of rows on screen and the next, those not read yet.
+    void readShownTexts();
+    QCoro::Task<> readTexts(int page);
     void render();
-    QWidget *headerCard(const AccountStatementData &loaded, QWidget *parent);
+    QWidget *headerCard(const AccountStatementView &loaded, QWidget *parent);
     QWidget *periodChips(QWidget *parent);
-    QWidget *statementTable(const AccountStatement &statement, QWidget *parent);
+    QWidget *statementTable(const AccountStatementLines &statement, QWidget *parent);
 
     ProviderContainer &m_container;
     QString m_uuid;
@@ -52,7 +61,12 @@ private:
     int m_loadNumber = 0;
     bool m_loaded = false;
     QString m_error;
-    std::optional<AccountStatementData> m_data;
+    std::optional<AccountStatementView> m_data;
+    // The descriptions read so far, by part and seq; shared with the table's cells.
+    using Texts = QHash<std::pair<int, qint64>, QString>;
+    std::shared_ptr<Texts> m_texts;
+    std::set<int> m_pagesAsked;
+    DataTableView *m_rows = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_content = nullptr;
 };
