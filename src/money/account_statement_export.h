@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace tarsin {
@@ -20,11 +21,12 @@ struct AccountStatementData
 };
 
 // What the statement page shows first: the live account, its statement's rows narrow and the
-// descriptions of the leading ones; the others are read as they are scrolled to.
+// descriptions of the leading ones; the others are read as they are scrolled to. The lines are
+// shared, never copied: a year of a busy account is a few hundred thousand of them.
 struct AccountStatementView
 {
     MoneyAccount account;
-    AccountStatementLines statement;
+    std::shared_ptr<const AccountStatementLines> statement;
     std::vector<QString> leading;
 };
 

@@ -142,9 +142,10 @@ CashBankRepository::loadAccountStatementView(const QString &uuid, std::int64_t f
         std::optional<MoneyAccount> account = dao.getMoneyAccountByUuid(uuid);
         if (!account)
             return std::nullopt;
-        AccountStatementLines statement = dao.accountStatementLines(*account, from, toExclusive);
+        auto statement = std::make_shared<const AccountStatementLines>(
+            dao.accountStatementLines(*account, from, toExclusive));
         std::vector<QString> texts = dao.accountLineDescriptions(
-            std::span(statement.lines).first(std::min(leading, statement.lines.size())));
+            std::span(statement->lines).first(std::min(leading, statement->lines.size())));
         return AccountStatementView{std::move(*account), std::move(statement), std::move(texts)};
     });
 }

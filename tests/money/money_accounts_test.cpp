@@ -344,7 +344,7 @@ TEST(MoneyAccounts, AStatementOfItsPeriodAloneEqualsTheWholeLedgersFold)
             // read four at a time, so that windows begin and end inside the day of many rows.
             const auto view =
                 await(repository.loadAccountStatementView(uuid, period.from, period.to, 3));
-            const std::vector<AccountStatementLine> &lines = view->statement.lines;
+            const std::vector<AccountStatementLine> &lines = view->statement->lines;
             std::vector<QString> texts = view->leading;
             ASSERT_EQ(texts.size(), std::min<std::size_t>(3, lines.size()));
             for (std::size_t at = texts.size(); at < lines.size(); at += 4) {
@@ -356,11 +356,11 @@ TEST(MoneyAccounts, AStatementOfItsPeriodAloneEqualsTheWholeLedgersFold)
             std::vector<AccountStatementRow> windowed;
             for (std::size_t i = 0; i < lines.size(); ++i)
                 windowed.push_back(accountStatementRow(lines[i], texts[i]));
-            EXPECT_EQ(view->statement.opening, whole.opening);
+            EXPECT_EQ(view->statement->opening, whole.opening);
             EXPECT_EQ(windowed, whole.rows);
-            EXPECT_EQ(view->statement.totalIn, whole.totalIn);
-            EXPECT_EQ(view->statement.totalOut, whole.totalOut);
-            EXPECT_EQ(view->statement.closing, whole.closing);
+            EXPECT_EQ(view->statement->totalIn, whole.totalIn);
+            EXPECT_EQ(view->statement->totalOut, whole.totalOut);
+            EXPECT_EQ(view->statement->closing, whole.closing);
         }
     }
 

@@ -31,6 +31,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 namespace tarsin {
 
 namespace {
@@ -95,7 +97,7 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
 
 void AccountStatementPage::readShownTexts()
 {
-    if (!m_rows || !m_data || m_data->statement.lines.empty())
+    if (!m_rows || !m_data || m_data->statement->lines.empty())
         return;
     const QTableView *grid = m_rows->tableView();
     const int count = grid->model()->rowCount();
@@ -118,7 +120,7 @@ void AccountStatementPage::readShownTexts()
 
 QCoro::Task<> AccountStatementPage::readTexts(int page)
 {
-    const std::vector<AccountStatementLine> &all = m_data->statement.lines;
+    const std::vector<AccountStatementLine> &all = m_data->statement->lines;
     std::vector<AccountStatementLine> lines;
     const int end = std::min(int(all.size()), (page + 1) * kTextPage);
     for (int viewRow = page * kTextPage; viewRow < end; ++viewRow) {
@@ -195,7 +197,7 @@ QWidget *AccountStatementPage::headerCard(const AccountStatementView &loaded, QW
     auto *closing = new QVBoxLayout;
     closing->addWidget(
         makeMutedLabel(QStringLiteral("Closing balance"), TextSlot::LabelMedium, card));
-    const std::int64_t amount = loaded.statement.closing;
+    const std::int64_t amount = loaded.statement->closing;
     closing->addWidget(moneyUi::figuresLabel(
         formatMoney(amount), 20, 700, card, QStringLiteral("statementClosing"),
         amount < 0 ? std::optional<QColor>(appThemeOf(palette()).scheme.error) : std::nullopt));
@@ -248,14 +250,16 @@ QWidget *AccountStatementPage::periodChips(QWidget *parent)
     return chips;
 }
 
-QWidget *AccountStatementPage::statementTable(const AccountStatementLines &statement,
-                                              QWidget *parent)
+QWidget *
+AccountStatementPage::statementTable(const std::shared_ptr<const AccountStatementLines> &shared,
+                                     QWidget *parent)
 {
     const bool compact = isCompactWindow(this);
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statementTable"));
     card->setProperty("card", true);
 
+    const AccountStatementLines &statement = *shared;
     m_texts = std::make_shared<Texts>();
     for (std::size_t i = 0; i < m_data->leading.size(); ++i) {
         const AccountStatementLine &line = statement.lines[i];
@@ -310,7 +314,9 @@ QWidget *AccountStatementPage::statementTable(const AccountStatementLines &state
     rows->setEmptyWidget(makeMutedLabel(QStringLiteral("No entries in this period."),
                                         TextSlot::BodyMedium, rows,
                                         QStringLiteral("statementEmpty")));
-    rows->setRows(statement.lines);
+    std::vector<int> every(statement.lines.size());
+    std::iota(every.begin(), every.end(), 0);
+    rows->setRows(ListRows<AccountStatementLine>(shared, &shared->lines), std::move(every));
     connect(rows->tableView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { readShownTexts(); });
     connect(rows->tableView()->verticalScrollBar(), &QScrollBar::rangeChanged, this,

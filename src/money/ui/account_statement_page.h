@@ -52,7 +52,8 @@ private:
     void render();
     QWidget *headerCard(const AccountStatementView &loaded, QWidget *parent);
     QWidget *periodChips(QWidget *parent);
-    QWidget *statementTable(const AccountStatementLines &statement, QWidget *parent);
+    QWidget *statementTable(const std::shared_ptr<const AccountStatementLines> &statement,
+                            QWidget *parent);
 
     ProviderContainer &m_container;
     QString m_uuid;
