@@ -18,6 +18,7 @@
 #include "shared/ui/responsive.h"
 #include "shared/ui/snack_bar.h"
 #include "shared/ui/statement_block.h"
+#include "shared/ui/statement_texts.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
@@ -27,8 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <numeric>
@@ -40,8 +39,6 @@ namespace {
 // The first width of each of the five columns (the dates and amounts widen to fit their values;
 // Particulars takes the rest, this at least on a compact window).
 constexpr int kCompactWidth[] = {92, 140, 92, 92, 108};
-// Rows whose texts are read together: a few screens, read in a millisecond or two.
-constexpr int kTextPage = 200;
 
 QString amountOrEmpty(std::int64_t paise)
 {
@@ -83,7 +80,8 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
     QPointer<AccountStatementPage> self(this);
     const auto loaded = co_await featureUi::outcomeOf(
         m_container.read(cashBankRepositoryProvider)
-            .loadAccountStatementView(m_uuid, m_period.fromMillis, m_period.toMillis, kTextPage));
+            .loadAccountStatementView(m_uuid, m_period.fromMillis, m_period.toMillis,
+                                      StatementTexts::kPage));
     // Only the latest load is shown; an earlier one that ends later is dropped.
     if (!self || number != m_loadNumber)
         co_return;
@@ -95,61 +93,8 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
     render();
 }
 
-void AccountStatementPage::readShownTexts()
-{
-    if (!m_rows || !m_data || m_data->statement->lines.empty())
-        return;
-    const QTableView *grid = m_rows->tableView();
-    const int count = grid->model()->rowCount();
-    if (count == 0)
-        return;
-    const int height = grid->viewport()->height();
-    if (!grid->isVisible() || height <= 0)
-        return; // laid out later, and asked again then
-    const int first = std::max(grid->rowAt(0), 0);
-    int last = grid->rowAt(height - 1);
-    if (last < 0)
-        last = count - 1; // the rows end above the bottom
-    // The page after the last row shown too, so that rows scrolled to a little have theirs.
-    for (int page = first / kTextPage;
-         page <= std::min(last / kTextPage + 1, (count - 1) / kTextPage); ++page) {
-        if (m_pagesAsked.insert(page).second)
-            readTexts(page);
-    }
-}
-
-QCoro::Task<> AccountStatementPage::readTexts(int page)
-{
-    const std::vector<AccountStatementLine> &all = m_data->statement->lines;
-    std::vector<AccountStatementLine> lines;
-    const int end = std::min(int(all.size()), (page + 1) * kTextPage);
-    for (int viewRow = page * kTextPage; viewRow < end; ++viewRow) {
-        const int row = m_rows->model()->sourceRow(viewRow);
-        if (row >= 0)
-            lines.push_back(all[std::size_t(row)]);
-    }
-    const int number = m_loadNumber;
-    QPointer<AccountStatementPage> self(this);
-    const auto read = co_await featureUi::outcomeOf(
-        m_container.read(cashBankRepositoryProvider).accountLineDescriptions(lines));
-    if (!self || number != m_loadNumber || !m_texts)
-        co_return;
-    if (read.error) {
-        // Asked again when next shown.
-        m_pagesAsked.erase(page);
-        co_return;
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        m_texts->insert({lines[i].part, lines[i].seq}, (*read.value)[i]);
-    if (m_rows)
-        m_rows->tableView()->viewport()->update();
-}
-
 void AccountStatementPage::render()
 {
-    m_rows = nullptr;
-    m_texts.reset();
-    m_pagesAsked.clear();
     if (m_content) {
         // Out of the tree at once (a chip of it may be handling its click), deleted later.
         m_content->hide();
@@ -260,17 +205,15 @@ AccountStatementPage::statementTable(const std::shared_ptr<const AccountStatemen
     card->setProperty("card", true);
 
     const AccountStatementLines &statement = *shared;
-    m_texts = std::make_shared<Texts>();
-    for (std::size_t i = 0; i < m_data->leading.size(); ++i) {
-        const AccountStatementLine &line = statement.lines[i];
-        m_texts->insert({line.part, line.seq}, m_data->leading[i]);
-    }
-    if (!m_data->leading.empty())
-        m_pagesAsked.insert(0);
-
     auto *rows = new DataTableView(card);
-    m_rows = rows;
     rows->setObjectName(QStringLiteral("statementRows"));
+    const std::vector<AccountStatementLine> &lines = shared->lines;
+    auto *texts = new StatementTexts(
+        rows, int(lines.size()), m_data->leading,
+        [repository = &m_container.read(cashBankRepositoryProvider), shared](int first, int count) {
+            const auto begin = shared->lines.begin() + first;
+            return repository->accountLineDescriptions({begin, begin + count});
+        });
     DataTableConfig<AccountStatementLine> config;
     const auto column = [](const char *label, int i, bool numeric,
                            std::function<QString(const AccountStatementLine &)> cell) {
@@ -290,9 +233,9 @@ AccountStatementPage::statementTable(const std::shared_ptr<const AccountStatemen
                [](const AccountStatementLine &r) { return formatIstDate(r.date); }),
         // Empty until the row's text is read.
         column("Particulars", 1, false,
-               [texts = m_texts](const AccountStatementLine &r) {
-                   const auto text = texts->constFind({r.part, r.seq});
-                   if (text == texts->cend())
+               [texts, base = lines.data()](const AccountStatementLine &r) {
+                   const QString *text = texts->text(int(&r - base));
+                   if (!text)
                        return QString();
                    const auto kinds = accountLineKinds();
                    return accountEntryParticulars(
@@ -317,10 +260,6 @@ AccountStatementPage::statementTable(const std::shared_ptr<const AccountStatemen
     std::vector<int> every(statement.lines.size());
     std::iota(every.begin(), every.end(), 0);
     rows->setRows(ListRows<AccountStatementLine>(shared, &shared->lines), std::move(every));
-    connect(rows->tableView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { readShownTexts(); });
-    connect(rows->tableView()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { readShownTexts(); });
     const StatementBlock block = makeStatementBlock(
         rows, QStringLiteral("statementOpening"), QStringLiteral("statementClosingRow"),
         [](const QString &line, int i) -> QString { return line + QStringLiteral("_%1").arg(i); },

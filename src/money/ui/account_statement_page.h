@@ -4,15 +4,12 @@
 #include "shared/date_range.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
-#include <utility>
 
 class QVBoxLayout;
 
@@ -46,9 +43,6 @@ private:
     QCoro::Task<> loadAccountStatement();
     QCoro::Task<> pickCustomStatementPeriod();
     QCoro::Task<> exportAccountStatementCsv();
-    // Reads the texts of the pages of rows on screen and the next, those not read yet.
-    void readShownTexts();
-    QCoro::Task<> readTexts(int page);
     void render();
     QWidget *headerCard(const AccountStatementView &loaded, QWidget *parent);
     QWidget *periodChips(QWidget *parent);
@@ -63,11 +57,6 @@ private:
     bool m_loaded = false;
     QString m_error;
     std::optional<AccountStatementView> m_data;
-    // The descriptions read so far, by part and seq; shared with the table's cells.
-    using Texts = QHash<std::pair<int, qint64>, QString>;
-    std::shared_ptr<Texts> m_texts;
-    std::set<int> m_pagesAsked;
-    DataTableView *m_rows = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_content = nullptr;
 };
