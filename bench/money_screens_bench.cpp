@@ -19,6 +19,7 @@
 #include "parties/party_list.h"
 #include "parties/party_providers.h"
 #include "parties/party_repository.h"
+#include "parties/party_statement.h"
 #include "parties/ui/parties_screen.h"
 #include "parties/ui/party_ledger_page.h"
 #include "shared/clock.h"
@@ -451,15 +452,78 @@ void BM_LedgerPainted(benchmark::State &state)
 }
 BENCHMARK(BM_LedgerPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// What the page waits for, the plainest way: the party's row, its kept sum, each narrow part of
+// its ledger stepped by hand into one vector, sorted by date, part and id, the balances summed
+// in one loop, and the references of the first 200 rows read one statement per row.
 void BM_LedgerBare(benchmark::State &state)
 {
     App &a = app();
     const std::int64_t party = book().busiestParty();
+    const std::int64_t to = kWholeBook.toMillis;
     for (auto _ : state) {
         const auto rows =
-            bench::wait(a.container->read(appDatabaseProvider).run([party](Connection &c) {
-                return bareFold(bareLedgerEntries(c, party)).size();
+            bench::wait(a.container->read(appDatabaseProvider).run([party, to](Connection &c) {
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(c.handle(),
+                                   "SELECT name, opening_balance_paise, (SELECT balance_paise "
+                                   "FROM kept_party_balances WHERE party_id = ?1) FROM parties "
+                                   "WHERE id = ?1",
+                                   -1, &st, nullptr);
+                sqlite3_bind_int64(st, 1, party);
+                sqlite3_step(st);
+                const QString name = bench::raw::text(st, 0);
+                std::int64_t balance = sqlite3_column_int64(st, 1);
+                sqlite3_finalize(st);
+                std::vector<PartyStatementLine> lines;
+                for (const PartyBalancesDao::LinesPart &part : PartyBalancesDao::partyLinesSql()) {
+                    const QByteArray sql = part.sql.toUtf8();
+                    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+                    sqlite3_bind_int64(st, 1, party);
+                    sqlite3_bind_int64(st, 2, to);
+                    while (sqlite3_step(st) == SQLITE_ROW) {
+                        lines.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 3),
+                                         0, sqlite3_column_int64(st, 1), part.part,
+                                         std::uint8_t(sqlite3_column_int(st, 2))});
+                    }
+                    sqlite3_finalize(st);
+                }
+                std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) {
+                    return std::tie(x.date, x.part, x.seq) < std::tie(y.date, y.part, y.seq);
+                });
+                for (PartyStatementLine &line : lines) {
+                    balance += line.amount;
+                    line.balance = balance;
+                }
+                sqlite3_stmt *bill = nullptr;
+                sqlite3_stmt *paid = nullptr;
+                sqlite3_prepare_v2(c.handle(), "SELECT invoice_number FROM invoices WHERE id = ?",
+                                   -1, &bill, nullptr);
+                sqlite3_prepare_v2(c.handle(),
+                                   "SELECT i.invoice_number FROM payments p JOIN invoices i "
+                                   "ON i.id = p.invoice_id WHERE p.id = ?",
+                                   -1, &paid, nullptr);
+                std::vector<QString> refs;
+                for (std::size_t i = 0; i < std::min<std::size_t>(200, lines.size()); ++i) {
+                    if (lines[i].part == 3) {
+                        refs.emplace_back();
+                        continue;
+                    }
+                    sqlite3_stmt *ref = lines[i].part == 1 ? bill : paid;
+                    sqlite3_bind_int64(ref, 1, lines[i].seq);
+                    refs.push_back(sqlite3_step(ref) == SQLITE_ROW ? bench::raw::text(ref, 0)
+                                                                   : QString());
+                    sqlite3_reset(ref);
+                }
+                sqlite3_finalize(bill);
+                sqlite3_finalize(paid);
+                benchmark::DoNotOptimize(name);
+                benchmark::DoNotOptimize(refs);
+                return lines.size();
             }));
+        if (rows != a.ledgerRows) {
+            state.SkipWithError("the bare ledger has other rows than the page");
+            break;
+        }
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -715,8 +779,8 @@ int main(int argc, char **argv)
                       reporter.millis("BM_StatementWholeBare"), 1.3);
     bench::printFigure("parties list painted", reporter.millis("BM_PartiesPainted"),
                        reporter.millis("BM_PartiesBare"), 300);
-    bench::printFigure("busiest party ledger painted", reporter.millis("BM_LedgerPainted"),
-                       reporter.millis("BM_LedgerBare"), 300);
+    bench::printFigure("busiest party ledger painted, beside its bare first read",
+                       reporter.millis("BM_LedgerPainted"), reporter.millis("BM_LedgerBare"), 300);
     bench::printFigure("statement CSV of 20,000 rows", reporter.millis("BM_LedgerCsv"),
                        reporter.millis("BM_LedgerCsvBare"), 200);
     bench::printFigure("/cheques painted, beside the read alone",
