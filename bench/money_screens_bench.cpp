@@ -435,20 +435,36 @@ void BM_LedgerPainted(benchmark::State &state)
                 return bareFold(bareLedgerEntries(c, party)).size();
             }));
     }
+    qint64 &longest = TimedApplication::instance().longest;
+    double worst = 0;
     for (auto _ : state) {
+        longest = 0;
+        QElapsedTimer timer;
+        timer.start();
         auto *page = new PartyLedgerPage(
             *a.container, party, [] {}, &a.window);
         page->setPeriod(kWholeBook);
         page->resize(a.window.size());
         page->show();
+        double built = double(timer.nsecsElapsed()) / 1e6;
         DataTableView *table = page->table();
         spin([&] { return std::size_t(table->rowCount()) == a.ledgerRows; });
+        timer.restart();
         table->tableView()->viewport()->repaint();
+        built = std::max(built, double(timer.nsecsElapsed()) / 1e6);
         state.PauseTiming();
+        if (std::max(built, double(longest) / 1e6) > worst) {
+            std::fprintf(stderr, "ledger, longest UI block: %s\n",
+                         built > double(longest) / 1e6
+                             ? "making the page or its first paint"
+                             : qPrintable(TimedApplication::instance().longestEvent));
+        }
+        worst = std::max({worst, built, double(longest) / 1e6});
         delete page;
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["longest_ui_ms"] = worst;
 }
 BENCHMARK(BM_LedgerPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -781,6 +797,8 @@ int main(int argc, char **argv)
                        reporter.millis("BM_PartiesBare"), 300);
     bench::printFigure("busiest party ledger painted, beside its bare first read",
                        reporter.millis("BM_LedgerPainted"), reporter.millis("BM_LedgerBare"), 300);
+    bench::printFigure("busiest party ledger longest UI block",
+                       reporter.counter("BM_LedgerPainted", "longest_ui_ms"), 0, 16);
     bench::printFigure("statement CSV of 20,000 rows", reporter.millis("BM_LedgerCsv"),
                        reporter.millis("BM_LedgerCsvBare"), 200);
     bench::printFigure("/cheques painted, beside the read alone",
