@@ -1,10 +1,11 @@
 // The money screens on the big book, each from opening to its first painted rows beside the
-// plainest way to the same figures (the screen's SQL stepped through sqlite3 and folded by
-// hand): the Cash account's statement of a financial year; the parties list with every
-// party's outstanding balance; the busiest party's ledger over the whole book and its CSV
-// file; the cheque register, with the longest UI-thread event while it opens and the memory it
-// takes, on a first and a second visit. Medians are printed side by side at the end, each with
-// its target and verdict.
+// plainest way to what it waits for (the screen's SQL stepped through sqlite3 and folded by
+// hand): the Cash account's statement of a financial year, with the longest UI block until its
+// rows are in and its whole read with every text (what its CSV reads); the parties list with
+// every party's outstanding balance; the busiest party's ledger over the whole book, with its
+// longest UI block, and its CSV file; the cheque register, with the longest UI-thread event
+// while it opens and the memory it takes, on a first and a second visit. Medians are printed
+// side by side at the end, each with its target and verdict.
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "money/account_statement.h"
