@@ -89,7 +89,7 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
     if (loaded.error)
         m_error = failureMessage(loaded.error);
     else
-        m_data = std::move(*loaded.value);
+        m_data = *loaded.value;
     render();
 }
 

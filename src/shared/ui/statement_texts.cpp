@@ -31,6 +31,9 @@ StatementTexts::StatementTexts(DataTableView *table, int rows, std::vector<QStri
     connect(bar, &QScrollBar::rangeChanged, this, [this] { readShown(); });
     connect(this, &StatementTexts::arrived, this,
             [this] { m_table->tableView()->viewport()->update(); });
+    // Rows given to a table that keeps its scroll place may show past the first page at once,
+    // with no scroll to tell.
+    QMetaObject::invokeMethod(this, &StatementTexts::readShown, Qt::QueuedConnection);
 }
 
 const QString *StatementTexts::text(int row) const
