@@ -57,8 +57,8 @@ public:
     static const QString &accountLedgerBetweenSql();
 
     // The statement's rows without their texts, one statement per part (?1 the uuid, dated in
-    // [?2, ?3)), each giving date, seq, kind and signed amount in the order of date and seq
-    // from an index of its account's dates, so that nothing is sorted.
+    // [?2, ?3)), each giving date, seq, kind and signed amount in the order of date and seq;
+    // the payments' parts from an index of the account's dates, so that they are not sorted.
     struct LinesPart
     {
         std::uint8_t part = 0;
