@@ -3,7 +3,8 @@
 // outstanding map of every party, one party's ledger and balance (read before every credit
 // sale), the cash and bank balances, and the cheque register. Each read runs on the book of
 // 10,000 and of 100,000 bills, so the figures show how it grows with the shop. Prints the
-// medians side by side at the end.
+// medians side by side at the end. The busiest party's ledger is timed twice: what its page
+// waits for (the first page of rows with the balances) and its whole ledger, as an export reads.
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "parties/party_balances_dao.h"
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "bench_support.h"
@@ -111,6 +114,79 @@ void busiestPartyLedgerBare(benchmark::State &state)
             [](Connection &c, BigBook &b) { return bareLedger(c, b.busiestParty()).size(); });
 }
 BENCHMARK(busiestPartyLedgerBare)->Apply(bench::bothSizes);
+
+// What the busiest party's ledger page waits for before its first paint, over the whole book:
+// the party, what it owes today (its kept sum), the entries narrow with their running balances
+// and the references of the first page of rows.
+constexpr std::int64_t kWholeBookEnd = 4'102'444'800'000; // 2100-01-01
+
+void busiestPartyLedgerFirstPage(benchmark::State &state)
+{
+    BigBook &b = book(state);
+    PartyRepository parties(b.db());
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            bench::wait(parties.getPartyLedgerView(b.busiestParty(), 0, kWholeBookEnd, 200))
+                ->leading.size());
+    }
+}
+BENCHMARK(busiestPartyLedgerFirstPage)->Apply(bench::bothSizes);
+
+// The same the plainest way: the party's row, its kept sum, each narrow part stepped by hand
+// into one vector, sorted by date, part and id, the balances summed in one loop, and the
+// references of the first 200 rows read one statement per row.
+void busiestPartyLedgerFirstPageBare(benchmark::State &state)
+{
+    measure(state, [](Connection &c, BigBook &b) {
+        const std::int64_t id = b.busiestParty();
+        Bare party(c, QStringLiteral("SELECT * FROM parties WHERE id = ? AND deleted_at IS NULL"));
+        sqlite3_bind_int64(*party, 1, id);
+        party.next();
+        const QString name = bench::raw::text(*party, 5);
+        Bare kept(c, QStringLiteral("SELECT balance_paise FROM kept_party_balances "
+                                    "WHERE party_id = ?"));
+        sqlite3_bind_int64(*kept, 1, id);
+        kept.next();
+        std::int64_t balance = 0;
+        std::vector<PartyStatementLine> lines;
+        for (const PartyBalancesDao::LinesPart &part : PartyBalancesDao::partyLinesSql()) {
+            Bare st(c, part.sql);
+            sqlite3_bind_int64(*st, 1, id);
+            sqlite3_bind_int64(*st, 2, kWholeBookEnd);
+            while (st.next()) {
+                lines.push_back({sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 3), 0,
+                                 sqlite3_column_int64(*st, 1), part.part,
+                                 std::uint8_t(sqlite3_column_int(*st, 2))});
+            }
+        }
+        std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) {
+            return std::tie(x.date, x.part, x.seq) < std::tie(y.date, y.part, y.seq);
+        });
+        for (PartyStatementLine &line : lines) {
+            balance += line.amount;
+            line.balance = balance;
+        }
+        Bare bill(c, QStringLiteral("SELECT invoice_number FROM invoices WHERE id = ?"));
+        Bare paid(c, QStringLiteral("SELECT i.invoice_number FROM payments p JOIN invoices i "
+                                    "ON i.id = p.invoice_id WHERE p.id = ?"));
+        std::vector<QString> refs;
+        for (std::size_t i = 0; i < std::min<std::size_t>(200, lines.size()); ++i) {
+            if (lines[i].part == 3) {
+                refs.emplace_back();
+                continue;
+            }
+            Bare &st = lines[i].part == 1 ? bill : paid;
+            sqlite3_bind_int64(*st, 1, lines[i].seq);
+            refs.push_back(st.next() ? bench::raw::text(*st, 0) : QString());
+            st.reset();
+        }
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(sqlite3_column_int64(*kept, 0));
+        return refs.size() + lines.size();
+    });
+}
+BENCHMARK(busiestPartyLedgerFirstPageBare)->Apply(bench::bothSizes);
 
 void typicalPartyLedger(benchmark::State &state)
 {
@@ -260,7 +336,10 @@ int main(int argc, char **argv)
 
     const bench::ReadLine lines[] = {
         {"outstanding map, every party", "outstandingMap", "outstandingMapBare", ""},
-        {"ledger of the busiest party", "busiestPartyLedger", "busiestPartyLedgerBare", "< 5 ms"},
+        {"busiest party's ledger, first page and balance", "busiestPartyLedgerFirstPage",
+         "busiestPartyLedgerFirstPageBare", "< 5 ms"},
+        {"whole ledger of the busiest party (exports)", "busiestPartyLedger",
+         "busiestPartyLedgerBare", ""},
         {"ledger of a typical party", "typicalPartyLedger", "typicalPartyLedgerBare", "< 5 ms"},
         {"balance of the busiest party", "busiestPartyBalance", "busiestPartyBalanceBare",
          "< 5 ms"},

@@ -1,10 +1,11 @@
 // The money screens on the big book, each from opening to its first painted rows beside the
-// plainest way to the same figures (the screen's SQL stepped through sqlite3 and folded by
-// hand): the Cash account's statement of a financial year; the parties list with every
-// party's outstanding balance; the busiest party's ledger over the whole book and its CSV
-// file; the cheque register, with the longest UI-thread event while it opens and the memory it
-// takes, on a first and a second visit. Medians are printed side by side at the end, each with
-// its target and verdict.
+// plainest way to what it waits for (the screen's SQL stepped through sqlite3 and folded by
+// hand): the Cash account's statement of a financial year, with the longest UI block until its
+// rows are in and its whole read with every text (what its CSV reads); the parties list with
+// every party's outstanding balance; the busiest party's ledger over the whole book, with its
+// longest UI block, and its CSV file; the cheque register, with the longest UI-thread event
+// while it opens and the memory it takes, on a first and a second visit. Medians are printed
+// side by side at the end, each with its target and verdict.
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "money/account_statement.h"
@@ -19,6 +20,7 @@
 #include "parties/party_list.h"
 #include "parties/party_providers.h"
 #include "parties/party_repository.h"
+#include "parties/party_statement.h"
 #include "parties/ui/parties_screen.h"
 #include "parties/ui/party_ledger_page.h"
 #include "shared/clock.h"
@@ -39,9 +41,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "bench_support.h"
@@ -104,14 +108,24 @@ void spin(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+using TimedApplication = bench::TimedEventsApplication<QApplication>;
+
+// From the page made to its first rows painted, as the route opens it, with the longest UI
+// block meanwhile: the making and the first paint (outside the timed events here) or an event.
 void BM_StatementPainted(benchmark::State &state)
 {
     App &a = app();
+    qint64 &longest = TimedApplication::instance().longest;
+    double worst = 0;
     for (auto _ : state) {
+        longest = 0;
+        QElapsedTimer timer;
+        timer.start();
         auto *page = new AccountStatementPage(
             *a.container, a.cash, [] {}, &a.window);
         page->resize(a.window.size());
         page->show();
+        double built = double(timer.nsecsElapsed()) / 1e6;
         spin([page] { return page->isLoaded(); });
         auto *table = page->findChild<DataTableView *>(QStringLiteral("statementRows"));
         if (!table) {
@@ -119,19 +133,60 @@ void BM_StatementPainted(benchmark::State &state)
             delete page;
             break;
         }
+        timer.restart();
         table->tableView()->viewport()->repaint();
+        built = std::max(built, double(timer.nsecsElapsed()) / 1e6);
         a.rows = std::size_t(table->rowCount());
         state.PauseTiming();
+        // Until every row is in the grid, which takes events of its own.
+        spin([table] { return table->model()->showsEveryRow(); });
+        if (std::max(built, double(longest) / 1e6) > worst) {
+            std::fprintf(stderr, "statement, longest UI block: %s\n",
+                         built > double(longest) / 1e6
+                             ? "making the page or its first paint"
+                             : qPrintable(TimedApplication::instance().longestEvent));
+        }
+        worst = std::max({worst, built, double(longest) / 1e6});
         delete page;
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["longest_ui_ms"] = worst;
 }
 BENCHMARK(BM_StatementPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The same statement the plainest way: the period's rows stepped by hand, oldest first, the
-// opening from the account's sums before the period, and the running balances summed in one
-// loop.
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+// The opening of the Cash account before the period the plainest way: its stored opening and
+// its sums of payments and of transactions before it.
+std::int64_t bareOpening(Connection &c, const QString &uuid)
+{
+    const QByteArray key = uuid.toUtf8();
+    const auto sumOf = [&](const QString &text) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = utf8(text);
+        sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, kFrom);
+        sqlite3_step(st);
+        const std::int64_t sum = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return sum;
+    };
+    return std::get<std::int64_t>(
+               c.queryValue(QStringLiteral("SELECT opening_balance_paise FROM money_accounts "
+                                           "WHERE uuid = ?"),
+                            {uuid})) +
+           sumOf(MoneyAccountsDao::accountPaymentsBeforeSql()) +
+           sumOf(MoneyAccountsDao::accountTransactionsBeforeSql());
+}
+
+// What the page waits for, the plainest way: the opening, each part of the statement's narrow
+// read stepped by hand into one vector, sorted by date, part and id, the running balances
+// summed in one loop, and the texts of the first 200 rows read one statement per row.
 void BM_StatementBare(benchmark::State &state)
 {
     App &a = app();
@@ -139,24 +194,82 @@ void BM_StatementBare(benchmark::State &state)
         const auto folded =
             bench::wait(a.container->read(appDatabaseProvider).run([uuid = a.cash](Connection &c) {
                 const QByteArray key = uuid.toUtf8();
-                const auto sumOf = [&](const QString &text) {
+                std::int64_t balance = bareOpening(c, uuid);
+                std::vector<AccountStatementLine> lines;
+                for (const MoneyAccountsDao::LinesPart &part :
+                     MoneyAccountsDao::accountLinesSql()) {
                     sqlite3_stmt *st = nullptr;
-                    const QByteArray sql = text.toUtf8();
+                    const QByteArray sql = utf8(part.sql);
                     sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
                     sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
                     sqlite3_bind_int64(st, 2, kFrom);
-                    sqlite3_step(st);
-                    const std::int64_t sum = sqlite3_column_int64(st, 0);
+                    sqlite3_bind_int64(st, 3, kTo);
+                    while (sqlite3_step(st) == SQLITE_ROW) {
+                        lines.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 3),
+                                         0, sqlite3_column_int64(st, 1), part.part,
+                                         std::uint8_t(sqlite3_column_int(st, 2))});
+                    }
                     sqlite3_finalize(st);
-                    return sum;
-                };
-                const std::int64_t opening =
-                    std::get<std::int64_t>(c.queryValue(
-                        QStringLiteral("SELECT opening_balance_paise FROM money_accounts "
-                                       "WHERE uuid = ?"),
-                        {uuid})) +
-                    sumOf(MoneyAccountsDao::accountPaymentsBeforeSql()) +
-                    sumOf(MoneyAccountsDao::accountTransactionsBeforeSql());
+                }
+                std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) {
+                    return std::tie(x.date, x.part, x.seq) < std::tie(y.date, y.part, y.seq);
+                });
+                for (AccountStatementLine &line : lines) {
+                    balance += line.amount;
+                    line.balance = balance;
+                }
+                std::vector<QString> texts;
+                sqlite3_stmt *byPart[3] = {};
+                const char *textSql[3] = {
+                    "SELECT COALESCE(reason, '') FROM account_transactions WHERE id = ?",
+                    "SELECT COALESCE(reference, notes, '') FROM payments WHERE id = ?",
+                    "SELECT COALESCE(notes, bill_number, '') FROM expenses WHERE id = -?"};
+                for (int i = 0; i < 3; ++i)
+                    sqlite3_prepare_v2(c.handle(), textSql[i], -1, &byPart[i], nullptr);
+                for (std::size_t i = 0; i < std::min<std::size_t>(200, lines.size()); ++i) {
+                    sqlite3_stmt *st =
+                        byPart[lines[i].part == 4 ? 1 : (lines[i].part == 5 ? 2 : 0)];
+                    sqlite3_bind_int64(st, 1, lines[i].seq);
+                    if (sqlite3_step(st) == SQLITE_ROW)
+                        texts.push_back(bench::raw::text(st, 0));
+                    sqlite3_reset(st);
+                }
+                for (sqlite3_stmt *st : byPart)
+                    sqlite3_finalize(st);
+                benchmark::DoNotOptimize(texts);
+                return lines.size();
+            }));
+        if (a.rows != 0 && folded != a.rows) {
+            state.SkipWithError("the bare statement has other rows than the page");
+            break;
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+}
+BENCHMARK(BM_StatementBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The whole statement with every row's text, as its CSV file reads it.
+void BM_StatementWhole(benchmark::State &state)
+{
+    App &a = app();
+    for (auto _ : state) {
+        const auto loaded = bench::wait(
+            a.container->read(cashBankRepositoryProvider).loadAccountStatement(a.cash, kFrom, kTo));
+        benchmark::DoNotOptimize(loaded->statement.rows.size());
+    }
+}
+BENCHMARK(BM_StatementWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same the plainest way: the period's rows stepped by hand, oldest first, the opening from
+// the account's sums before the period, and the running balances summed in one loop.
+void BM_StatementWholeBare(benchmark::State &state)
+{
+    App &a = app();
+    for (auto _ : state) {
+        const auto folded =
+            bench::wait(a.container->read(appDatabaseProvider).run([uuid = a.cash](Connection &c) {
+                const QByteArray key = uuid.toUtf8();
+                const std::int64_t opening = bareOpening(c, uuid);
                 sqlite3_stmt *st = nullptr;
                 const QByteArray sql = MoneyAccountsDao::accountLedgerBetweenSql().toUtf8();
                 sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
@@ -191,7 +304,7 @@ void BM_StatementBare(benchmark::State &state)
         benchmark::DoNotOptimize(folded);
     }
 }
-BENCHMARK(BM_StatementBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StatementWholeBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // ---- the parties list with balances ----
 
@@ -323,32 +436,111 @@ void BM_LedgerPainted(benchmark::State &state)
                 return bareFold(bareLedgerEntries(c, party)).size();
             }));
     }
+    qint64 &longest = TimedApplication::instance().longest;
+    double worst = 0;
     for (auto _ : state) {
+        longest = 0;
+        QElapsedTimer timer;
+        timer.start();
         auto *page = new PartyLedgerPage(
             *a.container, party, [] {}, &a.window);
         page->setPeriod(kWholeBook);
         page->resize(a.window.size());
         page->show();
+        double built = double(timer.nsecsElapsed()) / 1e6;
         DataTableView *table = page->table();
         spin([&] { return std::size_t(table->rowCount()) == a.ledgerRows; });
+        timer.restart();
         table->tableView()->viewport()->repaint();
+        built = std::max(built, double(timer.nsecsElapsed()) / 1e6);
         state.PauseTiming();
+        if (std::max(built, double(longest) / 1e6) > worst) {
+            std::fprintf(stderr, "ledger, longest UI block: %s\n",
+                         built > double(longest) / 1e6
+                             ? "making the page or its first paint"
+                             : qPrintable(TimedApplication::instance().longestEvent));
+        }
+        worst = std::max({worst, built, double(longest) / 1e6});
         delete page;
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["longest_ui_ms"] = worst;
 }
 BENCHMARK(BM_LedgerPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// What the page waits for, the plainest way: the party's row, its kept sum, each narrow part of
+// its ledger stepped by hand into one vector, sorted by date, part and id, the balances summed
+// in one loop, and the references of the first 200 rows read one statement per row.
 void BM_LedgerBare(benchmark::State &state)
 {
     App &a = app();
     const std::int64_t party = book().busiestParty();
+    const std::int64_t to = kWholeBook.toMillis;
     for (auto _ : state) {
         const auto rows =
-            bench::wait(a.container->read(appDatabaseProvider).run([party](Connection &c) {
-                return bareFold(bareLedgerEntries(c, party)).size();
+            bench::wait(a.container->read(appDatabaseProvider).run([party, to](Connection &c) {
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(c.handle(),
+                                   "SELECT name, opening_balance_paise, (SELECT balance_paise "
+                                   "FROM kept_party_balances WHERE party_id = ?1) FROM parties "
+                                   "WHERE id = ?1",
+                                   -1, &st, nullptr);
+                sqlite3_bind_int64(st, 1, party);
+                sqlite3_step(st);
+                const QString name = bench::raw::text(st, 0);
+                std::int64_t balance = sqlite3_column_int64(st, 1);
+                sqlite3_finalize(st);
+                std::vector<PartyStatementLine> lines;
+                for (const PartyBalancesDao::LinesPart &part : PartyBalancesDao::partyLinesSql()) {
+                    const QByteArray sql = part.sql.toUtf8();
+                    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+                    sqlite3_bind_int64(st, 1, party);
+                    sqlite3_bind_int64(st, 2, to);
+                    while (sqlite3_step(st) == SQLITE_ROW) {
+                        lines.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 3),
+                                         0, sqlite3_column_int64(st, 1), part.part,
+                                         std::uint8_t(sqlite3_column_int(st, 2))});
+                    }
+                    sqlite3_finalize(st);
+                }
+                std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) {
+                    return std::tie(x.date, x.part, x.seq) < std::tie(y.date, y.part, y.seq);
+                });
+                for (PartyStatementLine &line : lines) {
+                    balance += line.amount;
+                    line.balance = balance;
+                }
+                sqlite3_stmt *bill = nullptr;
+                sqlite3_stmt *paid = nullptr;
+                sqlite3_prepare_v2(c.handle(), "SELECT invoice_number FROM invoices WHERE id = ?",
+                                   -1, &bill, nullptr);
+                sqlite3_prepare_v2(c.handle(),
+                                   "SELECT i.invoice_number FROM payments p JOIN invoices i "
+                                   "ON i.id = p.invoice_id WHERE p.id = ?",
+                                   -1, &paid, nullptr);
+                std::vector<QString> refs;
+                for (std::size_t i = 0; i < std::min<std::size_t>(200, lines.size()); ++i) {
+                    if (lines[i].part == 3) {
+                        refs.emplace_back();
+                        continue;
+                    }
+                    sqlite3_stmt *ref = lines[i].part == 1 ? bill : paid;
+                    sqlite3_bind_int64(ref, 1, lines[i].seq);
+                    refs.push_back(sqlite3_step(ref) == SQLITE_ROW ? bench::raw::text(ref, 0)
+                                                                   : QString());
+                    sqlite3_reset(ref);
+                }
+                sqlite3_finalize(bill);
+                sqlite3_finalize(paid);
+                benchmark::DoNotOptimize(name);
+                benchmark::DoNotOptimize(refs);
+                return lines.size();
             }));
+        if (rows != a.ledgerRows) {
+            state.SkipWithError("the bare ledger has other rows than the page");
+            break;
+        }
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -418,8 +610,6 @@ void BM_LedgerCsvBare(benchmark::State &state)
 BENCHMARK(BM_LedgerCsvBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // ---- the cheque register ----
-
-using TimedApplication = bench::TimedEventsApplication<QApplication>;
 
 std::size_t chequeCount(App &a)
 {
@@ -596,12 +786,20 @@ int main(int argc, char **argv)
                 "%zu cheques\n",
                 book().invoices(), app().rows, app().parties, app().ledgerRows, app().cheques);
     bench::printFigureHeading("medians, ms (bytes, MB where named)");
-    bench::printFigure("account statement painted", reporter.millis("BM_StatementPainted"),
-                       reporter.millis("BM_StatementBare"), 300);
+    bench::printFigure("account statement painted, beside its bare first read",
+                       reporter.millis("BM_StatementPainted"), reporter.millis("BM_StatementBare"),
+                       300);
+    bench::printFigure("account statement longest UI block",
+                       reporter.counter("BM_StatementPainted", "longest_ui_ms"), 0, 16);
+    bench::printRatio("whole statement with texts (its CSV's read)",
+                      reporter.millis("BM_StatementWhole"),
+                      reporter.millis("BM_StatementWholeBare"), 1.3);
     bench::printFigure("parties list painted", reporter.millis("BM_PartiesPainted"),
                        reporter.millis("BM_PartiesBare"), 300);
-    bench::printFigure("busiest party ledger painted", reporter.millis("BM_LedgerPainted"),
-                       reporter.millis("BM_LedgerBare"), 300);
+    bench::printFigure("busiest party ledger painted, beside its bare first read",
+                       reporter.millis("BM_LedgerPainted"), reporter.millis("BM_LedgerBare"), 300);
+    bench::printFigure("busiest party ledger longest UI block",
+                       reporter.counter("BM_LedgerPainted", "longest_ui_ms"), 0, 16);
     bench::printFigure("statement CSV of 20,000 rows", reporter.millis("BM_LedgerCsv"),
                        reporter.millis("BM_LedgerCsvBare"), 200);
     bench::printFigure("/cheques painted, beside the read alone",

@@ -4,6 +4,42 @@
 
 namespace tarsin {
 
+std::span<const char *const> accountLineKinds()
+{
+    static constexpr const char *kinds[] = {
+        "adjustment_add", "adjustment_reduce", "transfer_out", "transfer_in",
+        "payment_out",    "payment_in",        "expense",      "income"};
+    return kinds;
+}
+
+void foldAccountStatementLines(AccountStatementLines &statement)
+{
+    std::int64_t running = statement.opening;
+    statement.totalIn = 0;
+    statement.totalOut = 0;
+    for (AccountStatementLine &line : statement.lines) {
+        running += line.amount;
+        line.balance = running;
+        if (line.amount > 0)
+            statement.totalIn += line.amount;
+        else
+            statement.totalOut -= line.amount;
+    }
+    statement.closing = running;
+}
+
+AccountStatementRow accountStatementRow(const AccountStatementLine &line,
+                                        const QString &description)
+{
+    const auto kinds = accountLineKinds();
+    return {QString::fromLatin1(line.kind < kinds.size() ? kinds[line.kind] : ""),
+            line.date,
+            description,
+            line.amount > 0 ? line.amount : 0,
+            line.amount < 0 ? -line.amount : 0,
+            line.balance};
+}
+
 AccountStatement buildAccountStatement(std::int64_t from, std::int64_t opening,
                                        const std::vector<AccountLedgerEntry> &entries,
                                        std::int64_t toExclusive)

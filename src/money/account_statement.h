@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tarsin {
@@ -39,6 +40,40 @@ struct AccountStatement
     std::int64_t totalOut = 0;
     std::int64_t closing = 0;
 };
+
+// One row of a statement without its text: its place in the statement's order (date, then part,
+// then seq), its kind, its signed amount and the running balance after it. A long statement is
+// read this narrow in full and its texts only for the rows shown.
+struct AccountStatementLine
+{
+    std::int64_t date = 0;
+    std::int64_t amount = 0;
+    std::int64_t balance = 0;
+    std::int64_t seq = 0;  // the source row's id; an expense's negated, the latest first
+    std::uint8_t part = 0; // 1 adjustments, 2 transfers out, 3 in, 4 payments, 5 expenses
+    std::uint8_t kind = 0; // into accountLineKinds()
+
+    bool operator==(const AccountStatementLine &) const = default;
+};
+
+// The stored kinds of AccountLedgerEntry, by AccountStatementLine::kind.
+std::span<const char *const> accountLineKinds();
+
+struct AccountStatementLines
+{
+    std::int64_t opening = 0;
+    std::vector<AccountStatementLine> lines;
+    std::int64_t totalIn = 0;
+    std::int64_t totalOut = 0;
+    std::int64_t closing = 0;
+};
+
+// Sets the running balances and the totals of lines already in the statement's order.
+void foldAccountStatementLines(AccountStatementLines &statement);
+
+// The row the whole statement has for the line, given the line's description.
+AccountStatementRow accountStatementRow(const AccountStatementLine &line,
+                                        const QString &description);
 
 // The statement of [from, toExclusive) from the account's stored opening balance and its whole
 // ledger in any order; the same fold as a party statement, without a payable side.

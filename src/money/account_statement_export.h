@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 namespace tarsin {
 
 // One load of the statement page: the live account and its statement for the period.
@@ -15,6 +18,16 @@ struct AccountStatementData
 {
     MoneyAccount account;
     AccountStatement statement;
+};
+
+// What the statement page shows first: the live account, its statement's rows narrow and the
+// descriptions of the leading ones; the others are read as they are scrolled to. The lines are
+// shared, never copied: a year of a busy account is a few hundred thousand of them.
+struct AccountStatementView
+{
+    MoneyAccount account;
+    std::shared_ptr<const AccountStatementLines> statement;
+    std::vector<QString> leading;
 };
 
 // The rows of the statement's CSV file: title, period, the table with its opening and closing

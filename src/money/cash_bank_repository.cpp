@@ -5,6 +5,8 @@
 #include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
@@ -121,13 +123,38 @@ QFuture<std::optional<AccountStatementData>>
 CashBankRepository::loadAccountStatement(const QString &uuid, std::int64_t from,
                                          std::int64_t toExclusive) const
 {
-    return m_db->run([=](Connection &c) -> std::optional<AccountStatementData> {
+    return m_db->read([=](Connection &c) -> std::optional<AccountStatementData> {
         MoneyAccountsDao dao(c);
         std::optional<MoneyAccount> account = dao.getMoneyAccountByUuid(uuid);
         if (!account)
             return std::nullopt;
         AccountStatement statement = dao.accountStatement(*account, from, toExclusive);
         return AccountStatementData{std::move(*account), std::move(statement)};
+    });
+}
+
+QFuture<std::optional<AccountStatementView>>
+CashBankRepository::loadAccountStatementView(const QString &uuid, std::int64_t from,
+                                             std::int64_t toExclusive, std::size_t leading) const
+{
+    return m_db->run([=](Connection &c) -> std::optional<AccountStatementView> {
+        MoneyAccountsDao dao(c);
+        std::optional<MoneyAccount> account = dao.getMoneyAccountByUuid(uuid);
+        if (!account)
+            return std::nullopt;
+        auto statement = std::make_shared<const AccountStatementLines>(
+            dao.accountStatementLines(*account, from, toExclusive));
+        std::vector<QString> texts = dao.accountLineDescriptions(
+            std::span(statement->lines).first(std::min(leading, statement->lines.size())));
+        return AccountStatementView{std::move(*account), std::move(statement), std::move(texts)};
+    });
+}
+
+QFuture<std::vector<QString>>
+CashBankRepository::accountLineDescriptions(std::vector<AccountStatementLine> lines) const
+{
+    return m_db->run([lines = std::move(lines)](Connection &c) {
+        return MoneyAccountsDao(c).accountLineDescriptions(lines);
     });
 }
 

@@ -53,10 +53,19 @@ public:
     QFuture<std::int64_t> accountBalanceBefore(const QString &uuid, std::int64_t instant) const;
     QFuture<std::vector<AccountLedgerEntry>> getAccountLedgerEntries(const QString &uuid) const;
 
-    // The live account and its statement of [from, toExclusive), read in one go; none when no
-    // live account has that uuid.
+    // The live account and its statement of [from, toExclusive) with every row's text, read in
+    // one go on a read connection of its own (the file it is saved as); none when no live
+    // account has that uuid.
     QFuture<std::optional<AccountStatementData>>
     loadAccountStatement(const QString &uuid, std::int64_t from, std::int64_t toExclusive) const;
+
+    // The same statement narrow, with the descriptions of its first `leading` rows.
+    QFuture<std::optional<AccountStatementView>>
+    loadAccountStatementView(const QString &uuid, std::int64_t from, std::int64_t toExclusive,
+                             std::size_t leading) const;
+    // The descriptions of the lines, in their order.
+    QFuture<std::vector<QString>>
+    accountLineDescriptions(std::vector<AccountStatementLine> lines) const;
 
     LiveQuery<std::vector<AccountWithBalance>> *
     watchAccountsWithBalances(QObject *parent = nullptr) const;

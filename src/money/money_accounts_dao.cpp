@@ -2,11 +2,14 @@
 
 #include "database/change_set_writer.h"
 #include "database/result_shape.h"
+#include "database/sql_cursor.h"
 #include "database/table_ops.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/user_facing_error.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -110,6 +113,50 @@ QString ledgerSql(const QString &dateTest)
            signedExpense() + QStringLiteral(", 5, -e.id FROM expenses e WHERE ") +
            expenseOnAccount() + dated(QStringLiteral("e.expense_date")) +
            QStringLiteral(" ORDER BY date DESC, part, seq");
+}
+
+// The parts of a statement's narrow read, each in the order of its date and seq.
+std::vector<MoneyAccountsDao::LinesPart> linesParts()
+{
+    const QString inPeriod = QStringLiteral(" AND %1 >= ?2 AND %1 < ?3 ORDER BY %1, %2");
+    const QString transactions = QStringLiteral("FROM account_transactions WHERE deleted_at IS "
+                                                "NULL AND ");
+    const QString payment = QStringLiteral("SELECT ") + paymentMoveDate() +
+                            QStringLiteral(", p.id, CASE WHEN p.direction = 'out' THEN 4 ELSE 5 "
+                                           "END, ") +
+                            signedPayment() +
+                            QStringLiteral(" FROM payments p WHERE p.deleted_at IS NULL AND ");
+    const QString paymentPeriod = inPeriod.arg(paymentMoveDate(), QStringLiteral("p.id"));
+    const QString txnPeriod = inPeriod.arg(QStringLiteral("txn_date"), QStringLiteral("id"));
+    return {
+        {1, QStringLiteral("SELECT txn_date, id, CASE txn_type WHEN 'adjustment_add' THEN 0 "
+                           "ELSE 1 END, CASE txn_type WHEN 'adjustment_add' THEN amount_paise "
+                           "ELSE -amount_paise END ") +
+                transactions +
+                QStringLiteral("account_uuid = ?1 AND txn_type IN ('adjustment_add', "
+                               "'adjustment_reduce')") +
+                txnPeriod},
+        {2, QStringLiteral("SELECT txn_date, id, 2, -amount_paise ") + transactions +
+                QStringLiteral("account_uuid = ?1 AND txn_type = 'transfer'") + txnPeriod},
+        {3, QStringLiteral("SELECT txn_date, id, 3, amount_paise ") + transactions +
+                QStringLiteral("counter_account_uuid = ?1 AND txn_type = 'transfer'") + txnPeriod},
+        {4, payment + recordedOnAccount() + paymentPeriod},
+        {4, payment + clearedIntoAccount() + paymentPeriod},
+        {5, QStringLiteral("SELECT e.expense_date, -e.id, CASE WHEN e.kind = 'other_income' "
+                           "THEN 7 ELSE 6 END, ") +
+                signedExpense() + QStringLiteral(" FROM expenses e WHERE ") + expenseOnAccount() +
+                QStringLiteral(" AND e.expense_date >= ?2 AND e.expense_date < ?3 "
+                               "ORDER BY e.expense_date, e.id DESC")},
+    };
+}
+
+bool comesBefore(const AccountStatementLine &a, const AccountStatementLine &b)
+{
+    if (a.date != b.date)
+        return a.date < b.date;
+    if (a.part != b.part)
+        return a.part < b.part;
+    return a.seq < b.seq;
 }
 
 const ColumnInfo ledgerEntryColumns[] = {
@@ -334,6 +381,80 @@ AccountStatement MoneyAccountsDao::accountStatement(const MoneyAccount &account,
         resultShape::read<AccountLedgerEntry>(connection(), accountLedgerBetweenSql(),
                                               {account.uuid, from, toExclusive}, ledgerEntryShape);
     return buildAccountStatement(from, balance(account, from), entries, toExclusive);
+}
+
+const std::vector<MoneyAccountsDao::LinesPart> &MoneyAccountsDao::accountLinesSql()
+{
+    static const std::vector<LinesPart> parts = linesParts();
+    return parts;
+}
+
+const QString &MoneyAccountsDao::accountLineTextSql(std::uint8_t part)
+{
+    static const QString transactions =
+        QStringLiteral("SELECT id, COALESCE(reason, '') FROM account_transactions "
+                       "WHERE id IN (SELECT value FROM json_each(?1))");
+    static const QString payments =
+        QStringLiteral("SELECT id, COALESCE(reference, notes, '') FROM payments "
+                       "WHERE id IN (SELECT value FROM json_each(?1))");
+    static const QString expenses =
+        QStringLiteral("SELECT -id, COALESCE(notes, bill_number, '') FROM expenses "
+                       "WHERE id IN (SELECT -value FROM json_each(?1))");
+    return part == 4 ? payments : (part == 5 ? expenses : transactions);
+}
+
+AccountStatementLines MoneyAccountsDao::accountStatementLines(const MoneyAccount &account,
+                                                              std::int64_t from,
+                                                              std::int64_t toExclusive)
+{
+    AccountStatementLines statement;
+    statement.opening = balance(account, from);
+    std::vector<AccountStatementLine> &lines = statement.lines;
+    for (const LinesPart &part : accountLinesSql()) {
+        const auto begin = std::ptrdiff_t(lines.size());
+        connection().eachRow(
+            part.sql, {account.uuid, from, toExclusive}, [&lines, &part](const SqlCursor &row) {
+                lines.push_back({row.intAt(0), row.intAt(3), 0, row.intAt(1), part.part,
+                                 static_cast<std::uint8_t>(row.intAt(2))});
+            });
+        // Each part comes in its own order; merged, they are the statement's.
+        std::inplace_merge(lines.begin(), lines.begin() + begin, lines.end(), comesBefore);
+    }
+    foldAccountStatementLines(statement);
+    return statement;
+}
+
+std::vector<QString>
+MoneyAccountsDao::accountLineDescriptions(std::span<const AccountStatementLine> lines)
+{
+    std::vector<QString> texts(lines.size());
+    for (const std::uint8_t table : {1, 4, 5}) {
+        // Parts 1 to 3 are all transactions, read by one statement.
+        const auto inTable = [table](std::uint8_t part) {
+            return table == 1 ? part <= 3 : part == table;
+        };
+        QHash<std::int64_t, std::vector<std::size_t>> wanted;
+        QString ids;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!inTable(lines[i].part))
+                continue;
+            std::vector<std::size_t> &at = wanted[lines[i].seq];
+            if (at.empty())
+                ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) +
+                       QString::number(lines[i].seq);
+            at.push_back(i);
+        }
+        if (wanted.isEmpty())
+            continue;
+        connection().eachRow(accountLineTextSql(table),
+                             {QString(QLatin1Char('[') + ids + QLatin1Char(']'))},
+                             [&](const SqlCursor &row) {
+                                 const QString text = row.textAt(1);
+                                 for (const std::size_t i : wanted.value(row.intAt(0)))
+                                     texts[i] = text;
+                             });
+    }
+    return texts;
 }
 
 std::int64_t MoneyAccountsDao::insertMoneyAccount(const MoneyAccountsCompanion &changes)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tarsin {
@@ -55,12 +56,32 @@ public:
     // The same rows dated in [?2, ?3).
     static const QString &accountLedgerBetweenSql();
 
+    // The statement's rows without their texts, one statement per part (?1 the uuid, dated in
+    // [?2, ?3)), each giving date, seq, kind and signed amount in the order of date and seq;
+    // the payments' parts from an index of the account's dates, so that they are not sorted.
+    struct LinesPart
+    {
+        std::uint8_t part = 0;
+        QString sql;
+    };
+    static const std::vector<LinesPart> &accountLinesSql();
+    // The description of each row of the part whose id is in the JSON array ?1 (id, text).
+    static const QString &accountLineTextSql(std::uint8_t part);
+
     // Newest first; lists the entries of a deleted account too.
     std::vector<AccountLedgerEntry> getAccountLedgerEntries(const QString &accountUuid);
     // The statement of [from, toExclusive) from the period's rows alone, opening with the
     // balance before it: the same as the fold of the whole ledger, at the cost of the period.
     AccountStatement accountStatement(const MoneyAccount &account, std::int64_t from,
                                       std::int64_t toExclusive);
+
+    // The same statement without texts: the opening, every row of the period narrow in the
+    // statement's order with its running balance, the totals and the closing, read from
+    // indexes alone, so that a year of a busy account costs a fraction of its whole rows.
+    AccountStatementLines accountStatementLines(const MoneyAccount &account, std::int64_t from,
+                                                std::int64_t toExclusive);
+    // The descriptions of the lines, in their order (empty where the row has gone meanwhile).
+    std::vector<QString> accountLineDescriptions(std::span<const AccountStatementLine> lines);
 
     std::int64_t insertMoneyAccount(const MoneyAccountsCompanion &changes);
     bool updateMoneyAccount(std::int64_t id, const MoneyAccountsCompanion &changes);

@@ -1,7 +1,13 @@
 #include "parties/party_balances_dao.h"
 
 #include "database/result_shape.h"
+#include "database/sql_cursor.h"
 #include "parties/payment_sql.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <tuple>
 
 namespace tarsin {
 
@@ -130,22 +136,114 @@ const QString &PartyBalancesDao::partyLedgerSql()
                        "ELSE 'debit_note' END AS kind, invoice_date AS date, "
                        "invoice_number AS ref, ") +
         invoiceAmount() +
-        QStringLiteral(" AS amount FROM invoices WHERE party_id = ?1 AND deleted_at IS NULL AND ") +
+        QStringLiteral(" AS amount, 1 AS part, id AS seq FROM invoices WHERE party_id = ?1 "
+                       "AND deleted_at IS NULL AND ") +
         ledgerInvoiceTypes() +
         QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'payment_out' "
                        "ELSE 'payment' END, p.payment_date, i.invoice_number, ") +
         paymentAmount() +
-        QStringLiteral(" FROM invoices i JOIN payments p ON p.invoice_id = i.id "
+        QStringLiteral(", 2, p.id FROM invoices i JOIN payments p ON p.invoice_id = i.id "
                        "WHERE i.party_id = ?1 AND i.deleted_at IS NULL "
                        "AND p.deleted_at IS NULL AND ") +
         paymentSql::notBounced() +
         QStringLiteral(" UNION ALL SELECT CASE WHEN p.direction = 'out' THEN 'on_account_out' "
                        "ELSE 'on_account_in' END, p.payment_date, '', ") +
         paymentAmount() +
-        QStringLiteral(" FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
+        QStringLiteral(", 3, p.id FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
                        "AND p.deleted_at IS NULL AND ") +
-        paymentSql::notBounced() + QStringLiteral(" ORDER BY date");
+        paymentSql::notBounced() + QStringLiteral(" ORDER BY date, part, seq");
     return sql;
+}
+
+const std::vector<PartyBalancesDao::LinesPart> &PartyBalancesDao::partyLinesSql()
+{
+    // The same rows as the ledger, narrow: each part from its covering index, sorted by the
+    // caller (a busy party's few thousand rows).
+    static const std::vector<LinesPart> parts = {
+        {1, QStringLiteral("SELECT invoice_date, id, CASE invoice_type WHEN 'sales' THEN 0 "
+                           "WHEN 'sales_return' THEN 1 WHEN 'purchase' THEN 2 ELSE 3 END, ") +
+                invoiceAmount() +
+                QStringLiteral(" FROM invoices WHERE party_id = ?1 AND deleted_at IS NULL AND ") +
+                ledgerInvoiceTypes() + QStringLiteral(" AND invoice_date < ?2")},
+        {2, QStringLiteral("SELECT p.payment_date, p.id, CASE WHEN p.direction = 'out' THEN 5 "
+                           "ELSE 4 END, ") +
+                paymentAmount() +
+                QStringLiteral(" FROM invoices i JOIN payments p ON p.invoice_id = i.id "
+                               "WHERE i.party_id = ?1 AND i.deleted_at IS NULL "
+                               "AND p.deleted_at IS NULL AND ") +
+                paymentSql::notBounced() + QStringLiteral(" AND p.payment_date < ?2")},
+        {3, QStringLiteral("SELECT p.payment_date, p.id, CASE WHEN p.direction = 'out' THEN 7 "
+                           "ELSE 6 END, ") +
+                paymentAmount() +
+                QStringLiteral(" FROM payments p WHERE p.party_id = ?1 AND p.invoice_id IS NULL "
+                               "AND p.deleted_at IS NULL AND ") +
+                paymentSql::notBounced() + QStringLiteral(" AND p.payment_date < ?2")},
+    };
+    return parts;
+}
+
+const QString &PartyBalancesDao::partyLineRefSql(std::uint8_t part)
+{
+    static const QString bills =
+        QStringLiteral("SELECT id, invoice_number FROM invoices INDEXED BY perf_invoices_id_number "
+                       "WHERE id IN (SELECT value FROM json_each(?1))");
+    static const QString payments =
+        QStringLiteral("SELECT p.id, i.invoice_number FROM payments p JOIN invoices i "
+                       "ON i.id = p.invoice_id WHERE p.id IN (SELECT value FROM json_each(?1))");
+    static const QString onAccount =
+        QStringLiteral("SELECT id, '' FROM payments WHERE id IN (SELECT value FROM json_each(?1))");
+    return part == 1 ? bills : (part == 2 ? payments : onAccount);
+}
+
+PartyStatementLines PartyBalancesDao::partyStatementLines(std::int64_t partyId,
+                                                          std::int64_t signedOpening,
+                                                          std::int64_t from, std::int64_t to)
+{
+    PartyStatementLines statement;
+    statement.opening = signedOpening;
+    for (const LinesPart &part : partyLinesSql()) {
+        connection().eachRow(part.sql, {partyId, to}, [&](const SqlCursor &row) {
+            const std::int64_t date = row.intAt(0);
+            const std::int64_t amount = row.intAt(3);
+            if (date < from)
+                statement.opening += amount;
+            else
+                statement.lines.push_back({date, amount, 0, row.intAt(1), part.part,
+                                           static_cast<std::uint8_t>(row.intAt(2))});
+        });
+    }
+    std::sort(statement.lines.begin(), statement.lines.end(),
+              [](const PartyStatementLine &a, const PartyStatementLine &b) {
+                  return std::tie(a.date, a.part, a.seq) < std::tie(b.date, b.part, b.seq);
+              });
+    foldPartyStatementLines(statement);
+    return statement;
+}
+
+std::vector<QString> PartyBalancesDao::partyLineRefs(std::span<const PartyStatementLine> lines)
+{
+    std::vector<QString> refs(lines.size());
+    for (const std::uint8_t part : {1, 2, 3}) {
+        QHash<std::int64_t, std::size_t> wanted;
+        QString ids;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].part != part)
+                continue;
+            wanted.insert(lines[i].seq, i);
+            ids +=
+                (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(lines[i].seq);
+        }
+        if (wanted.isEmpty())
+            continue;
+        connection().eachRow(partyLineRefSql(part),
+                             {QString(QLatin1Char('[') + ids + QLatin1Char(']'))},
+                             [&](const SqlCursor &row) {
+                                 const auto at = wanted.constFind(row.intAt(0));
+                                 if (at != wanted.cend())
+                                     refs[*at] = row.textAt(1);
+                             });
+    }
+    return refs;
 }
 
 std::vector<PartyLedgerEntry> PartyBalancesDao::getPartyLedgerEntries(std::int64_t partyId)

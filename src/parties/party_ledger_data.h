@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,17 @@ struct PartyStatementData
 };
 
 PartyStatementData partyStatementData(const PartyLedgerSource &source, const DateRange &period);
+
+// What the party's ledger page shows first: the live party, its statement of the period narrow
+// (shared, never copied), what it owes today as kept with every write, and the references of
+// the leading rows; the others are read as they are scrolled to.
+struct PartyLedgerView
+{
+    Party party;
+    std::shared_ptr<const PartyStatementLines> statement;
+    std::int64_t outstandingPaise = 0;
+    std::vector<QString> leading;
+};
 
 // The Particulars cell of a statement row.
 QString statementParticulars(const QString &kind, const QString &ref);

@@ -9,6 +9,8 @@
 
 #include <QFuture>
 
+#include <algorithm>
+
 namespace tarsin {
 
 PartyRepository::PartyRepository(AppDatabase &db)
@@ -160,6 +162,33 @@ PartyRepository::getPartyLedgerSource(std::int64_t id) const
         if (!party)
             return std::nullopt;
         return PartyLedgerSource{std::move(*party), PartyBalancesDao(c).getPartyLedgerEntries(id)};
+    });
+}
+
+QFuture<std::optional<PartyLedgerView>>
+PartyRepository::getPartyLedgerView(std::int64_t id, std::int64_t from, std::int64_t to,
+                                    std::size_t leading) const
+{
+    return m_db->run([=](Connection &c) -> std::optional<PartyLedgerView> {
+        auto party = PartiesDao(c).getPartyById(id);
+        if (!party)
+            return std::nullopt;
+        PartyBalancesDao balances(c);
+        auto statement = std::make_shared<const PartyStatementLines>(balances.partyStatementLines(
+            id, signedOpeningBalance(party->openingBalancePaise, party->balanceType), from, to));
+        std::vector<QString> refs = balances.partyLineRefs(
+            std::span(statement->lines).first(std::min(leading, statement->lines.size())));
+        const std::int64_t outstanding = balances.partyBalance(id);
+        return PartyLedgerView{std::move(*party), std::move(statement), outstanding,
+                               std::move(refs)};
+    });
+}
+
+QFuture<std::vector<QString>>
+PartyRepository::partyLineRefs(std::vector<PartyStatementLine> lines) const
+{
+    return m_db->run([lines = std::move(lines)](Connection &c) {
+        return PartyBalancesDao(c).partyLineRefs(lines);
     });
 }
 

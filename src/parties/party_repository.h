@@ -49,6 +49,13 @@ public:
     QFuture<std::vector<PartyLedgerEntry>> getPartyLedgerEntries(std::int64_t id) const;
     // The live party and all its ledger entries in one read; nothing for no live party.
     QFuture<std::optional<PartyLedgerSource>> getPartyLedgerSource(std::int64_t id) const;
+    // The live party with its statement of [from, to) narrow and the references of its first
+    // `leading` rows; nothing for no live party.
+    QFuture<std::optional<PartyLedgerView>> getPartyLedgerView(std::int64_t id, std::int64_t from,
+                                                               std::int64_t to,
+                                                               std::size_t leading) const;
+    // The references of the lines, in their order.
+    QFuture<std::vector<QString>> partyLineRefs(std::vector<PartyStatementLine> lines) const;
 
     LiveQuery<std::vector<Party>> *watchLiveParties(QObject *parent = nullptr) const;
     LiveQuery<PartyOutstandingMap> *watchPartyOutstanding(QObject *parent = nullptr) const;

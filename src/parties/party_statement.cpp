@@ -4,6 +4,41 @@
 
 namespace tarsin {
 
+std::span<const char *const> partyLineKinds()
+{
+    static constexpr const char *kinds[] = {"invoice",       "credit_note",   "purchase",
+                                            "debit_note",    "payment",       "payment_out",
+                                            "on_account_in", "on_account_out"};
+    return kinds;
+}
+
+void foldPartyStatementLines(PartyStatementLines &statement)
+{
+    std::int64_t running = statement.opening;
+    statement.totalDebit = 0;
+    statement.totalCredit = 0;
+    for (PartyStatementLine &line : statement.lines) {
+        running += line.amount;
+        line.balance = running;
+        if (line.amount > 0)
+            statement.totalDebit += line.amount;
+        else
+            statement.totalCredit -= line.amount;
+    }
+    statement.closing = running;
+}
+
+PartyStatementRow partyStatementRow(const PartyStatementLine &line, const QString &ref)
+{
+    const auto kinds = partyLineKinds();
+    return {QString::fromLatin1(line.kind < kinds.size() ? kinds[line.kind] : ""),
+            line.date,
+            ref,
+            line.amount > 0 ? line.amount : 0,
+            line.amount < 0 ? -line.amount : 0,
+            line.balance};
+}
+
 PartyStatement buildPartyStatement(const QString &balanceType, std::int64_t from,
                                    std::int64_t openingBalancePaise,
                                    const std::vector<PartyLedgerEntry> &entries, std::int64_t to)

@@ -292,13 +292,27 @@ TEST(MoneyAccounts, AStatementOfItsPeriodAloneEqualsTheWholeLedgersFold)
         c.execute(QStringLiteral("UPDATE payments SET deleted_at = 1 WHERE id = ?"), {deleted});
         const std::int64_t gone = addExpense(c, "expense", 90000, day(2025, 6, 1), "upi", a);
         c.execute(QStringLiteral("UPDATE expenses SET deleted_at = 1 WHERE id = ?"), {gone});
-        return std::pair{QStringList{cash, a, b},
-                         queryPlan(c, MoneyAccountsDao::accountLedgerBetweenSql())};
+        // Texts of every kind of source, some from the reference, some from the notes.
+        c.execute(QStringLiteral("UPDATE payments SET reference = 'R' || id WHERE id % 2 = 0"));
+        c.execute(QStringLiteral("UPDATE payments SET notes = 'N' || id WHERE id % 3 = 0"));
+        QStringList narrow;
+        for (const MoneyAccountsDao::LinesPart &part : MoneyAccountsDao::accountLinesSql())
+            narrow += queryPlan(c, part.sql);
+        return std::pair{
+            QStringList{cash, a, b},
+            std::pair{queryPlan(c, MoneyAccountsDao::accountLedgerBetweenSql()), narrow}};
     });
     // Each part through an index of its account or of its dates; only the few accounts are
     // read whole, for the default one.
-    EXPECT_EQ(fullScans(plan), QStringList(QStringLiteral("SCAN money_accounts")))
-        << plan.join(u'\n').toStdString();
+    EXPECT_EQ(fullScans(plan.first), QStringList(QStringLiteral("SCAN money_accounts")))
+        << plan.first.join(u'\n').toStdString();
+    // The narrow read takes the payments from their indexes alone, in the statement's order.
+    const QStringList &narrow = plan.second;
+    EXPECT_EQ(fullScans(narrow), QStringList(QStringLiteral("SCAN money_accounts")));
+    EXPECT_EQ(narrow.filter(QStringLiteral("COVERING INDEX perf_payments")).size(), 2)
+        << narrow.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        narrow.filter(QStringLiteral("TEMP B-TREE")).filter(QStringLiteral("p ")).isEmpty());
 
     CashBankRepository repository(t.db());
     struct Period
@@ -325,6 +339,28 @@ TEST(MoneyAccounts, AStatementOfItsPeriodAloneEqualsTheWholeLedgersFold)
             EXPECT_EQ(bounded.totalIn, whole.totalIn);
             EXPECT_EQ(bounded.totalOut, whole.totalOut);
             EXPECT_EQ(bounded.closing, whole.closing);
+
+            // The page's way: the rows narrow with the texts of the leading three, the rest
+            // read four at a time, so that windows begin and end inside the day of many rows.
+            const auto view =
+                await(repository.loadAccountStatementView(uuid, period.from, period.to, 3));
+            const std::vector<AccountStatementLine> &lines = view->statement->lines;
+            std::vector<QString> texts = view->leading;
+            ASSERT_EQ(texts.size(), std::min<std::size_t>(3, lines.size()));
+            for (std::size_t at = texts.size(); at < lines.size(); at += 4) {
+                const auto window = await(repository.accountLineDescriptions(
+                    {lines.begin() + std::ptrdiff_t(at),
+                     lines.begin() + std::ptrdiff_t(std::min(at + 4, lines.size()))}));
+                texts.insert(texts.end(), window.begin(), window.end());
+            }
+            std::vector<AccountStatementRow> windowed;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                windowed.push_back(accountStatementRow(lines[i], texts[i]));
+            EXPECT_EQ(view->statement->opening, whole.opening);
+            EXPECT_EQ(windowed, whole.rows);
+            EXPECT_EQ(view->statement->totalIn, whole.totalIn);
+            EXPECT_EQ(view->statement->totalOut, whole.totalOut);
+            EXPECT_EQ(view->statement->closing, whole.closing);
         }
     }
 

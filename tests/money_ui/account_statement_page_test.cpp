@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -198,4 +199,33 @@ TEST(AccountStatementPageTest, CustomDayAndTheCsvFileNamedByTheIndianCalendar)
                            QStringLiteral("Saved ") +
                                folder.filePath(QStringLiteral(
                                    "tarsin-statement-hdfc-current-2026-03-02_to_2026-03-02.csv"))));
+}
+
+// A year longer than a page of texts: the leading rows show theirs at once, a row further down
+// gets its own once scrolled to, and every row's balance is there from the start.
+TEST(AccountStatementPageTest, RowsPastTheFirstPageGetTheirTextsWhenScrolledTo)
+{
+    FixedClock clock(day(2026, 3, 31) + 3600000);
+    UiFixture ui;
+    constexpr int kRows = 450;
+    const QString uuid = ui.run([](Connection &c) {
+        const QString bank = books::addBank(c, QStringLiteral("HDFC Current"), 0);
+        MoneyAccountsDao dao(c);
+        for (int i = 0; i < kRows; ++i)
+            dao.adjustAccountBalance(bank, true, 100, day(2025, 5, 1) + i * 60000,
+                                     QStringLiteral("r%1").arg(i));
+        return bank;
+    });
+    auto *page = showPage(ui, uuid);
+    DataTableView *table = rows(page);
+    ASSERT_EQ(table->rowCount(), kRows);
+    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("Adjustment (added) · r0"));
+    EXPECT_EQ(table->cellText(kRows - 1, 4), formatMoney(kRows * 100));
+    EXPECT_EQ(table->cellText(kRows - 1, 1), QString()); // not read yet
+
+    table->tableView()->scrollToBottom();
+    EXPECT_TRUE(spinUntil([&] {
+        return table->cellText(kRows - 1, 1) == QStringLiteral("Adjustment (added) · r449");
+    }));
+    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("Adjustment (added) · r0"));
 }

@@ -241,3 +241,81 @@ TEST(PartyBalances, OldestUnpaidDateLooksAtOpenSalesOnly)
         t.run([](Connection &c) { return books::addParty(c, QStringLiteral("New")); });
     EXPECT_EQ(await(repository.oldestUnpaidDate(none)), std::nullopt);
 }
+
+// The ledger page reads its period narrow and the references of its rows a window at a time; it
+// must give what folding the whole ledger gives, with rows before, in and after the period, a
+// day of many rows cut by the windows, and every kind of row (a bounced cheque and a deleted
+// bill counting nowhere). The narrow read comes from the ledger's covering indexes alone.
+TEST(PartyBalances, ALedgerReadNarrowAndInWindowsEqualsTheWholeLedgersFold)
+{
+    TestDatabase t;
+    const auto [id, plans] = t.run([](Connection &c) {
+        const std::int64_t party =
+            books::addParty(c, QStringLiteral("Asha"), 25000, QStringLiteral("payable"));
+        int number = 0;
+        for (const std::int64_t date : {day(2025, 3, 31), day(2025, 6, 1), day(2026, 4, 1)}) {
+            const auto ref = [&] { return QStringLiteral("B-%1").arg(++number); };
+            const Invoice sale = books::sale(c, party, 10000, date, ref());
+            books::addInvoice(c, party, QStringLiteral("sales_return"), -1000, date, ref());
+            const Invoice bill =
+                books::addInvoice(c, party, QStringLiteral("purchase"), 7000, date, ref());
+            books::addInvoice(c, party, QStringLiteral("purchase_return"), -700, date, ref());
+            books::payInvoice(c, sale, {QStringLiteral("in"), 4000, date});
+            books::payInvoice(c, bill, {QStringLiteral("out"), 3000, date});
+            books::payOnAccount(c, party, {QStringLiteral("in"), 500, date});
+            books::payOnAccount(c, party, {QStringLiteral("out"), 200, date});
+            // Paid in the period for a bill of before it, and the other way round.
+            books::payInvoice(c, sale, {QStringLiteral("in"), 50, date + 86'400'000});
+            const std::int64_t bounced = books::payInvoice(
+                c, sale, {QStringLiteral("in"), 999, date, QStringLiteral("cheque")});
+            PaymentsDao(c).markChequeBounced(bounced);
+            const Invoice gone = books::sale(c, party, 88888, date, ref());
+            c.execute(QStringLiteral("UPDATE invoices SET deleted_at = 1 WHERE id = ?"), {gone.id});
+        }
+        books::sale(c, books::addParty(c, QStringLiteral("Other")), 123, day(2025, 6, 1),
+                    QStringLiteral("O-1"));
+        QStringList narrow;
+        for (const PartyBalancesDao::LinesPart &part : PartyBalancesDao::partyLinesSql())
+            narrow += queryPlan(c, part.sql);
+        return std::pair{party, narrow};
+    });
+    EXPECT_EQ(fullScans(plans), QStringList());
+    for (const QString &step : plans.filter(QStringLiteral("SEARCH ")))
+        EXPECT_TRUE(step.contains(QLatin1StringView(" USING COVERING INDEX ")))
+            << step.toStdString();
+
+    PartyRepository repository(t.db());
+    const PartyLedgerSource source = *await(repository.getPartyLedgerSource(id));
+    struct Period
+    {
+        const char *what;
+        std::int64_t from, to;
+    } periods[] = {{"the year", day(2025, 4, 1), day(2026, 4, 1)},
+                   {"a day of many rows", day(2025, 6, 1), day(2025, 6, 2)},
+                   {"the whole book", 0, day(2030, 1, 1)},
+                   {"after every row", day(2027, 1, 1), day(2027, 2, 1)}};
+    for (const Period &period : periods) {
+        SCOPED_TRACE(period.what);
+        const PartyStatementData whole =
+            partyStatementData(source, {QStringLiteral("Custom"), period.from, period.to});
+        const auto view = await(repository.getPartyLedgerView(id, period.from, period.to, 3));
+        const std::vector<PartyStatementLine> &lines = view->statement->lines;
+        std::vector<QString> refs = view->leading;
+        ASSERT_EQ(refs.size(), std::min<std::size_t>(3, lines.size()));
+        for (std::size_t at = refs.size(); at < lines.size(); at += 4) {
+            const auto window = await(repository.partyLineRefs(
+                {lines.begin() + std::ptrdiff_t(at),
+                 lines.begin() + std::ptrdiff_t(std::min(at + 4, lines.size()))}));
+            refs.insert(refs.end(), window.begin(), window.end());
+        }
+        std::vector<PartyStatementRow> windowed;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            windowed.push_back(partyStatementRow(lines[i], refs[i]));
+        EXPECT_EQ(view->statement->opening, whole.statement.opening);
+        EXPECT_EQ(windowed, whole.statement.rows);
+        EXPECT_EQ(view->statement->totalDebit, whole.statement.totalDebit);
+        EXPECT_EQ(view->statement->totalCredit, whole.statement.totalCredit);
+        EXPECT_EQ(view->statement->closing, whole.statement.closing);
+        EXPECT_EQ(view->outstandingPaise, whole.outstandingPaise);
+    }
+}

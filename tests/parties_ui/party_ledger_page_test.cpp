@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -213,4 +214,36 @@ TEST(PartyLedgerPageTest, MissingPartyAndUnsettledAdvances)
     EXPECT_EQ(settled, 1);
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("ledgerReminder")), nullptr);
     EXPECT_EQ(t.text(page, "ledgerLimit"), QStringLiteral("<none>"));
+}
+
+// A ledger longer than a page of references: every row's balance shows at once, a row further
+// down gets its reference once scrolled to, and a new period starts from its own first page.
+TEST(PartyLedgerPageTest, RowsPastTheFirstPageGetTheirReferencesWhenScrolledTo)
+{
+    LedgerUi t;
+    constexpr int kBills = 450;
+    const std::int64_t party = t.ui.run([](Connection &c) {
+        const std::int64_t id = books::addParty(c, QStringLiteral("Asha"));
+        for (int i = 0; i < kBills; ++i)
+            books::sale(c, id, 100, istMidnightMillis(2025, 5, 1) + i * 60'000,
+                        QStringLiteral("S-%1").arg(i, 3, 10, QLatin1Char('0')));
+        return id;
+    });
+    PartyLedgerPage *page = t.show(party);
+    ASSERT_TRUE(spinUntil([&] { return loaded(page); }));
+    DataTableView *table = page->table();
+    ASSERT_EQ(table->rowCount(), kBills);
+    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("Sales · S-000"));
+    EXPECT_EQ(table->cellText(kBills - 1, 4), formatBalanceDrCr(kBills * 100));
+    EXPECT_EQ(table->cellText(kBills - 1, 1), QString()); // not read yet
+
+    table->tableView()->scrollToBottom();
+    EXPECT_TRUE(spinUntil(
+        [&] { return table->cellText(kBills - 1, 1) == QStringLiteral("Sales · S-449"); }));
+
+    page->setPeriod({QStringLiteral("Custom"), istMidnightMillis(2025, 5, 1) + 400 * 60'000,
+                     istMidnightMillis(2026, 1, 1)});
+    ASSERT_TRUE(spinUntil([&] { return loaded(page) && table->rowCount() == 50; }));
+    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("Sales · S-400"));
+    EXPECT_EQ(table->cellText(0, 4), formatBalanceDrCr(401 * 100));
 }

@@ -478,7 +478,7 @@ TEST(FyClosingSnapshot, ReadsTheBalancesAndTheStockFromIndexesWithoutSorting)
     const QStringList accounts = plan(MoneyAccountsDao::accountBalancesBeforeSql());
     for (const char *line :
          {"SEARCH p USING COVERING INDEX perf_payments_account_money",
-          "SCAN p USING INDEX perf_payments_cleared_cheques",
+          "SCAN p USING COVERING INDEX perf_payments_cleared_cheques",
           "USING INDEX idx_account_txns_account", "USING INDEX idx_account_txns_counter"}) {
         EXPECT_FALSE(accounts.filter(QString::fromUtf8(line)).isEmpty())
             << line << "\n"

@@ -26,16 +26,23 @@ const PerfIndex indexes[] = {
     {"perf_payments_invoice_money",
      "CREATE INDEX IF NOT EXISTS perf_payments_invoice_money ON payments(invoice_id, "
      "deleted_at, method, cheque_status, direction, amount_paise, payment_date)"},
-    // Every column an account balance sums, so the payments recorded on one account are
-    // added up from the index alone.
+    // The payments recorded on one account in the order they moved its money (the id beside
+    // the date is the statement's order within a day), with every column a balance before an
+    // instant sums and a statement reads narrow, so a period of the account is one range of
+    // the index, sorted already.
     {"perf_payments_account_money",
-     "CREATE INDEX IF NOT EXISTS perf_payments_account_money ON payments(account_uuid, method, "
-     "deleted_at, direction, amount_paise, payment_date, cleared_at)"},
-    // The cheques cleared into each account, by the account they count on.
+     "CREATE INDEX IF NOT EXISTS perf_payments_account_money ON payments(account_uuid, "
+     "COALESCE(cleared_at, payment_date), id, method, deleted_at, direction, amount_paise, "
+     "payment_date, cleared_at)"},
+    // The cheques cleared into each account, by the account they count on, the same way (the
+    // columns of its condition and of both expressions too, or the planner does not count the
+    // index as enough).
     {"perf_payments_cleared_cheques",
      "CREATE INDEX IF NOT EXISTS perf_payments_cleared_cheques ON "
-     "payments(COALESCE(cheque_deposit_account_uuid, account_uuid)) WHERE method = 'cheque' "
-     "AND cheque_status = 'cleared' AND deleted_at IS NULL"},
+     "payments(COALESCE(cheque_deposit_account_uuid, account_uuid), COALESCE(cleared_at, "
+     "payment_date), id, method, cheque_status, deleted_at, direction, amount_paise, "
+     "payment_date, cleared_at, cheque_deposit_account_uuid, account_uuid) WHERE method = "
+     "'cheque' AND cheque_status = 'cleared' AND deleted_at IS NULL"},
     // The live cheques in the register's order (newest cheque date first, then the latest
     // recorded), with every column it reads (its condition's two and the date's two as well,
     // or the planner does not count the index as enough), so that it reads neither the other

@@ -16,7 +16,9 @@
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/flow_layout.h"
 #include "shared/ui/responsive.h"
+#include "shared/ui/snack_bar.h"
 #include "shared/ui/statement_block.h"
+#include "shared/ui/statement_texts.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/user_facing_error.h"
 
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <numeric>
 
 namespace tarsin {
 
@@ -76,7 +80,8 @@ QCoro::Task<> AccountStatementPage::loadAccountStatement()
     QPointer<AccountStatementPage> self(this);
     const auto loaded = co_await featureUi::outcomeOf(
         m_container.read(cashBankRepositoryProvider)
-            .loadAccountStatement(m_uuid, m_period.fromMillis, m_period.toMillis));
+            .loadAccountStatementView(m_uuid, m_period.fromMillis, m_period.toMillis,
+                                      StatementTexts::kPage));
     // Only the latest load is shown; an earlier one that ends later is dropped.
     if (!self || number != m_loadNumber)
         co_return;
@@ -122,7 +127,7 @@ void AccountStatementPage::render()
     layout->addWidget(statementTable(m_data->statement, m_content), 1);
 }
 
-QWidget *AccountStatementPage::headerCard(const AccountStatementData &loaded, QWidget *parent)
+QWidget *AccountStatementPage::headerCard(const AccountStatementView &loaded, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statementHeader"));
@@ -137,7 +142,7 @@ QWidget *AccountStatementPage::headerCard(const AccountStatementData &loaded, QW
     auto *closing = new QVBoxLayout;
     closing->addWidget(
         makeMutedLabel(QStringLiteral("Closing balance"), TextSlot::LabelMedium, card));
-    const std::int64_t amount = loaded.statement.closing;
+    const std::int64_t amount = loaded.statement->closing;
     closing->addWidget(moneyUi::figuresLabel(
         formatMoney(amount), 20, 700, card, QStringLiteral("statementClosing"),
         amount < 0 ? std::optional<QColor>(appThemeOf(palette()).scheme.error) : std::nullopt));
@@ -190,19 +195,29 @@ QWidget *AccountStatementPage::periodChips(QWidget *parent)
     return chips;
 }
 
-QWidget *AccountStatementPage::statementTable(const AccountStatement &statement, QWidget *parent)
+QWidget *
+AccountStatementPage::statementTable(const std::shared_ptr<const AccountStatementLines> &shared,
+                                     QWidget *parent)
 {
     const bool compact = isCompactWindow(this);
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statementTable"));
     card->setProperty("card", true);
 
+    const AccountStatementLines &statement = *shared;
     auto *rows = new DataTableView(card);
     rows->setObjectName(QStringLiteral("statementRows"));
-    DataTableConfig<AccountStatementRow> config;
+    const std::vector<AccountStatementLine> &lines = shared->lines;
+    auto *texts = new StatementTexts(
+        rows, int(lines.size()), m_data->leading,
+        [repository = &m_container.read(cashBankRepositoryProvider), shared](int first, int count) {
+            const auto begin = shared->lines.begin() + first;
+            return repository->accountLineDescriptions({begin, begin + count});
+        });
+    DataTableConfig<AccountStatementLine> config;
     const auto column = [](const char *label, int i, bool numeric,
-                           std::function<QString(const AccountStatementRow &)> cell) {
-        TableColumnSpec<AccountStatementRow> spec;
+                           std::function<QString(const AccountStatementLine &)> cell) {
+        TableColumnSpec<AccountStatementLine> spec;
         spec.label = QString::fromLatin1(label);
         spec.cell = std::move(cell);
         spec.compactWidth = kCompactWidth[i];
@@ -215,22 +230,36 @@ QWidget *AccountStatementPage::statementTable(const AccountStatement &statement,
     };
     config.columns = {
         column("Date", 0, false,
-               [](const AccountStatementRow &r) { return formatIstDate(r.date); }),
+               [](const AccountStatementLine &r) { return formatIstDate(r.date); }),
+        // Empty until the row's text is read.
         column("Particulars", 1, false,
-               [](const AccountStatementRow &r) {
-                   return accountEntryParticulars(r.kind, r.description);
+               [texts, base = lines.data()](const AccountStatementLine &r) {
+                   const QString *text = texts->text(int(&r - base));
+                   if (!text)
+                       return QString();
+                   const auto kinds = accountLineKinds();
+                   return accountEntryParticulars(
+                       QLatin1StringView(r.kind < kinds.size() ? kinds[r.kind] : ""), *text);
                }),
-        column("In", 2, true, [](const AccountStatementRow &r) { return amountOrEmpty(r.in); }),
-        column("Out", 3, true, [](const AccountStatementRow &r) { return amountOrEmpty(r.out); }),
+        column("In", 2, true,
+               [](const AccountStatementLine &r) {
+                   return amountOrEmpty(std::max<std::int64_t>(r.amount, 0));
+               }),
+        column("Out", 3, true,
+               [](const AccountStatementLine &r) {
+                   return amountOrEmpty(r.amount < 0 ? -r.amount : 0);
+               }),
         column("Balance", 4, true,
-               [](const AccountStatementRow &r) { return formatMoney(r.balance); }),
+               [](const AccountStatementLine &r) { return formatMoney(r.balance); }),
     };
     config.maxActions = 0;
     rows->configure(std::move(config));
     rows->setEmptyWidget(makeMutedLabel(QStringLiteral("No entries in this period."),
                                         TextSlot::BodyMedium, rows,
                                         QStringLiteral("statementEmpty")));
-    rows->setRows(statement.rows);
+    std::vector<int> every(statement.lines.size());
+    std::iota(every.begin(), every.end(), 0);
+    rows->setRows(ListRows<AccountStatementLine>(shared, &shared->lines), std::move(every));
     const StatementBlock block = makeStatementBlock(
         rows, QStringLiteral("statementOpening"), QStringLiteral("statementClosingRow"),
         [](const QString &line, int i) -> QString { return line + QStringLiteral("_%1").arg(i); },
@@ -270,8 +299,22 @@ QCoro::Task<> AccountStatementPage::exportAccountStatementCsv()
 {
     if (!m_data)
         co_return;
-    QString name = accountStatementFileName(m_data->account, m_period);
-    QString text = toCsv(accountStatementCsvRows(m_data->account, m_data->statement, m_period));
+    // Every row with its text, read for the file alone.
+    const DateRange period = m_period;
+    QPointer<AccountStatementPage> self(this);
+    const auto whole = co_await featureUi::outcomeOf(
+        m_container.read(cashBankRepositoryProvider)
+            .loadAccountStatement(m_uuid, period.fromMillis, period.toMillis));
+    if (!self)
+        co_return;
+    if (whole.error || !*whole.value) {
+        showSnack(this,
+                  whole.error ? failureMessage(whole.error) : QStringLiteral("Account not found"));
+        co_return;
+    }
+    const AccountStatementData &loaded = **whole.value;
+    QString name = accountStatementFileName(loaded.account, period);
+    QString text = toCsv(accountStatementCsvRows(loaded.account, loaded.statement, period));
     co_await saveStatementCsv(this, m_container.read(statementFolderPickerProvider),
                               std::move(name), std::move(text));
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -19,7 +20,9 @@ class ProviderContainer;
 
 // "/cash-bank/:uuid/statement": the account's statement for a chosen period (the presets or a
 // custom range): opening balance, the movements with running balances, totals and closing
-// balance, saved as CSV. Read once per period; it writes nothing but the file.
+// balance, saved as CSV. Read once per period; it writes nothing but the file. The rows are
+// read narrow (amounts and running balances of the whole period at once), their texts a page
+// at a time as they are scrolled to.
 class AccountStatementPage final : public QWidget
 {
     Q_OBJECT
@@ -41,9 +44,10 @@ private:
     QCoro::Task<> pickCustomStatementPeriod();
     QCoro::Task<> exportAccountStatementCsv();
     void render();
-    QWidget *headerCard(const AccountStatementData &loaded, QWidget *parent);
+    QWidget *headerCard(const AccountStatementView &loaded, QWidget *parent);
     QWidget *periodChips(QWidget *parent);
-    QWidget *statementTable(const AccountStatement &statement, QWidget *parent);
+    QWidget *statementTable(const std::shared_ptr<const AccountStatementLines> &statement,
+                            QWidget *parent);
 
     ProviderContainer &m_container;
     QString m_uuid;
@@ -52,7 +56,7 @@ private:
     int m_loadNumber = 0;
     bool m_loaded = false;
     QString m_error;
-    std::optional<AccountStatementData> m_data;
+    std::optional<AccountStatementView> m_data;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_content = nullptr;
 };

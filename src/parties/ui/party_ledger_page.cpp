@@ -14,7 +14,9 @@
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/responsive.h"
 #include "shared/ui/segmented_control.h"
+#include "shared/ui/snack_bar.h"
 #include "shared/ui/statement_block.h"
+#include "shared/ui/statement_texts.h"
 #include "shared/ui/ui_helpers.h"
 #include "shared/ui/wrapping_row.h"
 #include "shared/user_facing_error.h"
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace tarsin {
 
@@ -40,9 +43,11 @@ constexpr int kCustomChip = 4;
 // the rest.
 constexpr int kWidths[] = {100, 0, 110, 110, 130};
 
-using Column = TableColumnSpec<PartyStatementRow>;
+using Column = TableColumnSpec<PartyStatementLine>;
 
-QList<Column> statementColumns()
+// `refOf` gives a row's reference once it is read, null before (the Particulars cell is empty
+// until then).
+QList<Column> statementColumns(std::function<const QString *(const PartyStatementLine &)> refOf)
 {
     QList<Column> columns;
     const char *labels[] = {"Date", "Particulars", "Debit", "Credit", "Balance"};
@@ -55,17 +60,22 @@ QList<Column> statementColumns()
         c.figures = i >= 2;
         columns.append(c);
     }
-    columns[0].cell = [](const PartyStatementRow &r) { return formatIstDate(r.date); };
-    columns[1].cell = [](const PartyStatementRow &r) {
-        return statementParticulars(r.kind, r.ref);
+    columns[0].cell = [](const PartyStatementLine &r) { return formatIstDate(r.date); };
+    columns[1].cell = [refOf = std::move(refOf)](const PartyStatementLine &r) {
+        const QString *ref = refOf(r);
+        if (!ref)
+            return QString();
+        const auto kinds = partyLineKinds();
+        return statementParticulars(QLatin1StringView(r.kind < kinds.size() ? kinds[r.kind] : ""),
+                                    *ref);
     };
-    columns[2].cell = [](const PartyStatementRow &r) {
-        return r.debit == 0 ? QString() : formatMoney(r.debit);
+    columns[2].cell = [](const PartyStatementLine &r) {
+        return r.amount > 0 ? formatMoney(r.amount) : QString();
     };
-    columns[3].cell = [](const PartyStatementRow &r) {
-        return r.credit == 0 ? QString() : formatMoney(r.credit);
+    columns[3].cell = [](const PartyStatementLine &r) {
+        return r.amount < 0 ? formatMoney(-r.amount) : QString();
     };
-    columns[4].cell = [](const PartyStatementRow &r) { return formatBalanceDrCr(r.balance); };
+    columns[4].cell = [](const PartyStatementLine &r) { return formatBalanceDrCr(r.balance); };
     return columns;
 }
 
@@ -155,8 +165,11 @@ PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t part
     tableLayout->setSpacing(0);
     m_table = new DataTableView(tableCard);
     m_table->setObjectName(QStringLiteral("ledgerTable"));
-    DataTableConfig<PartyStatementRow> config;
-    config.columns = statementColumns();
+    DataTableConfig<PartyStatementLine> config;
+    config.columns = statementColumns([this](const PartyStatementLine &r) -> const QString * {
+        return m_texts && m_data ? m_texts->text(int(&r - m_data->statement->lines.data()))
+                                 : nullptr;
+    });
     m_table->configure(std::move(config));
     QLabel *empty = makeMutedLabel(QStringLiteral("No entries in this period."),
                                    TextSlot::BodyMedium, nullptr, QStringLiteral("ledgerEmpty"));
@@ -215,7 +228,9 @@ QCoro::Task<> PartyLedgerPage::load()
     m_pages->setCurrentWidget(m_loading);
     QPointer<PartyLedgerPage> self(this);
     const auto source = co_await featureUi::outcomeOf(
-        m_container.read(partyRepositoryProvider).getPartyLedgerSource(m_partyId));
+        m_container.read(partyRepositoryProvider)
+            .getPartyLedgerView(m_partyId, period.fromMillis, period.toMillis,
+                                StatementTexts::kPage));
     if (!self || serial != m_loadSerial)
         co_return;
     std::vector<PartyAdvance> advances;
@@ -243,7 +258,7 @@ QCoro::Task<> PartyLedgerPage::load()
             co_return;
         }
     }
-    m_data = partyStatementData(**source.value, period);
+    m_data = **source.value;
     m_advances = std::move(advances);
     render();
 }
@@ -252,9 +267,20 @@ void PartyLedgerPage::render()
 {
     renderHeader();
     renderAdvances();
-    const PartyStatement &statement = m_data->statement;
+    const std::shared_ptr<const PartyStatementLines> &shared = m_data->statement;
+    const PartyStatementLines &statement = *shared;
     m_openingBalance->setText(formatBalanceDrCr(statement.opening));
-    m_table->setRows(statement.rows);
+    if (m_texts)
+        m_texts->deleteLater();
+    m_texts = new StatementTexts(
+        m_table, int(statement.lines.size()), m_data->leading,
+        [repository = &m_container.read(partyRepositoryProvider), shared](int first, int count) {
+            const auto begin = shared->lines.begin() + first;
+            return repository->partyLineRefs({begin, begin + count});
+        });
+    std::vector<int> every(statement.lines.size());
+    std::iota(every.begin(), every.end(), 0);
+    m_table->setRows(ListRows<PartyStatementLine>(shared, &shared->lines), std::move(every));
     m_totalDebit->setText(formatMoney(statement.totalDebit));
     m_totalCredit->setText(formatMoney(statement.totalCredit));
     m_closingBalance->setText(formatBalanceDrCr(statement.closing));
@@ -284,7 +310,7 @@ void PartyLedgerPage::renderHeader()
                                             TextSlot::BodyMedium, card,
                                             QStringLiteral("ledgerDetails")));
 
-    const std::int64_t closing = m_data->statement.closing;
+    const std::int64_t closing = m_data->statement->closing;
     auto *balanceBlock = new QVBoxLayout;
     QLabel *caption = makeMutedLabel(QStringLiteral("Closing balance"), TextSlot::BodySmall, card);
     caption->setAlignment(Qt::AlignRight);
@@ -416,8 +442,21 @@ QCoro::Task<> PartyLedgerPage::exportCsv()
 {
     if (!m_data)
         co_return;
-    QString name = partyStatementFileName(m_data->party.name, m_period);
-    QString text = toCsv(partyStatementCsvRows(m_period, *m_data));
+    // Every entry with its reference, read for the file alone.
+    const DateRange period = m_period;
+    QPointer<PartyLedgerPage> self(this);
+    const auto source = co_await featureUi::outcomeOf(
+        m_container.read(partyRepositoryProvider).getPartyLedgerSource(m_partyId));
+    if (!self)
+        co_return;
+    if (source.error || !*source.value) {
+        showSnack(this,
+                  source.error ? failureMessage(source.error) : QStringLiteral("Party not found"));
+        co_return;
+    }
+    const PartyStatementData whole = partyStatementData(**source.value, period);
+    QString name = partyStatementFileName(whole.party.name, period);
+    QString text = toCsv(partyStatementCsvRows(period, whole));
     co_await saveStatementCsv(this, m_container.read(statementFolderPickerProvider),
                               std::move(name), std::move(text));
 }

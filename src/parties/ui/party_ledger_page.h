@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,11 +23,13 @@ namespace tarsin {
 class DataTableView;
 class ProviderContainer;
 class SegmentedControl;
+class StatementTexts;
 
 // "/parties/:id/ledger": one party's statement for a chosen period (This FY first), with its
 // opening, rows, totals and closing, its unsettled advances, an on-account payment, a
 // reminder and the statement as a CSV file. It reads once per period and after its own
-// payments, never live.
+// payments, never live: the period's rows narrow with their balances, their references a page
+// at a time as they are scrolled to.
 class PartyLedgerPage final : public QWidget
 {
     Q_OBJECT
@@ -59,7 +62,7 @@ private:
     QList<DateRange> m_presets;
     DateRange m_period;
     int m_loadSerial = 0;
-    std::optional<PartyStatementData> m_data;
+    std::optional<PartyLedgerView> m_data;
     std::vector<PartyAdvance> m_advances;
 
     QStackedLayout *m_pages = nullptr;
@@ -72,6 +75,7 @@ private:
     QVBoxLayout *m_advancesLayout = nullptr;
     QLabel *m_openingBalance = nullptr;
     DataTableView *m_table = nullptr;
+    QPointer<StatementTexts> m_texts;
     QLabel *m_totalDebit = nullptr;
     QLabel *m_totalCredit = nullptr;
     QLabel *m_closingBalance = nullptr;
