@@ -20,6 +20,10 @@ void addColumnIfMissing(Connection &connection, const QString &table, const QStr
 void addCurrentColumnIfMissing(Connection &connection, const TableInfo &table,
                                QAnyStringView column);
 
+// Drops the tables that copies filled by backfillUuids replaced. Called once everything else
+// of the upgrade is made, so that nothing takes their pages again in the same transaction.
+void dropTablesReplacedByCopies(Connection &connection);
+
 // Gives every row whose uuid is NULL a new version-7 uuid.
 void backfillMissingUuids(Connection &connection, const QString &table);
 
@@ -31,7 +35,8 @@ struct ForeignUuid
     const char *uuidColumn;
 };
 // backfillMissingUuids and then backfillForeignUuid for each reference, in one pass over the
-// table. The parents' uuids must be filled already.
+// table. The parents' uuids must be filled already. A large table is filled by a copy, and the
+// table it replaces stays in the file until dropTablesReplacedByCopies.
 void backfillUuids(Connection &connection, const QString &table,
                    std::initializer_list<ForeignUuid> references);
 // Copies the parent's uuid into the child's uuid column where the child names the parent by
