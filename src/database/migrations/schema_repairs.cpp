@@ -180,7 +180,8 @@ bool sameEntries(const std::vector<SqlRow> &a, const std::vector<SqlRow> &b)
 // have been saved to the journal before being written over, and free at the end they are
 // written nowhere. A table the copy could not bring back exactly (a text or key of another
 // shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
-bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills)
+bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills,
+                const std::vector<IndexStatement> &inRowOrder)
 {
     constexpr qint64 smallestCopied = 5000;
     if (rowCountEstimate(connection, table) < smallestCopied)
@@ -259,6 +260,13 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
             if (!sameEntries(before, otherSchemaEntries(connection, table)))
                 throw CopyRefused{};
             connection.execute(sql);
+            for (const IndexStatement &index : inRowOrder) {
+                const bool remade =
+                    std::any_of(indexes.begin(), indexes.end(),
+                                [&](const SqlRow &row) { return row.text(u"name") == index.name; });
+                if (!remade)
+                    connection.execute(index.sql);
+            }
             connection.execute(
                 QLatin1StringView("INSERT INTO \"") + table + QLatin1StringView("\" SELECT ") +
                 values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM \"") + aside +
@@ -284,7 +292,8 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
 // reference by uuid taken from its parent where the row names the parent by id only. Rewriting
 // a large table once rather than once per column keeps a busy shop's upgrade short.
 void fillUuids(Connection &connection, const QString &table, bool ownUuid,
-               const std::vector<Reference> &references)
+               const std::vector<Reference> &references,
+               const std::vector<IndexStatement> &inRowOrder = {})
 {
     const QSet<QString> columns = readTableColumns(connection, table);
     if (columns.isEmpty())
@@ -320,7 +329,7 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
     if (fills.empty())
         return;
     registerUuidFunction(connection);
-    if (fillByCopy(connection, table, fills))
+    if (fillByCopy(connection, table, fills, inRowOrder))
         return;
     QStringList assignments;
     QStringList needed;
@@ -371,14 +380,15 @@ void backfillMissingUuids(Connection &connection, const QString &table)
 }
 
 void backfillUuids(Connection &connection, const QString &table,
-                   std::initializer_list<ForeignUuid> references)
+                   std::initializer_list<ForeignUuid> references,
+                   const std::vector<IndexStatement> &inRowOrder)
 {
     std::vector<Reference> links;
     for (const ForeignUuid &reference : references)
         links.push_back({QLatin1StringView(reference.idColumn),
                          QLatin1StringView(reference.parentTable),
                          QLatin1StringView(reference.uuidColumn)});
-    fillUuids(connection, table, true, links);
+    fillUuids(connection, table, true, links, inRowOrder);
 }
 
 void backfillForeignUuid(Connection &connection, const QString &childTable, const QString &idColumn,

@@ -1,13 +1,18 @@
 #include "database/migrations/schema_upgrade.h"
 
 #include "database/connection.h"
+#include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_repairs.h"
 #include "database/migrations/schema_text.h"
 #include "database/tables/all_tables.h"
 #include "shared/user_facing_error.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <mutex>
+#include <vector>
 
 namespace tarsin {
 
@@ -155,6 +160,38 @@ void upgradeToV7(Connection &connection)
     seedDocumentCountersFromProfile(connection);
 }
 
+// Indexes of the bills' tables whose keys, in a shop's usual book, follow the rowid: bills are
+// numbered and dated as they are entered and lines saved with their bill. Those whose columns
+// the file's table has; the unique ones are left to be made after the rows, where a number
+// taken twice shows.
+std::vector<IndexStatement> indexesInRowOrder(Connection &connection, const char *table,
+                                              std::initializer_list<const char *> names)
+{
+    const QSet<QString> columns = readTableColumns(connection, QLatin1StringView(table));
+    std::vector<IndexStatement> statements;
+    const auto add = [&](const char *name, const QString &sql) {
+        const qsizetype open = sql.indexOf(QLatin1Char('('));
+        const QStringList keys = sql.mid(open + 1, sql.indexOf(QLatin1Char(')'), open) - open - 1)
+                                     .split(QLatin1Char(','));
+        for (const QString &key : keys) {
+            if (!columns.contains(key.trimmed()))
+                return;
+        }
+        statements.push_back({QLatin1StringView(name), sql});
+    };
+    for (const char *name : names) {
+        for (const IndexDefinition &index : schemaIndexes()) {
+            if (qstrcmp(index.name, name) == 0 && !index.unique)
+                add(name, createIndexSql(index));
+        }
+        for (const PerfIndex &index : perfIndexes()) {
+            if (qstrcmp(index.name, name) == 0)
+                add(name, QLatin1StringView(index.statement));
+        }
+    }
+    return statements;
+}
+
 struct Step
 {
     int number;
@@ -226,9 +263,14 @@ void upgradeToV8(Connection &connection)
     backfillMissingUuids(connection, QStringLiteral("company_profile"));
     backfillMissingUuids(connection, QStringLiteral("parties"));
     backfillMissingUuids(connection, QStringLiteral("items"));
-    backfillUuids(connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}});
+    backfillUuids(
+        connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}},
+        indexesInRowOrder(connection, "invoices",
+                          {"perf_invoices_id_number", "idx_invoices_date",
+                           "perf_invoices_number_search", "perf_invoices_sales_figures"}));
     backfillUuids(connection, QStringLiteral("invoice_lines"),
-                  {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}});
+                  {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}},
+                  indexesInRowOrder(connection, "invoice_lines", {"idx_invoice_lines_invoice"}));
     backfillUuids(
         connection, QStringLiteral("payments"),
         {{"invoice_id", "invoices", "invoice_uuid"}, {"party_id", "parties", "party_uuid"}});
