@@ -49,32 +49,47 @@ struct Reference
 };
 
 // tarsin_new_uuid_v7(): a new version-7 uuid per call, so one statement can give every row its
-// own. The random bytes come from the secure source a few kilobytes at a time: drawn per uuid,
-// the rewrite of a large table waited on the system once for every row. The clock is read once
-// per pool too: a pool lasts well under a millisecond of a fill, and its rows may share it.
+// own. The uuids are made a pool at a time, their random bytes drawn from the secure source in
+// one call (drawn per uuid, the rewrite of a large table waited on the system for every row)
+// and the clock read once per pool: a pool lasts a few milliseconds of a fill at most, and
+// its rows may share it. Each pool is handed out in ascending order. Every uuid is as random
+// as drawn, and the rows of a large table, given theirs in rowid order, reach its uuid indexes
+// in key order, so those indexes are made on the copy before its rows and each row joins them
+// at their end.
 struct UuidSource
 {
-    std::array<std::uint8_t, 4000> pool{};
-    std::size_t used = 4000;
-    std::uint64_t millis = 0;
+    std::vector<std::array<std::uint8_t, 16>> pool;
+    std::size_t next = 0;
+    std::size_t nextSize = 64; // grows to the largest pool as a fill goes on
 };
+
+void refill(UuidSource &source)
+{
+    constexpr std::size_t largestPool = 4096;
+    const auto millis = static_cast<std::uint64_t>(nowUtcMillis());
+    std::vector<std::uint8_t> random(source.nextSize * 10);
+    fillSecureRandom(random.data(), random.size());
+    source.pool.resize(source.nextSize);
+    for (std::size_t n = 0; n < source.pool.size(); ++n) {
+        std::array<std::uint8_t, 16> &bytes = source.pool[n];
+        for (int i = 0; i < 6; ++i)
+            bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
+        std::memcpy(bytes.data() + 6, random.data() + n * 10, 10);
+        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
+        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    }
+    // Byte order is the order of the texts: lowercase hexadecimal digits sort as their values.
+    std::sort(source.pool.begin(), source.pool.end());
+    source.next = 0;
+    source.nextSize = std::min(source.nextSize * 2, largestPool);
+}
 
 void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     auto *source = static_cast<UuidSource *>(sqlite3_user_data(context));
-    if (source->used + 10 > source->pool.size()) {
-        fillSecureRandom(source->pool.data(), source->pool.size());
-        source->used = 0;
-        source->millis = static_cast<std::uint64_t>(nowUtcMillis());
-    }
-    const std::uint64_t millis = source->millis;
-    std::uint8_t bytes[16];
-    for (int i = 0; i < 6; ++i)
-        bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
-    std::memcpy(bytes + 6, source->pool.data() + source->used, 10);
-    source->used += 10;
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    if (source->next == source->pool.size())
+        refill(*source);
+    const std::array<std::uint8_t, 16> &bytes = source->pool[source->next++];
     static const char digits[] = "0123456789abcdef";
     char text[36];
     int at = 0;

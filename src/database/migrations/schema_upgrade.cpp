@@ -161,9 +161,9 @@ void upgradeToV7(Connection &connection)
 }
 
 // Indexes of the bills' tables whose keys, in a shop's usual book, follow the rowid: bills are
-// numbered and dated as they are entered and lines saved with their bill. Those whose columns
-// the file's table has; the unique ones are left to be made after the rows, where a number
-// taken twice shows.
+// numbered and dated as they are entered, lines saved with their bill, and the uuids the fill
+// gives are handed out in ascending order. Those whose columns the file's table has. The
+// unique index of live numbers is made after the rows, where a number taken twice shows.
 std::vector<IndexStatement> indexesInRowOrder(Connection &connection, const char *table,
                                               std::initializer_list<const char *> names)
 {
@@ -181,7 +181,7 @@ std::vector<IndexStatement> indexesInRowOrder(Connection &connection, const char
     };
     for (const char *name : names) {
         for (const IndexDefinition &index : schemaIndexes()) {
-            if (qstrcmp(index.name, name) == 0 && !index.unique)
+            if (qstrcmp(index.name, name) == 0)
                 add(name, createIndexSql(index));
         }
         for (const PerfIndex &index : perfIndexes()) {
@@ -263,14 +263,15 @@ void upgradeToV8(Connection &connection)
     backfillMissingUuids(connection, QStringLiteral("company_profile"));
     backfillMissingUuids(connection, QStringLiteral("parties"));
     backfillMissingUuids(connection, QStringLiteral("items"));
-    backfillUuids(
-        connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}},
-        indexesInRowOrder(connection, "invoices",
-                          {"perf_invoices_id_number", "idx_invoices_date",
-                           "perf_invoices_number_search", "perf_invoices_sales_figures"}));
+    backfillUuids(connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}},
+                  indexesInRowOrder(connection, "invoices",
+                                    {"perf_invoices_id_number", "idx_invoices_date",
+                                     "perf_invoices_number_search", "perf_invoices_sales_figures",
+                                     "idx_invoices_uuid", "perf_invoices_uuid_date"}));
     backfillUuids(connection, QStringLiteral("invoice_lines"),
                   {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}},
-                  indexesInRowOrder(connection, "invoice_lines", {"idx_invoice_lines_invoice"}));
+                  indexesInRowOrder(connection, "invoice_lines",
+                                    {"idx_invoice_lines_invoice", "idx_invoice_lines_uuid"}));
     backfillUuids(
         connection, QStringLiteral("payments"),
         {{"invoice_id", "invoices", "invoice_uuid"}, {"party_id", "parties", "party_uuid"}});
