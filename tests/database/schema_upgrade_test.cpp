@@ -940,3 +940,42 @@ TEST(SchemaUpgrade, ALargeBookCopiedForItsUuidsEndsAsOneUpdatedInPlace)
     });
     setClockOverride({});
 }
+
+// Bills enough to be copied, ten live numbers taken twice: the copy meets them at the unique
+// index of live numbers, and the book ends as the in-place update leaves it, renamed alike.
+TEST(SchemaUpgrade, ALargeBookWithNumbersTakenTwiceEndsAsOneUpdatedInPlace)
+{
+    setClockOverride([] { return std::int64_t{1'717'000'000'000}; });
+    const auto shop = [](bool withView) {
+        return [withView](Connection &c) {
+            c.transaction([&] {
+                fillVersion6Shop(c);
+                for (int i = 0; i < 6000; ++i)
+                    c.execute(QStringLiteral("INSERT INTO invoices (created_at, updated_at, "
+                                             "invoice_number, party_id, invoice_date) VALUES "
+                                             "(1, 1, ?, nullif(?, 0), 0)"),
+                              {QStringLiteral("INV2024-25/%1").arg(100 + i % 5990), i % 3});
+                if (withView)
+                    c.execute(QStringLiteral("CREATE VIEW live_bills AS SELECT id FROM invoices "
+                                             "WHERE deleted_at IS NULL"));
+            });
+        };
+    };
+    TestDatabase inPlace;
+    writeFile(inPlace, 6, shop(true));
+    const std::string expected =
+        withoutView(inPlace.run([](Connection &c) { return wholeFile(c); }));
+    TestDatabase copied;
+    writeFile(copied, 6, shop(false));
+    copied.run([&](Connection &c) {
+        EXPECT_EQ(wholeFile(c), expected);
+        EXPECT_GT(count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'invoices'")),
+                  count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'fy_closures'")));
+        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoices WHERE invoice_number "
+                                          "LIKE '%-DUP1'")),
+                  11); // with the small shop's own
+    });
+    setClockOverride({});
+}
