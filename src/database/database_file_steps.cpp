@@ -385,11 +385,15 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     const auto stored =
         std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
     const int version = static_cast<int>(stored);
-    if (version != AppDatabase::schemaVersion)
+    const bool reshaped = version != AppDatabase::schemaVersion;
+    if (reshaped)
         reshapeBook(*connection, version);
     connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
-    createPerfIndexes(*connection);
-    keepBalances(*connection);
+    // A book just made or upgraded got both in the same commit.
+    if (!reshaped) {
+        createPerfIndexes(*connection);
+        keepBalances(*connection);
+    }
     beforeOpen(*connection);
     return connection;
 }
