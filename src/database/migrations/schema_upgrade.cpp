@@ -276,9 +276,10 @@ void upgradeToV8(Connection &connection)
         connection, QStringLiteral("payments"),
         {{"invoice_id", "invoices", "invoice_uuid"}, {"party_id", "parties", "party_uuid"}});
     // The indexes that came with step 7, made after the fills above: a large table is filled
-    // by a copy, which would have to make its indexes again. That holds for the unique index of
-    // live numbers as well, whose making tells whether any number was taken twice: the fills
-    // read no number, and the counters take a renamed one's sequence as its original's.
+    // by a copy, which makes the row-ordered ones with its rows and would have to make the others
+    // again. That holds for the unique index of live numbers as well, whose making tells whether
+    // any number was taken twice: the fills read no number, and the counters take a renamed
+    // one's sequence as its original's.
     makeLiveInvoiceNumbersUnique(connection);
     createInvoiceIndexes(connection);
     createCoreUuidIndexes(connection);
