@@ -7,7 +7,9 @@ namespace tarsin {
 class Connection;
 
 // The upgrade hook: brings a file of an older schema version to `to`; refuses a newer file.
-// Every step can run again over what an interrupted earlier attempt left behind.
+// Every step can run again over what an interrupted earlier attempt left behind. A large table
+// filled by a copy leaves the table it replaced in the file until dropTablesReplacedByCopies,
+// which the caller runs in the same transaction once everything else is made.
 void onUpgrade(Connection &connection, int from, int to);
 
 // The numbered steps that do more than add columns (3, 6 and 7 run inline in onUpgrade). The
