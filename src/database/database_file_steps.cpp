@@ -5,6 +5,7 @@
 #include "database/migrations/kept_balances.h"
 #include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
+#include "database/migrations/schema_repairs.h"
 #include "database/migrations/schema_upgrade.h"
 #include "platform/file_ops.h"
 #include "shared/clock.h"
@@ -358,6 +359,9 @@ void reshapeBook(Connection &connection, int version)
             onUpgrade(connection, version, AppDatabase::schemaVersion);
         createPerfIndexes(connection);
         keepBalances(connection);
+        // Last: the pages of a table a copy replaced, taken by the writes above, would each be
+        // saved to the journal before being written over; left free, they are written nowhere.
+        dropTablesReplacedByCopies(connection);
         // In the same commit: a file is at the current version exactly when all of the above
         // is in it, and the log's own commit of the version after the switch costs a sync.
         connection.execute(
@@ -381,11 +385,15 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     const auto stored =
         std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
     const int version = static_cast<int>(stored);
-    if (version != AppDatabase::schemaVersion)
+    const bool reshaped = version != AppDatabase::schemaVersion;
+    if (reshaped)
         reshapeBook(*connection, version);
     connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
-    createPerfIndexes(*connection);
-    keepBalances(*connection);
+    // A book just made or upgraded got both in the same commit.
+    if (!reshaped) {
+        createPerfIndexes(*connection);
+        keepBalances(*connection);
+    }
     beforeOpen(*connection);
     return connection;
 }

@@ -1,6 +1,12 @@
 #include "shared/random_source.h"
 
 #include <QRandomGenerator>
+#include <QtGlobal>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/random.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -47,8 +53,25 @@ void fillSecureRandom(std::uint8_t *bytes, std::size_t count)
             bytes[i] = secureRandomByte();
         return;
     }
-    // A kilobyte per call: the source may be the processor's generator, whose cost is per
-    // call as much as per byte, and a bulk rewrite draws hundreds of kilobytes.
+#ifdef Q_OS_LINUX
+    // The kernel's generator: Qt's system source is a loop over the processor's generator,
+    // which costs about 14 ns a byte here, seven times getrandom's, and a bulk rewrite draws
+    // hundreds of kilobytes.
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = getrandom(bytes + filled, count - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled == count)
+        return;
+    bytes += filled;
+    count -= filled;
+#endif
+    // A kilobyte per call: the processor's generator costs per call as much as per byte.
     quint32 words[256];
     std::size_t done = 0;
     while (done < count) {

@@ -356,6 +356,51 @@ TEST(SchemaUpgrade, CountersTakeTheLargerOfTheNumbersInUseAndTheProfile)
     }
 }
 
+// The counters read a plain number in one pass and leave any other to SQL; either way each
+// number counts as the grouped statement over its year and sequence says: a number renamed
+// for a duplicate, one of other scripts (characters, not bytes, before its "/"), tails with
+// nothing, a space, a sign or more digits than a plain read takes.
+TEST(SchemaUpgrade, CountersCountEveryNumberAsTheGroupedStatementDoes)
+{
+    const std::vector<std::vector<const char *>> cases = {
+        {"INV2024-25/0003", "INV2024-25/0015", "2024-25/7", "AB/5", "INV2023-24/0040"},
+        {"INV2024-25/0016-DUP1", "INV2024-25/0009"},
+        {"\u092c\u093f\u0932"
+         "2024-25/0004",
+         "INV2024-25/0002"},
+        {"INV2024-25/", "INV2025-26/ 12", "INV2026-27/+8", "INV2027-28/00000000000000000000123"},
+    };
+    const QString grouped = QStringLiteral(
+        "SELECT fy, doc_type, MAX(seq) FROM (SELECT substr(invoice_number, "
+        "instr(invoice_number, '/') - 7, 7) AS fy, CASE invoice_type WHEN 'sales_return' THEN "
+        "'credit_note' ELSE 'invoice' END AS doc_type, CAST(substr(invoice_number, "
+        "instr(invoice_number, '/') + 1) AS INTEGER) AS seq FROM invoices WHERE deleted_at IS "
+        "NULL AND invoice_type IN ('sales', 'sales_return') AND instr(invoice_number, '/') >= 8) "
+        "GROUP BY fy, doc_type");
+    for (const std::vector<const char *> &numbers : cases) {
+        SCOPED_TRACE(numbers.front());
+        TestDatabase t;
+        writeFile(t, 6, [&](Connection &c) {
+            for (const char *number : numbers)
+                insertFixtureRow(c, QStringLiteral("invoices"),
+                                 {{"invoice_number", QString::fromUtf8(number)}});
+            insertFixtureRow(
+                c, QStringLiteral("invoices"),
+                {{"invoice_number", "CN2024-25/0006"}, {"invoice_type", "sales_return"}});
+        });
+        const std::string expected = [&] {
+            Connection c(t.databasePath());
+            return rowsOf(c, grouped);
+        }();
+        EXPECT_NE(expected, "");
+        t.run([&](Connection &c) {
+            EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT fy, doc_type, last_number FROM "
+                                               "document_counters ORDER BY rowid")),
+                      expected);
+        });
+    }
+}
+
 TEST(SchemaUpgrade, CoreRowsGetUuidsAndTheirReferencesByUuid)
 {
     TestDatabase t;
@@ -937,6 +982,45 @@ TEST(SchemaUpgrade, ALargeBookCopiedForItsUuidsEndsAsOneUpdatedInPlace)
         EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoice_lines WHERE uuid IS NULL "
                                           "OR invoice_uuid IS NULL")),
                   0);
+    });
+    setClockOverride({});
+}
+
+// Bills enough to be copied, ten live numbers taken twice: the copy meets them at the unique
+// index of live numbers, and the book ends as the in-place update leaves it, renamed alike.
+TEST(SchemaUpgrade, ALargeBookWithNumbersTakenTwiceEndsAsOneUpdatedInPlace)
+{
+    setClockOverride([] { return std::int64_t{1'717'000'000'000}; });
+    const auto shop = [](bool withView) {
+        return [withView](Connection &c) {
+            c.transaction([&] {
+                fillVersion6Shop(c);
+                for (int i = 0; i < 6000; ++i)
+                    c.execute(QStringLiteral("INSERT INTO invoices (created_at, updated_at, "
+                                             "invoice_number, party_id, invoice_date) VALUES "
+                                             "(1, 1, ?, nullif(?, 0), 0)"),
+                              {QStringLiteral("INV2024-25/%1").arg(100 + i % 5990), i % 3});
+                if (withView)
+                    c.execute(QStringLiteral("CREATE VIEW live_bills AS SELECT id FROM invoices "
+                                             "WHERE deleted_at IS NULL"));
+            });
+        };
+    };
+    TestDatabase inPlace;
+    writeFile(inPlace, 6, shop(true));
+    const std::string expected =
+        withoutView(inPlace.run([](Connection &c) { return wholeFile(c); }));
+    TestDatabase copied;
+    writeFile(copied, 6, shop(false));
+    copied.run([&](Connection &c) {
+        EXPECT_EQ(wholeFile(c), expected);
+        EXPECT_GT(count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'invoices'")),
+                  count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
+                                          "'fy_closures'")));
+        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoices WHERE invoice_number "
+                                          "LIKE '%-DUP1'")),
+                  11); // with the small shop's own
     });
     setClockOverride({});
 }

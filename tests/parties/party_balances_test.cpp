@@ -180,6 +180,19 @@ TEST(PartyBalances, TheSumsFromScratchReadThePaymentsInTheTablesOrder)
     EXPECT_EQ(plan.filter(QStringLiteral("SCAN p USING")), QStringList());
 }
 
+// The bills of parties are summed per party along the party ledger index, from the index
+// alone and in its order: no bill row is read and no bill sorted to group them.
+TEST(PartyBalances, TheSumsFromScratchGroupThePartiesBillsAlongTheirIndex)
+{
+    TestDatabase t;
+    const QStringList plan =
+        t.run([](Connection &c) { return queryPlan(c, partyBalancesFromScratchSql()); });
+    EXPECT_EQ(plan.filter(QStringLiteral("COVERING INDEX perf_invoices_party_ledger")).size(), 1)
+        << plan.join(u'\n').toStdString();
+    EXPECT_EQ(plan.filter(QStringLiteral("TEMP B-TREE")).size(), 1)
+        << plan.join(u'\n').toStdString();
+}
+
 TEST(PartyBalances, TheMapCoversEveryLivePartyAndDeletedOnesStillInUse)
 {
     TestDatabase t;

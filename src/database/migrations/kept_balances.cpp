@@ -259,19 +259,22 @@ QString quotedList(const QStringList &names)
 
 const QString &partyBalancesFromScratchSql()
 {
-    // Each table front to back, each payment reaching its bill by rowid; the planner is kept
-    // off the indexes by party, whose random look-ups cost more than the scans.
+    // The bills of parties summed per party along the party ledger index, which holds every
+    // column they need in party order, so no bill is sorted; the bills without a party and
+    // the payments read front to back, each payment reaching its bill by rowid (the planner
+    // is kept off the indexes whose look-ups of rows would jump all over the tables).
     static const QString sql = QStringLiteral(
         "SELECT party_id, SUM(amount) AS balance_paise FROM ("
         "SELECT id AS party_id, CASE WHEN balance_type = 'payable' THEN "
         "-IFNULL(opening_balance_paise, 0) ELSE IFNULL(opening_balance_paise, 0) END AS amount "
         "FROM parties WHERE deleted_at IS NULL "
-        "UNION ALL SELECT IFNULL(party_id, 0), CASE WHEN party_id IS NULL THEN total_paise - "
-        "paid_paise WHEN invoice_type IN ('purchase', 'purchase_return') THEN -total_paise "
-        "ELSE total_paise END FROM invoices WHERE deleted_at IS NULL AND ((+party_id IS NOT NULL "
-        "AND invoice_type IN ('sales', 'sales_return', 'purchase', 'purchase_return')) OR "
-        "(+party_id IS NULL AND invoice_type IN ('sales', 'sales_return') AND total_paise > "
-        "paid_paise)) "
+        "UNION ALL SELECT party_id, SUM(CASE WHEN invoice_type IN ('purchase', "
+        "'purchase_return') THEN -total_paise ELSE total_paise END) FROM invoices WHERE "
+        "party_id IS NOT NULL AND +deleted_at IS NULL AND +invoice_type IN ('sales', "
+        "'sales_return', 'purchase', 'purchase_return') GROUP BY party_id "
+        "UNION ALL SELECT 0, total_paise - paid_paise FROM invoices NOT INDEXED WHERE "
+        "deleted_at IS NULL AND party_id IS NULL AND invoice_type IN ('sales', 'sales_return') "
+        "AND total_paise > paid_paise "
         "UNION ALL SELECT CASE WHEN p.invoice_id IS NULL THEN p.party_id ELSE i.party_id END, "
         "CASE WHEN p.direction = 'out' THEN p.amount_paise ELSE -p.amount_paise END "
         "FROM payments p NOT INDEXED LEFT JOIN invoices i ON i.id = p.invoice_id "

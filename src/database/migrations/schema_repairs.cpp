@@ -4,6 +4,7 @@
 #include "database/database_error.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_text.h"
+#include "database/sql_cursor.h"
 #include "records/table_info.h"
 #include "shared/clock.h"
 #include "shared/random_source.h"
@@ -14,11 +15,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tarsin {
@@ -45,32 +49,47 @@ struct Reference
 };
 
 // tarsin_new_uuid_v7(): a new version-7 uuid per call, so one statement can give every row its
-// own. The random bytes come from the secure source a few kilobytes at a time: drawn per uuid,
-// the rewrite of a large table waited on the system once for every row. The clock is read once
-// per pool too: a pool lasts well under a millisecond of a fill, and its rows may share it.
+// own. The uuids are made a pool at a time, their random bytes drawn from the secure source in
+// one call (drawn per uuid, the rewrite of a large table waited on the system for every row)
+// and the clock read once per pool: a pool lasts a few milliseconds of a fill at most, and
+// its rows may share it. Each pool is handed out in ascending order. Every uuid is as random
+// as drawn, and the rows of a large table, given theirs in rowid order, reach its uuid indexes
+// in key order, so those indexes are made on the copy before its rows and each row joins them
+// at their end.
 struct UuidSource
 {
-    std::array<std::uint8_t, 4000> pool{};
-    std::size_t used = 4000;
-    std::uint64_t millis = 0;
+    std::vector<std::array<std::uint8_t, 16>> pool;
+    std::size_t next = 0;
+    std::size_t nextSize = 64; // grows to the largest pool as a fill goes on
 };
+
+void refill(UuidSource &source)
+{
+    constexpr std::size_t largestPool = 4096;
+    const auto millis = static_cast<std::uint64_t>(nowUtcMillis());
+    std::vector<std::uint8_t> random(source.nextSize * 10);
+    fillSecureRandom(random.data(), random.size());
+    source.pool.resize(source.nextSize);
+    for (std::size_t n = 0; n < source.pool.size(); ++n) {
+        std::array<std::uint8_t, 16> &bytes = source.pool[n];
+        for (int i = 0; i < 6; ++i)
+            bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
+        std::memcpy(bytes.data() + 6, random.data() + n * 10, 10);
+        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
+        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    }
+    // Byte order is the order of the texts: lowercase hexadecimal digits sort as their values.
+    std::sort(source.pool.begin(), source.pool.end());
+    source.next = 0;
+    source.nextSize = std::min(source.nextSize * 2, largestPool);
+}
 
 void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     auto *source = static_cast<UuidSource *>(sqlite3_user_data(context));
-    if (source->used + 10 > source->pool.size()) {
-        fillSecureRandom(source->pool.data(), source->pool.size());
-        source->used = 0;
-        source->millis = static_cast<std::uint64_t>(nowUtcMillis());
-    }
-    const std::uint64_t millis = source->millis;
-    std::uint8_t bytes[16];
-    for (int i = 0; i < 6; ++i)
-        bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
-    std::memcpy(bytes + 6, source->pool.data() + source->used, 10);
-    source->used += 10;
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    if (source->next == source->pool.size())
+        refill(*source);
+    const std::array<std::uint8_t, 16> &bytes = source->pool[source->next++];
     static const char digits[] = "0123456789abcdef";
     char text[36];
     int at = 0;
@@ -117,9 +136,14 @@ qint64 rowCountEstimate(Connection &connection, const QString &table)
     return rowid ? *rowid : 0;
 }
 
+// The name a table filled by a copy stands under until the end of the upgrade.
+QString replacedName(const QString &table)
+{
+    return table + QLatin1StringView("_before_copy");
+}
+
 // Drops a table whose rows live on in its copy without writing zeros over its pages first (the
-// secure deletion this build of SQLite does by default): nothing in them is gone from the book,
-// and the pages are taken again at once by the copy's indexes.
+// secure deletion this build of SQLite does by default): nothing in them is gone from the book.
 void dropWithoutZeroing(Connection &connection, const QString &table)
 {
     const SqlValue secure = connection.queryValue(QStringLiteral("PRAGMA secure_delete"));
@@ -138,19 +162,46 @@ void dropWithoutZeroing(Connection &connection, const QString &table)
     restore();
 }
 
+// Every schema entry but those of `table` and the table it replaces, to tell that renaming the
+// table aside changed no other entry's text.
+std::vector<SqlRow> otherSchemaEntries(Connection &connection, const QString &table)
+{
+    return connection.query(
+        QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name NOT IN (?, ?) "
+                       "ORDER BY rowid"),
+        {table, replacedName(table)});
+}
+
+bool sameEntries(const std::vector<SqlRow> &a, const std::vector<SqlRow> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (const char16_t *column : {u"type", u"name", u"sql"}) {
+            if (a[i].value(column) != b[i].value(column))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A large table is filled by a copy rather than an UPDATE: built in rowid order, the copy
 // fills its pages once at the end of the file, where the UPDATE grows every row in place,
 // splits nearly every page and journals every page the table had; and a join walks along
-// each parent where a subquery looks it up afresh for every row. The copy takes the table's
-// exact text (renamed back, it reads as the original), its sequence and its indexes, so the
-// file ends as the UPDATE leaves it; a table the copy could not bring back exactly (a text or
-// key of another shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
-bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills)
+// each parent where a subquery looks it up afresh for every row. The table is renamed aside
+// and made again from its exact text, its sequence and its indexes, so the file ends as the
+// UPDATE leaves it. The table renamed aside is dropped only when the upgrade has made
+// everything else (dropTablesReplacedByCopies): its pages, taken again sooner, would each
+// have been saved to the journal before being written over, and free at the end they are
+// written nowhere. A table the copy could not bring back exactly (a text or key of another
+// shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
+bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills,
+                const std::vector<IndexStatement> &inRowOrder)
 {
     constexpr qint64 smallestCopied = 5000;
     if (rowCountEstimate(connection, table) < smallestCopied)
         return false;
-    const QString copy = table + QLatin1StringView("_filled");
+    const QString aside = replacedName(table);
     const QString head = QLatin1StringView("CREATE TABLE \"") + table + QLatin1StringView("\" (");
     const auto text = connection.queryOne(
         QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
@@ -162,7 +213,7 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
     const SqlValue others = connection.queryValue(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') "
                        "OR name = ?"),
-        {copy});
+        {aside});
     const SqlValue enforced = connection.queryValue(QStringLiteral("PRAGMA foreign_keys"));
     if (!text || !text->text(u"sql").startsWith(head) ||
         text->text(u"sql").contains(QLatin1StringView("WITHOUT ROWID"), Qt::CaseInsensitive) ||
@@ -173,8 +224,8 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
     try {
         connection.transaction([&] {
             const std::vector<SqlRow> indexes = connection.query(
-                QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = "
-                               "? AND sql IS NOT NULL ORDER BY rowid"),
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                               "tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"),
                 {table});
             const bool counted =
                 connection
@@ -201,20 +252,40 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
             }
             for (const Fill &fill : fills)
                 joins += fill.join;
-            connection.execute(QLatin1StringView("CREATE TABLE \"") + copy +
-                               QLatin1StringView("\" (") + sql.mid(head.size()));
-            connection.execute(
-                QLatin1StringView("INSERT INTO \"") + copy + QLatin1StringView("\" SELECT ") +
-                values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM ") + table +
-                QLatin1StringView(" AS r") + joins + QLatin1StringView(" ORDER BY r.rowid"));
-            dropWithoutZeroing(connection, table);
-            connection.execute(QLatin1StringView("ALTER TABLE \"") + copy +
-                               QLatin1StringView("\" RENAME TO \"") + table + QLatin1Char('"'));
-            if (std::get<QString>(connection.queryValue(
-                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND "
-                                   "name = ?"),
-                    {table})) != sql)
+            // Its indexes go with it and are made again on the copy under their own names.
+            for (const SqlRow &index : indexes)
+                connection.execute(QLatin1StringView("DROP INDEX \"") + index.text(u"name") +
+                                   QLatin1Char('"'));
+            const std::vector<SqlRow> before = otherSchemaEntries(connection, table);
+            // The legacy rename touches the table's own entries only: the references to it in
+            // other tables' text (which foreign keys, off here, would follow) stay as they are.
+            const SqlValue legacy =
+                connection.queryValue(QStringLiteral("PRAGMA legacy_alter_table"));
+            connection.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+            try {
+                connection.execute(QLatin1StringView("ALTER TABLE \"") + table +
+                                   QLatin1StringView("\" RENAME TO \"") + aside + QLatin1Char('"'));
+            } catch (...) {
+                connection.execute(QStringLiteral("PRAGMA legacy_alter_table = ") +
+                                   QString::number(std::get<std::int64_t>(legacy)));
+                throw;
+            }
+            connection.execute(QStringLiteral("PRAGMA legacy_alter_table = ") +
+                               QString::number(std::get<std::int64_t>(legacy)));
+            if (!sameEntries(before, otherSchemaEntries(connection, table)))
                 throw CopyRefused{};
+            connection.execute(sql);
+            for (const IndexStatement &index : inRowOrder) {
+                const bool remade =
+                    std::any_of(indexes.begin(), indexes.end(),
+                                [&](const SqlRow &row) { return row.text(u"name") == index.name; });
+                if (!remade)
+                    connection.execute(index.sql);
+            }
+            connection.execute(
+                QLatin1StringView("INSERT INTO \"") + table + QLatin1StringView("\" SELECT ") +
+                values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM \"") + aside +
+                QLatin1StringView("\" AS r") + joins + QLatin1StringView(" ORDER BY r.rowid"));
             for (const SqlRow &index : indexes)
                 connection.execute(index.text(u"sql"));
             if (counted) {
@@ -236,7 +307,8 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
 // reference by uuid taken from its parent where the row names the parent by id only. Rewriting
 // a large table once rather than once per column keeps a busy shop's upgrade short.
 void fillUuids(Connection &connection, const QString &table, bool ownUuid,
-               const std::vector<Reference> &references)
+               const std::vector<Reference> &references,
+               const std::vector<IndexStatement> &inRowOrder = {})
 {
     const QSet<QString> columns = readTableColumns(connection, table);
     if (columns.isEmpty())
@@ -272,7 +344,7 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
     if (fills.empty())
         return;
     registerUuidFunction(connection);
-    if (fillByCopy(connection, table, fills))
+    if (fillByCopy(connection, table, fills, inRowOrder))
         return;
     QStringList assignments;
     QStringList needed;
@@ -286,6 +358,14 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
 }
 
 } // namespace
+
+void dropTablesReplacedByCopies(Connection &connection)
+{
+    for (const SqlRow &row :
+         connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                         "substr(name, -12) = '_before_copy'")))
+        dropWithoutZeroing(connection, row.text(u"name"));
+}
 
 void addColumnIfMissing(Connection &connection, const QString &table, const QString &column,
                         const QString &declaration)
@@ -315,14 +395,15 @@ void backfillMissingUuids(Connection &connection, const QString &table)
 }
 
 void backfillUuids(Connection &connection, const QString &table,
-                   std::initializer_list<ForeignUuid> references)
+                   std::initializer_list<ForeignUuid> references,
+                   const std::vector<IndexStatement> &inRowOrder)
 {
     std::vector<Reference> links;
     for (const ForeignUuid &reference : references)
         links.push_back({QLatin1StringView(reference.idColumn),
                          QLatin1StringView(reference.parentTable),
                          QLatin1StringView(reference.uuidColumn)});
-    fillUuids(connection, table, true, links);
+    fillUuids(connection, table, true, links, inRowOrder);
 }
 
 void backfillForeignUuid(Connection &connection, const QString &childTable, const QString &idColumn,
@@ -377,18 +458,75 @@ void seedDocumentCountersFromInvoices(Connection &connection)
         return;
     if (readTableColumns(connection, QStringLiteral("document_counters")).isEmpty())
         return;
+    // The year is the seven characters before the number's first '/', the sequence what follows
+    // it. Worked out in SQL that is five function calls a bill and a sort of every bill to
+    // group them; a number of plain ASCII with only digits after the '/' is read here in one
+    // pass instead. A book holding any other number takes the statement, which says what such
+    // a number counts for.
+    std::map<std::pair<std::string, std::string>, std::int64_t> highest;
+    bool plain = true;
+    connection.eachRow(
+        QStringLiteral("SELECT invoice_number, invoice_type, typeof(invoice_number) = 'text' "
+                       "FROM invoices WHERE deleted_at IS NULL AND invoice_type IN ('sales', "
+                       "'sales_return')"),
+        {}, [&](const SqlCursor &row) {
+            if (!plain)
+                return;
+            const QByteArrayView number = row.utf8At(0);
+            if (row.intAt(2) == 0 || !std::all_of(number.begin(), number.end(), [](char c) {
+                    return c > 0 && static_cast<unsigned char>(c) < 0x80;
+                })) {
+                plain = false;
+                return;
+            }
+            const auto position = std::find(number.begin(), number.end(), '/') - number.begin();
+            // No '/', or fewer than seven characters before it: the statement counts it nowhere.
+            if (position < 7 || position == number.size())
+                return;
+            const QByteArrayView digits = number.sliced(position + 1);
+            if (digits.isEmpty() || digits.size() > 18 ||
+                !std::all_of(digits.begin(), digits.end(),
+                             [](char c) { return c >= '0' && c <= '9'; })) {
+                plain = false;
+                return;
+            }
+            std::int64_t sequence = 0;
+            for (const char digit : digits)
+                sequence = sequence * 10 + (digit - '0');
+            const std::string docType = row.utf8At(1) == QByteArrayView("sales_return")
+                                            ? std::string("credit_note")
+                                            : std::string("invoice");
+            const auto [entry, added] = highest.try_emplace(
+                {std::string(number.data() + position - 7, 7), docType}, sequence);
+            if (!added)
+                entry->second = std::max(entry->second, sequence);
+        });
     // An upsert keeping the larger number rather than a plain insert: an upgrade interrupted
     // after this statement runs it again over the counters it wrote the first time.
-    connection.execute(QStringLiteral(
-        "INSERT INTO document_counters (fy, doc_type, last_number) "
-        "SELECT fy, doc_type, MAX(seq) FROM ("
-        "SELECT substr(invoice_number, instr(invoice_number, '/') - 7, 7) AS fy, "
-        "CASE invoice_type WHEN 'sales_return' THEN 'credit_note' ELSE 'invoice' END AS doc_type, "
-        "CAST(substr(invoice_number, instr(invoice_number, '/') + 1) AS INTEGER) AS seq "
-        "FROM invoices WHERE deleted_at IS NULL AND invoice_type IN ('sales', 'sales_return') "
-        "AND instr(invoice_number, '/') >= 8) WHERE true GROUP BY fy, doc_type "
-        "ON CONFLICT (fy, doc_type) DO UPDATE SET "
-        "last_number = MAX(last_number, excluded.last_number)"));
+    const QLatin1StringView keepLarger(" ON CONFLICT (fy, doc_type) DO UPDATE SET "
+                                       "last_number = MAX(last_number, excluded.last_number)");
+    if (!plain) {
+        connection.execute(
+            QLatin1StringView(
+                "INSERT INTO document_counters (fy, doc_type, last_number) "
+                "SELECT fy, doc_type, MAX(seq) FROM ("
+                "SELECT substr(invoice_number, instr(invoice_number, '/') - 7, 7) AS fy, "
+                "CASE invoice_type WHEN 'sales_return' THEN 'credit_note' ELSE 'invoice' END "
+                "AS doc_type, "
+                "CAST(substr(invoice_number, instr(invoice_number, '/') + 1) AS INTEGER) AS seq "
+                "FROM invoices WHERE deleted_at IS NULL AND invoice_type IN ('sales', "
+                "'sales_return') AND instr(invoice_number, '/') >= 8) WHERE true "
+                "GROUP BY fy, doc_type") +
+            keepLarger);
+        return;
+    }
+    // In the order of the grouped statement, so the counters' rows stand in the same order.
+    for (const auto &[key, sequence] : highest)
+        connection.execute(
+            QLatin1StringView("INSERT INTO document_counters (fy, doc_type, "
+                              "last_number) VALUES (?, ?, ?)") +
+                keepLarger,
+            {QString::fromLatin1(key.first), QString::fromLatin1(key.second), sequence});
 }
 
 void seedDocumentCountersFromProfile(Connection &connection)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <vector>
 
 namespace tarsin {
 
@@ -20,6 +21,10 @@ void addColumnIfMissing(Connection &connection, const QString &table, const QStr
 void addCurrentColumnIfMissing(Connection &connection, const TableInfo &table,
                                QAnyStringView column);
 
+// Drops the tables that copies filled by backfillUuids replaced. Called once everything else
+// of the upgrade is made, so that nothing takes their pages again in the same transaction.
+void dropTablesReplacedByCopies(Connection &connection);
+
 // Gives every row whose uuid is NULL a new version-7 uuid.
 void backfillMissingUuids(Connection &connection, const QString &table);
 
@@ -30,10 +35,20 @@ struct ForeignUuid
     const char *parentTable;
     const char *uuidColumn;
 };
+// An index the table will have, by name and statement (CREATE INDEX IF NOT EXISTS ...).
+struct IndexStatement
+{
+    QString name;
+    QString sql;
+};
 // backfillMissingUuids and then backfillForeignUuid for each reference, in one pass over the
-// table. The parents' uuids must be filled already.
+// table. The parents' uuids must be filled already. A large table is filled by a copy, and the
+// table it replaces stays in the file until dropTablesReplacedByCopies; the copy is given
+// `inRowOrder` before its rows: indexes whose keys mostly follow the rowid, which each row
+// then joins at their end, where made afterwards they would sort every row.
 void backfillUuids(Connection &connection, const QString &table,
-                   std::initializer_list<ForeignUuid> references);
+                   std::initializer_list<ForeignUuid> references,
+                   const std::vector<IndexStatement> &inRowOrder = {});
 // Copies the parent's uuid into the child's uuid column where the child names the parent by
 // id only.
 void backfillForeignUuid(Connection &connection, const QString &childTable, const QString &idColumn,

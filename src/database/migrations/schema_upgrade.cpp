@@ -1,13 +1,18 @@
 #include "database/migrations/schema_upgrade.h"
 
 #include "database/connection.h"
+#include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_repairs.h"
 #include "database/migrations/schema_text.h"
 #include "database/tables/all_tables.h"
 #include "shared/user_facing_error.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <mutex>
+#include <vector>
 
 namespace tarsin {
 
@@ -36,24 +41,104 @@ void create(Connection &connection, const TableInfo &table)
     connection.execute(createTableSql(table));
 }
 
-// A column as the step declared it, which for some columns differs from today's definition.
-void add(Connection &connection, const char *table, const char *column, const char *declaration)
+// A column a step adds to a table the file already holds: with the declaration the step used,
+// which for some columns differs from today's, or (declaration null) with today's definition.
+// Each is added only when missing, so an upgrade stopped after it still completes.
+struct NewColumn
 {
-    addColumnIfMissing(connection, QLatin1StringView(table), QLatin1StringView(column),
-                       QLatin1StringView(declaration));
-}
+    int step;
+    const char *table;
+    const char *column;
+    const char *declaration;
+};
 
-// A column with its current definition. Guarded like every other add: an upgrade that
-// stopped after the column was added must still complete at the next start.
-void plainAdd(Connection &connection, const TableInfo &table, const char16_t *column)
-{
-    addCurrentColumnIfMissing(connection, table, QStringView(column));
-}
+const NewColumn newColumns[] = {
+    {2, "items", "price_is_inclusive", nullptr},
+    {2, "invoice_lines", "price_is_inclusive", nullptr},
+    {4, "company_profile", "credit_note_prefix", nullptr},
+    {4, "company_profile", "credit_note_fy", nullptr},
+    {4, "company_profile", "last_credit_note_number", nullptr},
+    {5, "company_profile", "invoice_print_format", nullptr},
+    {6, "items", "secondary_unit", nullptr},
+    {6, "items", "conversion_factor_milli", nullptr},
+    {6, "invoice_lines", "base_quantity_milli", nullptr},
+    {7, "company_profile", "gst_enabled", nullptr},
+    {8, "company_profile", "uuid", "TEXT"},
+    {8, "parties", "uuid", "TEXT"},
+    {8, "items", "uuid", "TEXT"},
+    {8, "invoices", "uuid", "TEXT"},
+    {8, "invoice_lines", "uuid", "TEXT"},
+    {8, "payments", "uuid", "TEXT"},
+    {8, "invoices", "party_uuid", "TEXT"},
+    {8, "invoice_lines", "invoice_uuid", "TEXT"},
+    {8, "invoice_lines", "item_uuid", "TEXT"},
+    {8, "payments", "invoice_uuid", "TEXT"},
+    {8, "payments", "party_uuid", "TEXT"},
+    {9, "company_profile", "device_series", nullptr},
+    {11, "company_profile", "invoice_theme", "TEXT NOT NULL DEFAULT 'classic'"},
+    {11, "company_profile", "invoice_accent_color", "TEXT"},
+    {11, "company_profile", "print_terms_and_conditions", "TEXT"},
+    {11, "company_profile", "print_footer_note", "TEXT"},
+    {11, "company_profile", "print_show_received_balance", "INTEGER NOT NULL DEFAULT 1"},
+    {11, "company_profile", "print_show_signatory_block", "INTEGER NOT NULL DEFAULT 1"},
+    {11, "company_profile", "print_show_amount_in_words", "INTEGER NOT NULL DEFAULT 1"},
+    {11, "company_profile", "print_show_logo", "INTEGER NOT NULL DEFAULT 1"},
+    {11, "company_profile", "print_show_shipping_address", "INTEGER NOT NULL DEFAULT 0"},
+    {11, "company_profile", "upi_vpa", "TEXT"},
+    {11, "company_profile", "upi_payee_name", "TEXT"},
+    {11, "company_profile", "print_show_upi_qr", "INTEGER NOT NULL DEFAULT 1"},
+    {12, "payments", "account_uuid", "TEXT"},
+    {12, "payments", "cheque_number", "TEXT"},
+    {12, "payments", "cheque_date", "INTEGER"},
+    {12, "payments", "cheque_status", "TEXT"},
+    {12, "payments", "cheque_deposit_account_uuid", "TEXT"},
+    {12, "payments", "cleared_at", "INTEGER"},
+    {13, "items", "category_uuid", "TEXT"},
+    {13, "items", "barcode", "TEXT"},
+    {13, "items", "wholesale_price_paise", "INTEGER"},
+    {13, "items", "wholesale_min_qty_milli", "INTEGER"},
+    {14, "company_profile", "purchase_prefix", "TEXT NOT NULL DEFAULT 'PB'"},
+    {14, "company_profile", "debit_note_prefix", "TEXT NOT NULL DEFAULT 'DN'"},
+    {14, "invoices", "supplier_bill_number", "TEXT"},
+    {14, "invoices", "supplier_bill_date", "INTEGER"},
+    {17, "items", "cess_rate_bps", "INTEGER NOT NULL DEFAULT 0"},
+    {17, "invoice_lines", "cess_rate_bps", "INTEGER NOT NULL DEFAULT 0"},
+    {17, "invoice_lines", "cess_paise", "INTEGER NOT NULL DEFAULT 0"},
+    {17, "invoices", "cess_paise", "INTEGER NOT NULL DEFAULT 0"},
+    {19, "parties", "group_uuid", "TEXT"},
+    {20, "parties", "credit_limit_paise", "INTEGER"},
+    {22, "items", "track_batches", "INTEGER NOT NULL DEFAULT 0"},
+    {22, "stock_movements", "batch_uuid", "TEXT"},
+    {22, "invoice_lines", "batch_uuid", "TEXT"},
+    {23, "items", "track_serials", "INTEGER NOT NULL DEFAULT 0"},
+    {24, "stock_movements", "godown_uuid", "TEXT"},
+    {26, "documents", "vehicle_number", "TEXT"},
+    {26, "documents", "transport_note", "TEXT"},
+    {27, "documents", "due_date", "INTEGER"},
+    {27, "documents", "advance_paise", "INTEGER"},
+    {28, "invoice_templates", "end_date_utc_millis", "INTEGER"},
+    {28, "invoice_templates", "max_occurrences", "INTEGER"},
+    {28, "invoice_templates", "occurrences_generated", "INTEGER NOT NULL DEFAULT 0"},
+    {30, "expenses", "category_uuid", "TEXT"},
+    {31, "items", "image_path", "TEXT"},
+};
 
-void upgradeToV2(Connection &connection)
+void addNewColumns(Connection &connection, int step)
 {
-    plainAdd(connection, ItemsTable::info(), u"price_is_inclusive");
-    plainAdd(connection, InvoiceLinesTable::info(), u"price_is_inclusive");
+    for (const NewColumn &column : newColumns) {
+        if (column.step != step)
+            continue;
+        if (column.declaration) {
+            addColumnIfMissing(connection, QLatin1StringView(column.table),
+                               QLatin1StringView(column.column),
+                               QLatin1StringView(column.declaration));
+            continue;
+        }
+        for (const TableInfo *table : allTables()) {
+            if (qstrcmp(table->sqlName, column.table) == 0)
+                addCurrentColumnIfMissing(connection, *table, QLatin1StringView(column.column));
+        }
+    }
 }
 
 void upgradeToV3(Connection &connection)
@@ -61,23 +146,8 @@ void upgradeToV3(Connection &connection)
     create(connection, PaymentsTable::info());
 }
 
-void upgradeToV4(Connection &connection)
-{
-    plainAdd(connection, CompanyProfileTable::info(), u"credit_note_prefix");
-    plainAdd(connection, CompanyProfileTable::info(), u"credit_note_fy");
-    plainAdd(connection, CompanyProfileTable::info(), u"last_credit_note_number");
-}
-
-void upgradeToV5(Connection &connection)
-{
-    plainAdd(connection, CompanyProfileTable::info(), u"invoice_print_format");
-}
-
 void upgradeToV6(Connection &connection)
 {
-    plainAdd(connection, ItemsTable::info(), u"secondary_unit");
-    plainAdd(connection, ItemsTable::info(), u"conversion_factor_milli");
-    plainAdd(connection, InvoiceLinesTable::info(), u"base_quantity_milli");
     connection.execute(
         QStringLiteral("UPDATE invoice_lines SET base_quantity_milli = quantity_milli"));
 }
@@ -85,29 +155,60 @@ void upgradeToV6(Connection &connection)
 void upgradeToV7(Connection &connection)
 {
     create(connection, DocumentCountersTable::info());
-    plainAdd(connection, CompanyProfileTable::info(), u"gst_enabled");
     connection.execute(QStringLiteral("UPDATE company_profile SET gst_enabled = (gstin <> '')"));
     seedDocumentCountersFromInvoices(connection);
     seedDocumentCountersFromProfile(connection);
 }
 
+// Indexes of the bills' tables whose keys, in a shop's usual book, follow the rowid: bills are
+// numbered and dated as they are entered, lines saved with their bill, and the uuids the fill
+// gives are handed out in ascending order. Those whose columns the file's table has. The
+// unique index of live numbers is made after the rows, where a number taken twice shows.
+std::vector<IndexStatement> indexesInRowOrder(Connection &connection, const char *table,
+                                              std::initializer_list<const char *> names)
+{
+    const QSet<QString> columns = readTableColumns(connection, QLatin1StringView(table));
+    std::vector<IndexStatement> statements;
+    const auto add = [&](const char *name, const QString &sql) {
+        const qsizetype open = sql.indexOf(QLatin1Char('('));
+        const QStringList keys = sql.mid(open + 1, sql.indexOf(QLatin1Char(')'), open) - open - 1)
+                                     .split(QLatin1Char(','));
+        for (const QString &key : keys) {
+            if (!columns.contains(key.trimmed()))
+                return;
+        }
+        statements.push_back({QLatin1StringView(name), sql});
+    };
+    for (const char *name : names) {
+        for (const IndexDefinition &index : schemaIndexes()) {
+            if (qstrcmp(index.name, name) == 0)
+                add(name, createIndexSql(index));
+        }
+        for (const PerfIndex &index : perfIndexes()) {
+            if (qstrcmp(index.name, name) == 0)
+                add(name, QLatin1StringView(index.statement));
+        }
+    }
+    return statements;
+}
+
 struct Step
 {
     int number;
-    void (*run)(Connection &);
+    void (*run)(Connection &); // null for a step that only adds columns
 };
 
 // The order the steps really run in. Each creates tables with today's definition and adds
 // columns only to tables that exist, so running a higher step first is safe.
 const Step runOrder[] = {
-    {33, upgradeToV33}, {32, upgradeToV32}, {31, upgradeToV31}, {30, upgradeToV30},
-    {29, upgradeToV29}, {28, upgradeToV28}, {27, upgradeToV27}, {26, upgradeToV26},
+    {33, upgradeToV33}, {32, upgradeToV32}, {31, nullptr},      {30, upgradeToV30},
+    {29, upgradeToV29}, {28, nullptr},      {27, nullptr},      {26, nullptr},
     {25, upgradeToV25}, {24, upgradeToV24}, {23, upgradeToV23}, {22, upgradeToV22},
-    {20, upgradeToV20}, {21, upgradeToV21}, {2, upgradeToV2},   {3, upgradeToV3},
-    {4, upgradeToV4},   {5, upgradeToV5},   {6, upgradeToV6},   {7, upgradeToV7},
+    {20, nullptr},      {21, upgradeToV21}, {2, nullptr},       {3, upgradeToV3},
+    {4, nullptr},       {5, nullptr},       {6, upgradeToV6},   {7, upgradeToV7},
     {8, upgradeToV8},   {9, upgradeToV9},   {10, upgradeToV10}, {11, upgradeToV11},
-    {12, upgradeToV12}, {13, upgradeToV13}, {14, upgradeToV14}, {15, upgradeToV15},
-    {16, upgradeToV16}, {17, upgradeToV17}, {18, upgradeToV18}, {19, upgradeToV19},
+    {12, upgradeToV12}, {13, upgradeToV13}, {14, nullptr},      {15, upgradeToV15},
+    {16, upgradeToV16}, {17, nullptr},      {18, upgradeToV18}, {19, upgradeToV19},
 };
 
 } // namespace
@@ -134,11 +235,21 @@ void onUpgrade(Connection &connection, int from, int to)
     // still tolerate their own partial results, which a file written by an older program may
     // hold.
     connection.transaction([&] {
+        // Every step's columns come first, in the order the steps run. An ALTER TABLE reads
+        // the whole schema again, which before the steps is the few tables of the old file and
+        // after them some forty with their indexes. The result is the same: a table a step
+        // creates has today's definition, with every later step's columns in it already, and
+        // the steps' fills find their columns whether a later step's stand beside them or not.
+        for (const Step &step : runOrder) {
+            if (step.number > from)
+                addNewColumns(connection, step.number);
+        }
         for (const Step &step : runOrder) {
             if (step.number <= from)
                 continue;
             callStepHook(step.number);
-            step.run(connection);
+            if (step.run)
+                step.run(connection);
         }
         // Its column may arrive in step 8, after step 32 has already looked for it.
         ensurePaymentsInvoiceUuidIndex(connection);
@@ -147,30 +258,28 @@ void onUpgrade(Connection &connection, int from, int to)
 
 void upgradeToV8(Connection &connection)
 {
-    static const char *const tables[] = {"company_profile", "parties",       "items",
-                                         "invoices",        "invoice_lines", "payments"};
-    for (const char *table : tables)
-        add(connection, table, "uuid", "TEXT");
-    add(connection, "invoices", "party_uuid", "TEXT");
-    add(connection, "invoice_lines", "invoice_uuid", "TEXT");
-    add(connection, "invoice_lines", "item_uuid", "TEXT");
-    add(connection, "payments", "invoice_uuid", "TEXT");
-    add(connection, "payments", "party_uuid", "TEXT");
     // Each table's own uuids and its references by uuid in one rewrite of the table; parents
     // come first, so the rows end as the separate backfills would leave them.
     backfillMissingUuids(connection, QStringLiteral("company_profile"));
     backfillMissingUuids(connection, QStringLiteral("parties"));
     backfillMissingUuids(connection, QStringLiteral("items"));
-    backfillUuids(connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}});
+    backfillUuids(connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}},
+                  indexesInRowOrder(connection, "invoices",
+                                    {"perf_invoices_id_number", "idx_invoices_date",
+                                     "perf_invoices_number_search", "perf_invoices_sales_figures",
+                                     "idx_invoices_uuid", "perf_invoices_uuid_date"}));
     backfillUuids(connection, QStringLiteral("invoice_lines"),
-                  {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}});
+                  {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}},
+                  indexesInRowOrder(connection, "invoice_lines",
+                                    {"idx_invoice_lines_invoice", "idx_invoice_lines_uuid"}));
     backfillUuids(
         connection, QStringLiteral("payments"),
         {{"invoice_id", "invoices", "invoice_uuid"}, {"party_id", "parties", "party_uuid"}});
     // The indexes that came with step 7, made after the fills above: a large table is filled
-    // by a copy, which would have to make its indexes again. That holds for the unique index of
-    // live numbers as well, whose making tells whether any number was taken twice: the fills
-    // read no number, and the counters take a renamed one's sequence as its original's.
+    // by a copy, which makes the row-ordered ones with its rows and would have to make the others
+    // again. That holds for the unique index of live numbers as well, whose making tells whether
+    // any number was taken twice: the fills read no number, and the counters take a renamed
+    // one's sequence as its original's.
     makeLiveInvoiceNumbersUnique(connection);
     createInvoiceIndexes(connection);
     createCoreUuidIndexes(connection);
@@ -179,7 +288,6 @@ void upgradeToV8(Connection &connection)
 void upgradeToV9(Connection &connection)
 {
     create(connection, DeviceSeriesCountersTable::info());
-    plainAdd(connection, CompanyProfileTable::info(), u"device_series");
 }
 
 void upgradeToV10(Connection &connection)
@@ -191,22 +299,6 @@ void upgradeToV10(Connection &connection)
 
 void upgradeToV11(Connection &connection)
 {
-    static const char *const columns[][2] = {
-        {"invoice_theme", "TEXT NOT NULL DEFAULT 'classic'"},
-        {"invoice_accent_color", "TEXT"},
-        {"print_terms_and_conditions", "TEXT"},
-        {"print_footer_note", "TEXT"},
-        {"print_show_received_balance", "INTEGER NOT NULL DEFAULT 1"},
-        {"print_show_signatory_block", "INTEGER NOT NULL DEFAULT 1"},
-        {"print_show_amount_in_words", "INTEGER NOT NULL DEFAULT 1"},
-        {"print_show_logo", "INTEGER NOT NULL DEFAULT 1"},
-        {"print_show_shipping_address", "INTEGER NOT NULL DEFAULT 0"},
-        {"upi_vpa", "TEXT"},
-        {"upi_payee_name", "TEXT"},
-        {"print_show_upi_qr", "INTEGER NOT NULL DEFAULT 1"},
-    };
-    for (const auto &column : columns)
-        add(connection, "company_profile", column[0], column[1]);
     create(connection, InvoiceChargesTable::info());
     createInvoiceChargeIndexes(connection);
 }
@@ -216,12 +308,6 @@ void upgradeToV12(Connection &connection)
     create(connection, MoneyAccountsTable::info());
     create(connection, AccountTransactionsTable::info());
     create(connection, PaymentAllocationsTable::info());
-    add(connection, "payments", "account_uuid", "TEXT");
-    add(connection, "payments", "cheque_number", "TEXT");
-    add(connection, "payments", "cheque_date", "INTEGER");
-    add(connection, "payments", "cheque_status", "TEXT");
-    add(connection, "payments", "cheque_deposit_account_uuid", "TEXT");
-    add(connection, "payments", "cleared_at", "INTEGER");
     createMoneyIndexes(connection);
     seedDefaultCashAccount(connection);
 }
@@ -229,19 +315,7 @@ void upgradeToV12(Connection &connection)
 void upgradeToV13(Connection &connection)
 {
     create(connection, ItemCategoriesTable::info());
-    add(connection, "items", "category_uuid", "TEXT");
-    add(connection, "items", "barcode", "TEXT");
-    add(connection, "items", "wholesale_price_paise", "INTEGER");
-    add(connection, "items", "wholesale_min_qty_milli", "INTEGER");
     createItemCategoryIndexes(connection);
-}
-
-void upgradeToV14(Connection &connection)
-{
-    add(connection, "company_profile", "purchase_prefix", "TEXT NOT NULL DEFAULT 'PB'");
-    add(connection, "company_profile", "debit_note_prefix", "TEXT NOT NULL DEFAULT 'DN'");
-    add(connection, "invoices", "supplier_bill_number", "TEXT");
-    add(connection, "invoices", "supplier_bill_date", "INTEGER");
 }
 
 void upgradeToV15(Connection &connection)
@@ -259,15 +333,6 @@ void upgradeToV16(Connection &connection)
     createItemCustomFieldIndexes(connection);
 }
 
-void upgradeToV17(Connection &connection)
-{
-    const char *declaration = "INTEGER NOT NULL DEFAULT 0";
-    add(connection, "items", "cess_rate_bps", declaration);
-    add(connection, "invoice_lines", "cess_rate_bps", declaration);
-    add(connection, "invoice_lines", "cess_paise", declaration);
-    add(connection, "invoices", "cess_paise", declaration);
-}
-
 void upgradeToV18(Connection &connection)
 {
     create(connection, InvoiceTemplatesTable::info());
@@ -278,13 +343,7 @@ void upgradeToV18(Connection &connection)
 void upgradeToV19(Connection &connection)
 {
     create(connection, PartyGroupsTable::info());
-    add(connection, "parties", "group_uuid", "TEXT");
     createPartyGroupIndexes(connection);
-}
-
-void upgradeToV20(Connection &connection)
-{
-    add(connection, "parties", "credit_limit_paise", "INTEGER");
 }
 
 void upgradeToV21(Connection &connection)
@@ -296,16 +355,12 @@ void upgradeToV21(Connection &connection)
 
 void upgradeToV22(Connection &connection)
 {
-    add(connection, "items", "track_batches", "INTEGER NOT NULL DEFAULT 0");
-    add(connection, "stock_movements", "batch_uuid", "TEXT");
-    add(connection, "invoice_lines", "batch_uuid", "TEXT");
     create(connection, ItemBatchesTable::info());
     createItemBatchIndexes(connection);
 }
 
 void upgradeToV23(Connection &connection)
 {
-    add(connection, "items", "track_serials", "INTEGER NOT NULL DEFAULT 0");
     create(connection, ItemSerialsTable::info());
     createItemSerialIndexes(connection);
 }
@@ -313,7 +368,6 @@ void upgradeToV23(Connection &connection)
 void upgradeToV24(Connection &connection)
 {
     create(connection, GodownsTable::info());
-    add(connection, "stock_movements", "godown_uuid", "TEXT");
     createGodownIndexes(connection);
 }
 
@@ -325,25 +379,6 @@ void upgradeToV25(Connection &connection)
     createDocumentIndexes(connection);
 }
 
-void upgradeToV26(Connection &connection)
-{
-    add(connection, "documents", "vehicle_number", "TEXT");
-    add(connection, "documents", "transport_note", "TEXT");
-}
-
-void upgradeToV27(Connection &connection)
-{
-    add(connection, "documents", "due_date", "INTEGER");
-    add(connection, "documents", "advance_paise", "INTEGER");
-}
-
-void upgradeToV28(Connection &connection)
-{
-    add(connection, "invoice_templates", "end_date_utc_millis", "INTEGER");
-    add(connection, "invoice_templates", "max_occurrences", "INTEGER");
-    add(connection, "invoice_templates", "occurrences_generated", "INTEGER NOT NULL DEFAULT 0");
-}
-
 void upgradeToV29(Connection &connection)
 {
     create(connection, DocumentChargesTable::info());
@@ -352,15 +387,9 @@ void upgradeToV29(Connection &connection)
 
 void upgradeToV30(Connection &connection)
 {
-    add(connection, "expenses", "category_uuid", "TEXT");
     backfillForeignUuid(connection, QStringLiteral("expenses"), QStringLiteral("category_id"),
                         QStringLiteral("expense_categories"), QStringLiteral("category_uuid"));
     rebuildDocumentNumberIndex(connection);
-}
-
-void upgradeToV31(Connection &connection)
-{
-    add(connection, "items", "image_path", "TEXT");
 }
 
 void upgradeToV32(Connection &connection)
