@@ -327,6 +327,31 @@ void chequeRegisterBare(benchmark::State &state)
 }
 BENCHMARK(chequeRegisterBare)->Apply(bench::bothSizes);
 
+// ---- the account a payment form starts on ----
+
+void lastAccountForMethod(benchmark::State &state)
+{
+    measure(state, [](Connection &c, BigBook &) {
+        return MoneyAccountsDao(c).lastAccountForMethod(QStringLiteral("upi")).has_value();
+    });
+}
+BENCHMARK(lastAccountForMethod)->Apply(bench::bothSizes);
+
+void lastAccountForMethodBare(benchmark::State &state)
+{
+    measure(state, [](Connection &c, BigBook &) {
+        Bare latest(c, MoneyAccountsDao::lastAccountForMethodSql());
+        bench::raw::bindText(*latest, 1, QStringLiteral("upi"));
+        if (!latest.next())
+            return false;
+        Bare account(c, QStringLiteral(
+                            "SELECT * FROM money_accounts WHERE uuid = ? AND deleted_at IS NULL"));
+        bench::raw::bindText(*account, 1, bench::raw::text(*latest, 0));
+        return account.next();
+    });
+}
+BENCHMARK(lastAccountForMethodBare)->Apply(bench::bothSizes);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -347,6 +372,8 @@ int main(int argc, char **argv)
          "< 10 ms"},
         {"cash and bank totals", "cashBankTotals", "cashBankTotalsBare", "< 10 ms"},
         {"cheque register", "chequeRegister", "chequeRegisterBare", ""},
+        {"account a UPI payment starts on", "lastAccountForMethod", "lastAccountForMethodBare",
+         "< 5 ms"},
     };
     bench::printReads(reporter, lines);
     return 0;

@@ -198,14 +198,19 @@ std::optional<MoneyAccount> MoneyAccountsDao::getDefaultMoneyAccount()
                        "LIMIT 1"));
 }
 
+const QString &MoneyAccountsDao::lastAccountForMethodSql()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT a.uuid FROM payments p JOIN money_accounts a "
+        "ON a.uuid = p.account_uuid AND a.deleted_at IS NULL "
+        "WHERE p.deleted_at IS NULL AND p.method = ?1 AND p.account_uuid IS NOT NULL "
+        "ORDER BY p.payment_date DESC, p.id DESC LIMIT 1");
+    return sql;
+}
+
 std::optional<MoneyAccount> MoneyAccountsDao::lastAccountForMethod(const QString &method)
 {
-    const auto row = connection().queryOne(
-        QStringLiteral("SELECT a.uuid FROM payments p JOIN money_accounts a "
-                       "ON a.uuid = p.account_uuid AND a.deleted_at IS NULL "
-                       "WHERE p.deleted_at IS NULL AND p.method = ? AND p.account_uuid IS NOT NULL "
-                       "ORDER BY p.payment_date DESC, p.id DESC LIMIT 1"),
-        {method});
+    const auto row = connection().queryOne(lastAccountForMethodSql(), {method});
     if (!row)
         return std::nullopt;
     return getMoneyAccountByUuid(row->text("uuid"));

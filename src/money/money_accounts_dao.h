@@ -55,6 +55,8 @@ public:
     static const QString &accountLedgerSql();
     // The same rows dated in [?2, ?3).
     static const QString &accountLedgerBetweenSql();
+    // The uuid of the live account the newest live payment of method ?1 names.
+    static const QString &lastAccountForMethodSql();
 
     // The statement's rows without their texts, one statement per part (?1 the uuid, dated in
     // [?2, ?3)), each giving date, seq, kind and signed amount in the order of date and seq;

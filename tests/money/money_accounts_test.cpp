@@ -452,7 +452,7 @@ TEST(MoneyAccounts, DatedWritesMeetTheYearLockBeforeAnyOtherCheck)
 TEST(MoneyAccounts, LastAccountForAMethodSkipsDeletedAccounts)
 {
     TestDatabase t;
-    const auto [first, second, latest, fallback] = t.run([](Connection &c) {
+    const auto [first, second, latest, fallback, plan] = t.run([](Connection &c) {
         const QString a = books::addBank(c, QStringLiteral("A"));
         const QString b = books::addBank(c, QStringLiteral("B"));
         const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
@@ -463,10 +463,15 @@ TEST(MoneyAccounts, LastAccountForAMethodSkipsDeletedAccounts)
         MoneyAccountsDao dao(c);
         const auto tie = dao.lastAccountForMethod(QStringLiteral("upi"));
         c.execute(QStringLiteral("UPDATE money_accounts SET deleted_at = 1 WHERE uuid = ?"), {b});
-        return std::tuple{a, b, tie, dao.lastAccountForMethod(QStringLiteral("upi"))};
+        return std::tuple{a, b, tie, dao.lastAccountForMethod(QStringLiteral("upi")),
+                          queryPlan(c, MoneyAccountsDao::lastAccountForMethodSql())};
     });
     EXPECT_EQ(latest->uuid, second);
     EXPECT_EQ(fallback->uuid, first);
+    // Read backwards from the end of the method's payments, not sorted out of all of them.
+    EXPECT_TRUE(plan.join(u'\n').contains(QLatin1StringView("perf_payments_method_latest")))
+        << plan.join(u'\n').toStdString();
+    EXPECT_FALSE(plan.join(u'\n').contains(QLatin1StringView("TEMP B-TREE")));
 }
 
 TEST(MoneyInput, RupeesAndBranchCodes)

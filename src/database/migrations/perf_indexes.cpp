@@ -53,6 +53,13 @@ const PerfIndex indexes[] = {
      "payment_date), id, cheque_date, payment_date, method, deleted_at, cheque_number, "
      "amount_paise, cheque_status, party_id, invoice_id, cheque_deposit_account_uuid, "
      "account_uuid) WHERE method = 'cheque' AND deleted_at IS NULL"},
+    // The newest payment of a method that names an account (the account a payment form
+    // starts on), found at the end of the method's range rather than by sorting them all.
+    // Only for reads that ask for an account: led by the method, the planner took it for the
+    // cheque register's and the year-end's reads too.
+    {"perf_payments_method_latest",
+     "CREATE INDEX IF NOT EXISTS perf_payments_method_latest ON payments(method, payment_date, "
+     "id, deleted_at, account_uuid) WHERE account_uuid IS NOT NULL"},
     // A bill's number by its id without reading the bill's row, which lies anywhere in a big
     // file: the cheque register looks up the bill of each cheque (named with INDEXED BY, as
     // the planner takes the rowid).
