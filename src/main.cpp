@@ -102,7 +102,8 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
             if (quitAfterStart && painted && coreCheck.isFinished()) {
                 if (!coreCheck.result())
                     exitCode = kRefusedBuildExit;
-                QTimer::singleShot(0, &root, [&root, &exitCode] { root.exitWhenIdle(exitCode); });
+                // At once, so the sync resume queued behind the first frame is skipped.
+                root.exitWhenIdle(exitCode);
             }
             if (!screenshot.isEmpty() && painted && window.shell() && !shotTaken) {
                 shotTaken = true;
