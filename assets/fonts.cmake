@@ -61,7 +61,10 @@ foreach(ttf ${TARSIN_FONT_FILES})
     get_filename_component(name ${ttf} NAME)
     set_source_files_properties(${ttf} PROPERTIES QT_RESOURCE_ALIAS assets/fonts/${name})
 endforeach()
-qt_add_resources(tarsin_core tarsin_fonts PREFIX / FILES ${TARSIN_FONT_FILES})
+# Stored as they are, so that the font database and the PDF writer read them in place
+# (QResource::uncompressedData) instead of inflating or copying every font at each start.
+qt_add_resources(tarsin_core tarsin_fonts PREFIX / OPTIONS --no-compress
+    FILES ${TARSIN_FONT_FILES})
 
 # The product marks, used by the sidebar and onboarding.
 set(TARSIN_BRAND_FILES

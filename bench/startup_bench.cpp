@@ -4,7 +4,8 @@
 // shows one empty window and exits. Each start is a fresh process on the offscreen platform;
 // the medians of several starts are printed, with the growth from the small book to the big,
 // by wall time and by the processor time of each start (user and system, all its threads),
-// since on a loaded machine a start waits for a processor as much as it works.
+// since on a loaded machine a start waits for a processor as much as it works. The three
+// kinds of start take turns, round after round.
 
 #include "database/app_database.h"
 #include "database/connection.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kSmall = 10'000;
 constexpr int kLarge = 1'000'000;
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 int g_failedStarts = 0;
 
 // The bare window: exits as soon as its first paint has happened.
@@ -119,33 +120,44 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-Medians medianMillis(const QString &program, const QStringList &args,
-                     const QProcessEnvironment &env)
+// One start of the program; false (and counted) when it failed.
+bool timeOneStart(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                  std::vector<double> &times, std::vector<double> &cpu)
 {
+    const double cpuBefore = childrenCpuMillis();
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        // Counted and left out of the median; the run as a whole then fails.
+        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
+        ++g_failedStarts;
+        return false;
+    }
+    times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    cpu.push_back(childrenCpuMillis() - cpuBefore);
+    return true;
+}
+
+struct Subject
+{
+    QString program;
+    QStringList args;
+    QProcessEnvironment env;
     std::vector<double> times;
     std::vector<double> cpu;
-    for (int run = 0; run < kRuns; ++run) {
-        const double cpuBefore = childrenCpuMillis();
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program, args);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0) {
-            // Counted and left out of the median; the run as a whole then fails.
-            std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
-            ++g_failedStarts;
-            continue;
-        }
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-        cpu.push_back(childrenCpuMillis() - cpuBefore);
+
+    Medians medians() const
+    {
+        if (times.empty())
+            return {};
+        return {median(times), median(cpu)};
     }
-    if (times.empty())
-        return {};
-    return {median(times), median(cpu)};
-}
+};
 
 } // namespace
 
@@ -162,19 +174,36 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     };
-    const auto startOn = [&](int invoices) {
-        QTemporaryDir home;
+    // Both books are written first; then each round starts the bare window, the small book
+    // and the big one in turn, so that a change of the machine's load during the run falls on
+    // all three alike instead of on whichever ran at that moment.
+    QTemporaryDir bareHome;
+    QTemporaryDir smallHome;
+    QTemporaryDir largeHome;
+    const auto bookIn = [](const QTemporaryDir &home, int invoices) {
         const QString folder = home.filePath(QStringLiteral("data/Tarsin/Tarsin"));
         QDir().mkpath(folder);
         seed(folder, invoices);
-        return medianMillis(QStringLiteral(TARSIN_BINARY), {QStringLiteral("--quit-after-start")},
-                            environmentFor(home));
     };
-    QTemporaryDir bareHome;
-    const Medians bare = medianMillis(QCoreApplication::applicationFilePath(),
-                                      {QStringLiteral("--bare")}, environmentFor(bareHome));
-    const Medians small = startOn(kSmall);
-    const Medians large = startOn(kLarge);
+    bookIn(smallHome, kSmall);
+    bookIn(largeHome, kLarge);
+    const QStringList quitAfterStart{QStringLiteral("--quit-after-start")};
+    Subject subjects[] = {
+        {QCoreApplication::applicationFilePath(),
+         {QStringLiteral("--bare")},
+         environmentFor(bareHome),
+         {},
+         {}},
+        {QStringLiteral(TARSIN_BINARY), quitAfterStart, environmentFor(smallHome), {}, {}},
+        {QStringLiteral(TARSIN_BINARY), quitAfterStart, environmentFor(largeHome), {}, {}},
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        for (Subject &subject : subjects)
+            timeOneStart(subject.program, subject.args, subject.env, subject.times, subject.cpu);
+    }
+    const Medians bare = subjects[0].medians();
+    const Medians small = subjects[1].medians();
+    const Medians large = subjects[2].medians();
     if (bare.wall <= 0 || small.wall <= 0 || large.wall <= 0)
         return 1;
     const auto print = [](const char *what, const Medians &m) {

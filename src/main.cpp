@@ -18,8 +18,10 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <optional>
@@ -68,7 +70,10 @@ int runSecondInstance(bool quitAfterStart)
     return QApplication::exec();
 }
 
-int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &screenshot)
+// `coreCheck` (with quitAfterStart only) answers whether the sync core loaded; the exit waits
+// for it.
+int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &screenshot,
+             const QFuture<bool> &coreCheck)
 {
     std::vector<ProviderOverride> overrides;
     if (const std::optional<ThemeMode> stored = AppearanceSettingsStore().loadThemeMode())
@@ -81,6 +86,7 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
         auto &profile = container.read(companyProfileProvider);
         bool painted = false;
         bool shotTaken = false;
+        QFutureWatcher<bool> coreWatch;
         // The first statement opens (and on a first start creates) the database file.
         const auto settle = [&] {
             if (profile.isLoading())
@@ -93,8 +99,12 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
                                           QStringLiteral("Could not open the books: ") +
                                               profile.errorText());
             }
-            if (quitAfterStart && painted)
-                QTimer::singleShot(0, &root, [&root, &exitCode] { root.exitWhenIdle(exitCode); });
+            if (quitAfterStart && painted && coreCheck.isFinished()) {
+                if (!coreCheck.result())
+                    exitCode = kRefusedBuildExit;
+                // At once, so the sync resume queued behind the first frame is skipped.
+                root.exitWhenIdle(exitCode);
+            }
             if (!screenshot.isEmpty() && painted && window.shell() && !shotTaken) {
                 shotTaken = true;
                 // Long enough for the redirect's page and the sidebar to settle.
@@ -106,6 +116,10 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
             }
         };
         QObject::connect(&profile, &LiveValueBase::changed, &window, settle);
+        if (quitAfterStart) {
+            QObject::connect(&coreWatch, &QFutureWatcherBase::finished, &window, settle);
+            coreWatch.setFuture(coreCheck);
+        }
         QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] {
             painted = true;
             settle();
@@ -161,8 +175,11 @@ int main(int argc, char **argv)
     SystemColorScheme system; // before any palette of ours is set
 
     // The start-up check of an installed copy: sync needs its core, found beside the program.
-    if (quit && !loadsSyncCore())
-        return kRefusedBuildExit;
+    // Loading it and logging the outcome (which waits for the disk) go beside the making of
+    // the window, whose first frame does not depend on it; the exit waits for the answer.
+    QFuture<bool> coreCheck;
+    if (quit)
+        coreCheck = QtConcurrent::run(loadsSyncCore);
 
     std::unique_ptr<SingleInstanceLock> lock;
     if (!acquireSingleInstance(lock))
@@ -174,7 +191,7 @@ int main(int argc, char **argv)
         // Without an application folder the dialogs remember their folders for this run only.
         appLog(QStringLiteral("file dialogs will not remember their folders"), error);
     }
-    const int exitCode = runOwner(system, quit, parser.value(screenshot));
+    const int exitCode = runOwner(system, quit, parser.value(screenshot), coreCheck);
     // "Restart now": the new instance must find the books closed and the lock let go.
     lock.reset();
     if (isRestartRequested() && !startAgain())

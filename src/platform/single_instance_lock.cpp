@@ -96,17 +96,15 @@ std::optional<QString> SingleInstanceLock::readLockFile() const
 
 void SingleInstanceLock::writeLockFile(qint64 processId) const
 {
-    // Rewritten in place: the flock belongs to this very file.
+    // Rewritten in place: the flock belongs to this very file. Not synced to the disk: only a
+    // process that meets the lock held reads it, from the same page cache, and after a crash
+    // the lock is free and the text is not read.
     QFile file(m_path);
     if (!file.open(QIODevice::ReadWrite))
         return;
     const QByteArray text = QByteArray::number(processId);
     file.resize(0);
     file.write(text);
-    file.flush();
-#ifndef Q_OS_WIN
-    ::fsync(file.handle());
-#endif
 }
 
 bool SingleInstanceLock::acquire()

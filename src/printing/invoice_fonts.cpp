@@ -2,8 +2,8 @@
 
 #include "shared/user_facing_error.h"
 
-#include <QFile>
 #include <QFontDatabase>
+#include <QResource>
 
 #include <mutex>
 #include <optional>
@@ -14,10 +14,11 @@ namespace {
 
 InvoiceFont registerFont(const QString &asset)
 {
-    QFile file(QStringLiteral(":/") + asset);
-    if (!file.open(QIODevice::ReadOnly))
+    // The resource's own bytes, not a copy.
+    const QByteArray data = QResource(QStringLiteral(":/") + asset).uncompressedData();
+    if (data.isEmpty())
         throw UserFacingError(QStringLiteral("Could not read the font ") + asset);
-    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families =
         id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())

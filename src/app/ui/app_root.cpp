@@ -43,14 +43,17 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
     connect(m_window.get(), &MainWindow::firstFramePainted, this,
             [window = m_window.get()] { showRestoreUndoneNotice(window); });
     // After the first frame: reading the secure store loads the keyring's libraries and asks
-    // D-Bus, which the first frame must not wait for. Queued, so a quit asked for at the first
-    // frame goes before it; the resume only reads until it has a session. Not awaited: it logs
-    // its own outcome and checks that this view still exists.
+    // D-Bus, which the first frame must not wait for. Queued, and skipped once an exit has been
+    // asked for, so a quit asked for at the first frame reads nothing; the resume only reads
+    // until it has a session. Not awaited: it logs its own outcome and checks that this view
+    // still exists.
     connect(
         m_window.get(), &MainWindow::firstFramePainted, this,
         [this] {
-            QTimer::singleShot(0, this,
-                               [this] { resumeSyncOnStartup(m_container, this, m_subscriptions); });
+            QTimer::singleShot(0, this, [this] {
+                if (!m_exitAsked)
+                    resumeSyncOnStartup(m_container, this, m_subscriptions);
+            });
         },
         Qt::SingleShotConnection);
 }
@@ -59,6 +62,7 @@ AppRoot::~AppRoot() = default;
 
 QCoro::Task<> AppRoot::exitWhenIdle(int exitCode)
 {
+    m_exitAsked = true;
     co_await m_backupHost->stop();
     QApplication::exit(exitCode);
 }

@@ -32,7 +32,7 @@ public:
     AutoBackupHost &backupHost() const { return *m_backupHost; }
     bool isDark() const { return m_dark; }
     // Ends the event loop with `exitCode` without closing the window (no exit backup), once a
-    // start-up or hourly backup under way has ended.
+    // start-up or hourly backup under way has ended. The sync resume not yet begun is skipped.
     QCoro::Task<> exitWhenIdle(int exitCode);
 
     // Light or dark for a mode, given the operating system's answer.
@@ -51,6 +51,7 @@ private:
     AutoBackupHost *m_backupHost = nullptr; // a child of the window
     bool m_dark = false;
     bool m_applied = false;
+    bool m_exitAsked = false;
 };
 
 } // namespace tarsin

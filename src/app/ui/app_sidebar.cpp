@@ -166,6 +166,9 @@ void AppSidebar::refreshLook()
     for (QPushButton *item : std::as_const(m_items)) {
         const QString path = item->property("path").toString();
         const bool selected = isDestinationActive(m_location, path);
+        // Unset reads as false, which is how the style sheet takes it too.
+        const bool restyle = item->property("selected").toBool() != selected ||
+                             item->property("collapsed").toBool() != m_collapsed;
         item->setProperty("selected", selected);
         item->setProperty("collapsed", m_collapsed);
         const QColor colour = selected ? scheme.onPrimaryContainer : scheme.onSurfaceVariant;
@@ -183,7 +186,8 @@ void AppSidebar::refreshLook()
         shown.replace(QLatin1Char('&'), QStringLiteral("&&")); // "Cash & Bank" has no mnemonic
         item->setText(m_collapsed ? QString() : shown);
         item->setToolTip(m_collapsed ? label : QString());
-        repolish(item);
+        if (restyle)
+            repolish(item);
     }
     const bool dark = m_container.read(themeModeControllerProvider).themeMode() == ThemeMode::Dark;
     m_themeToggle->setIcon(appIcon(dark ? QStringLiteral("lightMode") : QStringLiteral("darkMode"),

@@ -104,9 +104,13 @@ void KpiCard::refreshColours()
     m_value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(valueColour)));
 }
 
-// The figure keeps its size until it would not fit the card, then shrinks to fit.
+// The figure keeps its size until it would not fit the card, then shrinks to fit. Only once
+// shown: before, the card passes through the widths of a layout still settling, and each of
+// those sizes would load a face of its own.
 void KpiCard::fitValue()
 {
+    if (!isVisible())
+        return;
     QFont font =
         numericTextStyle(m_value->font(), m_value->palette(), std::nullopt, 700, kValueSize).font;
     const int room = qMax(1, contentsRect().width() - 32);
@@ -126,6 +130,12 @@ void KpiCard::changeEvent(QEvent *event)
 void KpiCard::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
+    fitValue();
+}
+
+void KpiCard::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
     fitValue();
 }
 

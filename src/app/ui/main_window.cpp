@@ -79,13 +79,16 @@ void MainWindow::sync()
         shown.location = match.location;
         shown.shell = match.isShell();
         if (shown.shell && !m_shell) {
-            m_shell = new ShellLayout(m_container);
             // Due recurring invoices are announced over the main layout once it first shows.
-            m_shellHost = new RecurringDueBanner(m_container, m_shell, m_stack);
+            // Every widget is made under the parent it keeps: moving a polished tree to
+            // another parent styles all of it again.
+            auto *banner = new RecurringDueBanner(m_container, nullptr, m_stack);
+            m_shell = new ShellLayout(m_container, banner);
+            banner->setContent(m_shell);
+            m_shellHost = banner;
             m_stack->addWidget(m_shellHost);
         }
-        shown.page =
-            buildPage(match, m_container, shown.shell ? static_cast<QWidget *>(m_shell) : m_stack);
+        shown.page = buildPage(match, m_container, shown.shell ? m_shell->pageHost() : m_stack);
         if (!shown.shell)
             m_stack->addWidget(shown.page);
         m_shown.append(shown);

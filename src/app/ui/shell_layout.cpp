@@ -68,6 +68,11 @@ QWidget *ShellLayout::currentPage() const
     return m_pages->currentWidget();
 }
 
+QWidget *ShellLayout::pageHost() const
+{
+    return m_pages;
+}
+
 void ShellLayout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -20,10 +20,13 @@ class ShellLayout final : public QWidget
 public:
     explicit ShellLayout(ProviderContainer &container, QWidget *parent = nullptr);
 
-    // Shows the page (owned by the caller's bookkeeping, parented here) for the location.
+    // Shows the page (owned by the caller's bookkeeping, made under pageHost()) for the
+    // location.
     void showPage(QWidget *page, const QString &location);
     void removePage(QWidget *page);
     QWidget *currentPage() const;
+    // The parent to make a shell page under, so that showing it does not move it.
+    QWidget *pageHost() const;
 
     AppSidebar *sidebar() const { return m_sidebar; }
     AppTopBar *topBar() const { return m_topBar; }

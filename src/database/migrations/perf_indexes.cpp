@@ -109,8 +109,12 @@ void createPerfIndexes(Connection &connection)
         // An index of that name from an earlier build, shaped otherwise, is made again.
         const QString name = QString::fromLatin1(index.name);
         const auto old = stored.constFind(name);
-        if (old != stored.cend() &&
-            *old != QString(statement).replace(QStringLiteral(" IF NOT EXISTS"), QString()))
+        const QString shape =
+            QString(statement).replace(QStringLiteral(" IF NOT EXISTS"), QString());
+        // Already there as it should be: every opening would only have SQLite parse it again.
+        if (old != stored.cend() && *old == shape)
+            continue;
+        if (old != stored.cend())
             connection.execute(QStringLiteral("DROP INDEX ") + name);
         connection.execute(statement);
     }

@@ -32,7 +32,7 @@ RecurringDueBanner::RecurringDueBanner(ProviderContainer &container, QWidget *co
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content)
-        layout->addWidget(content);
+        setContent(content);
 
     // Styled like the window's snack bar, which has no action of its own.
     m_message->setObjectName(QStringLiteral("snackBar"));
@@ -51,6 +51,11 @@ RecurringDueBanner::RecurringDueBanner(ProviderContainer &container, QWidget *co
         m_message->hide();
         m_container.read(routerProvider).push(QStringLiteral("/recurring/queue"));
     });
+}
+
+void RecurringDueBanner::setContent(QWidget *content)
+{
+    layout()->addWidget(content);
 }
 
 QString RecurringDueBanner::message() const

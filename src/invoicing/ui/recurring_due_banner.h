@@ -28,6 +28,10 @@ public:
 
     RecurringDueBanner(ProviderContainer &container, QWidget *content, QWidget *parent = nullptr);
 
+    // Puts the content in. Made under this banner (with no content given above), it is not
+    // moved to another parent, which would style it all again.
+    void setContent(QWidget *content);
+
     QString message() const;
     bool isMessageShown() const;
 

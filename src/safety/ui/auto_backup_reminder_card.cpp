@@ -18,6 +18,13 @@ AutoBackupReminderCard::AutoBackupReminderCard(ProviderContainer &container, QWi
     , m_container(container)
 {
     setObjectName(QStringLiteral("autoBackupReminderCard"));
+    connect(&container.read(autoBackupSettingsProvider).settings(), &LiveValueBase::changed, this,
+            &AutoBackupReminderCard::sync);
+    sync();
+}
+
+void AutoBackupReminderCard::build()
+{
     const AppStatusColors &status = appStatusColorsOf(palette());
     setStyleSheet(QStringLiteral("#autoBackupReminderCard { background: %1; border-radius: 8px; }")
                       .arg(cssColor(status.warningContainer)));
@@ -31,14 +38,11 @@ AutoBackupReminderCard::AutoBackupReminderCard(ProviderContainer &container, QWi
     m_text->setWordWrap(true);
     m_text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(status.onWarningContainer)));
     row->addWidget(m_text, 1);
-    connect(&container.read(autoBackupSettingsProvider).settings(), &LiveValueBase::changed, this,
-            &AutoBackupReminderCard::sync);
-    sync();
 }
 
 QString AutoBackupReminderCard::text() const
 {
-    return m_text->text();
+    return m_text ? m_text->text() : QString();
 }
 
 void AutoBackupReminderCard::sync()
@@ -47,7 +51,11 @@ void AutoBackupReminderCard::sync()
         m_container.read(autoBackupSettingsProvider).current();
     const std::optional<QString> reminder =
         settings ? autoBackupReminderText(*settings, nowUtcMillis()) : std::nullopt;
-    m_text->setText(reminder.value_or(QString()));
+    // Most starts show no reminder: its parts are made the first time one is due.
+    if (reminder && !m_text)
+        build();
+    if (m_text)
+        m_text->setText(reminder.value_or(QString()));
     setVisible(reminder.has_value());
 }
 

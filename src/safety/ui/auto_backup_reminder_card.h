@@ -22,8 +22,10 @@ public:
     void sync();
 
 private:
+    void build();
+
     ProviderContainer &m_container;
-    QLabel *m_text;
+    QLabel *m_text = nullptr;
 };
 
 } // namespace tarsin

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 
 namespace tarsin {
 
@@ -11,7 +12,9 @@ QStringList registerAppFonts()
         QStringList found;
         const QDir dir(QStringLiteral(":/assets/fonts"));
         for (const QString &name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-            const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+            // The resource's own bytes (stored uncompressed), not a copy read through a file.
+            const QByteArray data = QResource(dir.filePath(name)).uncompressedData();
+            const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
             if (id < 0)
                 continue;
             for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -153,11 +154,19 @@ public:
             if (drawn.size() == size)
                 return drawn;
         }
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        // The same icon in the same colour is asked for by many widgets (the cards' chevrons,
+        // a list's row actions): parsed and drawn once for all of them.
+        const QString key =
+            QStringLiteral("tarsin-icon:%1x%2:").arg(size.width()).arg(size.height()) +
+            QLatin1StringView(m_svg);
+        if (!QPixmapCache::find(key, &pixmap)) {
+            pixmap.fill(Qt::transparent);
+            {
+                QPainter painter(&pixmap);
+                painter.setRenderHint(QPainter::Antialiasing);
+                paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+            }
+            QPixmapCache::insert(key, pixmap);
         }
         m_drawn.append(pixmap);
         return pixmap;

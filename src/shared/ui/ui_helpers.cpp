@@ -141,6 +141,9 @@ void clearLayout(QLayout *layout)
 
 void repolish(QWidget *widget)
 {
+    // Not yet polished: its first polish reads the new properties anyway.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
