@@ -14,18 +14,8 @@ std::span<const char *const> accountLineKinds()
 
 void foldAccountStatementLines(AccountStatementLines &statement)
 {
-    std::int64_t running = statement.opening;
-    statement.totalIn = 0;
-    statement.totalOut = 0;
-    for (AccountStatementLine &line : statement.lines) {
-        running += line.amount;
-        line.balance = running;
-        if (line.amount > 0)
-            statement.totalIn += line.amount;
-        else
-            statement.totalOut -= line.amount;
-    }
-    statement.closing = running;
+    statement.closing = foldRunningBalances(statement.opening, statement.lines, statement.totalIn,
+                                            statement.totalOut);
 }
 
 AccountStatementRow accountStatementRow(const AccountStatementLine &line,

@@ -14,18 +14,8 @@ std::span<const char *const> partyLineKinds()
 
 void foldPartyStatementLines(PartyStatementLines &statement)
 {
-    std::int64_t running = statement.opening;
-    statement.totalDebit = 0;
-    statement.totalCredit = 0;
-    for (PartyStatementLine &line : statement.lines) {
-        running += line.amount;
-        line.balance = running;
-        if (line.amount > 0)
-            statement.totalDebit += line.amount;
-        else
-            statement.totalCredit -= line.amount;
-    }
-    statement.closing = running;
+    statement.closing = foldRunningBalances(statement.opening, statement.lines,
+                                            statement.totalDebit, statement.totalCredit);
 }
 
 PartyStatementRow partyStatementRow(const PartyStatementLine &line, const QString &ref)

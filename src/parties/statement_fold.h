@@ -33,6 +33,26 @@ struct DatedAmount
     std::int64_t amount = 0;
 };
 
+// Sets the running balance after each line (already in the statement's order) from `opening`,
+// sums what raised it and what lowered it, and gives the closing balance.
+template <class Line>
+std::int64_t foldRunningBalances(std::int64_t opening, std::vector<Line> &lines,
+                                 std::int64_t &raised, std::int64_t &lowered)
+{
+    std::int64_t running = opening;
+    raised = 0;
+    lowered = 0;
+    for (Line &line : lines) {
+        running += line.amount;
+        line.balance = running;
+        if (line.amount > 0)
+            raised += line.amount;
+        else
+            lowered -= line.amount;
+    }
+    return running;
+}
+
 // Entries are taken in date order (stable, so entries of one date keep the caller's order).
 StatementFold foldStatement(std::int64_t openingBalance, const std::vector<DatedAmount> &entries,
                             std::int64_t from, std::int64_t to);
