@@ -4,12 +4,12 @@
 
 namespace tarsin {
 
-std::span<const char *const> accountLineKinds()
+QLatin1StringView accountLineKind(std::uint8_t kind)
 {
     static constexpr const char *kinds[] = {
         "adjustment_add", "adjustment_reduce", "transfer_out", "transfer_in",
         "payment_out",    "payment_in",        "expense",      "income"};
-    return kinds;
+    return QLatin1StringView(kind < std::size(kinds) ? kinds[kind] : "");
 }
 
 void foldAccountStatementLines(AccountStatementLines &statement)
@@ -21,8 +21,7 @@ void foldAccountStatementLines(AccountStatementLines &statement)
 AccountStatementRow accountStatementRow(const AccountStatementLine &line,
                                         const QString &description)
 {
-    const auto kinds = accountLineKinds();
-    return {QString::fromLatin1(line.kind < kinds.size() ? kinds[line.kind] : ""),
+    return {QString(accountLineKind(line.kind)),
             line.date,
             description,
             line.amount > 0 ? line.amount : 0,

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <span>
+#include <iterator>
 #include <vector>
 
 namespace tarsin {
@@ -51,13 +51,14 @@ struct AccountStatementLine
     std::int64_t balance = 0;
     std::int64_t seq = 0;  // the source row's id; an expense's negated, the latest first
     std::uint8_t part = 0; // 1 adjustments, 2 transfers out, 3 in, 4 payments, 5 expenses
-    std::uint8_t kind = 0; // into accountLineKinds()
+    std::uint8_t kind = 0; // see accountLineKind()
 
     bool operator==(const AccountStatementLine &) const = default;
 };
 
-// The stored kinds of AccountLedgerEntry, by AccountStatementLine::kind.
-std::span<const char *const> accountLineKinds();
+// The stored kind of AccountLedgerEntry that AccountStatementLine::kind stands for; empty for
+// a number no kind has.
+QLatin1StringView accountLineKind(std::uint8_t kind);
 
 struct AccountStatementLines
 {

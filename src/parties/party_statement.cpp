@@ -4,12 +4,12 @@
 
 namespace tarsin {
 
-std::span<const char *const> partyLineKinds()
+QLatin1StringView partyLineKind(std::uint8_t kind)
 {
     static constexpr const char *kinds[] = {"invoice",       "credit_note",   "purchase",
                                             "debit_note",    "payment",       "payment_out",
                                             "on_account_in", "on_account_out"};
-    return kinds;
+    return QLatin1StringView(kind < std::size(kinds) ? kinds[kind] : "");
 }
 
 void foldPartyStatementLines(PartyStatementLines &statement)
@@ -20,13 +20,8 @@ void foldPartyStatementLines(PartyStatementLines &statement)
 
 PartyStatementRow partyStatementRow(const PartyStatementLine &line, const QString &ref)
 {
-    const auto kinds = partyLineKinds();
-    return {QString::fromLatin1(line.kind < kinds.size() ? kinds[line.kind] : ""),
-            line.date,
-            ref,
-            line.amount > 0 ? line.amount : 0,
-            line.amount < 0 ? -line.amount : 0,
-            line.balance};
+    return {QString(partyLineKind(line.kind)),  line.date,   ref, line.amount > 0 ? line.amount : 0,
+            line.amount < 0 ? -line.amount : 0, line.balance};
 }
 
 PartyStatement buildPartyStatement(const QString &balanceType, std::int64_t from,

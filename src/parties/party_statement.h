@@ -5,7 +5,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <span>
+#include <iterator>
 #include <vector>
 
 namespace tarsin {
@@ -41,13 +41,14 @@ struct PartyStatementLine
     std::int64_t balance = 0;
     std::int64_t seq = 0;  // the bill's or the payment's id
     std::uint8_t part = 0; // 1 bills, 2 payments on them, 3 payments on account
-    std::uint8_t kind = 0; // into partyLineKinds()
+    std::uint8_t kind = 0; // see partyLineKind()
 
     bool operator==(const PartyStatementLine &) const = default;
 };
 
-// The kinds of PartyLedgerEntry, by PartyStatementLine::kind.
-std::span<const char *const> partyLineKinds();
+// The kind of PartyLedgerEntry that PartyStatementLine::kind stands for; empty for a number no
+// kind has.
+QLatin1StringView partyLineKind(std::uint8_t kind);
 
 struct PartyStatementLines
 {

@@ -237,9 +237,7 @@ AccountStatementPage::statementTable(const std::shared_ptr<const AccountStatemen
                    const QString *text = texts->text(int(&r - base));
                    if (!text)
                        return QString();
-                   const auto kinds = accountLineKinds();
-                   return accountEntryParticulars(
-                       QLatin1StringView(r.kind < kinds.size() ? kinds[r.kind] : ""), *text);
+                   return accountEntryParticulars(accountLineKind(r.kind), *text);
                }),
         column("In", 2, true,
                [](const AccountStatementLine &r) {

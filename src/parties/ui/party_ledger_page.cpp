@@ -65,9 +65,7 @@ QList<Column> statementColumns(std::function<const QString *(const PartyStatemen
         const QString *ref = refOf(r);
         if (!ref)
             return QString();
-        const auto kinds = partyLineKinds();
-        return statementParticulars(QLatin1StringView(r.kind < kinds.size() ? kinds[r.kind] : ""),
-                                    *ref);
+        return statementParticulars(partyLineKind(r.kind), *ref);
     };
     columns[2].cell = [](const PartyStatementLine &r) {
         return r.amount > 0 ? formatMoney(r.amount) : QString();
