@@ -30,20 +30,7 @@ QString ledgerInvoiceTypes()
                           "'purchase_return')");
 }
 
-// One signed amount of the outstanding map. A quarter of a million of them come back, so
-// they and the ledger's entries go through the typed reader instead of one SqlRow each.
-struct PartyAmount
-{
-    std::int64_t partyId = 0;
-    std::int64_t amount = 0;
-};
-
-const ColumnInfo partyAmountColumns[] = {
-    resultShape::column<&PartyAmount::partyId>("party_id"),
-    resultShape::column<&PartyAmount::amount>("amount"),
-};
-const TableInfo partyAmountShape{"party_amounts", "PartyAmount", nullptr, partyAmountColumns, {}};
-
+// The ledger's entries go through the typed reader instead of one SqlRow each.
 const ColumnInfo ledgerEntryColumns[] = {
     resultShape::column<&PartyLedgerEntry::kind>("kind"),
     resultShape::column<&PartyLedgerEntry::date>("date"),
@@ -83,12 +70,12 @@ QString partyBalancesBeforeText()
            QStringLiteral(" AND p.payment_date < ?1 GROUP BY p.party_id");
 }
 
+// Summed as the rows are stepped: the map is all the parties list keeps.
 PartyOutstandingMap sumByParty(Connection &connection, const QString &sql, const SqlArgs &args)
 {
     PartyOutstandingMap map;
-    for (const PartyAmount &row :
-         resultShape::read<PartyAmount>(connection, sql, args, partyAmountShape))
-        map[row.partyId] += row.amount;
+    connection.eachRow(sql, args,
+                       [&map](const SqlCursor &row) { map[row.intAt(0)] += row.intAt(1); });
     return map;
 }
 
