@@ -32,6 +32,13 @@ template <class T> T wait(QFuture<T> future)
         return future.result();
 }
 
+// The same, moving the result out, for the reads whose screen takes its result (the reports).
+template <class T> T take(QFuture<T> future)
+{
+    future.waitForFinished();
+    return future.takeResult();
+}
+
 // Runs the event loop while waiting, for benchmarks whose results arrive as queued signals.
 template <class T> T waitServingEvents(QFuture<T> future)
 {

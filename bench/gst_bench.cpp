@@ -235,7 +235,7 @@ void gstr1Report(benchmark::State &state)
     const ReportFilters filters = filtersFor(state.range(0) == 1);
     const bench::CpuCounter cpu(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench::wait(gstr1().builder(db, filters)).rows.size());
+        benchmark::DoNotOptimize(bench::take(gstr1().builder(db, filters)).rows.size());
 }
 
 // The run and its file, as the user gets them: report, then "GSTR-1 JSON".
@@ -246,7 +246,7 @@ void gstr1ReportAndFile(benchmark::State &state)
     const bench::CpuCounter cpu(state);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const ReportTable table = bench::wait(gstr1().builder(db, filters));
+        const ReportTable table = bench::take(gstr1().builder(db, filters));
         const Gstr1Snapshot &s = *gstr1SnapshotOf(table);
         // The big book's numbers and HSN codes are what they are; the file is built as the
         // export builds it, without the checks that would stop on the fixture's data.
@@ -320,7 +320,7 @@ void keepFiles(const QDir &folder)
         bench::wait(db.run([&](Connection &c) {
             writeTallyXml(c, filters.range.fromMillis, filters.range.toMillis, tally);
         }));
-        const ReportTable table = bench::wait(gstr1().builder(db, filters));
+        const ReportTable table = bench::take(gstr1().builder(db, filters));
         const Gstr1Snapshot &s = *gstr1SnapshotOf(table);
         QFile json(folder.filePath(QStringLiteral("gstr1-%1.json").arg(period)));
         json.open(QIODevice::WriteOnly | QIODevice::Truncate);

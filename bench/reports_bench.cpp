@@ -88,7 +88,7 @@ void report(benchmark::State &state, const char *id)
     const ReportDefinition &entry = definition(id);
     const bench::CpuCounter cpu(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench::wait(entry.builder(db, filters)).rows.size());
+        benchmark::DoNotOptimize(bench::take(entry.builder(db, filters)).rows.size());
 }
 
 // The plainest way to the same cells: each statement the report ran, stepped over the bare

@@ -178,7 +178,9 @@ void ReportsScreenState::run()
         if (number != m_runNumber)
             return; // a newer run owns the screen
         try {
-            m_shown = withFilterSummary(watcher->future().result());
+            // Taken, not copied: a year's register is a hundred thousand rows.
+            m_shown = watcher->future().takeResult();
+            m_shown.note = noteWithFilterSummary(m_shown.note);
             m_phase = Phase::done;
         } catch (const std::exception &error) {
             m_failure = failureMessage(error);
@@ -212,7 +214,7 @@ void ReportsScreenState::loadFilterOptions()
             return;
         }
         if (m_phase == Phase::done)
-            m_shown.note = withFilterSummary(m_shown).note;
+            m_shown.note = noteWithFilterSummary(m_shown.note);
         emit changed();
     });
     watcher->setFuture(future);
@@ -238,13 +240,12 @@ std::optional<QString> ReportsScreenState::filterSummary() const
     return parts.join(QStringLiteral(" · "));
 }
 
-ReportTable ReportsScreenState::withFilterSummary(ReportTable table) const
+QString ReportsScreenState::noteWithFilterSummary(const QString &note) const
 {
     const std::optional<QString> summary = filterSummary();
     if (!summary)
-        return table;
-    table.note = table.note.isEmpty() ? *summary : table.note + QStringLiteral(" · ") + *summary;
-    return table;
+        return note;
+    return note.isEmpty() ? *summary : note + QStringLiteral(" · ") + *summary;
 }
 
 std::optional<QString> ReportsScreenState::routeForRow(const ReportRow &row) const

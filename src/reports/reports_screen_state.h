@@ -59,7 +59,8 @@ public:
 
     // The active filters in words ("Party: …", "Status: …"), or nothing.
     std::optional<QString> filterSummary() const;
-    ReportTable withFilterSummary(ReportTable table) const;
+    // A report's note with that summary after it.
+    QString noteWithFilterSummary(const QString &note) const;
     // The route a tapped row opens, when the report has a row action.
     std::optional<QString> routeForRow(const ReportRow &row) const;
 
