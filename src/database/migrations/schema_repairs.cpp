@@ -12,6 +12,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -58,7 +59,18 @@ struct Reference
 // at their end.
 struct UuidSource
 {
-    std::vector<std::array<std::uint8_t, 16>> pool;
+    // A uuid as two big-endian words: sorted as words, the pools compare as their texts do
+    // (lowercase hexadecimal digits sort as their values), at a fraction of a byte-wise compare.
+    struct Words
+    {
+        std::uint64_t high;
+        std::uint64_t low;
+        bool operator<(const Words &other) const
+        {
+            return high != other.high ? high < other.high : low < other.low;
+        }
+    };
+    std::vector<Words> pool;
     std::size_t next = 0;
     std::size_t nextSize = 64; // grows to the largest pool as a fill goes on
 };
@@ -71,14 +83,15 @@ void refill(UuidSource &source)
     fillSecureRandom(random.data(), random.size());
     source.pool.resize(source.nextSize);
     for (std::size_t n = 0; n < source.pool.size(); ++n) {
-        std::array<std::uint8_t, 16> &bytes = source.pool[n];
+        std::array<std::uint8_t, 16> bytes;
         for (int i = 0; i < 6; ++i)
             bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
         std::memcpy(bytes.data() + 6, random.data() + n * 10, 10);
         bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
         bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+        source.pool[n] = {qFromBigEndian<quint64>(bytes.data()),
+                          qFromBigEndian<quint64>(bytes.data() + 8)};
     }
-    // Byte order is the order of the texts: lowercase hexadecimal digits sort as their values.
     std::sort(source.pool.begin(), source.pool.end());
     source.next = 0;
     source.nextSize = std::min(source.nextSize * 2, largestPool);
@@ -89,15 +102,17 @@ void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
     auto *source = static_cast<UuidSource *>(sqlite3_user_data(context));
     if (source->next == source->pool.size())
         refill(*source);
-    const std::array<std::uint8_t, 16> &bytes = source->pool[source->next++];
+    const UuidSource::Words &words = source->pool[source->next++];
     static const char digits[] = "0123456789abcdef";
     char text[36];
     int at = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text[at++] = '-';
-        text[at++] = digits[bytes[i] >> 4];
-        text[at++] = digits[bytes[i] & 0x0f];
+        const auto byte =
+            static_cast<unsigned>((i < 8 ? words.high : words.low) >> (8 * (7 - i % 8))) & 0xff;
+        text[at++] = digits[byte >> 4];
+        text[at++] = digits[byte & 0x0f];
     }
     sqlite3_result_text(context, text, 36, SQLITE_TRANSIENT);
 }
