@@ -54,9 +54,8 @@ struct Reference
 // one call (drawn per uuid, the rewrite of a large table waited on the system for every row)
 // and the clock read once per pool: a pool lasts a few milliseconds of a fill at most, and
 // its rows may share it. Each pool is handed out in ascending order. Every uuid is as random
-// as drawn, and the rows of a large table, given theirs in rowid order, reach its uuid indexes
-// in key order, so those indexes are made on the copy before its rows and each row joins them
-// at their end.
+// as drawn, and the rows of a large table, given theirs in rowid order, hold them in key order,
+// which the sort of each uuid index made afterwards merges with half the comparisons.
 struct UuidSource
 {
     // A uuid as two big-endian words: sorted as words, the pools compare as their texts do
@@ -210,8 +209,7 @@ bool sameEntries(const std::vector<SqlRow> &a, const std::vector<SqlRow> &b)
 // have been saved to the journal before being written over, and free at the end they are
 // written nowhere. A table the copy could not bring back exactly (a text or key of another
 // shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
-bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills,
-                const std::vector<IndexStatement> &inRowOrder)
+bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills)
 {
     constexpr qint64 smallestCopied = 5000;
     if (rowCountEstimate(connection, table) < smallestCopied)
@@ -290,13 +288,6 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
             if (!sameEntries(before, otherSchemaEntries(connection, table)))
                 throw CopyRefused{};
             connection.execute(sql);
-            for (const IndexStatement &index : inRowOrder) {
-                const bool remade =
-                    std::any_of(indexes.begin(), indexes.end(),
-                                [&](const SqlRow &row) { return row.text(u"name") == index.name; });
-                if (!remade)
-                    connection.execute(index.sql);
-            }
             connection.execute(
                 QLatin1StringView("INSERT INTO \"") + table + QLatin1StringView("\" SELECT ") +
                 values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM \"") + aside +
@@ -322,8 +313,7 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
 // reference by uuid taken from its parent where the row names the parent by id only. Rewriting
 // a large table once rather than once per column keeps a busy shop's upgrade short.
 void fillUuids(Connection &connection, const QString &table, bool ownUuid,
-               const std::vector<Reference> &references,
-               const std::vector<IndexStatement> &inRowOrder = {})
+               const std::vector<Reference> &references)
 {
     const QSet<QString> columns = readTableColumns(connection, table);
     if (columns.isEmpty())
@@ -359,7 +349,7 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
     if (fills.empty())
         return;
     registerUuidFunction(connection);
-    if (fillByCopy(connection, table, fills, inRowOrder))
+    if (fillByCopy(connection, table, fills))
         return;
     QStringList assignments;
     QStringList needed;
@@ -410,15 +400,14 @@ void backfillMissingUuids(Connection &connection, const QString &table)
 }
 
 void backfillUuids(Connection &connection, const QString &table,
-                   std::initializer_list<ForeignUuid> references,
-                   const std::vector<IndexStatement> &inRowOrder)
+                   std::initializer_list<ForeignUuid> references)
 {
     std::vector<Reference> links;
     for (const ForeignUuid &reference : references)
         links.push_back({QLatin1StringView(reference.idColumn),
                          QLatin1StringView(reference.parentTable),
                          QLatin1StringView(reference.uuidColumn)});
-    fillUuids(connection, table, true, links, inRowOrder);
+    fillUuids(connection, table, true, links);
 }
 
 void backfillForeignUuid(Connection &connection, const QString &childTable, const QString &idColumn,
