@@ -384,8 +384,8 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     const bool reshaped = version != AppDatabase::schemaVersion;
     // The reshape keeps its temporary storage in files: SQLite's sorter then gathers the keys
     // of each CREATE INDEX in one growing block, where in memory it allocates every key on its
-    // own (about a tenth of the upgrade of a big book). Its statement journal is a few hundred
-    // pages, written to an unlinked temporary file that is never synced.
+    // own (about 5 % of the upgrade of a busy shop). Its statement journal goes past 64 KiB to
+    // an unlinked temporary file that is never synced.
     if (reshaped) {
         connection->execute(QStringLiteral("PRAGMA temp_store=FILE;"));
         reshapeBook(*connection, version);
