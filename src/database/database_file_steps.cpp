@@ -378,16 +378,22 @@ std::unique_ptr<Connection> openBookFile(const QString &path)
     // 64 MiB of pages instead of SQLite's 2: a year's indexes stay in memory, and a big
     // write (a pull from another device, an import) does not spill pages mid-transaction.
     connection->execute(QStringLiteral("PRAGMA cache_size=-65536;"));
-    // A write inside a transaction saves the pages it changes in a statement journal, which
-    // would otherwise go to a temporary file once past 64 KiB: a row of a table with several
-    // indexes and kept sums does, so every such row of a big write was written to the disk.
-    connection->execute(QStringLiteral("PRAGMA temp_store=MEMORY;"));
     const auto stored =
         std::get<std::int64_t>(connection->queryValue(QStringLiteral("PRAGMA user_version")));
     const int version = static_cast<int>(stored);
     const bool reshaped = version != AppDatabase::schemaVersion;
-    if (reshaped)
+    // The reshape keeps its temporary storage in files: SQLite's sorter then gathers the keys
+    // of each CREATE INDEX in one growing block, where in memory it allocates every key on its
+    // own (about 5 % of the upgrade of a busy shop). Its statement journal goes past 64 KiB to
+    // an unlinked temporary file that is never synced.
+    if (reshaped) {
+        connection->execute(QStringLiteral("PRAGMA temp_store=FILE;"));
         reshapeBook(*connection, version);
+    }
+    // A write inside a transaction saves the pages it changes in a statement journal, which
+    // would otherwise go to a temporary file once past 64 KiB: a row of a table with several
+    // indexes and kept sums does, so every such row of a big write was written to the disk.
+    connection->execute(QStringLiteral("PRAGMA temp_store=MEMORY;"));
     connection->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     // A book just made or upgraded got both in the same commit.
     if (!reshaped) {

@@ -37,16 +37,20 @@ TEST(AppDatabase, CreatingTheObjectTouchesNoFile)
 TEST(AppDatabase, FirstStatementCreatesTheFileAtTheCurrentVersionInWalMode)
 {
     TestDatabase t;
-    const auto [version, mode, foreignKeys, timeout] = t.run([](Connection &c) {
+    const auto [version, mode, foreignKeys, timeout, tempStore] = t.run([](Connection &c) {
         return std::tuple{intOf(c.queryValue(QStringLiteral("PRAGMA user_version"))),
                           std::get<QString>(c.queryValue(QStringLiteral("PRAGMA journal_mode"))),
                           intOf(c.queryValue(QStringLiteral("PRAGMA foreign_keys"))),
-                          intOf(c.queryValue(QStringLiteral("PRAGMA busy_timeout")))};
+                          intOf(c.queryValue(QStringLiteral("PRAGMA busy_timeout"))),
+                          intOf(c.queryValue(QStringLiteral("PRAGMA temp_store")))};
     });
     EXPECT_EQ(version, 33);
     EXPECT_EQ(mode, QStringLiteral("wal"));
     EXPECT_EQ(foreignKeys, 1);
     EXPECT_EQ(timeout, 5000);
+    // The creation ran with temporary files; the book's own writes keep their statement
+    // journals in memory.
+    EXPECT_EQ(tempStore, 2);
     EXPECT_TRUE(QFile::exists(t.databasePath()));
 }
 

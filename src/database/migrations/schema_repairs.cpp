@@ -12,6 +12,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -53,12 +54,22 @@ struct Reference
 // one call (drawn per uuid, the rewrite of a large table waited on the system for every row)
 // and the clock read once per pool: a pool lasts a few milliseconds of a fill at most, and
 // its rows may share it. Each pool is handed out in ascending order. Every uuid is as random
-// as drawn, and the rows of a large table, given theirs in rowid order, reach its uuid indexes
-// in key order, so those indexes are made on the copy before its rows and each row joins them
-// at their end.
+// as drawn, and the rows of a large table, given theirs in rowid order, hold them in key order,
+// which the sort of each uuid index made afterwards merges with half the comparisons.
 struct UuidSource
 {
-    std::vector<std::array<std::uint8_t, 16>> pool;
+    // A uuid as two big-endian words: sorted as words, the pools compare as their texts do
+    // (lowercase hexadecimal digits sort as their values), at a fraction of a byte-wise compare.
+    struct Words
+    {
+        std::uint64_t high;
+        std::uint64_t low;
+        bool operator<(const Words &other) const
+        {
+            return high != other.high ? high < other.high : low < other.low;
+        }
+    };
+    std::vector<Words> pool;
     std::size_t next = 0;
     std::size_t nextSize = 64; // grows to the largest pool as a fill goes on
 };
@@ -71,14 +82,15 @@ void refill(UuidSource &source)
     fillSecureRandom(random.data(), random.size());
     source.pool.resize(source.nextSize);
     for (std::size_t n = 0; n < source.pool.size(); ++n) {
-        std::array<std::uint8_t, 16> &bytes = source.pool[n];
+        std::array<std::uint8_t, 16> bytes;
         for (int i = 0; i < 6; ++i)
             bytes[i] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
         std::memcpy(bytes.data() + 6, random.data() + n * 10, 10);
         bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
         bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+        source.pool[n] = {qFromBigEndian<quint64>(bytes.data()),
+                          qFromBigEndian<quint64>(bytes.data() + 8)};
     }
-    // Byte order is the order of the texts: lowercase hexadecimal digits sort as their values.
     std::sort(source.pool.begin(), source.pool.end());
     source.next = 0;
     source.nextSize = std::min(source.nextSize * 2, largestPool);
@@ -89,15 +101,17 @@ void newUuidFunction(sqlite3_context *context, int, sqlite3_value **)
     auto *source = static_cast<UuidSource *>(sqlite3_user_data(context));
     if (source->next == source->pool.size())
         refill(*source);
-    const std::array<std::uint8_t, 16> &bytes = source->pool[source->next++];
+    const UuidSource::Words &words = source->pool[source->next++];
     static const char digits[] = "0123456789abcdef";
     char text[36];
     int at = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text[at++] = '-';
-        text[at++] = digits[bytes[i] >> 4];
-        text[at++] = digits[bytes[i] & 0x0f];
+        const auto byte =
+            static_cast<unsigned>((i < 8 ? words.high : words.low) >> (8 * (7 - i % 8))) & 0xff;
+        text[at++] = digits[byte >> 4];
+        text[at++] = digits[byte & 0x0f];
     }
     sqlite3_result_text(context, text, 36, SQLITE_TRANSIENT);
 }
@@ -195,8 +209,7 @@ bool sameEntries(const std::vector<SqlRow> &a, const std::vector<SqlRow> &b)
 // have been saved to the journal before being written over, and free at the end they are
 // written nowhere. A table the copy could not bring back exactly (a text or key of another
 // shape, a file with triggers or views, foreign keys enforced) keeps the UPDATE.
-bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills,
-                const std::vector<IndexStatement> &inRowOrder)
+bool fillByCopy(Connection &connection, const QString &table, const std::vector<Fill> &fills)
 {
     constexpr qint64 smallestCopied = 5000;
     if (rowCountEstimate(connection, table) < smallestCopied)
@@ -275,13 +288,6 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
             if (!sameEntries(before, otherSchemaEntries(connection, table)))
                 throw CopyRefused{};
             connection.execute(sql);
-            for (const IndexStatement &index : inRowOrder) {
-                const bool remade =
-                    std::any_of(indexes.begin(), indexes.end(),
-                                [&](const SqlRow &row) { return row.text(u"name") == index.name; });
-                if (!remade)
-                    connection.execute(index.sql);
-            }
             connection.execute(
                 QLatin1StringView("INSERT INTO \"") + table + QLatin1StringView("\" SELECT ") +
                 values.join(QLatin1StringView(", ")) + QLatin1StringView(" FROM \"") + aside +
@@ -307,8 +313,7 @@ bool fillByCopy(Connection &connection, const QString &table, const std::vector<
 // reference by uuid taken from its parent where the row names the parent by id only. Rewriting
 // a large table once rather than once per column keeps a busy shop's upgrade short.
 void fillUuids(Connection &connection, const QString &table, bool ownUuid,
-               const std::vector<Reference> &references,
-               const std::vector<IndexStatement> &inRowOrder = {})
+               const std::vector<Reference> &references)
 {
     const QSet<QString> columns = readTableColumns(connection, table);
     if (columns.isEmpty())
@@ -344,7 +349,7 @@ void fillUuids(Connection &connection, const QString &table, bool ownUuid,
     if (fills.empty())
         return;
     registerUuidFunction(connection);
-    if (fillByCopy(connection, table, fills, inRowOrder))
+    if (fillByCopy(connection, table, fills))
         return;
     QStringList assignments;
     QStringList needed;
@@ -395,15 +400,14 @@ void backfillMissingUuids(Connection &connection, const QString &table)
 }
 
 void backfillUuids(Connection &connection, const QString &table,
-                   std::initializer_list<ForeignUuid> references,
-                   const std::vector<IndexStatement> &inRowOrder)
+                   std::initializer_list<ForeignUuid> references)
 {
     std::vector<Reference> links;
     for (const ForeignUuid &reference : references)
         links.push_back({QLatin1StringView(reference.idColumn),
                          QLatin1StringView(reference.parentTable),
                          QLatin1StringView(reference.uuidColumn)});
-    fillUuids(connection, table, true, links, inRowOrder);
+    fillUuids(connection, table, true, links);
 }
 
 void backfillForeignUuid(Connection &connection, const QString &childTable, const QString &idColumn,

@@ -35,20 +35,11 @@ struct ForeignUuid
     const char *parentTable;
     const char *uuidColumn;
 };
-// An index the table will have, by name and statement (CREATE INDEX IF NOT EXISTS ...).
-struct IndexStatement
-{
-    QString name;
-    QString sql;
-};
 // backfillMissingUuids and then backfillForeignUuid for each reference, in one pass over the
 // table. The parents' uuids must be filled already. A large table is filled by a copy, and the
-// table it replaces stays in the file until dropTablesReplacedByCopies; the copy is given
-// `inRowOrder` before its rows: indexes whose keys mostly follow the rowid, which each row
-// then joins at their end, where made afterwards they would sort every row.
+// table it replaces stays in the file until dropTablesReplacedByCopies.
 void backfillUuids(Connection &connection, const QString &table,
-                   std::initializer_list<ForeignUuid> references,
-                   const std::vector<IndexStatement> &inRowOrder = {});
+                   std::initializer_list<ForeignUuid> references);
 // Copies the parent's uuid into the child's uuid column where the child names the parent by
 // id only.
 void backfillForeignUuid(Connection &connection, const QString &childTable, const QString &idColumn,

@@ -1,18 +1,13 @@
 #include "database/migrations/schema_upgrade.h"
 
 #include "database/connection.h"
-#include "database/migrations/perf_indexes.h"
 #include "database/migrations/schema_creation.h"
 #include "database/migrations/schema_repairs.h"
 #include "database/migrations/schema_text.h"
 #include "database/tables/all_tables.h"
 #include "shared/user_facing_error.h"
 
-#include <QSet>
-#include <QStringList>
-
 #include <mutex>
-#include <vector>
 
 namespace tarsin {
 
@@ -160,38 +155,6 @@ void upgradeToV7(Connection &connection)
     seedDocumentCountersFromProfile(connection);
 }
 
-// Indexes of the bills' tables whose keys, in a shop's usual book, follow the rowid: bills are
-// numbered and dated as they are entered, lines saved with their bill, and the uuids the fill
-// gives are handed out in ascending order. Those whose columns the file's table has. The
-// unique index of live numbers is made after the rows, where a number taken twice shows.
-std::vector<IndexStatement> indexesInRowOrder(Connection &connection, const char *table,
-                                              std::initializer_list<const char *> names)
-{
-    const QSet<QString> columns = readTableColumns(connection, QLatin1StringView(table));
-    std::vector<IndexStatement> statements;
-    const auto add = [&](const char *name, const QString &sql) {
-        const qsizetype open = sql.indexOf(QLatin1Char('('));
-        const QStringList keys = sql.mid(open + 1, sql.indexOf(QLatin1Char(')'), open) - open - 1)
-                                     .split(QLatin1Char(','));
-        for (const QString &key : keys) {
-            if (!columns.contains(key.trimmed()))
-                return;
-        }
-        statements.push_back({QLatin1StringView(name), sql});
-    };
-    for (const char *name : names) {
-        for (const IndexDefinition &index : schemaIndexes()) {
-            if (qstrcmp(index.name, name) == 0)
-                add(name, createIndexSql(index));
-        }
-        for (const PerfIndex &index : perfIndexes()) {
-            if (qstrcmp(index.name, name) == 0)
-                add(name, QLatin1StringView(index.statement));
-        }
-    }
-    return statements;
-}
-
 struct Step
 {
     int number;
@@ -263,23 +226,16 @@ void upgradeToV8(Connection &connection)
     backfillMissingUuids(connection, QStringLiteral("company_profile"));
     backfillMissingUuids(connection, QStringLiteral("parties"));
     backfillMissingUuids(connection, QStringLiteral("items"));
-    backfillUuids(connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}},
-                  indexesInRowOrder(connection, "invoices",
-                                    {"perf_invoices_id_number", "idx_invoices_date",
-                                     "perf_invoices_number_search", "perf_invoices_sales_figures",
-                                     "idx_invoices_uuid", "perf_invoices_uuid_date"}));
+    backfillUuids(connection, QStringLiteral("invoices"), {{"party_id", "parties", "party_uuid"}});
     backfillUuids(connection, QStringLiteral("invoice_lines"),
-                  {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}},
-                  indexesInRowOrder(connection, "invoice_lines",
-                                    {"idx_invoice_lines_invoice", "idx_invoice_lines_uuid"}));
+                  {{"invoice_id", "invoices", "invoice_uuid"}, {"item_id", "items", "item_uuid"}});
     backfillUuids(
         connection, QStringLiteral("payments"),
         {{"invoice_id", "invoices", "invoice_uuid"}, {"party_id", "parties", "party_uuid"}});
     // The indexes that came with step 7, made after the fills above: a large table is filled
-    // by a copy, which makes the row-ordered ones with its rows and would have to make the others
-    // again. That holds for the unique index of live numbers as well, whose making tells whether
-    // any number was taken twice: the fills read no number, and the counters take a renamed
-    // one's sequence as its original's.
+    // by a copy, which would have to make them again. That holds for the unique index of live
+    // numbers as well, whose making tells whether any number was taken twice: the fills read no
+    // number, and the counters take a renamed one's sequence as its original's.
     makeLiveInvoiceNumbersUnique(connection);
     createInvoiceIndexes(connection);
     createCoreUuidIndexes(connection);
