@@ -57,6 +57,11 @@ foreach(script Devanagari Tamil Telugu Kannada Malayalam Bengali Gujarati Gurmuk
     list(APPEND TARSIN_FONT_FILES ${ttf})
 endforeach()
 
+# Where the program finds the system's copies of those Noto faces (see registerAppFonts).
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/shared/ui/app_fonts.cpp
+    TARGET_DIRECTORY tarsin_ui
+    PROPERTIES COMPILE_DEFINITIONS "TARSIN_SYSTEM_NOTO_DIR=\"${TARSIN_NOTO_DIR}\"")
+
 foreach(ttf ${TARSIN_FONT_FILES})
     get_filename_component(name ${ttf} NAME)
     set_source_files_properties(${ttf} PROPERTIES QT_RESOURCE_ALIAS assets/fonts/${name})

@@ -169,3 +169,60 @@ TEST(PlainTextTest, TooltipsOfOutsideTextShowItAsTyped)
         }
     }
 }
+
+namespace {
+
+// Whether the label, drawn, shows the colour in the solid middle of some stroke.
+bool drawsColour(QLabel &label, const QColor &colour)
+{
+    const QImage picture = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (QColor(picture.pixel(x, y)) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A figure's tone comes from a rule of the application's sheet, so it follows a change of theme
+// without the figure being drawn again by its screen.
+TEST(ThemeTest, ToneLabelsDrawInTheirThemesColour)
+{
+    QLabel label;
+    label.setText(QStringLiteral("88,888"));
+    QFont font = appFont(TextSlot::HeadlineMedium);
+    font.setPixelSize(40);
+    font.setWeight(QFont::Bold);
+    label.setFont(font);
+    label.resize(label.sizeHint());
+    const struct
+    {
+        TextTone tone;
+        QColor light;
+        QColor dark;
+    } cases[] = {
+        {TextTone::Success, lightAppTheme().status.success, darkAppTheme().status.success},
+        {TextTone::Warning, lightAppTheme().status.warning, darkAppTheme().status.warning},
+        {TextTone::Error, lightAppTheme().scheme.error, darkAppTheme().scheme.error},
+        {TextTone::Plain, lightAppTheme().scheme.onSurface, darkAppTheme().scheme.onSurface},
+    };
+    const auto applyTheme = [](const AppTheme &theme) {
+        QApplication::setPalette(theme.palette());
+        qApp->setStyleSheet(theme.styleSheet());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.tone));
+        applyTheme(lightAppTheme());
+        setTextTone(&label, c.tone);
+        EXPECT_TRUE(drawsColour(label, c.light));
+        applyTheme(darkAppTheme());
+        EXPECT_TRUE(drawsColour(label, c.dark));
+        EXPECT_FALSE(drawsColour(label, c.light));
+    }
+    applyTheme(lightAppTheme());
+    setTextTone(&label, TextTone::Plain);
+    EXPECT_TRUE(drawsColour(label, lightAppTheme().scheme.onSurface));
+}

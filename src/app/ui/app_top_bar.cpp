@@ -108,11 +108,8 @@ void AppTopBar::refreshProfile()
 void AppTopBar::refreshIcons()
 {
     const AppTheme &theme = appThemeOf(palette());
+    // The avatar's colours are a rule of the application's sheet.
     m_about->setIcon(appIcon(QStringLiteral("help"), theme.scheme.onSurfaceVariant));
-    m_avatar->setStyleSheet(QStringLiteral("QToolButton { border-radius: 15px; background: %1;"
-                                           " color: %2; padding: 0; }")
-                                .arg(cssColor(theme.scheme.primaryContainer),
-                                     cssColor(theme.scheme.onPrimaryContainer)));
 }
 
 void AppTopBar::showAbout()

@@ -63,18 +63,23 @@ KpiCard::KpiCard(const QString &key, QWidget *parent)
 }
 
 void KpiCard::setFigure(const QString &label, const QString &value, const QString &caption,
-                        const QString &icon, std::optional<QColor> accent, bool isTappable)
+                        const QString &icon, TextTone tone, bool isTappable)
 {
     m_label->setText(label);
     m_value->setText(value);
     m_caption->setText(caption);
     m_iconName = icon;
-    m_accent = accent;
+    m_tone = tone;
     m_isTappable = isTappable;
     m_chevron->setVisible(isTappable);
     setCursor(isTappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     refreshColours();
     fitValue();
+}
+
+std::optional<QColor> KpiCard::accent() const
+{
+    return toneColour(appThemeOf(palette()), m_tone);
 }
 
 QString KpiCard::valueText() const
@@ -90,18 +95,16 @@ QString KpiCard::captionText() const
 void KpiCard::refreshColours()
 {
     const ColorScheme &scheme = appThemeOf(palette()).scheme;
-    const QColor iconColour = m_accent.value_or(scheme.onSurfaceVariant);
-    const QColor valueColour = m_accent.value_or(scheme.onSurface);
+    const QColor iconColour = accent().value_or(scheme.onSurfaceVariant);
     QString look = m_iconName + QLatin1Char(' ') + iconColour.name(QColor::HexArgb) +
-                   QLatin1Char(' ') + scheme.onSurfaceVariant.name(QColor::HexArgb) +
-                   QLatin1Char(' ') + valueColour.name(QColor::HexArgb);
+                   QLatin1Char(' ') + scheme.onSurfaceVariant.name(QColor::HexArgb);
+    // The figure's colour follows the theme through the application's sheet by itself.
+    setTextTone(m_value, m_tone);
     if (look == m_drawnLook)
         return;
     m_drawnLook = std::move(look);
     m_icon->setPixmap(iconPixmap(m_iconName, iconColour, 20));
     m_chevron->setPixmap(iconPixmap(QStringLiteral("chevronRight"), scheme.onSurfaceVariant, 18));
-    // A sheet, not the palette: the application's sheet would outrank a palette colour.
-    m_value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(valueColour)));
 }
 
 // The figure keeps its size until it would not fit the card, then shrinks to fit. Only once

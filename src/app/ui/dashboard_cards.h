@@ -27,12 +27,12 @@ public:
     KpiCard(const QString &key, QWidget *parent);
 
     void setFigure(const QString &label, const QString &value, const QString &caption,
-                   const QString &icon, std::optional<QColor> accent, bool isTappable);
+                   const QString &icon, TextTone tone, bool isTappable);
     bool isTappable() const { return m_isTappable; }
     QString valueText() const;
     QString captionText() const;
     // The colour the figure is drawn in; none when it carries no accent.
-    std::optional<QColor> accent() const { return m_accent; }
+    std::optional<QColor> accent() const;
 
 signals:
     void clicked();
@@ -54,7 +54,7 @@ private:
     QLabel *m_value;
     QLabel *m_caption;
     QString m_iconName;
-    std::optional<QColor> m_accent;
+    TextTone m_tone = TextTone::Plain;
     bool m_isTappable = false;
     // What the icons and the figure's colour were last drawn from: every live update sets the
     // figures again, and drawing the icons and restyling the figure cost more than the rest.

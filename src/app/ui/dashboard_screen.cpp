@@ -44,14 +44,13 @@ ClickableFrame *dashboardRow(const QString &objectName, std::function<void()> on
 }
 
 QLabel *figureLabel(const QString &text, QWidget *parent, const QString &objectName, int weight,
-                    int size, std::optional<QColor> colour = std::nullopt)
+                    int size, TextTone tone = TextTone::Plain)
 {
     QLabel *label = makeLabel(text, TextSlot::BodyMedium, parent, objectName);
     const NumericTextStyle style =
-        numericTextStyle(label->font(), label->palette(), colour, weight, size);
+        numericTextStyle(label->font(), label->palette(), std::nullopt, weight, size);
     label->setFont(style.font);
-    if (colour)
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(*colour)));
+    setTextTone(label, tone);
     return label;
 }
 
@@ -65,20 +64,19 @@ QString recentPartyText(const BillListRow &row)
     return QStringLiteral("Party #") + QString::number(*row.partyId);
 }
 
-std::optional<QColor> accentColour(KpiAccent accent, const QPalette &palette)
+TextTone accentTone(KpiAccent accent)
 {
-    const AppTheme &theme = appThemeOf(palette);
     switch (accent) {
     case KpiAccent::None:
         break;
     case KpiAccent::Success:
-        return theme.status.success;
+        return TextTone::Success;
     case KpiAccent::Warning:
-        return theme.status.warning;
+        return TextTone::Warning;
     case KpiAccent::Error:
-        return theme.scheme.error;
+        return TextTone::Error;
     }
-    return std::nullopt;
+    return TextTone::Plain;
 }
 
 } // namespace
@@ -255,7 +253,7 @@ void DashboardScreen::fillCards(const DashboardSummary &summary)
         const KpiFigure &figure = figures[i];
         KpiCard *card = m_cards[i];
         card->setFigure(figure.label, figure.value, figure.caption, figure.icon,
-                        accentColour(figure.accent, palette()), !figure.route.isEmpty());
+                        accentTone(figure.accent), !figure.route.isEmpty());
         card->disconnect(this);
         if (!figure.route.isEmpty()) {
             connect(card, &KpiCard::clicked, this,
@@ -320,7 +318,6 @@ void DashboardScreen::fillLowStock(const DashboardSummary &summary)
                                                 m_lowStock, QStringLiteral("lowStockEmpty")));
         return;
     }
-    const QColor warning = appThemeOf(palette()).status.warning;
     int index = 0;
     for (const Item &item : summary.lowStockItems) {
         auto *row = dashboardRow(
@@ -333,7 +330,8 @@ void DashboardScreen::fillLowStock(const DashboardSummary &summary)
             1);
         line->addWidget(figureLabel(formatQuantity(item.currentStockMilli) + QStringLiteral(" ") +
                                         item.unit + QStringLiteral(" left"),
-                                    row, QStringLiteral("lowStockLeft"), 500, 12, warning));
+                                    row, QStringLiteral("lowStockLeft"), 500, 12,
+                                    TextTone::Warning));
         body->addWidget(row);
     }
 }

@@ -59,15 +59,9 @@ void GlobalSearchField::mousePressEvent(QMouseEvent *event)
 
 void GlobalSearchField::refreshIcon()
 {
+    // The field's own look is a rule of the application's sheet.
     m_icon->setIcon(
         appIcon(QStringLiteral("search"), appThemeOf(palette()).scheme.onSurfaceVariant));
-    const QString sheet =
-        QStringLiteral("QLineEdit#globalSearchField { background: %1; border: none;"
-                       " border-radius: 18px; padding-left: 4px; }")
-            .arg(cssColor(appThemeOf(palette()).scheme.surfaceContainerHigh));
-    // Only on a change of theme: a new sheet itself brings another palette change.
-    if (sheet != styleSheet())
-        setStyleSheet(sheet);
 }
 
 void GlobalSearchField::changeEvent(QEvent *event)

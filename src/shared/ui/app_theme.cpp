@@ -300,8 +300,11 @@ QString AppTheme::styleSheet() const
                     c(focusColor()));
     css += QStringLiteral("QLabel[role=\"muted\"] { color: %1; }\n"
                           "QLabel[role=\"error\"] { color: %2; }\n"
-                          "QLabel[role=\"fieldError\"] { color: %2; font-size: 12px; }\n")
-               .arg(c(s.onSurfaceVariant), c(s.error));
+                          "QLabel[role=\"fieldError\"] { color: %2; font-size: 12px; }\n"
+                          "QLabel[tone=\"success\"] { color: %3; }\n"
+                          "QLabel[tone=\"warning\"] { color: %4; }\n"
+                          "QLabel[tone=\"error\"] { color: %2; }\n")
+               .arg(c(s.onSurfaceVariant), c(s.error), c(status.success), c(status.warning));
     // Cards, chips, dividers.
     css += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2;"
                           " border-radius: 12px; }\n"
@@ -320,7 +323,12 @@ QString AppTheme::styleSheet() const
                "QPushButton[nav=\"true\"][selected=\"true\"] { background: %4; color: %5;"
                " font-weight: 600; }\n"
                "QPushButton[nav=\"true\"][collapsed=\"true\"] { text-align: center;"
-               " padding: 0; }\n")
+               " padding: 0; }\n"
+               // The top bar's round business initial and its pill-shaped search field.
+               "QToolButton#businessAvatar { border-radius: 15px; background: %4; color: %5;"
+               " padding: 0; }\n"
+               "QLineEdit#globalSearchField { background: %3; border: none;"
+               " border-radius: 18px; padding-left: 4px; }\n")
                .arg(c(s.surfaceContainerLow), c(s.onSurfaceVariant), c(s.surfaceContainerHigh),
                     c(s.primaryContainer), c(s.onPrimaryContainer));
     // Table.
@@ -362,6 +370,21 @@ QString AppTheme::styleSheet() const
             .arg(c(s.inverseSurface), c(s.onInverseSurface), c(s.surface), c(s.surfaceContainerLow),
                  c(s.onSurface), c(s.outlineVariant), c(s.surfaceContainerHigh));
     return css;
+}
+
+std::optional<QColor> toneColour(const AppTheme &theme, TextTone tone)
+{
+    switch (tone) {
+    case TextTone::Plain:
+        break;
+    case TextTone::Success:
+        return theme.status.success;
+    case TextTone::Warning:
+        return theme.status.warning;
+    case TextTone::Error:
+        return theme.scheme.error;
+    }
+    return std::nullopt;
 }
 
 AppTheme buildAppTheme(const ColorScheme &scheme, const QColor &pageBackground,

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarsin {
 
 // The Material 3 colour roles the program sets; the others follow from these.
@@ -85,6 +87,14 @@ struct AppTheme
     // One stylesheet for the whole application.
     QString styleSheet() const;
 };
+
+// The colour a figure carries beyond the palette's text colour. Drawn by a rule of the
+// application's sheet from the label's "tone" property (see setTextTone): a sheet of the label's
+// own would be parsed and cascaded again for that label alone.
+enum class TextTone { Plain, Success, Warning, Error };
+
+// The colour of a tone; none for Plain, which is the palette's text colour.
+std::optional<QColor> toneColour(const AppTheme &theme, TextTone tone);
 
 AppTheme buildAppTheme(const ColorScheme &scheme, const QColor &pageBackground,
                        const AppStatusColors &status);

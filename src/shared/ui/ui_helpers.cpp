@@ -139,6 +139,16 @@ void clearLayout(QLayout *layout)
     }
 }
 
+void setTextTone(QLabel *label, TextTone tone)
+{
+    static const char *const names[] = {"", "success", "warning", "error"};
+    const QString name = QString::fromLatin1(names[int(tone)]);
+    if (label->property("tone").toString() == name)
+        return;
+    label->setProperty("tone", name);
+    repolish(label);
+}
+
 void repolish(QWidget *widget)
 {
     // Not yet polished: its first polish reads the new properties anyway.

@@ -54,6 +54,9 @@ QLabel *makeSvgLabel(const QString &file, const QSize &size, QWidget *parent,
 // Re-applies the stylesheet after a dynamic property used by it changed.
 void repolish(QWidget *widget);
 
+// Draws the label's text in the tone's colour (Plain: the palette's text colour).
+void setTextTone(QLabel *label, TextTone tone);
+
 // Empties the layout. Its widgets leave the tree at once and are deleted once the event that
 // asked for this is done, so a row's own click can rebuild the list it sits in.
 void clearLayout(QLayout *layout);
