@@ -1,7 +1,6 @@
+#include "platform/zip_library.h"
 #include "reports/report_export.h"
 #include "shared/xml_text.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -161,22 +160,22 @@ class ZipWriter final
 public:
     ZipWriter()
     {
-        zip_error_init(&m_error);
-        m_source = zip_source_buffer_create(nullptr, 0, 0, &m_error);
+        zipLibrary().error_init(&m_error);
+        m_source = zipLibrary().source_buffer_create(nullptr, 0, 0, &m_error);
         if (!m_source)
             fail("could not start the archive");
-        zip_source_keep(m_source);
-        m_archive = zip_open_from_source(m_source, ZIP_TRUNCATE, &m_error);
+        zipLibrary().source_keep(m_source);
+        m_archive = zipLibrary().open_from_source(m_source, ZIP_TRUNCATE, &m_error);
         if (!m_archive)
             fail("could not open the archive");
     }
     ~ZipWriter()
     {
         if (m_archive)
-            zip_discard(m_archive);
+            zipLibrary().discard(m_archive);
         if (m_source)
-            zip_source_free(m_source);
-        zip_error_fini(&m_error);
+            zipLibrary().source_free(m_source);
+        zipLibrary().error_fini(&m_error);
     }
     ZipWriter(const ZipWriter &) = delete;
     ZipWriter &operator=(const ZipWriter &) = delete;
@@ -186,34 +185,35 @@ public:
         m_kept.push_back(bytes);
         const QByteArray &kept = m_kept.back();
         zip_source_t *source =
-            zip_source_buffer(m_archive, kept.constData(), zip_uint64_t(kept.size()), 0);
+            zipLibrary().source_buffer(m_archive, kept.constData(), zip_uint64_t(kept.size()), 0);
         if (!source)
             fail("could not add an entry");
-        const zip_int64_t index = zip_file_add(m_archive, name, source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zipLibrary().file_add(m_archive, name, source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            zipLibrary().source_free(source);
             fail("could not add an entry");
         }
         // Level 5 makes the sheet of a long register 4 % larger than zlib's default and takes
         // little more than half its time: level 6 looks four times as far for each match.
-        zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 5);
+        zipLibrary().set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 5);
     }
 
     QByteArray finish()
     {
-        const int closed = zip_close(m_archive);
+        const int closed = zipLibrary().close(m_archive);
         if (closed < 0)
             fail("could not write the archive");
         m_archive = nullptr;
         QByteArray bytes;
-        if (zip_source_open(m_source) < 0)
+        if (zipLibrary().source_open(m_source) < 0)
             fail("could not read the archive");
-        zip_source_seek(m_source, 0, SEEK_END);
-        const zip_int64_t size = zip_source_tell(m_source);
-        zip_source_seek(m_source, 0, SEEK_SET);
+        zipLibrary().source_seek(m_source, 0, SEEK_END);
+        const zip_int64_t size = zipLibrary().source_tell(m_source);
+        zipLibrary().source_seek(m_source, 0, SEEK_SET);
         bytes.resize(qsizetype(size));
-        const zip_int64_t read = zip_source_read(m_source, bytes.data(), zip_uint64_t(size));
-        zip_source_close(m_source);
+        const zip_int64_t read =
+            zipLibrary().source_read(m_source, bytes.data(), zip_uint64_t(size));
+        zipLibrary().source_close(m_source);
         if (read != size)
             fail("could not read the archive");
         return bytes;

@@ -1,11 +1,10 @@
 #include "safety/zip_archive.h"
 
 #include "platform/file_ops.h"
+#include "platform/zip_library.h"
 
 #include <QFile>
 #include <QSet>
-
-#include <zip.h>
 
 #include <memory>
 
@@ -15,7 +14,7 @@ namespace {
 
 QString zipErrorText(zip_error_t *error)
 {
-    return QString::fromUtf8(zip_error_strerror(error));
+    return QString::fromUtf8(zipLibrary().error_strerror(error));
 }
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
@@ -44,59 +43,62 @@ void writeZipArchive(const QString &path, const std::vector<ZipSource> &sources,
                      const std::function<bool()> &cancelled)
 {
     int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t *archive =
+        zipLibrary().open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        zipLibrary().error_init_with_code(&error, code);
         const QString reason = zipErrorText(&error);
-        zip_error_fini(&error);
+        zipLibrary().error_fini(&error);
         fail(QStringLiteral("Could not create"), path, reason);
     }
     const auto abandon = [&](const QString &reason) {
-        zip_discard(archive);
+        zipLibrary().discard(archive);
         fileOps::remove(path);
         fail(QStringLiteral("Could not write"), path, reason);
     };
     for (const ZipSource &source : sources) {
-        zip_source_t *data =
-            zip_source_file(archive, QFile::encodeName(source.filePath).constData(), 0, -1);
+        zip_source_t *data = zipLibrary().source_file(
+            archive, QFile::encodeName(source.filePath).constData(), 0, -1);
         if (!data)
-            abandon(QString::fromUtf8(zip_strerror(archive)));
-        const zip_int64_t index =
-            zip_file_add(archive, source.entryName.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
+            abandon(QString::fromUtf8(zipLibrary().strerror(archive)));
+        const zip_int64_t index = zipLibrary().file_add(
+            archive, source.entryName.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(data);
-            abandon(QString::fromUtf8(zip_strerror(archive)));
+            zipLibrary().source_free(data);
+            abandon(QString::fromUtf8(zipLibrary().strerror(archive)));
         }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                     deflateLevel) < 0)
-            abandon(QString::fromUtf8(zip_strerror(archive)));
+        if (zipLibrary().set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                              ZIP_CM_DEFLATE, deflateLevel) < 0)
+            abandon(QString::fromUtf8(zipLibrary().strerror(archive)));
     }
     if (progress)
-        zip_register_progress_callback_with_state(
+        zipLibrary().register_progress_callback_with_state(
             archive, 0.01, &onProgress, nullptr,
             const_cast<void *>(static_cast<const void *>(&progress)));
     if (cancelled)
-        zip_register_cancel_callback_with_state(
+        zipLibrary().register_cancel_callback_with_state(
             archive, &onCancel, nullptr, const_cast<void *>(static_cast<const void *>(&cancelled)));
-    if (zip_close(archive) < 0)
-        abandon(QString::fromUtf8(zip_strerror(archive)));
+    if (zipLibrary().close(archive) < 0)
+        abandon(QString::fromUtf8(zipLibrary().strerror(archive)));
 }
 
 ZipReader::ZipReader(const QString &path)
 {
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    m_zip =
+        zipLibrary().open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!m_zip) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        zipLibrary().error_init_with_code(&error, code);
         const QString reason = zipErrorText(&error);
-        zip_error_fini(&error);
+        zipLibrary().error_fini(&error);
         fail(QStringLiteral("Could not open"), path, reason);
     }
-    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    const zip_int64_t count = zipLibrary().get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const char *name =
+            zipLibrary().get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         m_names.append(name ? QString::fromUtf8(name) : QString());
     }
 }
@@ -105,14 +107,15 @@ std::optional<QString> ZipReader::repeatedName(const QString &path)
 {
     int code = 0;
     // Without the consistency check libzip opens an archive that repeats a name.
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t *archive = zipLibrary().open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive)
         return std::nullopt;
-    const std::unique_ptr<zip_t, void (*)(zip_t *)> closer(archive, &zip_discard);
+    const std::unique_ptr<zip_t, void (*)(zip_t *)> closer(archive, zipLibrary().discard);
     QSet<QString> seen;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zipLibrary().get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const char *name =
+            zipLibrary().get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString text = name ? QString::fromUtf8(name) : QString();
         if (seen.contains(text))
             return text;
@@ -124,7 +127,7 @@ std::optional<QString> ZipReader::repeatedName(const QString &path)
 ZipReader::~ZipReader()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        zipLibrary().discard(m_zip);
 }
 
 namespace {
@@ -132,9 +135,10 @@ namespace {
 zip_stat_t statOf(zip_t *archive, int index, const QString &name)
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) < 0)
-        fail(QStringLiteral("Could not read"), name, QString::fromUtf8(zip_strerror(archive)));
+    zipLibrary().stat_init(&stat);
+    if (zipLibrary().stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) < 0)
+        fail(QStringLiteral("Could not read"), name,
+             QString::fromUtf8(zipLibrary().strerror(archive)));
     return stat;
 }
 
@@ -154,18 +158,18 @@ std::uint64_t ZipReader::packedSize(int index) const
 
 QByteArray ZipReader::head(int index, int bytes) const
 {
-    zip_file_t *entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t *entry = zipLibrary().fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!entry)
         fail(QStringLiteral("Could not read"), m_names.value(index),
-             QString::fromUtf8(zip_strerror(m_zip)));
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, &zip_fclose);
+             QString::fromUtf8(zipLibrary().strerror(m_zip)));
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, zipLibrary().fclose);
     QByteArray buffer(bytes, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes) {
-        const zip_int64_t read = zip_fread(entry, buffer.data() + filled, bytes - filled);
+        const zip_int64_t read = zipLibrary().fread(entry, buffer.data() + filled, bytes - filled);
         if (read < 0)
             fail(QStringLiteral("Could not read"), m_names.value(index),
-                 QString::fromUtf8(zip_file_strerror(entry)));
+                 QString::fromUtf8(zipLibrary().file_strerror(entry)));
         if (read == 0)
             break;
         filled += read;
@@ -177,25 +181,25 @@ QByteArray ZipReader::head(int index, int bytes) const
 void ZipReader::extract(int index, const QString &targetFile) const
 {
     const std::uint64_t declared = size(index);
-    zip_file_t *entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t *entry = zipLibrary().fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!entry)
         fail(QStringLiteral("Could not read"), m_names.value(index),
-             QString::fromUtf8(zip_strerror(m_zip)));
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, &zip_fclose);
+             QString::fromUtf8(zipLibrary().strerror(m_zip)));
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, zipLibrary().fclose);
     QFile out(targetFile);
     if (!out.open(QIODevice::NewOnly))
         fail(QStringLiteral("Could not create"), targetFile, out.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     std::uint64_t written = 0;
     for (;;) {
-        const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
+        const zip_int64_t read = zipLibrary().fread(entry, buffer.data(), buffer.size());
         if (read > 0 && (written += std::uint64_t(read)) > declared) {
             out.remove();
             fail(QStringLiteral("Could not read"), m_names.value(index),
                  QStringLiteral("more bytes than the archive declares"));
         }
         if (read < 0) {
-            const QString reason = QString::fromUtf8(zip_file_strerror(entry));
+            const QString reason = QString::fromUtf8(zipLibrary().file_strerror(entry));
             out.remove();
             fail(QStringLiteral("Could not read"), m_names.value(index), reason);
         }

@@ -60,6 +60,10 @@ start "$scratch/home1" || fail "the unpacked program did not start (exit $?)"
 log_of "$scratch/home1" | grep -q "sync client core .* loaded from $root/usr/$core_rel\$" ||
     fail "the unpacked program did not load its core: $(log_of "$scratch/home1")"
 test -f "$scratch/home1/data/Tarsin/Tarsin/tarsin.sqlite" || fail "no database was made"
+# libzip (and the libcrypto it brings) is loaded at the first archive, not at every start.
+if readelf -d "$root/usr/bin/tarsin" | grep -q 'NEEDED.*libzip'; then
+    fail "the program links libzip"
+fi
 
 # A core that others can change is refused, and so is a missing one.
 chmod o+w "$root/usr/$core_rel"
