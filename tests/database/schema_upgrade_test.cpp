@@ -31,6 +31,14 @@ std::int64_t count(Connection &c, const QString &sql, const SqlArgs &args = {})
     return std::get<std::int64_t>(c.queryValue(sql, args));
 }
 
+// Whether the table was rebuilt by a copy: its entry then stands after the tables the upgrade
+// created, where one updated in place keeps its old place.
+bool rebuiltByCopy(Connection &c, const QString &table)
+{
+    const QString place = QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = ?");
+    return count(c, place, {table}) > count(c, place, {QStringLiteral("fy_closures")});
+}
+
 // One line per row of a query, its values joined by " | ", for comparing whole results.
 std::string rowsOf(Connection &c, const QString &sql)
 {
@@ -974,11 +982,7 @@ TEST(SchemaUpgrade, ALargeBookCopiedForItsUuidsEndsAsOneUpdatedInPlace)
     copied.reopen();
     copied.run([&](Connection &c) {
         EXPECT_EQ(wholeFile(c), expected);
-        // The copy was made: the lines' table now stands after those the upgrade created.
-        EXPECT_GT(count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
-                                          "'invoice_lines'")),
-                  count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
-                                          "'fy_closures'")));
+        EXPECT_TRUE(rebuiltByCopy(c, QStringLiteral("invoice_lines")));
         EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoice_lines WHERE uuid IS NULL "
                                           "OR invoice_uuid IS NULL")),
                   0);
@@ -1014,10 +1018,7 @@ TEST(SchemaUpgrade, ALargeBookWithNumbersTakenTwiceEndsAsOneUpdatedInPlace)
     writeFile(copied, 6, shop(false));
     copied.run([&](Connection &c) {
         EXPECT_EQ(wholeFile(c), expected);
-        EXPECT_GT(count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
-                                          "'invoices'")),
-                  count(c, QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = "
-                                          "'fy_closures'")));
+        EXPECT_TRUE(rebuiltByCopy(c, QStringLiteral("invoices")));
         EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM invoices WHERE invoice_number "
                                           "LIKE '%-DUP1'")),
                   11); // with the small shop's own
