@@ -1,9 +1,11 @@
 #include "money/expense_repository.h"
 
 #include "database/app_database.h"
+#include "database/connection.h"
 #include "money/duplicate_expense_category_exception.h"
 #include "money/expenses_dao.h"
 #include "safety/fy_lock_guard.h"
+#include "shared/gst_heads.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/ist_date.h"
 #include "shared/single_line_text.h"
@@ -37,6 +39,28 @@ void requireCategoryOfKind(ExpensesDao &dao, std::int64_t categoryId, const QStr
                                        ? QStringLiteral("Choose an other-income category.")
                                        : QStringLiteral("Choose an expense category."));
     }
+}
+
+// The input tax of a claimed expense of a vendor with a GSTIN, split as a bill line of an
+// inclusive price is, so the stored figure equals the heads the return and Tally claim.
+ExpensesCompanion withSplitTax(ExpensesCompanion changes, Connection &c)
+{
+    const bool claimed = changes.itcClaimed.isPresent() && changes.itcClaimed.value();
+    const std::optional<QString> gstin =
+        changes.vendorGstin.isPresent() ? changes.vendorGstin.value() : std::nullopt;
+    if (!claimed || !gstin || !changes.amountPaise.isPresent())
+        return changes;
+    const std::int64_t rate =
+        changes.gstRateBps.isPresent() ? changes.gstRateBps.value().value_or(0) : 0;
+    const SqlValue state = c.queryValue(QStringLiteral(
+        "SELECT IFNULL((SELECT state_code FROM company_profile WHERE deleted_at IS NULL "
+        "ORDER BY id LIMIT 1), '')"));
+    const auto *code = std::get_if<QString>(&state);
+    changes.gstPaise = std::optional<std::int64_t>(
+        splitGstInclusive(changes.amountPaise.value(), rate,
+                          isInterStateGstin(gstin, code ? *code : QString()))
+            .tax());
+    return changes;
 }
 
 } // namespace
@@ -76,7 +100,7 @@ QFuture<Expense> ExpenseRepository::addExpense(const ExpenseInput &input) const
         FyLockGuard::assertDateOpen(c, date);
         ExpensesDao dao(c);
         requireCategoryOfKind(dao, changes.categoryId.value(), kind);
-        return *dao.getExpenseById(dao.insertExpense(changes));
+        return *dao.getExpenseById(dao.insertExpense(withSplitTax(changes, c)));
     });
 }
 
@@ -90,7 +114,7 @@ QFuture<Expense> ExpenseRepository::updateExpense(std::int64_t id, const Expense
         if (const auto stored = dao.getExpenseById(id))
             FyLockGuard::assertDateOpen(c, stored->expenseDate);
         FyLockGuard::assertDateOpen(c, date);
-        dao.updateExpenseRow(id, changes);
+        dao.updateExpenseRow(id, withSplitTax(changes, c));
         const auto saved = dao.getExpenseById(id);
         if (!saved)
             throw InvalidStateError(QStringLiteral("This entry was deleted or does not exist."));

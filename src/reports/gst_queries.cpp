@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "database/sql_cursor.h"
+#include "reports/gstr1_json.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
@@ -42,6 +43,19 @@ std::optional<std::uint64_t> serialOf(const QString &number)
         value = value * 10 + std::uint64_t(ch.unicode() - '0');
     }
     return value;
+}
+
+// The row of the rate in a list kept in ascending rate.
+ItcExpenseRow &atRateOf(std::vector<ItcExpenseRow> &rows, std::int64_t rateBps)
+{
+    auto it = std::lower_bound(
+        rows.begin(), rows.end(), rateBps,
+        [](const ItcExpenseRow &row, std::int64_t rate) { return row.rateBps < rate; });
+    if (it == rows.end() || it->rateBps != rateBps) {
+        it = rows.insert(it, ItcExpenseRow{});
+        it->rateBps = rateBps;
+    }
+    return *it;
 }
 
 } // namespace
@@ -152,7 +166,32 @@ std::vector<Gstr1Invoice> gstInvoicesOfTypes(Connection &c, std::int64_t from, s
 
 std::vector<Gstr1Invoice> gstr1Invoices(Connection &c, std::int64_t from, std::int64_t to)
 {
-    return gstInvoicesOfTypes(c, from, to, salesTypes());
+    std::vector<Gstr1Invoice> invoices = gstInvoicesOfTypes(c, from, to, salesTypes());
+    // The invoice a credit note names in its "Against invoice" note: the latest live sale of
+    // that number dated no later than the note.
+    std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> against;
+    forEachRow(c,
+               QStringLiteral("SELECT r.id, o.total_paise, o.invoice_date FROM invoices r "
+                              "JOIN invoices o ON o.id = (SELECT s.id FROM invoices s "
+                              "WHERE s.invoice_type = 'sales' AND s.deleted_at IS NULL "
+                              "AND s.invoice_number = substr(r.notes, 17) "
+                              "AND s.invoice_date <= r.invoice_date "
+                              "ORDER BY s.invoice_date DESC, s.id DESC LIMIT 1) "
+                              "WHERE r.invoice_type = 'sales_return' AND r.deleted_at IS NULL "
+                              "AND r.invoice_date >= ? AND r.invoice_date < ? "
+                              "AND substr(r.notes, 1, 16) = 'Against invoice '"),
+               {from, to}, [&against](const SqlCursor &r) {
+                   against.emplace(r.intAt(0), std::pair{r.intAt(1), r.intAt(2)});
+               });
+    if (!against.empty()) {
+        for (Gstr1Invoice &invoice : invoices) {
+            if (const auto it = against.find(invoice.invoiceId); it != against.end()) {
+                invoice.againstTotalPaise = it->second.first;
+                invoice.againstDate = it->second.second;
+            }
+        }
+    }
+    return invoices;
 }
 
 std::vector<CategoryRateRow> outwardSuppliesByCategory(Connection &c, std::int64_t from,
@@ -303,12 +342,45 @@ std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, 
     return rows;
 }
 
-std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
-                                          const QStringList &types, std::int64_t to)
+QString validGstinSql(const QString &column)
+{
+    // The form isValidGstin checks; GLOB compares case-sensitively, as the form needs.
+    return QStringLiteral("(length(") + column + QStringLiteral(") = 15 AND ") + column +
+           QStringLiteral(" GLOB '[0-9][0-9][A-Z][A-Z][A-Z][A-Z][A-Z][0-9][0-9][0-9][0-9]"
+                          "[A-Z][1-9A-Z]Z[0-9A-Z]')");
+}
+
+QString companyStateCodeOf(Connection &c)
+{
+    const SqlValue code = c.queryValue(QStringLiteral(
+        "SELECT IFNULL((SELECT state_code FROM company_profile WHERE deleted_at IS NULL "
+        "ORDER BY id LIMIT 1), '')"));
+    const auto *text = std::get_if<QString>(&code);
+    return text ? *text : QString();
+}
+
+GstHeadSplit claimableExpenseTax(std::int64_t amountPaise, bool itcClaimed, std::int64_t rateBps,
+                                 const std::optional<QString> &vendorGstin,
+                                 const QString &companyStateCode)
+{
+    if (!itcClaimed || rateBps <= 0 || !vendorGstin || !isValidGstin(vendorGstin->trimmed()))
+        return GstHeadSplit{amountPaise, 0, 0, 0};
+    return splitGstInclusive(amountPaise, rateBps,
+                             isInterStateGstin(vendorGstin, companyStateCode));
+}
+
+namespace {
+
+std::vector<RateTaxRow> taxTotalsByRate(Connection &c, std::int64_t from, const QStringList &types,
+                                        std::int64_t to, bool onlyValidGstin)
 {
     const QString in = placeholders(types.size());
-    const QString where = QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE "
-                                         "x.deleted_at IS NULL AND i.deleted_at IS NULL "
+    const QString supplier = onlyValidGstin
+                                 ? QStringLiteral(" JOIN parties p ON p.id = i.party_id AND ") +
+                                       validGstinSql(QStringLiteral("p.gstin"))
+                                 : QString();
+    const QString where = QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id") + supplier +
+                          QStringLiteral(" WHERE x.deleted_at IS NULL AND i.deleted_at IS NULL "
                                          "AND i.invoice_type IN (") +
                           in + QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
     SqlArgs args = typeArgs(types);
@@ -333,17 +405,39 @@ std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
     return rows;
 }
 
+} // namespace
+
+std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
+                                          const QStringList &types, std::int64_t to)
+{
+    return taxTotalsByRate(c, from, types, to, false);
+}
+
+std::vector<RateTaxRow> claimableInputTaxByRate(Connection &c, std::int64_t from, std::int64_t to)
+{
+    static const QStringList types{QStringLiteral("purchase"), QStringLiteral("purchase_return")};
+    return taxTotalsByRate(c, from, types, to, true);
+}
+
 std::vector<ItcExpenseRow> itcExpensesByRate(Connection &c, std::int64_t from, std::int64_t to)
 {
+    const QString state = companyStateCodeOf(c);
     std::vector<ItcExpenseRow> rows;
     forEachRow(c,
-               QStringLiteral("SELECT IFNULL(gst_rate_bps, 0) AS rate, "
-                              "SUM(amount_paise - IFNULL(gst_paise, 0)), SUM(IFNULL(gst_paise, 0)) "
-                              "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
-                              "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ? "
-                              "GROUP BY rate ORDER BY rate"),
+               QStringLiteral("SELECT gst_rate_bps, amount_paise, vendor_gstin FROM expenses "
+                              "WHERE deleted_at IS NULL AND kind = 'expense' AND itc_claimed = 1 "
+                              "AND gst_rate_bps > 0 AND expense_date >= ? AND expense_date < ? "
+                              "AND ") +
+                   validGstinSql(QStringLiteral("vendor_gstin")),
                {from, to}, [&](const SqlCursor &r) {
-                   rows.push_back({r.intAt(0), r.intAt(1), r.intAt(2)});
+                   const GstHeadSplit heads =
+                       claimableExpenseTax(r.intAt(1), true, r.intAt(0), r.optTextAt(2), state);
+                   ItcExpenseRow &row = atRateOf(rows, r.intAt(0));
+                   row.taxablePaise += heads.taxablePaise;
+                   row.cgstPaise += heads.cgstPaise;
+                   row.sgstPaise += heads.sgstPaise;
+                   row.igstPaise += heads.igstPaise;
+                   row.gstPaise += heads.tax();
                });
     return rows;
 }

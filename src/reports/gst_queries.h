@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/gst_heads.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +58,10 @@ struct Gstr1Invoice
     QString invoiceType;
     std::vector<Gstr1Line> lines;
     std::vector<Gstr1Charge> charges;
+    // For a credit note saved against an invoice ("Against invoice …"): that invoice's total
+    // and date, which decide whether the note amends a large (b2cl) invoice.
+    std::optional<std::int64_t> againstTotalPaise;
+    std::optional<std::int64_t> againstDate;
 
     bool hasPartyGstin() const { return partyGstin && !partyGstin->isEmpty(); }
     bool isReturn() const
@@ -108,12 +114,28 @@ struct RateTaxRow
     std::int64_t igstPaise = 0;
 };
 
+// The claimable input tax of the expenses of one rate, split as a bill line's is.
 struct ItcExpenseRow
 {
     std::int64_t rateBps = 0;
     std::int64_t taxablePaise = 0;
     std::int64_t gstPaise = 0;
+    std::int64_t cgstPaise = 0;
+    std::int64_t sgstPaise = 0;
+    std::int64_t igstPaise = 0;
 };
+
+// SQL true when the column holds a GSTIN of the valid form. Input tax is claimed only on a
+// bill of a supplier, or an expense of a vendor, that carries one.
+QString validGstinSql(const QString &column);
+// The shop's state code as the profile stores it; empty without a profile.
+QString companyStateCodeOf(Connection &c);
+// The input tax an expense can claim: nothing unless it is claimed, has a rate and names a
+// valid vendor GSTIN; then its amount split as a bill line of an inclusive price is, IGST
+// when the vendor's GSTIN names another state than the shop's.
+GstHeadSplit claimableExpenseTax(std::int64_t amountPaise, bool itcClaimed, std::int64_t rateBps,
+                                 const std::optional<QString> &vendorGstin,
+                                 const QString &companyStateCode);
 
 // The live bills of those types in the period that have a live line, ascending invoice id,
 // each handed over whole as soon as it is read (the Tally file streams them this way).
@@ -130,6 +152,9 @@ std::vector<HsnRow> hsnSummary(Connection &c, std::int64_t from, std::int64_t to
 std::vector<DocumentSeriesRow> documentSeries(Connection &c, std::int64_t from, std::int64_t to);
 std::vector<RateTaxRow> rateWiseTaxTotals(Connection &c, std::int64_t from,
                                           const QStringList &types, std::int64_t to);
+// The same over the purchase side, counting only the bills whose supplier has a valid GSTIN:
+// the input tax the shop can claim.
+std::vector<RateTaxRow> claimableInputTaxByRate(Connection &c, std::int64_t from, std::int64_t to);
 std::vector<ItcExpenseRow> itcExpensesByRate(Connection &c, std::int64_t from, std::int64_t to);
 
 // The series letter of a document number: the second-to-last "/" piece when there are at

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -78,12 +79,6 @@ const QStringList &salesKinds()
     return kinds;
 }
 
-const QStringList &purchaseKinds()
-{
-    static const QStringList kinds{QStringLiteral("purchase"), QStringLiteral("purchase_return")};
-    return kinds;
-}
-
 // One rate section of the tax report: a row per rate and nothing else.
 void addRateRows(std::vector<ReportRow> &rows, const std::vector<RateTaxRow> &rates)
 {
@@ -96,12 +91,13 @@ void addRateRows(std::vector<ReportRow> &rows, const std::vector<RateTaxRow> &ra
 // Taxable value and tax of the lines and charges of the bills of the given types, by rate.
 template <class Row>
 std::vector<Row> loadRateRows(Connection &c, const QString &types, std::int64_t from,
-                              std::int64_t to)
+                              std::int64_t to, const QString &supplier = {})
 {
-    const QString where =
-        QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE x.deleted_at IS NULL AND "
-                       "i.deleted_at IS NULL AND i.invoice_type IN (") +
-        types + QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
+    const QString where = QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id") + supplier +
+                          QStringLiteral(" WHERE x.deleted_at IS NULL AND "
+                                         "i.deleted_at IS NULL AND i.invoice_type IN (") +
+                          types +
+                          QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
     std::vector<Row> rows;
     forEachRow(c,
                QStringLiteral("SELECT rate, IFNULL(SUM(taxable), 0), IFNULL(SUM(cgst), 0), "
@@ -316,10 +312,11 @@ ReportTable docSeriesTable(const std::vector<DocumentSeriesRow> &rows, const QSt
 Gstr3bTotals readGstr3bTotals(Connection &c, std::int64_t from, std::int64_t to)
 {
     Gstr3bTotals totals;
-    const auto heads = [&c, from, to](const char *types, const auto &take) {
-        const QString where = QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id WHERE "
-                                             "x.deleted_at IS NULL AND i.deleted_at IS NULL AND "
-                                             "i.invoice_type IN (") +
+    const auto heads = [&c, from, to](const char *types, const QString &supplier,
+                                      const auto &take) {
+        const QString where = QStringLiteral(" JOIN invoices i ON i.id = x.invoice_id") + supplier +
+                              QStringLiteral(" WHERE x.deleted_at IS NULL AND i.deleted_at IS NULL "
+                                             "AND i.invoice_type IN (") +
                               QLatin1StringView(types) +
                               QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?");
         forEachRow(c,
@@ -338,30 +335,69 @@ Gstr3bTotals readGstr3bTotals(Connection &c, std::int64_t from, std::int64_t to)
                                                          r.intAt(4), r.intAt(5)});
                    });
     };
-    heads("'sales', 'sales_return'", [&totals](bool taxed, const Gstr3bHeads &h) {
-        if (taxed)
+    heads("'sales', 'sales_return'", {}, [&totals](bool taxed, const Gstr3bHeads &h) {
+        if (taxed) {
+            const std::int64_t cessOfNil = totals.outward.cessPaise;
             totals.outward = h;
-        else
+            totals.outward.cessPaise += cessOfNil;
+        } else {
+            // The supply stays nil-rated; its cess is still outward tax.
             totals.nilExemptPaise = h.taxablePaise;
+            totals.outward.cessPaise += h.cessPaise;
+        }
     });
-    heads("'purchase', 'purchase_return'", [&totals](bool, const Gstr3bHeads &h) {
-        totals.purchaseCredit.taxablePaise += h.taxablePaise;
-        totals.purchaseCredit.igstPaise += h.igstPaise;
-        totals.purchaseCredit.cgstPaise += h.cgstPaise;
-        totals.purchaseCredit.sgstPaise += h.sgstPaise;
-        totals.purchaseCredit.cessPaise += h.cessPaise;
-    });
-    // An expense keeps its input tax whole; it is split as its Tally voucher splits it.
-    forEachRow(c,
-               QStringLiteral("SELECT SUM(amount_paise - IFNULL(gst_paise, 0)), "
-                              "SUM(IFNULL(gst_paise, 0) / 2), "
-                              "SUM(IFNULL(gst_paise, 0) - IFNULL(gst_paise, 0) / 2) "
-                              "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
-                              "AND itc_claimed = 1 AND expense_date >= ? AND expense_date < ?"),
-               {from, to}, [&totals](const SqlCursor &r) {
-                   totals.expenseCredit = {r.intAt(0), 0, r.intAt(1), r.intAt(2), 0};
-               });
+    // Input tax of a supplier without a GSTIN cannot be claimed.
+    heads("'purchase', 'purchase_return'",
+          QStringLiteral(" JOIN parties p ON p.id = i.party_id AND ") +
+              validGstinSql(QStringLiteral("p.gstin")),
+          [&totals](bool, const Gstr3bHeads &h) {
+              totals.purchaseCredit.taxablePaise += h.taxablePaise;
+              totals.purchaseCredit.igstPaise += h.igstPaise;
+              totals.purchaseCredit.cgstPaise += h.cgstPaise;
+              totals.purchaseCredit.sgstPaise += h.sgstPaise;
+              totals.purchaseCredit.cessPaise += h.cessPaise;
+          });
+    for (const ItcExpenseRow &e : itcExpensesByRate(c, from, to)) {
+        totals.expenseCredit.taxablePaise += e.taxablePaise;
+        totals.expenseCredit.igstPaise += e.igstPaise;
+        totals.expenseCredit.cgstPaise += e.cgstPaise;
+        totals.expenseCredit.sgstPaise += e.sgstPaise;
+    }
     return totals;
+}
+
+Gstr3bSetOff gstr3bSetOff(const Gstr3bHeads &liability, const Gstr3bHeads &credit)
+{
+    const auto positive = [](std::int64_t v) { return std::max<std::int64_t>(v, 0); };
+    // A negative credit is credit given back: tax of its head.
+    std::int64_t owedI = positive(liability.igstPaise) + positive(-credit.igstPaise);
+    std::int64_t owedC = positive(liability.cgstPaise) + positive(-credit.cgstPaise);
+    std::int64_t owedS = positive(liability.sgstPaise) + positive(-credit.sgstPaise);
+    std::int64_t owedCess = positive(liability.cessPaise) + positive(-credit.cessPaise);
+    std::int64_t haveI = positive(credit.igstPaise);
+    std::int64_t haveC = positive(credit.cgstPaise);
+    std::int64_t haveS = positive(credit.sgstPaise);
+    std::int64_t haveCess = positive(credit.cessPaise);
+    const auto use = [](std::int64_t &have, std::int64_t &owed, std::int64_t most) {
+        const std::int64_t used = std::min({have, owed, most});
+        have -= used;
+        owed -= used;
+    };
+    constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+    use(haveI, owedI, kAll);
+    // IGST credit goes first to the part of CGST and SGST their own credit cannot pay, then,
+    // as it must be used up before them, to the rest of each.
+    use(haveI, owedC, positive(owedC - haveC));
+    use(haveI, owedS, positive(owedS - haveS));
+    use(haveI, owedC, kAll);
+    use(haveI, owedS, kAll);
+    use(haveC, owedC, kAll);
+    use(haveC, owedI, kAll);
+    use(haveS, owedS, kAll);
+    use(haveS, owedI, kAll);
+    use(haveCess, owedCess, kAll);
+    return {Gstr3bHeads{0, owedI, owedC, owedS, owedCess},
+            Gstr3bHeads{0, haveI, haveC, haveS, haveCess}};
 }
 
 ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note)
@@ -375,12 +411,17 @@ ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note)
         return row({QString::fromUtf8(label), h.taxablePaise, h.igstPaise, h.cgstPaise, h.sgstPaise,
                     h.cessPaise, h.tax()});
     };
+    const auto headsOnly = [](const char *label, const Gstr3bHeads &h) {
+        return row({QString::fromUtf8(label), ReportCell(), h.igstPaise, h.cgstPaise, h.sgstPaise,
+                    h.cessPaise, h.tax()});
+    };
     const Gstr3bHeads &p = totals.purchaseCredit;
     const Gstr3bHeads &e = totals.expenseCredit;
     const Gstr3bHeads credit{p.taxablePaise + e.taxablePaise, p.igstPaise + e.igstPaise,
                              p.cgstPaise + e.cgstPaise, p.sgstPaise + e.sgstPaise,
                              p.cessPaise + e.cessPaise};
     const Gstr3bHeads &o = totals.outward;
+    const Gstr3bSetOff setOff = gstr3bSetOff(o, credit);
     table.rows = {
         line("3.1(a) Outward taxable supplies", o),
         row({QStringLiteral("3.1(c) Nil-rated and exempt supplies"), totals.nilExemptPaise,
@@ -388,12 +429,9 @@ ReportTable gstr3bTable(const Gstr3bTotals &totals, const QString &note)
         line("4(A)(5) Input tax credit: purchases", p),
         line("4(A)(5) Input tax credit: expenses", e),
         line("4(C) Net input tax credit available", credit),
+        headsOnly("Input tax credit carried forward", setOff.carriedForward),
     };
-    // Below zero, a head's credit exceeds its tax and carries forward.
-    table.totals =
-        row({QStringLiteral("Net tax payable"), ReportCell(), o.igstPaise - credit.igstPaise,
-             o.cgstPaise - credit.cgstPaise, o.sgstPaise - credit.sgstPaise,
-             o.cessPaise - credit.cessPaise, o.tax() - credit.tax()});
+    table.totals = headsOnly("Net tax payable", setOff.cash);
     return table;
 }
 
@@ -498,8 +536,11 @@ std::vector<PurchaseInvoiceRow> loadPurchaseInvoiceRows(Connection &c, std::int6
 
 std::vector<PurchaseRateRow> loadPurchaseRateRows(Connection &c, std::int64_t from, std::int64_t to)
 {
-    return loadRateRows<PurchaseRateRow>(c, QStringLiteral("'purchase', 'purchase_return'"), from,
-                                         to);
+    // Only a supplier with a GSTIN gives credit that can be claimed.
+    return loadRateRows<PurchaseRateRow>(
+        c, QStringLiteral("'purchase', 'purchase_return'"), from, to,
+        QStringLiteral(" JOIN parties p ON p.id = i.party_id AND ") +
+            validGstinSql(QStringLiteral("p.gstin")));
 }
 
 ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
@@ -529,11 +570,12 @@ ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
         sum.cess += p.cess;
         sum.totalPaise += p.totalPaise;
     };
-    if (!purchases.empty()) {
-        table.rows.push_back(heading(QStringLiteral("B2B purchases"), 8));
+    const auto section = [&](const char *title, const char *totalLabel, bool withGstin) {
         std::vector<std::vector<const PurchaseInvoiceRow *>> groups;
         std::map<QString, std::size_t> groupOf;
         for (const PurchaseInvoiceRow &p : purchases) {
+            if (isValidGstin(p.partyGstin.value_or(QString())) != withGstin)
+                continue;
             const QString key = p.partyId ? QStringLiteral("v:") + QString::number(*p.partyId)
                                           : QStringLiteral("u:") + p.partyName;
             const auto [it, added] = groupOf.try_emplace(key, groups.size());
@@ -541,6 +583,9 @@ ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
                 groups.emplace_back();
             groups[it->second].push_back(&p);
         }
+        if (groups.empty())
+            return;
+        table.rows.push_back(heading(QString::fromUtf8(title), 8));
         std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) {
             return a.front()->partyName.toLower() < b.front()->partyName.toLower();
         });
@@ -559,8 +604,12 @@ ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
             table.rows.push_back(amounts(QStringLiteral("Subtotal"), {}, subtotal));
             add(total, subtotal);
         }
-        table.rows.push_back(amounts(QStringLiteral("Total (purchases)"), {}, total));
-    }
+        table.rows.push_back(amounts(QString::fromUtf8(totalLabel), {}, total));
+    };
+    section("B2B purchases", "Total (purchases)", true);
+    // Their tax is part of the cost: the law gives no credit without the supplier's GSTIN.
+    section("Purchases without a supplier GSTIN (no input tax credit)",
+            "Total (no input tax credit)", false);
     if (!rates.empty() || !expenses.empty()) {
         table.rows.push_back(heading(QStringLiteral("ITC rate-wise summary"), 8));
         PurchaseRateRow sum;
@@ -577,10 +626,19 @@ ReportTable buildGstr2Table(const std::vector<PurchaseInvoiceRow> &purchases,
         if (!expenses.empty()) {
             table.rows.push_back(heading(QStringLiteral("Expenses (ITC)"), 8));
             for (const ItcExpenseRow &e : expenses) {
-                table.rows.push_back(
-                    row({rateText(e.rateBps), {}, e.taxablePaise, {}, {}, {}, {}, e.gstPaise}));
+                table.rows.push_back(row({rateText(e.rateBps),
+                                          {},
+                                          e.taxablePaise,
+                                          e.cgstPaise,
+                                          e.sgstPaise,
+                                          e.igstPaise,
+                                          {},
+                                          e.gstPaise}));
                 expenseTaxable += e.taxablePaise;
                 expenseGst += e.gstPaise;
+                sum.cgst += e.cgstPaise;
+                sum.sgst += e.sgstPaise;
+                sum.igst += e.igstPaise;
             }
         }
         table.rows.push_back(row({QStringLiteral("Total ITC"),
@@ -616,7 +674,8 @@ ReportTable taxReportTable(const std::vector<RateTaxRow> &output,
         table.rows.push_back(
             heading(QStringLiteral("Input tax (Purchases − debit notes, + ITC expenses)"), 6));
         if (!purchases.empty()) {
-            table.rows.push_back(heading(QStringLiteral("Purchases (net of debit notes)"), 6));
+            table.rows.push_back(heading(
+                QStringLiteral("Purchases of suppliers with a GSTIN (net of debit notes)"), 6));
             addRateRows(table.rows, purchases);
         }
         std::int64_t expenseTaxable = 0;
@@ -792,7 +851,7 @@ std::vector<ReportDefinition> taxReportDefinitions()
                           const std::int64_t from = f.range.fromMillis;
                           const std::int64_t to = f.range.toMillis;
                           const auto output = rateWiseTaxTotals(c, from, salesKinds(), to);
-                          const auto input = rateWiseTaxTotals(c, from, purchaseKinds(), to);
+                          const auto input = claimableInputTaxByRate(c, from, to);
                           return taxReportTable(output, input, itcExpensesByRate(c, from, to),
                                                 reportPeriodText(f));
                       })),

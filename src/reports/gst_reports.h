@@ -65,11 +65,24 @@ struct Gstr3bHeads
 // What a GSTR-3B return is typed from, net of credit and debit notes.
 struct Gstr3bTotals
 {
-    Gstr3bHeads outward;             // 3.1(a): lines and charges taxed above 0 %
+    Gstr3bHeads outward;             // 3.1(a): lines and charges taxed above 0 %, and the
+                                     // cess of 0 % lines
     std::int64_t nilExemptPaise = 0; // 3.1(c): the 0 % lines and charges
-    Gstr3bHeads purchaseCredit;      // 4(A)(5): purchase bills and debit notes
-    Gstr3bHeads expenseCredit;       // 4(A)(5): expenses whose input tax is claimed
+    Gstr3bHeads purchaseCredit;      // 4(A)(5): bills and debit notes of suppliers with a GSTIN
+    Gstr3bHeads expenseCredit;       // 4(A)(5): claimed expenses of vendors with a GSTIN
 };
+
+// The tax paid by head once the credit is set off in the order the law sets: IGST credit
+// against IGST, then CGST and SGST; CGST credit against CGST, then IGST; SGST credit against
+// SGST, then IGST; never CGST against SGST or back; cess against cess. Credit below zero (more
+// debit notes than bills) is tax to pay back; tax below zero (more credit notes than sales)
+// is nothing to pay.
+struct Gstr3bSetOff
+{
+    Gstr3bHeads cash;           // what is paid in cash, never below zero
+    Gstr3bHeads carriedForward; // the credit left for the next period, never below zero
+};
+Gstr3bSetOff gstr3bSetOff(const Gstr3bHeads &liability, const Gstr3bHeads &credit);
 
 struct SalesRateRow
 {

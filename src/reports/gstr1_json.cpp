@@ -2,7 +2,9 @@
 
 #include "printing/pdf_build_job.h"
 #include "reports/gst_reports.h"
+#include "shared/gst_heads.h"
 #include "shared/ist_date.h"
+#include "shared/money_format.h"
 #include "shared/user_facing_error.h"
 #include "shared/validators.h"
 
@@ -100,12 +102,11 @@ std::vector<Entry> entriesOf(const Gstr1Invoice &invoice)
     return entries;
 }
 
-// "itms": one element per rate in order of first appearance. The tax heads follow the supply:
-// CGST and SGST within the state, IGST across states.
-Json itemList(const Gstr1Invoice &invoice, bool interState)
+// The entries grouped by rate in order of first appearance.
+std::vector<Entry> rateGroups(const std::vector<Entry> &entries)
 {
     std::vector<Entry> groups;
-    for (const Entry &e : entriesOf(invoice)) {
+    for (const Entry &e : entries) {
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const Entry &g) { return g.rateBps == e.rateBps; });
         if (it == groups.end()) {
@@ -118,17 +119,42 @@ Json itemList(const Gstr1Invoice &invoice, bool interState)
         it->igst += e.igst;
         it->cess += e.cess;
     }
+    return groups;
+}
+
+// The CGST and SGST an intra-state item is written with. A bill saved before the heads were
+// worked out on their own can hold unequal ones, which the offline tool refuses: such an item
+// is written with each head half the rate on its taxable value, and the bill counted.
+std::pair<std::int64_t, std::int64_t> intraHeads(const Entry &g, bool &repaired,
+                                                 std::int64_t &difference)
+{
+    const std::int64_t cgst = g.cgst + g.igst / 2;
+    const std::int64_t sgst = g.sgst + (g.igst - g.igst / 2);
+    if (cgst == sgst)
+        return {cgst, sgst};
+    const std::int64_t half = halfRateTaxPaise(g.taxable, g.rateBps);
+    repaired = true;
+    difference += 2 * half - (cgst + sgst);
+    return {half, half};
+}
+
+// "itms": one element per rate in order of first appearance. The tax heads follow the supply:
+// CGST and SGST within the state, IGST across states.
+Json itemList(const Gstr1Invoice &invoice, bool interState, bool &repaired,
+              std::int64_t &difference)
+{
     Json items = Json::array();
     int num = 0;
-    for (const Entry &g : groups) {
+    for (const Entry &g : rateGroups(entriesOf(invoice))) {
         Json detail;
         detail["rt"] = rate(g.rateBps);
         detail["txval"] = amount(g.taxable);
         if (interState) {
             detail["iamt"] = amount(g.igst + g.cgst + g.sgst);
         } else {
-            detail["camt"] = amount(g.cgst + g.igst / 2);
-            detail["samt"] = amount(g.sgst + (g.igst - g.igst / 2));
+            const auto [cgst, sgst] = intraHeads(g, repaired, difference);
+            detail["camt"] = amount(cgst);
+            detail["samt"] = amount(sgst);
         }
         detail["csamt"] = amount(g.cess);
         items.push_back(Json{{"num", ++num}, {"itm_det", detail}});
@@ -261,6 +287,24 @@ QString portalUnitCode(const QString &unit)
         add("SQM", {"sqm", "sqmt", "square meter", "square metre"});
         add("PAC", {"pack", "packs", "pac", "pkt", "packet"});
         add("UNT", {"unit", "units"});
+        add("CTS", {"ct", "cts", "carat", "carats"});
+        add("CTN", {"carton", "cartons", "ctn", "ctns"});
+        add("BDL", {"bundle", "bundles", "bdl"});
+        add("BUN", {"bunch", "bunches", "bun"});
+        add("CAN", {"can", "cans"});
+        add("DRM", {"drum", "drums", "drm"});
+        add("GRS", {"gross", "grs"});
+        add("QTL", {"quintal", "quintals", "qtl"});
+        add("TBS", {"tablet", "tablets", "tab", "tabs", "tbs"});
+        add("TUB", {"tube", "tubes", "tub"});
+        add("KME", {"km", "kms", "kilometer", "kilometre"});
+        add("KLR", {"kl", "kilolitre", "kiloliter"});
+        add("CBM", {"cbm", "cubic meter", "cubic metre"});
+        add("CCM", {"cc", "ccm", "cubic centimeter", "cubic centimetre"});
+        add("YDS", {"yard", "yards", "yd", "yds"});
+        add("BAL", {"bale", "bales", "bal"});
+        add("BKL", {"bucket", "buckets", "bkl"});
+        add("THD", {"thousand", "thousands", "thd"});
         return table;
     }();
     const auto it = codes.find(unit.trimmed().toLower());
@@ -270,7 +314,7 @@ QString portalUnitCode(const QString &unit)
 nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &documents,
                                       const QString &returnPeriod, const QString &companyGstin,
                                       const std::vector<Gstr1Invoice> &invoices,
-                                      const QString &companyStateCode)
+                                      const QString &companyStateCode, Gstr1EqualHeads *equalHeads)
 {
     if (!isValidGstin(companyGstin)) {
         throw UserFacingError(kRefusal + QStringLiteral("the company GSTIN \"") + companyGstin +
@@ -348,6 +392,13 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
         return &array[it->second][listName];
     };
 
+    Gstr1EqualHeads repairs;
+    // The limit of b2cl as it stood on a day (the original invoice's, for a credit note).
+    const auto limitOn = [](std::int64_t millis) {
+        const IstDateTime d = istDateTimeFromMillis(millis);
+        return d.year * 12 + d.month >= 2024 * 12 + 8 ? kLargeInvoiceLimitPaise
+                                                      : kOldLargeInvoiceLimitPaise;
+    };
     for (const Gstr1Invoice &invoice : invoices) {
         const QString pos =
             invoice.placeOfSupplyStateCode && !invoice.placeOfSupplyStateCode->isEmpty()
@@ -356,67 +407,87 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
         const bool interState = pos != companyStateCode;
         const bool registered = invoice.hasPartyGstin();
         const bool isNote = invoice.isReturn();
-        const bool large = interState && std::abs(invoice.totalPaise) > largeLimit;
+        // A note amends a large invoice when the invoice it names was one, whatever its own
+        // share of it.
+        const bool large =
+            interState && (std::abs(invoice.totalPaise) > largeLimit ||
+                           (isNote && invoice.againstTotalPaise &&
+                            std::abs(*invoice.againstTotalPaise) >
+                                limitOn(invoice.againstDate.value_or(invoice.invoiceDate))));
+        bool repaired = false;
 
         if (registered && !isNote) {
             Json *list = groupInto(b2b, b2bIndex, "ctin", *invoice.partyGstin, "inv");
-            list->push_back(Json{{"inum", text(invoice.invoiceNumber)},
-                                 {"idt", dateText(invoice.invoiceDate)},
-                                 {"val", amount(invoice.totalPaise)},
-                                 {"pos", text(pos)},
-                                 {"rchrg", "N"},
-                                 {"inv_typ", "R"},
-                                 {"itms", itemList(invoice, interState)}});
+            list->push_back(
+                Json{{"inum", text(invoice.invoiceNumber)},
+                     {"idt", dateText(invoice.invoiceDate)},
+                     {"val", amount(invoice.totalPaise)},
+                     {"pos", text(pos)},
+                     {"rchrg", "N"},
+                     {"inv_typ", "R"},
+                     {"itms", itemList(invoice, interState, repaired, repairs.differencePaise)}});
         } else if (registered) {
             Json *list = groupInto(cdnr, cdnrIndex, "ctin", *invoice.partyGstin, "nt");
-            list->push_back(Json{{"ntty", "C"},
-                                 {"nt_num", text(invoice.invoiceNumber)},
-                                 {"nt_dt", dateText(invoice.invoiceDate)},
-                                 {"val", amount(std::abs(invoice.totalPaise))},
-                                 {"pos", text(pos)},
-                                 {"rchrg", "N"},
-                                 {"inv_typ", "R"},
-                                 {"itms", itemList(invoice, interState)}});
+            list->push_back(
+                Json{{"ntty", "C"},
+                     {"nt_num", text(invoice.invoiceNumber)},
+                     {"nt_dt", dateText(invoice.invoiceDate)},
+                     {"val", amount(std::abs(invoice.totalPaise))},
+                     {"pos", text(pos)},
+                     {"rchrg", "N"},
+                     {"inv_typ", "R"},
+                     {"itms", itemList(invoice, interState, repaired, repairs.differencePaise)}});
         } else if (large && !isNote) {
             Json *list = groupInto(b2cl, b2clIndex, "pos", pos, "inv");
-            list->push_back(Json{{"inum", text(invoice.invoiceNumber)},
-                                 {"idt", dateText(invoice.invoiceDate)},
-                                 {"val", amount(invoice.totalPaise)},
-                                 {"itms", itemList(invoice, true)}});
+            list->push_back(
+                Json{{"inum", text(invoice.invoiceNumber)},
+                     {"idt", dateText(invoice.invoiceDate)},
+                     {"val", amount(invoice.totalPaise)},
+                     {"itms", itemList(invoice, true, repaired, repairs.differencePaise)}});
         } else if (large) {
-            cdnur.push_back(Json{{"typ", "B2CL"},
-                                 {"ntty", "C"},
-                                 {"nt_num", text(invoice.invoiceNumber)},
-                                 {"nt_dt", dateText(invoice.invoiceDate)},
-                                 {"val", amount(std::abs(invoice.totalPaise))},
-                                 {"pos", text(pos)},
-                                 {"itms", itemList(invoice, true)}});
+            cdnur.push_back(
+                Json{{"typ", "B2CL"},
+                     {"ntty", "C"},
+                     {"nt_num", text(invoice.invoiceNumber)},
+                     {"nt_dt", dateText(invoice.invoiceDate)},
+                     {"val", amount(std::abs(invoice.totalPaise))},
+                     {"pos", text(pos)},
+                     {"itms", itemList(invoice, true, repaired, repairs.differencePaise)}});
         } else {
             // Small unregistered sales and their credit notes, netted per place and rate.
             const QString supplyType =
                 interState ? QStringLiteral("INTER") : QStringLiteral("INTRA");
-            const auto add = [&](std::int64_t rateBps, const Entry &e) {
-                auto it = std::find_if(b2cs.begin(), b2cs.end(), [&](const B2csBucket &b) {
-                    return b.rateBps == rateBps && b.placeOfSupply == pos &&
-                           b.supplyType == supplyType;
-                });
-                if (it == b2cs.end())
-                    it = b2cs.insert(b2cs.end(), B2csBucket{rateBps, pos, supplyType, {}});
-                it->sums.taxable += e.taxable;
-                it->sums.cgst += e.cgst;
-                it->sums.sgst += e.sgst;
-                it->sums.igst += e.igst;
-                it->sums.cess += e.cess;
-            };
+            std::vector<Entry> entries;
             for (const Gstr1Line &l : invoice.lines) {
-                add(l.taxRateBps, {l.taxRateBps, l.taxablePaise, l.cgstPaise, l.sgstPaise,
+                entries.push_back({l.taxRateBps, l.taxablePaise, l.cgstPaise, l.sgstPaise,
                                    l.igstPaise, l.cessPaise});
             }
             for (const Gstr1Charge &ch : invoice.charges) {
-                add(ch.taxRateBps,
+                entries.push_back(
                     {ch.taxRateBps, ch.taxablePaise, ch.cgstPaise, ch.sgstPaise, ch.igstPaise, 0});
             }
+            for (Entry g : rateGroups(entries)) {
+                if (!interState) {
+                    const auto [cgst, sgst] = intraHeads(g, repaired, repairs.differencePaise);
+                    g.cgst = cgst;
+                    g.sgst = sgst;
+                    g.igst = 0;
+                }
+                auto it = std::find_if(b2cs.begin(), b2cs.end(), [&](const B2csBucket &b) {
+                    return b.rateBps == g.rateBps && b.placeOfSupply == pos &&
+                           b.supplyType == supplyType;
+                });
+                if (it == b2cs.end())
+                    it = b2cs.insert(b2cs.end(), B2csBucket{g.rateBps, pos, supplyType, {}});
+                it->sums.taxable += g.taxable;
+                it->sums.cgst += g.cgst;
+                it->sums.sgst += g.sgst;
+                it->sums.igst += g.igst;
+                it->sums.cess += g.cess;
+            }
         }
+        if (repaired)
+            ++repairs.bills;
 
         std::map<HsnKey, HsnSums> &hsn = registered && splitHsn ? hsnB2b : hsnB2c;
         for (const Gstr1Line &l : invoice.lines) {
@@ -427,8 +498,12 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
             if (!service)
                 sums.quantityMilli += isNote ? -l.baseQuantityMilli : l.baseQuantityMilli;
             sums.sums.taxable += l.taxablePaise;
-            sums.sums.cgst += l.cgstPaise;
-            sums.sums.sgst += l.sgstPaise;
+            // An old bill's unequal heads are written equal here too, as in its items.
+            const std::int64_t half = l.cgstPaise == l.sgstPaise
+                                          ? l.cgstPaise
+                                          : halfRateTaxPaise(l.taxablePaise, l.taxRateBps);
+            sums.sums.cgst += l.cgstPaise == l.sgstPaise ? l.cgstPaise : half;
+            sums.sums.sgst += l.cgstPaise == l.sgstPaise ? l.sgstPaise : half;
             sums.sums.igst += l.igstPaise;
             sums.sums.cess += l.cessPaise;
         }
@@ -497,7 +572,27 @@ nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &docu
     }
     if (!details.empty())
         file["doc_issue"] = Json{{"doc_det", std::move(details)}};
+    if (equalHeads)
+        *equalHeads = repairs;
     return file;
+}
+
+QString gstr1EqualHeadsNote(const Gstr1EqualHeads &equalHeads)
+{
+    if (equalHeads.bills == 0)
+        return {};
+    const std::int64_t diff = equalHeads.differencePaise;
+    const QString bills = equalHeads.bills == 1 ? QStringLiteral("1 bill")
+                                                : QStringLiteral("%1 bills").arg(equalHeads.bills);
+    const QString amount = formatMoney(std::abs(diff));
+    const QString against = diff == 0
+                                ? QStringLiteral("the same tax as the books")
+                                : amount + (diff > 0 ? QStringLiteral(" more tax than the books")
+                                                     : QStringLiteral(" less tax than the books"));
+    return bills +
+           QStringLiteral(" saved with unequal CGST and SGST written with equal heads "
+                          "(") +
+           against + QLatin1Char(')');
 }
 
 QByteArray gstr1FileBytes(const nlohmann::ordered_json &file)
@@ -541,14 +636,20 @@ QFuture<std::optional<ReportFile>> exportGstr1Json(AppDatabase &, const ReportTa
     const QString name =
         QStringLiteral("GSTR1_") + gstin + QLatin1Char('_') + period + QStringLiteral(".json");
     auto snapshot = std::any_cast<std::shared_ptr<const Gstr1Snapshot>>(table.exportData);
-    return runPdfBuild([snapshot, period, gstin] {
+    // Written by the build before its future completes, read once it has.
+    auto note = std::make_shared<QString>();
+    return runPdfBuild([snapshot, period, gstin, note] {
+               Gstr1EqualHeads equalHeads;
                const Json file =
                    buildGstr1Json(snapshot->documentRows, period, gstin, snapshot->invoices,
-                                  snapshot->companyStateCode.value_or(QString()));
+                                  snapshot->companyStateCode.value_or(QString()), &equalHeads);
+               *note = gstr1EqualHeadsNote(equalHeads);
                return gstr1FileBytes(file);
            })
-        .then([name](QByteArray bytes) {
-            return std::optional<ReportFile>(ReportFile{name, bytes, {}});
+        .then([name, note](QByteArray bytes) {
+            ReportFile file{name, std::move(bytes), {}};
+            file.note = *note;
+            return std::optional<ReportFile>(std::move(file));
         });
 }
 

@@ -27,6 +27,15 @@ bool isValidStateCode(const QString &code);
 // The portal's unit code for one of the program's unit words; "OTH" for an unknown word.
 QString portalUnitCode(const QString &unit);
 
+// Bills stored before CGST and SGST were each worked out on their own, whose items the file
+// writes with equal heads (half the rate on the item's taxable value each), and what that
+// moves against the books (the file's CGST + SGST less the stored figures).
+struct Gstr1EqualHeads
+{
+    std::int64_t bills = 0;
+    std::int64_t differencePaise = 0;
+};
+
 // The GSTR-1 return file in the portal's layout. Fails with a message for the user when the
 // data cannot be filed (a GSTIN or state code the portal refuses, a bill number over 16
 // characters or with characters other than letters, digits, "/" and "-", a line without an
@@ -34,7 +43,10 @@ QString portalUnitCode(const QString &unit);
 nlohmann::ordered_json buildGstr1Json(const std::vector<DocumentSeriesRow> &documents,
                                       const QString &returnPeriod, const QString &companyGstin,
                                       const std::vector<Gstr1Invoice> &invoices,
-                                      const QString &companyStateCode);
+                                      const QString &companyStateCode,
+                                      Gstr1EqualHeads *equalHeads = nullptr);
+// What the saved message adds about such bills; empty when there were none.
+QString gstr1EqualHeadsNote(const Gstr1EqualHeads &equalHeads);
 
 // The file's compact bytes; fails with a message for the user when they pass the 5 MB the
 // portal takes in one upload.

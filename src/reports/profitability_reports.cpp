@@ -1,6 +1,7 @@
 #include "reports/profitability_reports.h"
 
 #include "database/sql_cursor.h"
+#include "reports/gst_queries.h"
 #include "reports/report_builder.h"
 
 #include <algorithm>
@@ -49,12 +50,26 @@ const QString &costPriceSql()
 std::int64_t sumByKind(Connection &c, const char *kind, std::int64_t from, std::int64_t to,
                        bool netOfClaimedTax)
 {
-    return intOf(c.queryValue(
-        QStringLiteral("SELECT IFNULL(SUM(amount_paise - CASE WHEN ?4 AND itc_claimed = 1 "
-                       "THEN IFNULL(gst_paise, 0) ELSE 0 END), 0) FROM expenses "
-                       "WHERE deleted_at IS NULL AND kind = ?1 "
-                       "AND expense_date >= ?2 AND expense_date < ?3"),
-        {QString::fromLatin1(kind), from, to, netOfClaimedTax}));
+    // Only the tax a vendor's GSTIN lets the shop claim leaves the cost.
+    if (!netOfClaimedTax) {
+        return intOf(
+            c.queryValue(QStringLiteral("SELECT IFNULL(SUM(amount_paise), 0) FROM expenses "
+                                        "WHERE deleted_at IS NULL AND kind = ? "
+                                        "AND expense_date >= ? AND expense_date < ?"),
+                         {QString::fromLatin1(kind), from, to}));
+    }
+    const QString state = companyStateCodeOf(c);
+    std::int64_t sum = 0;
+    forEachRow(c,
+               QStringLiteral("SELECT amount_paise, itc_claimed, IFNULL(gst_rate_bps, 0), "
+                              "vendor_gstin FROM expenses WHERE deleted_at IS NULL AND kind = ? "
+                              "AND expense_date >= ? AND expense_date < ?"),
+               {QString::fromLatin1(kind), from, to}, [&](const SqlCursor &r) {
+                   sum += claimableExpenseTax(r.intAt(0), r.intAt(1) != 0, r.intAt(2),
+                                              r.optTextAt(3), state)
+                              .taxablePaise;
+               });
+    return sum;
 }
 
 // The taxable value of the additional charges (freight, packing) billed on sales, net of

@@ -136,6 +136,8 @@ struct ReportFile
     // Set instead of the bytes for a file too large to hold in memory (a year's Tally file):
     // writes the file to the device on the database worker, reading as it goes.
     std::function<void(Connection &, QIODevice &)> stream;
+    // Said after "Saved …": what the file holds that the user should know of.
+    QString note = {};
 };
 
 // An export of one report beyond CSV, XLSX and PDF (the GST files). The action gets the

@@ -393,8 +393,12 @@ QCoro::Task<> ReportsScreenState::runExtraExport(std::size_t index)
     if (!self)
         co_return;
     setExporting(false);
-    if (result.message)
-        emit exportFinished(*result.message);
+    if (result.message) {
+        const bool saved = result.message->startsWith(QStringLiteral("Saved "));
+        emit exportFinished(saved && !file->note.isEmpty()
+                                ? *result.message + QStringLiteral(" · ") + file->note
+                                : *result.message);
+    }
 }
 
 } // namespace tarsin

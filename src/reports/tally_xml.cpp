@@ -5,8 +5,10 @@
 #include "database/sql_cursor.h"
 #include "reports/gst_queries.h"
 #include "reports/gst_reports.h"
+#include "reports/gstr1_json.h"
 #include "shared/ist_date.h"
 #include "shared/user_facing_error.h"
+#include "shared/validators.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -156,30 +158,43 @@ bool looksLikeTaxLedger(const QString &name)
     return false;
 }
 
-// Ledger names as Tally compares them (without regard to case), each given out once.
+// Names as Tally compares them (without regard to case or surrounding blanks), each given
+// out once. A name that looks like one of the program's own tax ledgers is first put after its
+// kind, so nothing named by the user can pass for one; a taken name then takes the
+// alternative (the GSTIN), else a running "(2)", "(3)" resumed where the last search of that
+// name stopped, so every claim ends within as many steps as names were given out.
 class LedgerNames final
 {
 public:
+    explicit LedgerNames(bool guardsTaxLedgers = true)
+        : m_guardsTaxLedgers(guardsTaxLedgers)
+    {
+    }
+
     void reserve(const QString &name) { m_taken.insert(name.toCaseFolded()); }
 
-    // The wanted name when free, else the alternative (the name with the GSTIN), else the
-    // name with a running "(2)", "(3)".
-    QString claim(const QString &wanted, const QString &alternative = {})
+    QString claim(const QString &wanted, const QString &alternative = {},
+                  const QString &kind = QStringLiteral("Ledger"))
     {
         QString name = ledgerText(wanted);
         if (name.isEmpty())
             name = QStringLiteral("Unnamed");
+        if (m_guardsTaxLedgers && looksLikeTaxLedger(name))
+            name = kind + QStringLiteral(" - ") + name;
         QString folded = name.toCaseFolded();
-        if (m_taken.contains(folded) || looksLikeTaxLedger(name)) {
-            const QString other = alternative.isEmpty() ? QString()
-                                                        : name + QStringLiteral(" (") +
-                                                              alternative + QLatin1Char(')');
-            if (!other.isEmpty() && isFree(other)) {
+        if (m_taken.contains(folded)) {
+            const QString other =
+                alternative.isEmpty()
+                    ? QString()
+                    : name + QStringLiteral(" (") + ledgerText(alternative) + QLatin1Char(')');
+            if (!other.isEmpty() && !m_taken.contains(other.toCaseFolded())) {
                 name = other;
             } else {
-                for (int n = 2;; ++n) {
+                int &next = m_nextNumber[folded];
+                for (int n = std::max(next, 2);; ++n) {
                     const QString numbered = name + QStringLiteral(" (%1)").arg(n);
-                    if (isFree(numbered)) {
+                    if (!m_taken.contains(numbered.toCaseFolded())) {
+                        next = n + 1;
                         name = numbered;
                         break;
                     }
@@ -192,12 +207,35 @@ public:
     }
 
 private:
-    bool isFree(const QString &name) const
+    bool m_guardsTaxLedgers = true;
+    QSet<QString> m_taken;
+    QHash<QString, int> m_nextNumber;
+};
+
+// Voucher numbers as they stand, each given out once: a number met again takes "-2", "-3".
+class VoucherNumbers final
+{
+public:
+    QString claim(const QString &number)
     {
-        return !m_taken.contains(name.toCaseFolded()) && !looksLikeTaxLedger(name);
+        if (!m_taken.contains(number)) {
+            m_taken.insert(number);
+            return number;
+        }
+        int &next = m_nextNumber[number];
+        for (int n = std::max(next, 2);; ++n) {
+            QString numbered = number + QStringLiteral("-%1").arg(n);
+            if (!m_taken.contains(numbered)) {
+                next = n + 1;
+                m_taken.insert(numbered);
+                return numbered;
+            }
+        }
     }
 
+private:
     QSet<QString> m_taken;
+    QHash<QString, int> m_nextNumber;
 };
 
 void writeAll(QIODevice &device, const char *data, std::size_t size)
@@ -422,7 +460,8 @@ private:
                        const QString folded = ledgerText(r.textAt(1)).toCaseFolded();
                        auto known = categoryLedgers.find(folded);
                        if (known == categoryLedgers.end())
-                           known = categoryLedgers.insert(folded, m_names.claim(r.textAt(1)));
+                           known = categoryLedgers.insert(
+                               folded, m_names.claim(r.textAt(1), {}, QStringLiteral("Expense")));
                        m_categories.emplace(r.intAt(0), *known);
                    });
         std::vector<PartyMaster *> live;
@@ -431,10 +470,12 @@ private:
                                   "FROM parties ORDER BY id"),
                    {}, [this](const SqlCursor &r) {
                        const QString gstin = r.textAt(3);
-                       m_parties.emplace(r.intAt(0),
-                                         PartyMaster{m_names.claim(r.textAt(1), gstin),
-                                                     r.textAt(2) != QLatin1StringView("vendor"),
-                                                     gstin, r.intAt(4) != 0});
+                       const QString type = r.textAt(2);
+                       m_parties.emplace(
+                           r.intAt(0),
+                           PartyMaster{m_names.claim(r.textAt(1), gstin, partyKind(type)),
+                                       type != QLatin1StringView("vendor"), gstin,
+                                       r.intAt(4) != 0});
                    });
         for (auto &[id, party] : m_parties) {
             if (party.isLive)
@@ -450,12 +491,13 @@ private:
                    QStringLiteral("SELECT name, unit, IFNULL(hsn_code, '') FROM items "
                                   "WHERE deleted_at IS NULL ORDER BY name"),
                    {}, [this](const SqlCursor &r) {
-                       QString unit = r.textAt(1);
-                       if (unit.isEmpty())
-                           unit = QStringLiteral("pcs");
+                       const QString unit = tallyUnitName(r.textAt(1));
                        if (m_unitSet.insert(unit.toCaseFolded()).second)
                            m_units.push_back(unit);
-                       m_items.push_back({r.textAt(0), unit, r.textAt(2)});
+                       // An HSN the portal would refuse is no HSN to Tally either.
+                       const QString hsn = r.textAt(2).trimmed();
+                       m_items.push_back({m_stockNames.claim(r.textAt(0)), unit,
+                                          isValidHsnCode(hsn) ? hsn : QString()});
                    });
     }
 
@@ -497,6 +539,15 @@ private:
         return index;
     }
 
+    static QString partyKind(const QString &type)
+    {
+        if (type == QLatin1StringView("vendor"))
+            return QStringLiteral("Supplier");
+        if (type == QLatin1StringView("customer"))
+            return QStringLiteral("Customer");
+        return QStringLiteral("Party");
+    }
+
     std::size_t partyLedger(const Gstr1Invoice &invoice, bool customer)
     {
         if (!invoice.partyId)
@@ -505,8 +556,11 @@ private:
         if (it == m_parties.end()) {
             const QString gstin = invoice.partyGstin.value_or(QString());
             it = m_parties
-                     .emplace(*invoice.partyId, PartyMaster{m_names.claim(invoice.partyName, gstin),
-                                                            customer, gstin, false})
+                     .emplace(*invoice.partyId,
+                              PartyMaster{m_names.claim(invoice.partyName, gstin,
+                                                        customer ? QStringLiteral("Customer")
+                                                                 : QStringLiteral("Supplier")),
+                                          customer, gstin, false})
                      .first;
         }
         PartyMaster &party = it->second;
@@ -596,29 +650,35 @@ private:
                   : fixedLedger(m_purchaseLedger, kPurchase, "Purchase Accounts");
         // Sales figures are credits and purchase figures debits; returns carry their own sign.
         const std::int64_t side = sales ? 1 : -1;
+        // Input tax of a supplier without a GSTIN cannot be claimed: it stays in the cost.
+        const bool claimsTax = sales || isValidGstin(invoice.partyGstin.value_or(QString()));
         std::vector<Entry> &entries = m_entries;
         entries.clear();
         entry(entries, party, -side * invoice.totalPaise);
-        entry(entries, accounts, side * taxable);
-        for (const RateTaxes &t : byRate) {
-            if (t.cgst != 0)
-                entry(entries, taxLedger(sales, TaxHead::cgst, t.rateBps), side * t.cgst);
-            if (t.sgst != 0)
-                entry(entries, taxLedger(sales, TaxHead::sgst, t.rateBps), side * t.sgst);
-            if (t.igst != 0)
-                entry(entries, taxLedger(sales, TaxHead::igst, t.rateBps), side * t.igst);
-        }
-        for (const RateCess &c : cessByRate) {
-            if (c.cess != 0)
-                entry(entries, taxLedger(sales, TaxHead::cess, c.rateBps), side * c.cess);
+        if (claimsTax) {
+            entry(entries, accounts, side * taxable);
+            for (const RateTaxes &t : byRate) {
+                if (t.cgst != 0)
+                    entry(entries, taxLedger(sales, TaxHead::cgst, t.rateBps), side * t.cgst);
+                if (t.sgst != 0)
+                    entry(entries, taxLedger(sales, TaxHead::sgst, t.rateBps), side * t.sgst);
+                if (t.igst != 0)
+                    entry(entries, taxLedger(sales, TaxHead::igst, t.rateBps), side * t.igst);
+            }
+            for (const RateCess &c : cessByRate) {
+                if (c.cess != 0)
+                    entry(entries, taxLedger(sales, TaxHead::cess, c.rateBps), side * c.cess);
+            }
+        } else {
+            entry(entries, accounts, side * parts);
         }
         const std::int64_t roundOff = invoice.totalPaise - parts;
         if (roundOff != 0)
             entry(entries, fixedLedger(m_roundOffLedger, kRoundOff, "Indirect Expenses"),
                   side * roundOff);
         if (!entries.empty())
-            writeVoucher(xml, dateText(invoice.invoiceDate), invoice.invoiceNumber, type, party,
-                         entries);
+            writeVoucher(xml, dateText(invoice.invoiceDate), m_numbers.claim(invoice.invoiceNumber),
+                         type, party, entries);
     }
 
     void writeVouchers(XmlOut &xml)
@@ -629,47 +689,51 @@ private:
                        {QStringLiteral("purchase"), QStringLiteral("purchase_return")},
                        [&](Gstr1Invoice &invoice) { bill(xml, invoice, false); });
         std::unordered_map<std::int64_t, std::size_t> categoryIndex;
-        forEachRow(m_c,
-                   QStringLiteral("SELECT expense_date, category_id, amount_paise, itc_claimed, "
-                                  "IFNULL(gst_paise, 0), IFNULL(gst_rate_bps, 0), payment_method "
-                                  "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
-                                  "AND expense_date >= ? AND expense_date < ? "
-                                  "ORDER BY expense_date, id"),
-                   {m_from, m_to}, [&](const SqlCursor &r) {
-                       const std::int64_t date = r.intAt(0);
-                       const std::int64_t categoryId = r.intAt(1);
-                       auto known = categoryIndex.find(categoryId);
-                       if (known == categoryIndex.end()) {
-                           const auto category = m_categories.find(categoryId);
-                           const QString &name =
-                               category == m_categories.end() ? kUncategorised : category->second;
-                           known = categoryIndex
-                                       .emplace(categoryId,
-                                                ledger(name, QStringLiteral("Indirect Expenses")))
-                                       .first;
-                       }
-                       const std::size_t expenseLedger = known->second;
-                       const std::int64_t amount = r.intAt(2);
-                       const std::int64_t gst = r.intAt(3) != 0 ? r.intAt(4) : 0;
-                       const std::int64_t rateBps = r.intAt(5);
-                       std::vector<Entry> entries;
-                       entry(entries, expenseLedger, -(amount - gst));
-                       if (gst != 0) {
-                           // An expense keeps only its whole input tax; the odd paisa, if any, is
-                           // SGST.
-                           const std::int64_t half = gst / 2;
-                           entry(entries, taxLedger(false, TaxHead::cgst, rateBps), -half);
-                           entry(entries, taxLedger(false, TaxHead::sgst, rateBps), -(gst - half));
-                       }
-                       const QString paidFrom = tallyPaymentLedger(r.textAt(6));
-                       entry(entries,
-                             ledger(paidFrom, paidFrom == kCash ? QStringLiteral("Cash-in-Hand")
-                                                                : QStringLiteral("Bank Accounts")),
-                             amount);
-                       const std::string &day = dateText(date);
-                       const QString number = QStringLiteral("EXP") + QString::fromLatin1(day);
-                       writeVoucher(xml, day, number, "Payment", kNoLedger, entries);
-                   });
+        const QString companyState = companyStateCodeOf(m_c);
+        forEachRow(
+            m_c,
+            QStringLiteral("SELECT expense_date, category_id, amount_paise, itc_claimed, "
+                           "IFNULL(gst_rate_bps, 0), payment_method, vendor_gstin "
+                           "FROM expenses WHERE deleted_at IS NULL AND kind = 'expense' "
+                           "AND expense_date >= ? AND expense_date < ? "
+                           "ORDER BY expense_date, id"),
+            {m_from, m_to}, [&](const SqlCursor &r) {
+                const std::int64_t date = r.intAt(0);
+                const std::int64_t categoryId = r.intAt(1);
+                auto known = categoryIndex.find(categoryId);
+                if (known == categoryIndex.end()) {
+                    const auto category = m_categories.find(categoryId);
+                    const QString &name =
+                        category == m_categories.end() ? kUncategorised : category->second;
+                    known =
+                        categoryIndex
+                            .emplace(categoryId, ledger(name, QStringLiteral("Indirect Expenses")))
+                            .first;
+                }
+                const std::size_t expenseLedger = known->second;
+                const std::int64_t amount = r.intAt(2);
+                const std::int64_t rateBps = r.intAt(4);
+                // Split as a bill line is; without the vendor's GSTIN it is all cost.
+                const GstHeadSplit heads = claimableExpenseTax(amount, r.intAt(3) != 0, rateBps,
+                                                               r.optTextAt(6), companyState);
+                std::vector<Entry> entries;
+                entry(entries, expenseLedger, -heads.taxablePaise);
+                for (const auto &[head, paise] : {std::pair{TaxHead::cgst, heads.cgstPaise},
+                                                  std::pair{TaxHead::sgst, heads.sgstPaise},
+                                                  std::pair{TaxHead::igst, heads.igstPaise}}) {
+                    if (paise != 0)
+                        entry(entries, taxLedger(false, head, rateBps), -paise);
+                }
+                const QString paidFrom = tallyPaymentLedger(r.textAt(5));
+                entry(entries,
+                      ledger(paidFrom, paidFrom == kCash ? QStringLiteral("Cash-in-Hand")
+                                                         : QStringLiteral("Bank Accounts")),
+                      amount);
+                const std::string &day = dateText(date);
+                const QString number =
+                    m_numbers.claim(QStringLiteral("EXP") + QString::fromLatin1(day));
+                writeVoucher(xml, day, number, "Payment", kNoLedger, entries);
+            });
     }
 
     void writeMasters(XmlOut &xml)
@@ -726,6 +790,8 @@ private:
     std::int64_t m_to;
     std::size_t m_vouchersInMemory;
     LedgerNames m_names;
+    LedgerNames m_stockNames{false};
+    VoucherNumbers m_numbers;
     std::unordered_map<std::int64_t, QString> m_categories;
     std::map<std::int64_t, PartyMaster> m_parties;
     std::vector<Ledger> m_ledgers;
@@ -748,6 +814,15 @@ private:
 };
 
 } // namespace
+
+QString tallyUnitName(const QString &unit)
+{
+    const QString word = unit.trimmed();
+    if (word.isEmpty())
+        return QStringLiteral("PCS");
+    const QString code = portalUnitCode(word);
+    return code == QLatin1StringView("OTH") ? word : code;
+}
 
 QString formatTallyDate(std::int64_t utcMillis)
 {

@@ -30,6 +30,9 @@ void writeTallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis
 // The same file held in memory, for small periods and tests.
 QByteArray tallyXml(Connection &c, std::int64_t fromMillis, std::int64_t toMillis);
 
+// The unit as Tally is told it: the portal's code of a unit word that has one ("kg" is KGS,
+// "carat" CTS), else the word; PCS for none.
+QString tallyUnitName(const QString &unit);
 // YYYYMMDD of the IST date.
 QString formatTallyDate(std::int64_t utcMillis);
 // "Cash" for cash (and any unknown method), "Bank" for bank, cheque, card and upi.

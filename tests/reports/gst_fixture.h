@@ -22,7 +22,8 @@
 //   INV2025-26/0007 13 Jun  Asha Traders        1 pc soap 18%          1002.00 + 90.18 + 90.18,
 //                                               rounded off by −0.36 to 1182.00
 //   PB-1             8 Jun  Zed Supplies        50 pcs soap 18%        2000.00 + 180.00 + 180.00
-//   an expense       9 Jun  Rent, by UPI        1180.00 with 180.00 input tax at 18%
+//   an expense       9 Jun  Rent, by UPI        1180.00 with 180.00 input tax at 18%, of a
+//                                               vendor of Karnataka (29…)
 namespace tarsin::test::reports {
 
 inline ReportFilters june2025()
@@ -196,7 +197,8 @@ struct GstShop
             e.gst = 18000;
             e.method = QStringLiteral("upi");
         });
-        c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800 WHERE id = ?"),
+        c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800, "
+                                 "vendor_gstin = '29DDDPD3456E1Z4' WHERE id = ?"),
                   {expense});
     }
 

@@ -218,17 +218,34 @@ TEST(GstReports, Gstr3bAndTaxRateNetCreditNotes)
         // An exempt line and a line with cess, beside the fixture's.
         const std::int64_t id =
             GstShop::bill(c, "sales", "INV2025-26/0008", 14, shop.asha, 63600, "29");
-        addGstLine(
-            c, id,
-            {shop.rice, QStringLiteral("1006"), QStringLiteral("kg"), 1000, 0, 50000, 0, 0, 0});
+        // An exempt line that still bears cess: the line stays nil-rated, its cess is outward.
+        addGstLine(c, id,
+                   {shop.rice, QStringLiteral("1006"), QStringLiteral("kg"), 1000, 0, 50000, 0, 0,
+                    0, 300});
         addGstLine(c, id,
                    {std::nullopt, QStringLiteral("2402"), QStringLiteral("pcs"), 1000, 2800, 10000,
                     1400, 1400, 0, 1200});
+        // A supplier without a GSTIN and an expense without the vendor's claim nothing.
+        const std::int64_t local =
+            addGstParty(c, QStringLiteral("Local Mandi"), QString(), QStringLiteral("vendor"));
+        const std::int64_t bill = GstShop::bill(c, "purchase", "LM-1", 15, local, 118000, "29");
+        addGstLine(c, bill,
+                   {shop.soap, QStringLiteral("3401"), QStringLiteral("pcs"), 1000, 1800, 100000,
+                    9000, 9000});
+        addExpense(c, [](ExpenseSpec &e) {
+            e.date = day(2025, 6, 16);
+            e.amount = 11800;
+            e.itcClaimed = true;
+            e.gst = 1800;
+        });
+        c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800 WHERE vendor_gstin "
+                                 "IS NULL"));
     });
+    // The CGST and SGST credit left after their own heads pays part of the IGST.
     EXPECT_EQ(cellsOf(runReport(shop.t, gstReport("gstr3b"), june2025())),
               (QList<QStringList>{
                   {"3.1(a) Outward taxable supplies", "125202.00", "21743.00", "239.18", "239.18",
-                   "12.00", "22233.36"},
+                   "15.00", "22236.36"},
                   {"3.1(c) Nil-rated and exempt supplies", "500.00", "0.00", "0.00", "0.00", "0.00",
                    "0.00"},
                   {"4(A)(5) Input tax credit: purchases", "2000.00", "0.00", "180.00", "180.00",
@@ -237,7 +254,8 @@ TEST(GstReports, Gstr3bAndTaxRateNetCreditNotes)
                    "0.00", "180.00"},
                   {"4(C) Net input tax credit available", "3000.00", "0.00", "270.00", "270.00",
                    "0.00", "540.00"},
-                  {"Net tax payable", "", "21743.00", "-30.82", "-30.82", "12.00", "21693.36"}}));
+                  {"Input tax credit carried forward", "", "0.00", "0.00", "0.00", "0.00", "0.00"},
+                  {"Net tax payable", "", "21681.36", "0.00", "0.00", "15.00", "21696.36"}}));
     // The same figures worked out by plain SQL over the book.
     const Gstr3bTotals totals = shop.t.run([](Connection &c) {
         return readGstr3bTotals(c, june2025().range.fromMillis, june2025().range.toMillis);
@@ -269,14 +287,15 @@ TEST(GstReports, Gstr3bAndTaxRateNetCreditNotes)
     EXPECT_EQ(totals.purchaseCredit.cgstPaise + totals.expenseCredit.cgstPaise +
                   totals.purchaseCredit.sgstPaise + totals.expenseCredit.sgstPaise,
               plain("SELECT (SELECT TOTAL(l.cgst_paise + l.sgst_paise) FROM invoice_lines l, "
-                    "invoices i WHERE i.id = l.invoice_id AND i.deleted_at IS NULL "
+                    "invoices i, parties p WHERE i.id = l.invoice_id AND p.id = i.party_id "
+                    "AND length(p.gstin) = 15 AND i.deleted_at IS NULL "
                     "AND l.deleted_at IS NULL AND i.invoice_type LIKE 'purchase%' "
                     "AND i.invoice_date BETWEEN ?1 AND ?2 - 1) + (SELECT TOTAL(gst_paise) "
-                    "FROM expenses WHERE itc_claimed AND deleted_at IS NULL "
-                    "AND expense_date BETWEEN ?1 AND ?2 - 1)"));
+                    "FROM expenses WHERE itc_claimed AND vendor_gstin <> '' "
+                    "AND deleted_at IS NULL AND expense_date BETWEEN ?1 AND ?2 - 1)"));
     TestDatabase empty;
     const QList<QStringList> nothing = cellsOf(runReport(empty, gstReport("gstr3b"), june2025()));
-    ASSERT_EQ(nothing.size(), 6);
+    ASSERT_EQ(nothing.size(), 7);
     EXPECT_EQ(nothing.back(),
               (QStringList{"Net tax payable", "", "0.00", "0.00", "0.00", "0.00", "0.00"}));
 }
@@ -307,6 +326,7 @@ TEST(GstReports, Gstr2GroupsBillsBySupplierAndAddsExpenseCredit)
     TestDatabase t;
     const ReportFilters june = june2025();
     t.run([](Connection &c) {
+        addCompany(c, QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("29"), true);
         const std::int64_t zeta =
             addGstParty(c, QStringLiteral("zeta traders"), QString(), QStringLiteral("vendor"));
         const std::int64_t alpha =
@@ -327,37 +347,45 @@ TEST(GstReports, Gstr2GroupsBillsBySupplierAndAddsExpenseCredit)
             {{}, QStringLiteral("1"), QStringLiteral("pcs"), 1000, 1800, -100000, -9000, -9000});
         id = GstShop::bill(c, "purchase", "N-1", 5, {}, 5000, nullptr);
         addGstLine(c, id, {{}, QStringLiteral("1"), QStringLiteral("pcs"), 1000, 0, 5000});
-        addExpense(c, [](ExpenseSpec &e) {
-            e.date = day(2025, 6, 9);
-            e.amount = 118000;
-            e.itcClaimed = true;
-            e.gst = 18000;
-        });
-        c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800"));
+        // A vendor of Delhi: IGST. The second claims without a vendor GSTIN and gives nothing.
+        for (const char *gstin : {"07BBBPB5678C1Z2", ""}) {
+            const std::int64_t expense = addExpense(c, [](ExpenseSpec &e) {
+                e.date = day(2025, 6, 9);
+                e.amount = 118000;
+                e.itcClaimed = true;
+                e.gst = 18000;
+            });
+            c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800, vendor_gstin = "
+                                     "NULLIF(?, '') WHERE id = ?"),
+                      {QString::fromUtf8(gstin), expense});
+        }
     });
     const ReportTable table = runReport(t, gstReport("gstr2"), june);
     const QString d2 = QStringLiteral("02/06/2025"), d3 = QStringLiteral("03/06/2025"),
                   d4 = QStringLiteral("04/06/2025"), d5 = QStringLiteral("05/06/2025");
-    EXPECT_EQ(cellsOf(table),
-              (QList<QStringList>{
-                  {"B2B purchases", "", "", "", "", "", "", ""},
-                  {"Alpha Stores (29AAAPA1234B1Z6)", "", "", "", "", "", "", ""},
-                  {"A-1", d3, "1100.00", "99.00", "99.00", "0.00", "0.00", "1298.00"},
-                  {"Subtotal", "", "1100.00", "99.00", "99.00", "0.00", "0.00", "1298.00"},
-                  {"zeta traders (—)", "", "", "", "", "", "", ""},
-                  {"Z-1", d2, "1000.00", "90.00", "90.00", "0.00", "0.00", "1180.00"},
-                  {"ZD-1", d4, "-1000.00", "-90.00", "-90.00", "0.00", "0.00", "-1180.00"},
-                  {"Subtotal", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"},
-                  {"— (—)", "", "", "", "", "", "", ""},
-                  {"N-1", d5, "50.00", "0.00", "0.00", "0.00", "0.00", "50.00"},
-                  {"Subtotal", "", "50.00", "0.00", "0.00", "0.00", "0.00", "50.00"},
-                  {"Total (purchases)", "", "1150.00", "99.00", "99.00", "0.00", "0.00", "1348.00"},
-                  {"ITC rate-wise summary", "", "", "", "", "", "", ""},
-                  {"0%", "", "50.00", "0.00", "0.00", "0.00", "0.00", "0.00"},
-                  {"18%", "", "1100.00", "99.00", "99.00", "0.00", "0.00", "198.00"},
-                  {"Expenses (ITC)", "", "", "", "", "", "", ""},
-                  {"18%", "", "1000.00", "", "", "", "", "180.00"},
-                  {"Total ITC", "", "2150.00", "99.00", "99.00", "0.00", "0.00", "378.00"}}));
+    EXPECT_EQ(
+        cellsOf(table),
+        (QList<QStringList>{
+            {"B2B purchases", "", "", "", "", "", "", ""},
+            {"Alpha Stores (29AAAPA1234B1Z6)", "", "", "", "", "", "", ""},
+            {"A-1", d3, "1100.00", "99.00", "99.00", "0.00", "0.00", "1298.00"},
+            {"Subtotal", "", "1100.00", "99.00", "99.00", "0.00", "0.00", "1298.00"},
+            {"Total (purchases)", "", "1100.00", "99.00", "99.00", "0.00", "0.00", "1298.00"},
+            {"Purchases without a supplier GSTIN (no input tax credit)", "", "", "", "", "", "",
+             ""},
+            {"zeta traders (—)", "", "", "", "", "", "", ""},
+            {"Z-1", d2, "1000.00", "90.00", "90.00", "0.00", "0.00", "1180.00"},
+            {"ZD-1", d4, "-1000.00", "-90.00", "-90.00", "0.00", "0.00", "-1180.00"},
+            {"Subtotal", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"},
+            {"— (—)", "", "", "", "", "", "", ""},
+            {"N-1", d5, "50.00", "0.00", "0.00", "0.00", "0.00", "50.00"},
+            {"Subtotal", "", "50.00", "0.00", "0.00", "0.00", "0.00", "50.00"},
+            {"Total (no input tax credit)", "", "50.00", "0.00", "0.00", "0.00", "0.00", "50.00"},
+            {"ITC rate-wise summary", "", "", "", "", "", "", ""},
+            {"18%", "", "1100.00", "99.00", "99.00", "0.00", "0.00", "198.00"},
+            {"Expenses (ITC)", "", "", "", "", "", "", ""},
+            {"18%", "", "1000.00", "0.00", "0.00", "180.00", "", "180.00"},
+            {"Total ITC", "", "2100.00", "99.00", "99.00", "180.00", "0.00", "378.00"}}));
     TestDatabase empty;
     EXPECT_TRUE(runReport(empty, gstReport("gstr2"), june).isEmpty());
 }
@@ -366,17 +394,18 @@ TEST(GstReports, TaxReportSplitsOutputAndInput)
 {
     GstShop shop;
     const QList<QStringList> rows = cellsOf(runReport(shop.t, gstReport("tax-report"), june2025()));
-    EXPECT_EQ(rows, (QList<QStringList>{
-                        {"Output tax (Sales − credit notes)", "", "", "", "", ""},
-                        {"5%", "2500.00", "0.00", "0.00", "125.00", "125.00"},
-                        {"18%", "122602.00", "225.18", "225.18", "21618.00", "22068.36"},
-                        {"Total", "125102.00", "225.18", "225.18", "21743.00", "22193.36"},
-                        {"Input tax (Purchases − debit notes, + ITC expenses)", "", "", "", "", ""},
-                        {"Purchases (net of debit notes)", "", "", "", "", ""},
-                        {"18%", "2000.00", "180.00", "180.00", "0.00", "360.00"},
-                        {"Expenses (ITC claimed)", "", "", "", "", ""},
-                        {"18%", "1000.00", "", "", "", "180.00"},
-                        {"Total input tax", "3000.00", "180.00", "180.00", "0.00", "540.00"}}));
+    EXPECT_EQ(rows,
+              (QList<QStringList>{
+                  {"Output tax (Sales − credit notes)", "", "", "", "", ""},
+                  {"5%", "2500.00", "0.00", "0.00", "125.00", "125.00"},
+                  {"18%", "122602.00", "225.18", "225.18", "21618.00", "22068.36"},
+                  {"Total", "125102.00", "225.18", "225.18", "21743.00", "22193.36"},
+                  {"Input tax (Purchases − debit notes, + ITC expenses)", "", "", "", "", ""},
+                  {"Purchases of suppliers with a GSTIN (net of debit notes)", "", "", "", "", ""},
+                  {"18%", "2000.00", "180.00", "180.00", "0.00", "360.00"},
+                  {"Expenses (ITC claimed)", "", "", "", "", ""},
+                  {"18%", "1000.00", "", "", "", "180.00"},
+                  {"Total input tax", "3000.00", "180.00", "180.00", "0.00", "540.00"}}));
 }
 
 TEST(GstReports, DiscountReportGroupsWalkInsAndFreeTextLines)

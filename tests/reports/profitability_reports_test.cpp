@@ -137,7 +137,8 @@ TEST(SimplePnl, SplitsKnownAndUnknownCostSalesAndAddsExpensesAndIncome)
 }
 
 // A GST shop buys oil at ₹118 with 18 % GST in the price and sells two at ₹120 each before
-// GST, with ₹5 of freight on the bill; its rent of ₹11.80 carries ₹1.80 of claimed GST.
+// GST, with ₹5 of freight on the bill; its rent of ₹11.80 carries ₹1.80 of claimed GST from a
+// landlord with a GSTIN, its tea of ₹11.80 a claim of ₹1.80 with no vendor GSTIN (all cost).
 QList<QList<QStringList>> gstShopProfits(bool gstRegistered)
 {
     TestDatabase t;
@@ -152,13 +153,18 @@ QList<QList<QStringList>> gstShopProfits(bool gstRegistered)
         addLine(c, sale, oil, 2000, 24000);
         addGstCharge(c, sale, 1800, 500, 45, 45, 0);
         const std::int64_t rent = addExpenseCategory(c, QStringLiteral("Rent"));
-        addExpense(c, [&](ExpenseSpec &e) {
-            e.categoryId = rent;
-            e.date = day(2025, 3, 9);
-            e.amount = 1180;
-            e.itcClaimed = true;
-            e.gst = 180;
-        });
+        for (const char *gstin : {"29DDDPD3456E1Z4", ""}) {
+            const std::int64_t expense = addExpense(c, [&](ExpenseSpec &e) {
+                e.categoryId = rent;
+                e.date = day(2025, 3, 9);
+                e.amount = 1180;
+                e.itcClaimed = true;
+                e.gst = 180;
+            });
+            c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800, vendor_gstin = "
+                                     "NULLIF(?, '') WHERE id = ?"),
+                      {QString::fromUtf8(gstin), expense});
+        }
     });
     const std::vector<ReportDefinition> reports = profitabilityReportDefinitions();
     QList<QList<QStringList>> out;
@@ -177,9 +183,9 @@ TEST(Profit, AGstShopCostsWithoutTheInputTaxItClaimsAndCountsCharges)
                                           {"GROSS PROFIT", "45.00"},
                                           {"", ""},
                                           {"OTHER", ""},
-                                          {"Expenses", "-10.00"},
+                                          {"Expenses", "-21.80"},
                                           {"", ""},
-                                          {"NET PROFIT", "35.00"}}));
+                                          {"NET PROFIT", "23.20"}}));
     ASSERT_EQ(gst[1].size(), 2);
     EXPECT_EQ(gst[1][0].mid(4, 3), (QStringList{"245.00", "200.00", "45.00"}));
     ASSERT_EQ(gst[2].size(), 2);
@@ -188,7 +194,7 @@ TEST(Profit, AGstShopCostsWithoutTheInputTaxItClaimsAndCountsCharges)
     // A shop outside GST bears the tax: its costs stay as paid.
     const QList<QList<QStringList>> plain = gstShopProfits(false);
     EXPECT_EQ(plain[0].at(2), (QStringList{"COGS (known cost)", "-236.00"}));
-    EXPECT_EQ(plain[0].at(7), (QStringList{"Expenses", "-11.80"}));
+    EXPECT_EQ(plain[0].at(7), (QStringList{"Expenses", "-23.60"}));
     EXPECT_EQ(plain[1][0].mid(4, 3), (QStringList{"245.00", "236.00", "9.00"}));
 }
 

@@ -225,7 +225,7 @@ TEST(TallyXml, FiguresFollowTheBillsOfTheMonth)
     EXPECT_EQ(file.registration.at(QStringLiteral("Asha Traders")), QStringLiteral("Regular"));
     EXPECT_EQ(file.partyGstin.at(QStringLiteral("Asha Traders")),
               QStringLiteral("29AAAPA1234B1Z6"));
-    EXPECT_EQ(file.itemUnits.at(QStringLiteral("Repair")), QStringLiteral("pcs"));
+    EXPECT_EQ(file.itemUnits.at(QStringLiteral("Repair")), QStringLiteral("PCS"));
     EXPECT_EQ(file.itemHsn.at(QStringLiteral("Rice")), QStringLiteral("1006"));
 }
 
