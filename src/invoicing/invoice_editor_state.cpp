@@ -498,6 +498,15 @@ void InvoiceEditorState::focusPartyField()
     Q_EMIT focusRequested(EditorFocusTarget::Party, -1);
 }
 
+QString InvoiceEditorState::inputTaxNote() const
+{
+    if (!isPurchaseSide() || !gstApplies() || !m_totals.bill || m_totals.bill->taxTotalPaise == 0)
+        return {};
+    if (m_party && m_party->gstin && validateGstin(*m_party->gstin).valid)
+        return {};
+    return QStringLiteral("Input tax on a bill without the supplier's GSTIN cannot be claimed.");
+}
+
 std::optional<QString> InvoiceEditorState::editorPartyStateCode() const
 {
     if (m_walkIn || !m_party)

@@ -179,6 +179,9 @@ public:
     void setPricesIncludeGst(bool inclusive);
     bool isCashPaidSale() const;
     bool isPurchaseSide() const { return traits().purchaseSide; }
+    // Beside the totals of a purchase whose supplier has no valid GSTIN: the tax is worked
+    // out as the supplier's bill shows it, but the law gives no credit for it. Empty otherwise.
+    QString inputTaxNote() const;
     // Nothing chosen and nothing typed: Close needs no question.
     bool isUntouched() const;
 

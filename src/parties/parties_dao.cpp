@@ -3,12 +3,31 @@
 #include "database/change_set_writer.h"
 #include "database/like_pattern.h"
 #include "database/table_ops.h"
+#include "shared/gstin.h"
 
 namespace tarsin {
 
 namespace {
 
 constexpr int kSearchLimit = 8;
+
+// A registered party saved without a state is in the state its GSTIN names: the heads and the
+// place of supply of its bills are decided by it.
+PartiesCompanion withStateOfGstin(PartiesCompanion changes, bool isInsert)
+{
+    // An update that leaves the state alone keeps the stored one.
+    if (!changes.gstin.isPresent() || !changes.gstin.value() ||
+        (!isInsert && !changes.stateCode.isPresent()))
+        return changes;
+    const bool hasState = changes.stateCode.isPresent() && changes.stateCode.value() &&
+                          !changes.stateCode.value()->trimmed().isEmpty();
+    if (hasState)
+        return changes;
+    const GstinValidation gstin = validateGstin(*changes.gstin.value());
+    if (gstin.valid)
+        changes.stateCode = std::optional<QString>(gstin.gstin.left(2));
+    return changes;
+}
 
 } // namespace
 
@@ -25,12 +44,12 @@ std::optional<Party> PartiesDao::getPartyById(std::int64_t id)
 
 std::int64_t PartiesDao::insertParty(const PartiesCompanion &changes)
 {
-    return insert(connection(), changes);
+    return insert(connection(), withStateOfGstin(changes, true));
 }
 
 bool PartiesDao::updatePartyRow(std::int64_t id, const PartiesCompanion &changes)
 {
-    return updateLive(connection(), id, changes);
+    return updateLive(connection(), id, withStateOfGstin(changes, false));
 }
 
 bool PartiesDao::softDeleteParty(std::int64_t id)

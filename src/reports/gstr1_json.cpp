@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,12 @@ Json itemList(const Gstr1Invoice &invoice, bool interState, bool &repaired,
 {
     Json items = Json::array();
     int num = 0;
+    // A note's items are written as absolute amounts; against the books they are negative.
+    const std::int64_t before = difference;
+    const auto signedDifference = qScopeGuard([&] {
+        if (invoice.isReturn())
+            difference = before - (difference - before);
+    });
     for (const Entry &g : rateGroups(entriesOf(invoice))) {
         Json detail;
         detail["rt"] = rate(g.rateBps);

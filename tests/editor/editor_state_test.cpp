@@ -217,6 +217,45 @@ TEST(EditorParty, SupplyBadgeFollowsPartyStateAndGstRegistration)
     }
 }
 
+// The purchase editor prices the tax the supplier's bill shows, and says beside the totals
+// when that tax cannot be claimed.
+TEST(EditorTotals, APurchaseWithoutTheSuppliersGstinSaysItsTaxCannotBeClaimed)
+{
+    const QString note =
+        QStringLiteral("Input tax on a bill without the supplier's GSTIN cannot be claimed.");
+    struct Case
+    {
+        const char *name;
+        M mode;
+        std::optional<QString> gstin;
+        bool gstEnabled;
+        std::int64_t rateBps;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"supplier without GSTIN", M::Purchase, std::nullopt, true, 1800, true},
+        {"supplier with an invalid GSTIN", M::Purchase, QStringLiteral("27AAPFU0939F1Z0"), true,
+         1800, true},
+        {"supplier with a GSTIN", M::Purchase, QStringLiteral("27AAPFU0939F1ZV"), true, 1800,
+         false},
+        {"no tax on the bill", M::Purchase, std::nullopt, true, 0, false},
+        {"GST switched off", M::Purchase, std::nullopt, false, 1800, false},
+        {"a sale", M::Sale, std::nullopt, true, 1800, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceEditorState state(c.mode);
+        state.setCompanyProfile(profileOf(QStringLiteral("27"), c.gstEnabled));
+        state.selectParty(partyOf(1, QStringLiteral("Mandi"), QStringLiteral("27"), c.gstin));
+        typeLine(state, 0, QStringLiteral("Rice"), QStringLiteral("2"), QStringLiteral("100"));
+        state.setLineGstRate(0, c.rateBps);
+        EXPECT_EQ(state.inputTaxNote(), c.noted ? note : QString());
+        // The tax is still worked out as the supplier's bill has it.
+        ASSERT_TRUE(state.totals().bill.has_value());
+        EXPECT_EQ(state.totals().bill->taxTotalPaise != 0, c.gstEnabled && c.rateBps != 0);
+    }
+}
+
 TEST(EditorStock, LinesSellingMoreThanIsInStockWarnWithoutStoppingTheBill)
 {
     Item tv = itemOf(1, QStringLiteral("TV"), 3000000);

@@ -1,4 +1,5 @@
 #include "invoicing/gst_calculator.h"
+#include "shared/gst_heads.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/qt_printers.h"
 
@@ -286,6 +287,40 @@ TEST(GstPlaceOfSupply, FirstPresentCodeAgainstTheCompany)
         EXPECT_EQ(bill.isInterState(), c.interState);
         EXPECT_EQ(bill.computeGst().isInterState, c.interState);
     }
+}
+
+// Expenses and old bills' rewritten heads use the shared split: it must be the bill line's.
+TEST(GstHeads, TheSharedSplitIsTheBillLines)
+{
+    for (const bool interState : {false, true}) {
+        for (const int rate : {0, 25, 300, 500, 1200, 1800, 2800}) {
+            for (const std::int64_t amount : {1, 7, 100, 10000, 11800, 60250, 99999, 12345678}) {
+                SCOPED_TRACE(testing::Message() << interState << " " << rate << " " << amount);
+                GstCalculator bill;
+                bill.companyStateCode = QStringLiteral("29");
+                bill.placeOfSupplyStateCode =
+                    interState ? QStringLiteral("07") : QStringLiteral("29");
+                bill.lines = {inclusive(1000, amount, rate)};
+                const GstLineResult line = bill.computeGst().lines.at(0);
+                const GstHeadSplit split = splitGstInclusive(amount, rate, interState);
+                EXPECT_EQ(split.taxablePaise, line.taxablePaise);
+                EXPECT_EQ(split.cgstPaise, line.cgstPaise);
+                EXPECT_EQ(split.sgstPaise, line.sgstPaise);
+                EXPECT_EQ(split.igstPaise, line.igstPaise);
+                bill.lines = {exclusive(1000, amount, rate)};
+                const GstLineResult taxed = bill.computeGst().lines.at(0);
+                EXPECT_EQ(interState ? wholeRateTaxPaise(amount, rate)
+                                     : halfRateTaxPaise(amount, rate),
+                          interState ? taxed.igstPaise : taxed.cgstPaise);
+                // A return's figures mirror the sale's.
+                EXPECT_EQ(halfRateTaxPaise(-amount, rate), -halfRateTaxPaise(amount, rate));
+            }
+        }
+    }
+    EXPECT_TRUE(isInterStateGstin(QStringLiteral("07BBBPB5678C1Z2"), QStringLiteral("29")));
+    EXPECT_FALSE(isInterStateGstin(QStringLiteral("29BBBPB5678C1Z2"), QStringLiteral("29")));
+    EXPECT_FALSE(isInterStateGstin(std::nullopt, QStringLiteral("29")));
+    EXPECT_FALSE(isInterStateGstin(QStringLiteral("07BBBPB5678C1Z2"), QString()));
 }
 
 TEST(GstRefusals, NegativeInputsAndOverflowAbortTheComputation)

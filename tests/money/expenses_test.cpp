@@ -105,6 +105,46 @@ TEST(Expenses, WhatEachKindStores)
               0);
 }
 
+// Claimed tax is split as a bill line of an inclusive price: each head of an intra-state
+// expense rounded on its own, IGST for a vendor of another state.
+TEST(Expenses, ClaimedTaxIsStoredAsTheHeadsOfABillLine)
+{
+    TestDatabase t;
+    t.run([](Connection &c) {
+        CompanyProfileCompanion profile;
+        profile.name = QStringLiteral("Kaveri Stores");
+        profile.stateCode = QStringLiteral("29");
+        profile.gstEnabled = true;
+        insert(c, profile);
+    });
+    const std::int64_t rent = rentCategory(t);
+    ExpenseRepository expenses(t.db(), ExpenseRepository::expenseKind);
+    struct Case
+    {
+        const char *vendor;
+        std::int64_t gst; // Rs 100 at 18 %
+    };
+    for (const Case &c : {Case{"29ABCDE1234F1Z5", 2 * 763}, Case{"07BBBPB5678C1Z2", 1526}}) {
+        SCOPED_TRACE(c.vendor);
+        ExpenseInput in = entry(rent, day(2024, 6, 1), 10000);
+        in.itcClaimed = true;
+        in.gstRateBps = 1800;
+        in.vendorGstin = QString::fromUtf8(c.vendor);
+        const Expense saved = await(expenses.addExpense(in));
+        // Plain SQL: the amount divided back, then the heads.
+        const std::int64_t expected = t.run([&c](Connection &db) {
+            return books::count(
+                db, QString::fromUtf8(c.vendor).startsWith(QStringLiteral("29"))
+                        ? QStringLiteral("SELECT 2 * ((d * 1800 + 10000) / 20000) FROM "
+                                         "(SELECT (10000 * 10000 + 5900) / 11800 AS d)")
+                        : QStringLiteral("SELECT (d * 1800 + 5000) / 10000 FROM "
+                                         "(SELECT (10000 * 10000 + 5900) / 11800 AS d)"));
+        });
+        EXPECT_EQ(saved.gstPaise, expected);
+        EXPECT_EQ(saved.gstPaise, c.gst);
+    }
+}
+
 TEST(Expenses, AnEntryNeedsAnExistingCategoryOfItsKind)
 {
     TestDatabase t;

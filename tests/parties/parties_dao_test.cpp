@@ -3,6 +3,7 @@
 #include "money/books_fixture.h"
 #include "parties/parties_dao.h"
 #include "parties/party_repository.h"
+#include "shared/gstin.h"
 #include "shared/user_facing_error.h"
 #include "support/test_database.h"
 
@@ -111,6 +112,49 @@ TEST(PartyRepository, CreateAndUpdateWriteAllTwelveValues)
     EXPECT_EQ(updated.phone, std::nullopt);
     EXPECT_EQ(updated.uuid, created.uuid);
     EXPECT_EQ(updated.createdAt, created.createdAt);
+}
+
+// A registered party saved without a state is in the state its GSTIN names; a state chosen,
+// an invalid GSTIN, or an update that leaves the state alone keep what they have.
+TEST(PartyRepository, APartyWithoutAStateTakesTheStateOfItsGstin)
+{
+    TestDatabase t;
+    PartyRepository repository(t.db());
+    const QString gstin =
+        QStringLiteral("29AAAPA1234B1Z") + gstinCheckDigit(QStringLiteral("29AAAPA1234B1Z"));
+    struct Case
+    {
+        const char *name;
+        QString gstin;
+        std::optional<QString> state;
+        std::optional<QString> stored;
+    };
+    const Case cases[] = {
+        {"no state", gstin, std::nullopt, QStringLiteral("29")},
+        {"blank state", gstin, QStringLiteral(" "), QStringLiteral("29")},
+        {"chosen state", gstin, QStringLiteral("27"), QStringLiteral("27")},
+        {"invalid gstin", QStringLiteral("29AAAPA1234B1Z0"), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PartyInput in = input(QString::fromUtf8(c.name));
+        in.gstin = c.gstin;
+        in.stateCode = c.state;
+        const Party created = await(repository.createParty(in));
+        EXPECT_EQ(created.stateCode, c.stored);
+        const Party updated = await(repository.updateParty(created.id, in));
+        EXPECT_EQ(updated.stateCode, c.stored);
+    }
+    PartyImportRow row;
+    row.name = QStringLiteral("Imported");
+    row.gstin = gstin;
+    const int imported = await(repository.importParties({row}));
+    EXPECT_EQ(imported, 1);
+    EXPECT_EQ(t.run([](Connection &c) {
+        return c.queryOne(QStringLiteral("SELECT state_code FROM parties WHERE name = 'Imported'"))
+            ->text("state_code");
+    }),
+              QStringLiteral("29"));
 }
 
 TEST(PartyRepository, UpdatingADeletedPartyFailsAndChangesNothing)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "gst_fixture.h"
 
 namespace tarsin {
@@ -298,6 +300,82 @@ TEST(GstReports, Gstr3bAndTaxRateNetCreditNotes)
     ASSERT_EQ(nothing.size(), 7);
     EXPECT_EQ(nothing.back(),
               (QStringList{"Net tax payable", "", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+}
+
+// Heads as IGST, CGST, SGST, cess.
+TEST(GstReports, SetOffPaysEachHeadByTheOrderOfTheLaw)
+{
+    struct Case
+    {
+        const char *name;
+        std::array<std::int64_t, 4> liability, credit, cash, carried;
+    };
+    const Case cases[] = {
+        // A month's IGST credit beyond its IGST pays CGST and SGST before their own credit does.
+        {"igst credit to cgst and sgst",
+         {10'00, 20'00, 20'00, 0},
+         {24'60, 7'60, 7'60, 0},
+         {0, 0, 10'20, 0},
+         {0, 0, 0, 0}},
+        // Its own credit is used up first: the rest of IGST credit still goes to CGST.
+        {"igst used before own credit",
+         {0, 10'00, 10'00, 0},
+         {4'00, 10'00, 10'00, 0},
+         {0, 0, 0, 0},
+         {0, 4'00, 0, 0}},
+        {"cgst credit pays igst",
+         {5'00, 5'00, 5'00, 0},
+         {2'00, 10'00, 1'00, 0},
+         {0, 0, 4'00, 0},
+         {0, 2'00, 0, 0}},
+        {"sgst credit pays igst", {5'00, 0, 0, 0}, {0, 0, 3'00, 0}, {2'00, 0, 0, 0}, {0, 0, 0, 0}},
+        {"never cgst against sgst",
+         {0, 0, 10'00, 0},
+         {0, 10'00, 0, 0},
+         {0, 0, 10'00, 0},
+         {0, 10'00, 0, 0}},
+        {"credit beyond every head",
+         {1'00, 1'00, 1'00, 0},
+         {10'00, 2'00, 0, 0},
+         {0, 0, 0, 0},
+         {7'00, 2'00, 0, 0}},
+        {"cess only against cess",
+         {0, 5'00, 5'00, 2'00},
+         {0, 0, 0, 8'00},
+         {0, 5'00, 5'00, 0},
+         {0, 0, 0, 6'00}},
+        {"debit notes beyond bills are tax",
+         {0, 2'00, 2'00, 0},
+         {0, -3'00, -3'00, 0},
+         {0, 5'00, 5'00, 0},
+         {0, 0, 0, 0}},
+        {"credit notes beyond sales pay nothing",
+         {-4'00, -1'00, -1'00, 0},
+         {1'00, 1'00, 1'00, 0},
+         {0, 0, 0, 0},
+         {1'00, 1'00, 1'00, 0}},
+        {"nothing", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    const auto heads = [](const std::array<std::int64_t, 4> &h) {
+        return Gstr3bHeads{0, h[0], h[1], h[2], h[3]};
+    };
+    const auto array = [](const Gstr3bHeads &h) {
+        return std::array<std::int64_t, 4>{h.igstPaise, h.cgstPaise, h.sgstPaise, h.cessPaise};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Gstr3bSetOff setOff = gstr3bSetOff(heads(c.liability), heads(c.credit));
+        EXPECT_EQ(array(setOff.cash), c.cash);
+        EXPECT_EQ(array(setOff.carriedForward), c.carried);
+        // What is owed is either paid by credit or in cash, never more.
+        std::int64_t owed = 0, given = 0;
+        for (int i = 0; i < 4; ++i) {
+            owed +=
+                std::max<std::int64_t>(c.liability[i], 0) + std::max<std::int64_t>(-c.credit[i], 0);
+            given += std::max<std::int64_t>(c.credit[i], 0);
+        }
+        EXPECT_EQ(owed - (given - setOff.carriedForward.tax()), setOff.cash.tax());
+    }
 }
 
 TEST(GstReports, SalesSummaryCountsSalesAndLeavesCreditNotesOut)

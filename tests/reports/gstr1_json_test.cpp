@@ -333,6 +333,101 @@ TEST(Gstr1Json, LargeUnregisteredInterStateBillsFollowTheDatedLimit)
     }
 }
 
+// Every camt / samt pair of the file, wherever it stands.
+void collectHeads(const Json &node, std::vector<std::pair<double, double>> &heads)
+{
+    if (node.is_object() && node.contains("camt"))
+        heads.emplace_back(node["camt"].get<double>(), node["samt"].get<double>());
+    if (node.is_structured()) {
+        for (const Json &child : node)
+            collectHeads(child, heads);
+    }
+}
+
+// Bills saved before each head was rounded on its own keep their figures in the book, but the
+// file writes them with equal heads and the saved message says how many and by how much.
+TEST(Gstr1Json, BillsOfTheOldRuleAreWrittenWithEqualHeads)
+{
+    GstShop shop;
+    shop.t.run([&shop](Connection &c) {
+        // 602.50 at 5 %: the old rule stored 15.06 and 15.07.
+        for (const auto &[number, party] :
+             {std::pair{"INV2025-26/0201", std::optional<std::int64_t>(shop.asha)},
+              std::pair{"INV2025-26/0202", std::optional<std::int64_t>()}}) {
+            const std::int64_t id = GstShop::bill(c, "sales", number, 14, party, 63263, "29");
+            addGstLine(c, id,
+                       {shop.rice, QStringLiteral("1006"), QStringLiteral("kg"), 1000, 500, 60250,
+                        1506, 1507});
+        }
+    });
+    const ReportTable table = runReport(shop.t, gstr1Report(), june2025());
+    const std::optional<ReportFile> file = exportOf(shop.t, table, june2025());
+    ASSERT_TRUE(file.has_value());
+    std::vector<std::pair<double, double>> heads;
+    collectHeads(Json::parse(file->bytes.toStdString()), heads);
+    ASSERT_FALSE(heads.empty());
+    for (const auto &[camt, samt] : heads)
+        EXPECT_EQ(camt, samt);
+    // The bills and the paise by plain SQL: per bill and rate with unequal heads, twice half
+    // the rate on the taxable value less what the book holds.
+    const auto [bills, difference] = shop.t.run([](Connection &c) {
+        const SqlRow r = *c.queryOne(QStringLiteral(
+            "SELECT COUNT(DISTINCT invoice_id) AS bills, "
+            "SUM(2 * ((t * rate + 10000) / 20000) - (cg + sg)) AS diff FROM "
+            "(SELECT l.invoice_id, l.tax_rate_bps AS rate, SUM(l.taxable_paise) AS t, "
+            "SUM(l.cgst_paise) AS cg, SUM(l.sgst_paise) AS sg FROM invoice_lines l "
+            "JOIN invoices i ON i.id = l.invoice_id WHERE i.deleted_at IS NULL "
+            "AND i.invoice_type = 'sales' GROUP BY l.invoice_id, l.tax_rate_bps "
+            "HAVING cg <> sg)"));
+        return std::pair{*r.optInt("bills"), *r.optInt("diff")};
+    });
+    EXPECT_EQ(bills, 2);
+    EXPECT_EQ(difference, -2);
+    EXPECT_EQ(file->note, QStringLiteral("2 bills saved with unequal CGST and SGST written with "
+                                         "equal heads (₹0.02 less tax than the books)"));
+    // A month of the new rule has nothing to say.
+    GstShop plain;
+    const ReportTable june = runReport(plain.t, gstr1Report(), june2025());
+    EXPECT_TRUE(exportOf(plain.t, june, june2025())->note.isEmpty());
+}
+
+// A credit note against an invoice that went to b2cl amends it there, also for a part of it.
+TEST(Gstr1Json, APartialNoteOfALargeInvoiceGoesToCdnur)
+{
+    GstShop shop;
+    shop.t.run([&shop](Connection &c) {
+        const std::int64_t sale =
+            GstShop::bill(c, "sales", "INV2025-26/0301", 14, shop.ravi, 60000000, "27");
+        addGstLine(c, sale,
+                   {shop.soap, QStringLiteral("3401"), QStringLiteral("pcs"), 10000, 1800, 50847458,
+                    0, 0, 9152542});
+        const std::int64_t note =
+            GstShop::bill(c, "sales_return", "CN2025-26/0301", 20, shop.ravi, -1180000, "27");
+        addGstLine(c, note,
+                   {shop.soap, QStringLiteral("3401"), QStringLiteral("pcs"), 100, 1800, -1000000,
+                    0, 0, -180000});
+        c.execute(QStringLiteral("UPDATE invoices SET notes = 'Against invoice INV2025-26/0301' "
+                                 "WHERE id = ?"),
+                  {note});
+    });
+    const ReportTable table = runReport(shop.t, gstr1Report(), june2025());
+    const Json file = Json::parse(exportOf(shop.t, table, june2025())->bytes.toStdString());
+    ASSERT_TRUE(file.contains("cdnur"));
+    std::vector<std::string> notes;
+    for (const Json &n : file["cdnur"]) {
+        notes.push_back(n["nt_num"].get<std::string>());
+        EXPECT_EQ(n["typ"], "B2CL");
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"CN2025-26/0301"}));
+    EXPECT_EQ(file["cdnur"][0]["val"], 11800.0);
+    // Nothing of the note is netted into b2cs (the month's only inter-state b2cs row is Ravi's
+    // small sale of 500.00 at 5 %).
+    for (const Json &row : file["b2cs"]) {
+        if (row["sply_ty"] == "INTER")
+            EXPECT_EQ(row["rt"], 5.0);
+    }
+}
+
 TEST(Gstr1Json, HsnSectionAndUnitCodesByPeriod)
 {
     const std::vector<Gstr1Invoice> sale = largeSale(10'000'00, day(2025, 4, 5));

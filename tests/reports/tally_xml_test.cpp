@@ -274,6 +274,172 @@ TEST(TallyXml, EveryPartyAndCategoryHasALedgerOfItsOwn)
         EXPECT_TRUE(folded.insert(ledger.toCaseFolded()).second) << ledger.toStdString();
 }
 
+// Names that look like the program's own ledgers, and several of each, end in a file whose
+// every master is unique and whose tax ledgers are the program's alone.
+TEST(TallyXml, NamesLikeTheProgramsOwnLedgersGetNamesOfTheirOwn)
+{
+    GstShop shop;
+    const std::vector<QString> reserved{"Output CGST @9%",
+                                        "Output SGST @9%",
+                                        "Output IGST @18%",
+                                        "Output Cess @12%",
+                                        "Input CGST @9%",
+                                        "Input IGST @18% on freight",
+                                        "input sgst @9%",
+                                        "Input Cess @12%",
+                                        "Cash",
+                                        "Bank",
+                                        "Round Off",
+                                        "Sales A/c",
+                                        "Purchase A/c",
+                                        "Uncategorised"};
+    shop.t.run([&](Connection &c) {
+        int serial = 200;
+        for (const QString &name : reserved) {
+            // Twice each, customer and vendor, and as an expense category.
+            for (const char *type : {"customer", "vendor", "customer"}) {
+                const std::int64_t party = addGstParty(c, name, QString(), QString::fromUtf8(type));
+                const bool sale = QLatin1StringView(type) == QLatin1StringView("customer");
+                const std::int64_t id = GstShop::bill(
+                    c, sale ? "sales" : "purchase",
+                    QStringLiteral("INV2025-26/%1").arg(++serial).toUtf8().constData(), 20, party,
+                    11800, "29");
+                addGstLine(c, id,
+                           {shop.soap, QStringLiteral("3401"), QStringLiteral("pcs"), 1000, 1800,
+                            10000, 900, 900});
+            }
+            const std::int64_t category = addExpenseCategory(c, name);
+            addExpense(c, [&](ExpenseSpec &e) {
+                e.categoryId = category;
+                e.date = day(2025, 6, 21);
+                e.amount = 5000;
+            });
+        }
+    });
+    const ParsedFile file = exportJune(shop);
+    std::set<QString> folded;
+    for (const auto &[ledger, parent] : file.ledgerParents) {
+        EXPECT_TRUE(folded.insert(ledger.toCaseFolded()).second) << ledger.toStdString();
+        // Only the program's tax ledgers sit under Duties & Taxes, and only they look like one.
+        const bool looksLikeTax =
+            ledger.startsWith(QStringLiteral("Output "), Qt::CaseInsensitive) ||
+            ledger.startsWith(QStringLiteral("Input "), Qt::CaseInsensitive);
+        EXPECT_EQ(looksLikeTax, parent == QLatin1StringView("Duties & Taxes"))
+            << ledger.toStdString() << " under " << parent.toStdString();
+    }
+    EXPECT_EQ(voucherNumbered(file, "INV2025-26/201").entries.front().ledger,
+              QStringLiteral("Customer - Output CGST @9%"));
+    EXPECT_EQ(voucherNumbered(file, "INV2025-26/202").entries.front().ledger,
+              QStringLiteral("Supplier - Output CGST @9%"));
+    EXPECT_EQ(voucherNumbered(file, "INV2025-26/203").entries.front().ledger,
+              QStringLiteral("Customer - Output CGST @9% (2)"));
+    // The expense categories, then their duplicates among the parties, each apart.
+    EXPECT_EQ(file.ledgerParents.at(QStringLiteral("Expense - Input IGST @18% on freight")),
+              QStringLiteral("Indirect Expenses"));
+    EXPECT_EQ(file.ledgerParents.at(QStringLiteral("Cash")), QStringLiteral("Cash-in-Hand"));
+}
+
+// Every voucher has a number no other has; stock items are unique as Tally compares them and
+// carry only an HSN the portal takes; unit words go by their portal codes.
+TEST(TallyXml, NumbersStockNamesHsnAndUnits)
+{
+    GstShop shop;
+    shop.t.run([](Connection &c) {
+        const std::int64_t rent = addExpenseCategory(c, QStringLiteral("Tea"));
+        for (int i = 0; i < 2; ++i) {
+            addExpense(c, [&](ExpenseSpec &e) {
+                e.categoryId = rent;
+                e.date = day(2025, 6, 9);
+                e.amount = 2000;
+            });
+        }
+        addItem(c, QStringLiteral(" rice "), [](ItemSpec &s) {
+            s.unit = QStringLiteral("Carat");
+            s.hsn = QStringLiteral("10");
+        });
+        addItem(c, QStringLiteral("Boxes"), [](ItemSpec &s) { s.unit = QStringLiteral("ctn"); });
+        addItem(c, QStringLiteral("Thing"), [](ItemSpec &s) { s.unit = QStringLiteral("tola"); });
+    });
+    const ParsedFile file = exportJune(shop);
+    std::set<QString> numbers;
+    for (const ParsedVoucher &v : file.vouchers)
+        EXPECT_TRUE(numbers.insert(v.number).second) << v.number.toStdString();
+    EXPECT_EQ(numbers.count(QStringLiteral("EXP20250609")), 1u);
+    EXPECT_EQ(numbers.count(QStringLiteral("EXP20250609-2")), 1u);
+    EXPECT_EQ(numbers.count(QStringLiteral("EXP20250609-3")), 1u);
+    std::set<QString> items;
+    for (const auto &[item, unit] : file.itemUnits)
+        EXPECT_TRUE(items.insert(item.trimmed().toCaseFolded()).second) << item.toStdString();
+    // " rice " comes first by name and keeps the name; the fixture's Rice takes a number.
+    EXPECT_EQ(file.itemUnits.at(QStringLiteral("rice")), QStringLiteral("CTS"));
+    EXPECT_EQ(file.itemHsn.count(QStringLiteral("rice")), 0u);
+    EXPECT_EQ(file.itemUnits.at(QStringLiteral("Rice (2)")), QStringLiteral("KGS"));
+    EXPECT_EQ(file.itemHsn.at(QStringLiteral("Rice (2)")), QStringLiteral("1006"));
+    EXPECT_EQ(file.itemUnits.at(QStringLiteral("Boxes")), QStringLiteral("CTN"));
+    EXPECT_EQ(file.itemUnits.at(QStringLiteral("Thing")), QStringLiteral("tola"));
+    for (const char *unit : {"CTS", "CTN", "KGS", "PCS", "tola"})
+        EXPECT_TRUE(file.units.count(QString::fromUtf8(unit))) << unit;
+}
+
+// Input tax without the supplier's or vendor's GSTIN is part of the cost; a claimed expense is
+// split as a bill line is, IGST for a vendor of another state.
+TEST(TallyXml, InputTaxIsClaimedOnlyWithAGstinAndSplitLikeABill)
+{
+    GstShop shop;
+    shop.t.run([&shop](Connection &c) {
+        const std::int64_t local =
+            addGstParty(c, QStringLiteral("Local Mandi"), QString(), QStringLiteral("vendor"));
+        const std::int64_t id = GstShop::bill(c, "purchase", "LM-1", 15, local, 11800, "29");
+        addGstLine(c, id,
+                   {shop.soap, QStringLiteral("3401"), QStringLiteral("pcs"), 1000, 1800, 10000,
+                    900, 900});
+        const std::int64_t tea = addExpenseCategory(c, QStringLiteral("Tea"));
+        // Rs 100 at 18 %: intra, inter, and claimed without a vendor GSTIN.
+        for (const char *gstin : {"29DDDPD3456E1Z4", "07BBBPB5678C1Z2", ""}) {
+            const std::int64_t expense = addExpense(c, [&](ExpenseSpec &e) {
+                e.categoryId = tea;
+                e.date = day(2025, 6, 22);
+                e.amount = 10000;
+                e.itcClaimed = true;
+                e.gst = 1525;
+            });
+            c.execute(QStringLiteral("UPDATE expenses SET gst_rate_bps = 1800, vendor_gstin = "
+                                     "NULLIF(?, '') WHERE id = ?"),
+                      {QString::fromUtf8(gstin), expense});
+        }
+    });
+    const ParsedFile file = exportJune(shop);
+    using Entries = std::vector<std::pair<QString, std::int64_t>>;
+    EXPECT_EQ(entriesOf(voucherNumbered(file, "LM-1")),
+              (Entries{{"Local Mandi", 11800}, {"Purchase A/c", -11800}}));
+    // The heads worked out by plain SQL: the amount divided back, each head rounded alone.
+    const auto heads = shop.t.run([](Connection &c) {
+        const SqlRow r = *c.queryOne(QStringLiteral(
+            "SELECT (d * 1800 + 10000) / 20000 AS half, (d * 1800 + 5000) / 10000 AS whole "
+            "FROM (SELECT (10000 * 10000 + 5900) / 11800 AS d)"));
+        return std::pair{*r.optInt("half"), *r.optInt("whole")};
+    });
+    EXPECT_EQ(heads, (std::pair<std::int64_t, std::int64_t>{763, 1526}));
+    EXPECT_EQ(entriesOf(voucherNumbered(file, "EXP20250622")),
+              (Entries{{"Tea", -(10000 - 2 * heads.first)},
+                       {"Input CGST @9%", -heads.first},
+                       {"Input SGST @9%", -heads.first},
+                       {"Cash", 10000}}));
+    EXPECT_EQ(entriesOf(voucherNumbered(file, "EXP20250622-2")),
+              (Entries{{"Tea", -(10000 - heads.second)},
+                       {"Input IGST @18%", -heads.second},
+                       {"Cash", 10000}}));
+    EXPECT_EQ(entriesOf(voucherNumbered(file, "EXP20250622-3")),
+              (Entries{{"Tea", -10000}, {"Cash", 10000}}));
+    // GSTR-3B's table 4 claims the same.
+    const Gstr3bTotals totals = shop.t.run([](Connection &c) {
+        return readGstr3bTotals(c, june2025().range.fromMillis, june2025().range.toMillis);
+    });
+    EXPECT_EQ(totals.expenseCredit.cgstPaise, 9000 + heads.first);
+    EXPECT_EQ(totals.expenseCredit.igstPaise, heads.second);
+    EXPECT_EQ(totals.purchaseCredit.cgstPaise, 18000);
+}
+
 // A long period's vouchers wait in a scratch file rather than memory; the file is the same.
 TEST(TallyXml, VouchersHeldInAScratchFileGiveTheSameFile)
 {

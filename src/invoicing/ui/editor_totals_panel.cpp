@@ -115,6 +115,12 @@ void EditorTotalsPanel::sync()
         included->setAlignment(Qt::AlignRight);
         m_rows->addWidget(included);
     }
+    if (const QString note = m_state.inputTaxNote(); !note.isEmpty()) {
+        auto *warning = makeMutedLabel(note, TextSlot::BodySmall, m_figures,
+                                       QStringLiteral("totalInputTaxNote"));
+        warning->setWordWrap(true);
+        m_rows->addWidget(warning);
+    }
 }
 
 } // namespace tarsin
