@@ -41,14 +41,15 @@ void requireCategoryOfKind(ExpensesDao &dao, std::int64_t categoryId, const QStr
     }
 }
 
-// The input tax of a claimed expense of a vendor with a GSTIN, split as a bill line of an
-// inclusive price is, so the stored figure equals the heads the return and Tally claim.
+// The input tax of a claimed expense, split as a bill line of an inclusive price is (IGST
+// for a vendor of another state), so the stored figure equals the heads the return and Tally
+// claim.
 ExpensesCompanion withSplitTax(ExpensesCompanion changes, Connection &c)
 {
     const bool claimed = changes.itcClaimed.isPresent() && changes.itcClaimed.value();
     const std::optional<QString> gstin =
         changes.vendorGstin.isPresent() ? changes.vendorGstin.value() : std::nullopt;
-    if (!claimed || !gstin || !changes.amountPaise.isPresent())
+    if (!claimed || !changes.amountPaise.isPresent())
         return changes;
     const std::int64_t rate =
         changes.gstRateBps.isPresent() ? changes.gstRateBps.value().value_or(0) : 0;

@@ -1,6 +1,7 @@
 #include "money/expense_screen_view.h"
 
 #include "money/invoice_payment_form.h"
+#include "shared/gst_heads.h"
 #include "shared/gstin.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
@@ -146,8 +147,9 @@ std::variant<QString, ExpenseInput> checkExpenseEditor(const ExpenseEditorValues
 std::pair<std::int64_t, std::int64_t> gstSplitPreview(const QString &amountText, int rateBps)
 {
     const std::int64_t amount = readAmountToPaise(amountText).value_or(0);
-    const std::int64_t gst = gstIncludedPaise(amount, rateBps);
-    return {amount - gst, gst};
+    // As the store splits it for a vendor of the shop's state.
+    const GstHeadSplit split = splitGstInclusive(std::max<std::int64_t>(amount, 0), rateBps, false);
+    return {split.taxablePaise, split.tax()};
 }
 
 } // namespace tarsin

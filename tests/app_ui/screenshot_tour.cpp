@@ -10,9 +10,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QSet>
 #include <QStyleFactory>
@@ -198,6 +201,36 @@ void dialogsOf(test::ShopWindow &shop, const QString &folder, const Shot &shot)
     }
 }
 
+// The GSTR-3B return of the reports page, as the shop types it in: picked from the list (or
+// the picker of a small window) and pictured once its table is in.
+bool gstr3bOf(QWidget *page, const QString &folder)
+{
+    if (!page)
+        return true;
+    if (auto *list = page->findChild<QListWidget *>(QStringLiteral("reportList"));
+        list && list->isVisible()) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text() == QLatin1StringView("GSTR-3B")) {
+                list->scrollToItem(list->item(i));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(i)).center());
+            }
+        }
+    } else if (auto *picker = page->findChild<QComboBox *>(QStringLiteral("reportPicker"))) {
+        const int index = picker->findText(QStringLiteral("GSTR-3B"), Qt::MatchEndsWith);
+        if (index >= 0) {
+            // The page follows the user's pick, which a program's index change is not.
+            picker->setCurrentIndex(index);
+            Q_EMIT picker->activated(index);
+        }
+    }
+    auto *title = page->findChild<QLabel *>(QStringLiteral("reportTitle"));
+    test::spinUntil(
+        [title] { return title && title->text().startsWith(QStringLiteral("GSTR-3B")); }, 5000);
+    test::spinUntil([] { return false; }, 300);
+    return save(page->window(), folder + QStringLiteral("/reports-gstr3b.png"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,6 +265,8 @@ int main(int argc, char **argv)
                  ok;
             if (shot.dialogs)
                 dialogsOf(shop, folder, shot);
+            if (shot.name == QLatin1StringView("reports"))
+                ok = gstr3bOf(page, folder) && ok;
         }
         if (only.isEmpty() || QStringLiteral("lock").contains(only)) {
             LockScreen lock(shop.container().read(passcodeControllerProvider), 30'000);
