@@ -11,6 +11,7 @@
 #include "database/app_database.h"
 #include "shared/uuid.h"
 #include "support/sync_service_stand_in.h"
+#include "support/sync_test_tokens.h"
 #include "sync/sync_database.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_local_writer.h"
@@ -44,7 +45,8 @@ using tarsin::bench::TimedApplication;
 namespace {
 
 constexpr int kUploads = 10'000;
-const QString kToken = QStringLiteral("bench-token");
+// With the shop's claim, as the backend's tokens carry it: the stand-in refuses writes without.
+const QString kToken = test::shopToken(QStringLiteral("bench"));
 const QString kOrg = QStringLiteral("org-1");
 
 class BenchTokens final : public SyncTokenSource

@@ -38,8 +38,21 @@ endfunction()
 
 # Stops the configure step when the key is one that must never ship.
 function(tarsin_check_sync_client_key key)
+    # Quotes round the key and letter case change nothing of what the backend takes it for.
     string(STRIP "${key}" key)
-    if(key MATCHES "^sb_secret_")
+    set(quoted TRUE)
+    while(quoted)
+        # One test at a time: a failed match clears what the other one matched.
+        if(key MATCHES "^\"(.*)\"$")
+            string(STRIP "${CMAKE_MATCH_1}" key)
+        elseif(key MATCHES "^'(.*)'$")
+            string(STRIP "${CMAKE_MATCH_1}" key)
+        else()
+            set(quoted FALSE)
+        endif()
+    endwhile()
+    string(TOLOWER "${key}" lowered)
+    if(lowered MATCHES "^sb_secret_")
         message(FATAL_ERROR "TARSIN_SYNC_CLIENT_KEY is a secret key (sb_secret_...): "
                             "configure the build with the publishable key")
     endif()

@@ -15,8 +15,14 @@ bool SyncAccountSettings::isConfigured() const
 
 std::optional<QString> clientKeyRefusal(const QString &key)
 {
-    const QString trimmed = key.trimmed();
-    if (trimmed.startsWith(QLatin1StringView("sb_secret_")))
+    // Quotes round the key (a build setting written with them) and letter case change
+    // nothing of what the backend takes it for.
+    QString trimmed = key.trimmed();
+    while (trimmed.size() >= 2 &&
+           (trimmed.front() == QLatin1Char('"') || trimmed.front() == QLatin1Char('\'')) &&
+           trimmed.back() == trimmed.front())
+        trimmed = trimmed.sliced(1, trimmed.size() - 2).trimmed();
+    if (trimmed.startsWith(QLatin1StringView("sb_secret_"), Qt::CaseInsensitive))
         return QStringLiteral("The sync client key is a secret key (sb_secret_...); build with "
                               "the publishable key.");
     const QStringList parts = trimmed.split(QLatin1Char('.'));

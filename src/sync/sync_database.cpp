@@ -2,11 +2,14 @@
 
 #include "database/database_error.h"
 #include "platform/trusted_library_file.h"
+#include "shared/app_log.h"
 #include "sync/sync_core_library.h"
 #include "sync/sync_schema.h"
 #include "sync/sync_sqlite.h"
+#include "sync/sync_upload_connector.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QObject>
 #include <QScopeGuard>
@@ -228,6 +231,56 @@ nlohmann::json SyncDatabase::control(const QString &command, const std::optional
     return transaction([&] { return controlOnce(command, payload ? SqlArg(*payload) : SqlArg()); });
 }
 
+namespace {
+
+// The core takes a row whose data is not a JSON object (an array, a number) as nothing at all:
+// such rows are noted here as set aside, so that they are counted and shown instead of
+// vanishing. A line holds them only where an op's data string does not open an object.
+void setAsideRowsThatAreNoObject(SyncDatabase &db, const QByteArray &line)
+{
+    static const QByteArray kData = QByteArrayLiteral("\"data\":\"");
+    bool suspect = false;
+    for (qsizetype at = line.indexOf(kData); at >= 0; at = line.indexOf(kData, at + 1)) {
+        const qsizetype next = at + kData.size();
+        if (next < line.size() && line.at(next) != '{') {
+            suspect = true;
+            break;
+        }
+    }
+    if (!suspect)
+        return;
+    const auto parsed = nlohmann::json::parse(line.toStdString(), nullptr, false);
+    const nlohmann::json *ops = nullptr;
+    if (parsed.is_object() && parsed.contains("data") && parsed["data"].is_object() &&
+        parsed["data"].contains("data") && parsed["data"]["data"].is_array())
+        ops = &parsed["data"]["data"];
+    if (ops == nullptr)
+        return;
+    ensureSetAsideTable(db);
+    for (const nlohmann::json &op : *ops) {
+        if (!op.is_object() || !op.contains("data") || !op["data"].is_string() ||
+            !op.contains("object_type") || !op["object_type"].is_string() ||
+            !op.contains("object_id") || !op["object_id"].is_string())
+            continue;
+        const auto data = nlohmann::json::parse(op["data"].get<std::string>(), nullptr, false);
+        if (data.is_object())
+            continue;
+        const QString table = QString::fromStdString(op["object_type"].get<std::string>());
+        const QString id = QString::fromStdString(op["object_id"].get<std::string>());
+        appLog(QStringLiteral("sync mirror: set aside a received row ") + table + QLatin1Char('/') +
+               id + QStringLiteral(" — the row's data is not a JSON object"));
+        db.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE op = 'receive' AND "
+                                  "table_name = ? AND row_id = ?"),
+                   {table, id});
+        db.execute(QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
+                                  "reason, set_aside_at) VALUES ('receive', ?, ?, NULL, ?, ?)"),
+                   {table, id, QStringLiteral("the row's data is not a JSON object"),
+                    QDateTime::currentMSecsSinceEpoch()});
+    }
+}
+
+} // namespace
+
 nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
                                           const std::function<bool()> &keepGoing)
 {
@@ -250,6 +303,7 @@ nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
         for (const QByteArray &line : lines) {
             if (keepGoing && !keepGoing())
                 break;
+            setAsideRowsThatAreNoObject(*this, line);
             nlohmann::json instructions =
                 controlOnce(QStringLiteral("line_text"), SqlArg(QString::fromUtf8(line)));
             bool closing = false;

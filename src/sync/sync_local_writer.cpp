@@ -2,10 +2,15 @@
 
 #include "database/connection.h"
 #include "database/migrations/schema_creation.h"
+#include "database/table_ops.h"
+#include "database/tables/all_tables.h"
 #include "money/payment_status.h"
 #include "money/payments_dao.h"
+#include "shared/clock.h"
+#include "shared/financial_year.h"
 #include "shared/money_format.h"
 #include "shared/single_line_text.h"
+#include "sync/sync_upload_connector.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -27,6 +32,24 @@ constexpr MirrorReference kReferences[] = {
     {"invoice_charges", "invoice_uuid", "invoice_id", "invoices", true},
     {"expenses", "category_uuid", "category_id", "expense_categories", true},
 };
+
+// Columns that travel only since versions of the program after the first: a row the server
+// held from before them comes without them.
+bool travelsSinceLater(const QString &table, const QString &column)
+{
+    static const std::map<QString, QStringList> kLater = {
+        {QStringLiteral("parties"), {QStringLiteral("credit_limit_paise")}},
+        {QStringLiteral("items"),
+         {QStringLiteral("barcode"), QStringLiteral("wholesale_price_paise"),
+          QStringLiteral("wholesale_min_qty_milli")}},
+        {QStringLiteral("invoices"),
+         {QStringLiteral("supplier_bill_number"), QStringLiteral("supplier_bill_date")}},
+        {QStringLiteral("payments"),
+         {QStringLiteral("cheque_number"), QStringLiteral("cheque_date")}},
+    };
+    const auto it = kLater.find(table);
+    return it != kLater.end() && it->second.contains(column);
+}
 
 // Derived on each device from the payments and allocations; a pulled row never sets them.
 const QStringList kInvoicePaymentState = {QStringLiteral("paid_paise"), QStringLiteral("status")};
@@ -151,9 +174,22 @@ bool isTombstoneOnlyTable(const QString &localTable)
            localTable == QLatin1String("document_links");
 }
 
+namespace {
+
+// A version from further ahead than the server takes (written before it refused them) counts
+// as the oldest, as it does on the server: one wrong clock must not hold a row for ever.
+std::int64_t orderedTime(std::int64_t time)
+{
+    return time > nowUtcMillis() + kFutureVersionLimitMs ? 0 : time;
+}
+
+} // namespace
+
 bool isOlderVersion(std::int64_t aTime, const QString &aDevice, std::int64_t bTime,
                     const QString &bDevice)
 {
+    aTime = orderedTime(aTime);
+    bTime = orderedTime(bTime);
     return aTime < bTime || (aTime == bTime && aDevice < bDevice);
 }
 
@@ -162,7 +198,7 @@ bool pulledIsNewer(std::int64_t localTime, bool localPending, const QString &own
 {
     if (localPending)
         return isOlderVersion(localTime, ownDevice, pulledTime, pulledDevice);
-    return localTime <= pulledTime;
+    return orderedTime(localTime) <= orderedTime(pulledTime);
 }
 
 InvoiceMergeOutcome mergeInvoiceRow(const SqlRow &local, const SyncValues &pulled, bool pulledNewer)
@@ -228,8 +264,15 @@ void SyncLocalWriter::ensureChangeTracking()
     m_connection.execute(
         QStringLiteral("INSERT OR IGNORE INTO sync_capture_state (id, paused) VALUES (1, 0)"));
     ensureRefusedSettlementsTable();
+    ensureVersionClock();
     const QString running =
         QStringLiteral("(SELECT paused FROM sync_capture_state WHERE id = 1) = 0");
+    std::map<QString, QString> existing;
+    for (const SqlRow &row : m_connection.query(QStringLiteral(
+             "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+             "'sync_capture_%'")))
+        existing.emplace(row.text("name"), row.text("sql"));
+    const QString clock = QStringLiteral("(SELECT version FROM sync_version_clock WHERE id = 1)");
     for (const QString &table : mirroredTables()) {
         // The table name comes from the constant list.
         const QStringList versioned = versionedColumns(table);
@@ -241,21 +284,40 @@ void SyncLocalWriter::ensureChangeTracking()
             QString when = QStringLiteral("NEW.uuid <> '' AND ") + running;
             QString on = QString::fromLatin1(event);
             if (update && !derivedOnly.isEmpty()) {
-                // Made before derived changes were told apart, and before a write of the
-                // derived figures alone passed them by: replaced.
-                m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
                 when += QStringLiteral(" AND NOT ") + derivedOnly;
                 // A sale's stock updates name none of these columns, so the trigger is not
                 // even started for them: a statement that starts a trigger keeps a journal
                 // of every page it changes.
                 on += QStringLiteral(" OF ") + versioned.join(QStringLiteral(", "));
             }
-            m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
-                                 QStringLiteral(" AFTER ") + on + QStringLiteral(" ON ") + table +
-                                 QStringLiteral(" WHEN ") + when +
-                                 QStringLiteral(" BEGIN INSERT INTO sync_local_changes "
-                                                "(table_name, uuid) VALUES ('") +
-                                 table + QStringLiteral("', NEW.uuid); END"));
+            // A change made after this device saw a version is newer than it, whatever the
+            // wall clock says (a hybrid logical clock): a stamp not above the highest version
+            // seen or written becomes that one plus one. A stamp left as it was (a derived
+            // figure) or the oldest version (time 0, a seeded row) is no new edit.
+            QString stamp = QStringLiteral("UPDATE ") + table +
+                            QStringLiteral(" SET updated_at = ") + clock +
+                            QStringLiteral(" + 1 WHERE id = NEW.id AND NEW.updated_at > 0 AND "
+                                           "NEW.updated_at <= ") +
+                            clock;
+            if (update)
+                stamp += QStringLiteral(" AND NEW.updated_at IS NOT OLD.updated_at");
+            const QString raise = QStringLiteral("UPDATE sync_version_clock SET version = "
+                                                 "max(version, COALESCE((SELECT updated_at FROM ") +
+                                  table + QStringLiteral(" WHERE id = NEW.id), 0)) WHERE id = 1");
+            const QString sql = QStringLiteral("CREATE TRIGGER ") + name +
+                                QStringLiteral(" AFTER ") + on + QStringLiteral(" ON ") + table +
+                                QStringLiteral(" WHEN ") + when + QStringLiteral(" BEGIN ") +
+                                stamp + QStringLiteral("; ") + raise +
+                                QStringLiteral("; INSERT INTO sync_local_changes "
+                                               "(table_name, uuid) VALUES ('") +
+                                table + QStringLiteral("', NEW.uuid); END");
+            // Triggers of an older make (before derived changes were told apart, or before
+            // the clock) are replaced.
+            auto it = existing.find(name);
+            if (it != existing.end() && it->second == sql)
+                continue;
+            m_connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+            m_connection.execute(sql);
         }
         // Books captured before the stores left the version alone when only stock or a paid
         // amount changed kept it with a trigger of their own; the extra write cost every sale.
@@ -264,6 +326,56 @@ void SyncLocalWriter::ensureChangeTracking()
                                  table);
     }
     ensurePurgeTracking();
+}
+
+void SyncLocalWriter::followBillsToTheBin()
+{
+    for (const QString &uuid : std::exchange(m_billsToFollow, {})) {
+        const auto bill = m_connection.queryOne(
+            QStringLiteral("SELECT id, deleted_at FROM invoices WHERE uuid = ? AND deleted_at IS "
+                           "NOT NULL"),
+            {uuid});
+        if (!bill)
+            continue;
+        const std::int64_t mark = bill->intValue("deleted_at");
+        softDeleteRowsOf(m_connection, PaymentsTable::info(), "invoice_id", bill->intValue("id"),
+                         mark);
+        softDeleteRowsOf(m_connection, PaymentAllocationsTable::info(), "invoice_uuid", uuid, mark);
+    }
+}
+
+void SyncLocalWriter::ensureVersionClock()
+{
+    m_connection.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS sync_version_clock (id INTEGER PRIMARY KEY "
+                       "CHECK (id = 1), version INTEGER NOT NULL)"));
+    if (m_connection.queryOne(QStringLiteral("SELECT 1 FROM sync_version_clock WHERE id = 1")))
+        return;
+    // Every row the book holds was seen or written here.
+    std::int64_t highest = 0;
+    for (const QString &table : mirroredTables()) {
+        // The table name comes from the constant list.
+        highest = std::max(highest, timeOf(m_connection
+                                               .queryOne(QStringLiteral("SELECT max(updated_at) AS "
+                                                                        "v FROM ") +
+                                                         table)
+                                               ->find("v")));
+    }
+    m_connection.execute(
+        QStringLiteral("INSERT INTO sync_version_clock (id, version) VALUES (1, ?)"),
+        {highest > nowUtcMillis() + kFutureVersionLimitMs ? nowUtcMillis() : highest});
+}
+
+void SyncLocalWriter::raiseVersionClock(std::int64_t seen)
+{
+    ensureVersionClock();
+    // A clock once set far ahead (here, or before a device's clock was put right) lets edits
+    // go out again once the time is right: the server refuses versions that far ahead.
+    const std::int64_t now = nowUtcMillis();
+    const std::int64_t limit = now + kFutureVersionLimitMs;
+    m_connection.execute(QStringLiteral("UPDATE sync_version_clock SET version = max(CASE WHEN "
+                                        "version > ? THEN ? ELSE version END, ?) WHERE id = 1"),
+                         {limit, now, std::min(seen, limit)});
 }
 
 QString seededCategoryUuid(const QString &name)
@@ -354,6 +466,7 @@ void SyncLocalWriter::pauseCapture()
 void SyncLocalWriter::resumeCapture()
 {
     m_connection.execute(QStringLiteral("UPDATE sync_capture_state SET paused = 0 WHERE id = 1"));
+    raiseVersionClock(std::exchange(m_seenVersion, 0));
     for (const auto &[table, uuid] : std::exchange(m_noteAgain, {})) {
         m_connection.execute(
             QStringLiteral("INSERT INTO sync_local_changes (table_name, uuid) VALUES (?, ?)"),
@@ -608,7 +721,9 @@ bool SyncLocalWriter::insertLocalRowIfAbsent(const QString &table, const SyncVal
         }
         m_insert.table = table;
         m_insert.columns.assign(columns.begin(), columns.end());
-        m_insert.sql = QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
+        // A plain insert: a row the book refuses (a name missing, say) must fail aloud and be
+        // set aside, never be skipped without a word.
+        m_insert.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
                        columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                        marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
@@ -755,6 +870,63 @@ bool SyncLocalWriter::applyLww(const QString &table, const SqlRow &local, const 
     return true;
 }
 
+void SyncLocalWriter::checkReceivedRow(const SyncValues &merged)
+{
+    const QString uuid = textOf(findValue(merged, "uuid"));
+    if (!isCanonicalUuid(uuid))
+        throw std::runtime_error("the row's id is not a uuid");
+    for (const auto &[key, value] : merged) {
+        const auto *text = std::get_if<QString>(&value);
+        if (text != nullptr && text->size() > kMaxReceivedText &&
+            key != QLatin1String("snapshot_json"))
+            throw std::runtime_error(QStringLiteral("column %1 holds %2 characters, more than "
+                                                    "the book takes")
+                                         .arg(key)
+                                         .arg(text->size())
+                                         .toStdString());
+    }
+}
+
+std::optional<QString> SyncLocalWriter::closedYearRefusal(const QString &table,
+                                                          const SyncValues &merged)
+{
+    const char *dateColumn = table == QLatin1String("invoices")          ? "invoice_date"
+                             : table == QLatin1String("payments")        ? "payment_date"
+                             : table == QLatin1String("stock_movements") ? "created_at"
+                                                                         : nullptr;
+    if (dateColumn == nullptr)
+        return std::nullopt;
+    if (!m_closedYears) {
+        m_closedYears.emplace();
+        for (const SqlRow &row : m_connection.query(
+                 QStringLiteral("SELECT DISTINCT fy_label FROM fy_closures WHERE status = "
+                                "'closed' AND deleted_at IS NULL")))
+            m_closedYears->insert(row.text("fy_label"));
+    }
+    if (m_closedYears->empty())
+        return std::nullopt;
+    const QString uuid = textOf(findValue(merged, "uuid"));
+    // The table name comes from the constant list.
+    const auto local = m_connection.queryOne(QStringLiteral("SELECT * FROM ") + table +
+                                                 QStringLiteral(" WHERE uuid = ? LIMIT 1"),
+                                             {uuid});
+    if (local && !pulledIsNewer(local->intValue("updated_at"), isPending(table, uuid), m_ownDevice,
+                                timeOf(findValue(merged, "updated_at")),
+                                textOf(findValue(merged, kVersionDeviceColumn))))
+        return std::nullopt; // nothing of it would change here
+    std::vector<std::int64_t> dates;
+    if (const SqlValue *date = findValue(merged, dateColumn); date && !isNull(*date))
+        dates.push_back(timeOf(date));
+    if (local && !isNull(local->value(dateColumn)))
+        dates.push_back(local->intValue(dateColumn));
+    for (const std::int64_t date : dates) {
+        const QString label = fyLabelForMillis(date);
+        if (m_closedYears->contains(label))
+            return QString::fromLatin1(kClosedYearReason).arg(label);
+    }
+    return std::nullopt;
+}
+
 bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValues &pulled)
 {
     SyncValues merged = withCleanedNames(pulled);
@@ -762,6 +934,14 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
     if (uuid.isEmpty())
         return false;
     const QString pulledDevice = textOf(findValue(merged, kVersionDeviceColumn));
+    m_seenVersion = std::max(m_seenVersion, timeOf(findValue(merged, "updated_at")));
+    checkReceivedRow(merged);
+    if (table == QLatin1String("invoices") && isDeleted(findValue(merged, "deleted_at")))
+        m_billsToFollow.insert(uuid);
+    else if ((table == QLatin1String("payments") ||
+              table == QLatin1String("payment_allocations")) &&
+             !isDeleted(findValue(merged, "deleted_at")) && hasValue(merged, "invoice_uuid"))
+        m_billsToFollow.insert(textOf(findValue(merged, "invoice_uuid")));
     std::erase_if(merged, [](const auto &entry) {
         return entry.first == QLatin1String(kVersionDeviceColumn);
     });
@@ -782,6 +962,13 @@ bool SyncLocalWriter::writeRemoteRowLocally(const QString &table, const SyncValu
     const auto local = m_connection.queryOne(QStringLiteral("SELECT * FROM ") + table +
                                                  QStringLiteral(" WHERE uuid = ? LIMIT 1"),
                                              {uuid});
+    if (local && local->intValue("updated_at") == timeOf(findValue(merged, "updated_at"))) {
+        // The same version, sent before these columns travelled: their empty values there are
+        // no news, and the values here stay.
+        std::erase_if(merged, [&](const auto &entry) {
+            return isNull(entry.second) && travelsSinceLater(table, entry.first);
+        });
+    }
     if (!local) {
         const bool inserted = insertLocalRowIfAbsent(table, merged);
         if (table == QLatin1String("payments")) {

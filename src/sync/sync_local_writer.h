@@ -33,6 +33,15 @@ std::span<const MirrorReference> mirrorReferences();
 // The uuid of the shop's Cash account on every device of the shop. Each book seeds a Cash
 // account of its own; were each to travel under its own uuid, every device would end with one
 // Cash account per device and the drawer's money split between them.
+// How far ahead of the server's clock a version may be: one further ahead is refused, so that
+// one device with a wrong clock cannot hold a row for ever.
+inline constexpr std::int64_t kFutureVersionLimitMs = 24LL * 60 * 60 * 1000;
+// The reason a received row dated in a closed year is set aside with; %1 is the year's label.
+inline constexpr const char *kClosedYearReason =
+    "Dated in the financial year %1, which this book has closed: it is kept aside until the "
+    "year is reopened here or the row is corrected on the device that sent it.";
+// The longest text a received row may carry in a column (a year's snapshot aside).
+inline constexpr qsizetype kMaxReceivedText = 64 * 1024;
 inline constexpr const char *kShopCashAccountUuid = "00000000-0000-4000-8000-00000000ca5e";
 // The uuid of a seeded expense category on every device of the shop, from its name.
 QString seededCategoryUuid(const QString &name);
@@ -72,8 +81,14 @@ class SyncLocalWriter final
 public:
     explicit SyncLocalWriter(Connection &connection, QString ownDevice = {});
 
-    // Whether the row counts as applied. `merged` holds the local values plus reference ids
-    // and the pulled version's device (kVersionDeviceColumn), which is never stored.
+    // Why a received bill, payment or stock movement may not come in: it would write into a
+    // financial year this book has closed (its date, or the date it replaces, inside it). A
+    // row that would change nothing here passes.
+    std::optional<QString> closedYearRefusal(const QString &localTable, const SyncValues &merged);
+    // Whether the row counts as applied. A row the book cannot hold (an id that is not a uuid,
+    // a text beyond any field's size, a value a column refuses) throws, to be set aside. `merged`
+    // holds the local values plus reference ids and the pulled version's device
+    // (kVersionDeviceColumn), which is never stored.
     bool writeRemoteRowLocally(const QString &localTable, const SyncValues &merged);
 
     // Local change capture. Triggers on the mirrored tables note every insert and update in
@@ -90,6 +105,17 @@ public:
     void shareSeededRows();
     // Notes every row of every mirrored table, for a sync file that holds none of them yet.
     void noteAllRows();
+    // The highest version this device has seen or written (sync_version_clock): every local
+    // edit is stamped above it. Made from the book's rows when missing.
+    void ensureVersionClock();
+    // Raises it to a pulled version (one from further than a day ahead counts as that far),
+    // and puts it back to the wall clock when a wrong clock had set it further.
+    void raiseVersionClock(std::int64_t seen);
+    // A payment or settlement that arrived live against a bill in the bin (taken offline on one
+    // device while another deleted the bill) goes into the bin with it, as on one device: the
+    // same mark as the bill, so that restoring the bill restores it. Call it after
+    // resumeCapture, so that the change travels as this device's edit.
+    void followBillsToTheBin();
     // Pauses the triggers for the rest of the caller's transaction (a pull writing).
     void pauseCapture();
     // Ends the pause and notes again the rows whose local version won a merge, so that the
@@ -142,6 +168,7 @@ public:
     void forgetPurgedRows(std::int64_t upToId);
 
 private:
+    void checkReceivedRow(const SyncValues &merged);
     void shareCashAccount();
     void shareSeededCategories();
     bool isPending(const QString &table, const QString &uuid);
@@ -164,6 +191,9 @@ private:
     QString m_ownDevice;
     std::map<QString, std::set<QString>> m_pending; // by table, loaded once per table
     std::vector<std::pair<QString, QString>> m_noteAgain;
+    std::optional<std::set<QString>> m_closedYears; // labels, read at the first dated row
+    std::set<QString> m_billsToFollow; // uuids of bills a pulled row deleted or was paid on
+    std::int64_t m_seenVersion = 0;    // the highest pulled version since the last resume
     std::shared_ptr<const std::set<QString>> m_refused;
     std::set<QString> m_stockToRecompute;
     std::map<QString, std::int64_t> m_stockDeltas;    // item uuid, milli-units of new movements

@@ -58,6 +58,7 @@ struct PullResult
     std::vector<SyncValues> deferred;
     std::vector<QString> settled;                     // uuids of deferred rows no longer deferred
     std::vector<std::pair<QString, QString>> refused; // uuid, why: set aside
+    std::vector<QString> cleared;                     // uuids once set aside that came in now
     // Settlements of an advance beyond what it holds (uuid, why), and those that fit again.
     std::vector<std::pair<QString, QString>> refusedSettlements;
     std::vector<QString> settlementsBack;
@@ -89,11 +90,23 @@ std::set<QString> notNullColumns(Connection &connection, const QString &table)
     return columns;
 }
 
+using ReceivedAside = std::map<QString, std::set<QString>>;
+
 PullResult applyOnWorker(Connection &connection, const QString &table,
                          std::span<const SyncValues> rows, const QSet<QString> &waiting,
-                         const QString &ownDevice, std::shared_ptr<const std::set<QString>> refused)
+                         const QString &ownDevice, std::shared_ptr<const std::set<QString>> refused,
+                         std::shared_ptr<const ReceivedAside> receivedAside)
 {
     PullResult result;
+    static const std::set<QString> kNone;
+    const auto asideOf = [&](const QString &syncTable) -> const std::set<QString> & {
+        if (!receivedAside)
+            return kNone;
+        auto it = receivedAside->find(syncTable);
+        return it == receivedAside->end() ? kNone : it->second;
+    };
+    const std::set<QString> &asideHere = asideOf(remoteTableName(table));
+    const std::set<QString> &asideBills = asideOf(QStringLiteral("invoices"));
     SyncLocalWriter writer(connection, ownDevice);
     writer.setRefusedRows(std::move(refused));
     connection.transaction([&] {
@@ -138,9 +151,18 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                 } else if (deferred) {
                     result.deferred.push_back(row);
                 } else {
+                    std::optional<QString> refusal = writer.closedYearRefusal(table, merged);
+                    const QString bill = textOf(findValue(merged, "source_invoice_uuid"));
+                    if (!refusal && table == QLatin1String("stock_movements") && !bill.isEmpty() &&
+                        asideBills.contains(bill))
+                        refusal = QStringLiteral("Its bill %1 is set aside here.").arg(bill);
+                    if (refusal)
+                        throw std::runtime_error(refusal->toStdString());
                     writer.writeRemoteRowLocally(table, merged);
                     if (!uuid.isEmpty() && waiting.contains(uuid))
                         result.settled.push_back(uuid);
+                    if (asideHere.contains(uuid))
+                        result.cleared.push_back(uuid);
                 }
             } catch (const std::exception &error) {
                 // One row the book cannot take is set aside; the others still come in.
@@ -151,6 +173,8 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
         }
         writer.finishDerivedValues();
         writer.resumeCapture();
+        // Captured as this device's own edits: they travel like a delete made here.
+        writer.followBillsToTheBin();
         result.refusedSettlements = writer.takeRefusedSettlements();
         result.settlementsBack = writer.takeSettlementsBack();
     });
@@ -329,6 +353,7 @@ struct PulledBatch
     std::int64_t lastSeq = 0;
     bool more = false; // notes of the same table are left after lastSeq
     std::shared_ptr<const std::set<QString>> refused; // uuids of set-aside uploads
+    std::shared_ptr<const ReceivedAside> receivedAside;
     std::vector<std::pair<QString, std::shared_ptr<std::vector<SyncValues>>>> rows;
     std::vector<std::tuple<QString, QString, QString>> malformed; // sync table, id, why
 };
@@ -347,7 +372,7 @@ QString malformedCondition(const QString &syncTable)
                                                                  ? QStringLiteral("integer")
                                                                  : QStringLiteral("text"));
     }
-    return QStringLiteral("(CASE WHEN json_valid(data) THEN (") +
+    return QStringLiteral("(CASE WHEN json_valid(data) THEN (json_type(data) <> 'object' OR ") +
            checks.join(QStringLiteral(" OR ")) + QStringLiteral(") ELSE 1 END)");
 }
 
@@ -395,11 +420,23 @@ std::shared_ptr<const std::set<QString>> refusedRows(SyncDatabase &remote)
     return uuids;
 }
 
+std::shared_ptr<const ReceivedAside> receivedAsideRows(SyncDatabase &remote)
+{
+    auto rows = std::make_shared<ReceivedAside>();
+    // Settlements beyond their advance are decided again at every pull on their own.
+    for (const SqlRow &row : remote.query(
+             QStringLiteral("SELECT table_name, row_id FROM sync_set_aside WHERE op = 'receive' "
+                            "AND table_name <> 'payment_allocations'")))
+        (*rows)[row.text("table_name")].insert(row.text("row_id"));
+    return rows;
+}
+
 // Every row of the sync table, the malformed ones apart.
 std::shared_ptr<PulledBatch> readWholeTable(SyncDatabase &remote, const QString &syncTable)
 {
     auto batch = std::make_shared<PulledBatch>();
     batch->refused = refusedRows(remote);
+    batch->receivedAside = receivedAsideRows(remote);
     const QString condition = malformedCondition(syncTable);
     for (const SqlRow &bad :
          remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
@@ -431,6 +468,7 @@ PulledBatch readPulledRows(SyncDatabase &remote, const QString &table, std::int6
 {
     PulledBatch batch;
     batch.refused = refusedRows(remote);
+    batch.receivedAside = receivedAsideRows(remote);
     const QString syncTable = remoteTableName(table);
     const auto nth = remote.queryOne(
         QStringLiteral("SELECT seq FROM sync_pulled_changes WHERE table_name = ? AND seq > ? AND "
@@ -799,8 +837,19 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
     co_await step7;
     if (!self)
         co_return;
-    // Notes made after this are the next pull's.
-    auto noting = m_remote.run([](SyncDatabase &remote) { return lastPulledSeq(remote); });
+    // Notes made after this are the next pull's. Rows set aside for a closed year are tried
+    // again each time: the year may have been reopened meanwhile.
+    auto noting = m_remote.run([](SyncDatabase &remote) {
+        ensureSetAsideTable(remote);
+        remote.execute(
+            QStringLiteral("INSERT INTO sync_pulled_changes (table_name, id) SELECT "
+                           "table_name, row_id FROM sync_set_aside WHERE op = "
+                           "'receive' AND (reason LIKE ? OR reason LIKE ?)"),
+            {QString(QString::fromLatin1(kClosedYearReason).section(QLatin1Char('%'), 0, 0) +
+                     QLatin1Char('%')),
+             QStringLiteral("Its bill % is set aside here.")});
+        return lastPulledSeq(remote);
+    });
     const std::int64_t upToSeq = co_await noting;
     if (!self || upToSeq == 0)
         co_return;
@@ -827,6 +876,7 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
         if (batch->lastSeq == 0)
             continue;
         m_refused = batch->refused;
+        m_receivedAside = batch->receivedAside;
         if (!batch->malformed.empty()) {
             auto aside = setAsideReceived(loggedMalformedRows(*batch), remoteTableName(table));
             co_await aside;
@@ -878,6 +928,7 @@ QCoro::Task<void> SyncMirrorSession::pullAllTables()
         if (i + 1 < wanted.size())
             next = readTable(wanted.at(i + 1));
         m_refused = batch->refused;
+        m_receivedAside = batch->receivedAside;
         if (!batch->malformed.empty()) {
             auto aside =
                 setAsideReceived(loggedMalformedRows(*batch), remoteTableName(wanted.at(i)));
@@ -907,17 +958,51 @@ QCoro::Task<void> SyncMirrorSession::setAsideReceived(std::vector<std::pair<QStr
 {
     auto writing = m_remote.run([rows = std::move(rows), syncTable](SyncDatabase &remote) {
         ensureSetAsideTable(remote);
+        bool changed = false;
         remote.transaction([&] {
             const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+            // Listed once while it lasts: a full pull meets the same row again.
             for (const auto &[id, why] : rows) {
+                if (remote.queryOne(QStringLiteral("SELECT 1 FROM sync_set_aside WHERE op = "
+                                                   "'receive' AND table_name = ? AND row_id = ? "
+                                                   "AND reason = ?"),
+                                    {syncTable, id, why}))
+                    continue;
+                remote.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE op = 'receive' AND "
+                                              "table_name = ? AND row_id = ?"),
+                               {syncTable, id});
                 remote.execute(
                     QStringLiteral("INSERT INTO sync_set_aside (op, table_name, row_id, data, "
                                    "reason, set_aside_at) VALUES ('receive', ?, ?, NULL, ?, ?)"),
                     {syncTable, id, why, now});
+                changed = true;
+            }
+        });
+        return changed;
+    });
+    QPointer<SyncMirrorSession> self(this);
+    const bool changed = co_await writing;
+    // The engine counts the set-aside changes again when it next looks at its queue; only a
+    // change of the list asks it to, or rows set aside again at every pull would go round.
+    if (self && changed)
+        emit pushed();
+}
+
+QCoro::Task<void> SyncMirrorSession::clearReceived(std::vector<QString> uuids, QString syncTable)
+{
+    auto writing = m_remote.run([uuids = std::move(uuids), syncTable](SyncDatabase &remote) {
+        remote.transaction([&] {
+            for (const QString &uuid : uuids) {
+                remote.execute(QStringLiteral("DELETE FROM sync_set_aside WHERE op = 'receive' AND "
+                                              "table_name = ? AND row_id = ?"),
+                               {syncTable, uuid});
             }
         });
     });
+    QPointer<SyncMirrorSession> self(this);
     co_await writing;
+    if (self)
+        emit pushed(); // the engine counts the set-aside changes again
 }
 
 QCoro::Task<void>
@@ -972,8 +1057,8 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
         const std::span<const SyncValues> slice =
             std::span(*rows).subspan(begin, std::min(kApplySlice, rows->size() - begin));
         auto future = m_local.run([localTable, rows, slice, waiting, device = m_deviceId,
-                                   refused = m_refused](Connection &c) {
-            return applyOnWorker(c, localTable, slice, waiting, device, refused);
+                                   refused = m_refused, aside = m_receivedAside](Connection &c) {
+            return applyOnWorker(c, localTable, slice, waiting, device, refused, aside);
         });
         PullResult result = co_await future;
         if (!self)
@@ -993,6 +1078,12 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
             auto noting = noteRefusedSettlements(std::move(result.refusedSettlements),
                                                  std::move(result.settlementsBack));
             co_await noting;
+            if (!self)
+                co_return;
+        }
+        if (!result.cleared.empty()) {
+            auto clearing = clearReceived(std::move(result.cleared), remoteTableName(localTable));
+            co_await clearing;
             if (!self)
                 co_return;
         }

@@ -67,6 +67,7 @@ signals:
 
 private:
     using Rows = std::shared_ptr<const std::vector<SyncValues>>;
+    using ReceivedAside = std::map<QString, std::set<QString>>;
     void drain();
     QCoro::Task<void> runQueue();
     QCoro::Task<void> pushPurges();
@@ -77,6 +78,8 @@ private:
                                        QString syncTable);
     // Lists the settlements set aside for taking more than their advance holds, and takes
     // those that fit again off the list.
+    // Received rows once set aside that came in now leave the list.
+    QCoro::Task<void> clearReceived(std::vector<QString> uuids, QString syncTable);
     QCoro::Task<void> noteRefusedSettlements(std::vector<std::pair<QString, QString>> refused,
                                              std::vector<QString> back);
     void reportError(const QString &where, const std::exception &error);
@@ -93,6 +96,8 @@ private:
     std::map<QString, std::map<QString, SyncValues>> m_deferred;
     // Rows whose upload was set aside, as the last read of the sync file found them.
     std::shared_ptr<const std::set<QString>> m_refused;
+    // Received rows set aside, by sync table then uuid (settlements beyond their advance aside).
+    std::shared_ptr<const ReceivedAside> m_receivedAside;
     QMetaObject::Connection m_localChanges;
 };
 

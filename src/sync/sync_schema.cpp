@@ -31,7 +31,21 @@ constexpr SyncColumn kCompanyProfile[] = {{"name", T},
                                           {"credit_note_fy", T},
                                           {"last_credit_note_number", I},
                                           {"invoice_print_format", T},
-                                          {"device_series", T}};
+                                          {"device_series", T},
+                                          {"purchase_prefix", T},
+                                          {"debit_note_prefix", T},
+                                          {"invoice_theme", T},
+                                          {"invoice_accent_color", T},
+                                          {"print_terms_and_conditions", T},
+                                          {"print_footer_note", T},
+                                          {"print_show_received_balance", I},
+                                          {"print_show_signatory_block", I},
+                                          {"print_show_amount_in_words", I},
+                                          {"print_show_logo", I},
+                                          {"print_show_shipping_address", I},
+                                          {"upi_vpa", T},
+                                          {"upi_payee_name", T},
+                                          {"print_show_upi_qr", I}};
 constexpr SyncColumn kParties[] = {{"type", T},
                                    {"name", T},
                                    {"gstin", T},
@@ -41,7 +55,8 @@ constexpr SyncColumn kParties[] = {{"type", T},
                                    {"billing_address", T},
                                    {"shipping_address", T},
                                    {"opening_balance_paise", I},
-                                   {"balance_type", T}};
+                                   {"balance_type", T},
+                                   {"credit_limit_paise", I}};
 constexpr SyncColumn kItems[] = {{"name", T},
                                  {"hsn_code", T},
                                  {"unit", T},
@@ -54,15 +69,34 @@ constexpr SyncColumn kItems[] = {{"name", T},
                                  {"opening_stock_milli", I},
                                  {"current_stock_milli", I},
                                  {"low_stock_threshold_milli", I},
-                                 {"is_service", I}};
+                                 {"is_service", I},
+                                 {"cess_rate_bps", I},
+                                 {"barcode", T},
+                                 {"wholesale_price_paise", I},
+                                 {"wholesale_min_qty_milli", I},
+                                 {"track_batches", I},
+                                 {"track_serials", I}};
 // cess_paise travels so that a received invoice adds up and its returns carry the cess.
-constexpr SyncColumn kInvoices[] = {
-    {"invoice_type", T},    {"invoice_number", T}, {"party_uuid", T},
-    {"invoice_date_ms", I}, {"due_date_ms", I},    {"place_of_supply_state_code", T},
-    {"is_interstate", I},   {"subtotal_paise", I}, {"cgst_paise", I},
-    {"sgst_paise", I},      {"igst_paise", I},     {"discount_paise", I},
-    {"round_off_paise", I}, {"total_paise", I},    {"paid_paise", I},
-    {"status", T},          {"notes", T},          {"cess_paise", I}};
+constexpr SyncColumn kInvoices[] = {{"invoice_type", T},
+                                    {"invoice_number", T},
+                                    {"party_uuid", T},
+                                    {"invoice_date_ms", I},
+                                    {"due_date_ms", I},
+                                    {"place_of_supply_state_code", T},
+                                    {"is_interstate", I},
+                                    {"subtotal_paise", I},
+                                    {"cgst_paise", I},
+                                    {"sgst_paise", I},
+                                    {"igst_paise", I},
+                                    {"discount_paise", I},
+                                    {"round_off_paise", I},
+                                    {"total_paise", I},
+                                    {"paid_paise", I},
+                                    {"status", T},
+                                    {"notes", T},
+                                    {"cess_paise", I},
+                                    {"supplier_bill_number", T},
+                                    {"supplier_bill_date_ms", I}};
 constexpr SyncColumn kInvoiceLines[] = {
     {"invoice_uuid", T},   {"item_uuid", T},    {"description", T},         {"hsn_code", T},
     {"quantity_milli", I}, {"unit", T},         {"base_quantity_milli", I}, {"rate_paise", I},
@@ -71,10 +105,11 @@ constexpr SyncColumn kInvoiceLines[] = {
     {"cess_rate_bps", I},  {"cess_paise", I}};
 // The cheque's state travels too, so a cheque cleared on one counter counts on the other.
 constexpr SyncColumn kBusinessPayments[] = {
-    {"invoice_uuid", T}, {"party_uuid", T},      {"direction", T},
-    {"amount_paise", I}, {"payment_date_ms", I}, {"method", T},
-    {"reference", T},    {"notes", T},           {"cheque_status", T},
-    {"cleared_at", I},   {"account_uuid", T},    {"cheque_deposit_account_uuid", T}};
+    {"invoice_uuid", T},  {"party_uuid", T},      {"direction", T},
+    {"amount_paise", I},  {"payment_date_ms", I}, {"method", T},
+    {"reference", T},     {"notes", T},           {"cheque_status", T},
+    {"cleared_at", I},    {"account_uuid", T},    {"cheque_deposit_account_uuid", T},
+    {"cheque_number", T}, {"cheque_date_ms", I}};
 constexpr SyncColumn kStockMovements[] = {{"item_uuid", T},
                                           {"base_quantity_milli", I},
                                           {"movement_type", T},
@@ -175,8 +210,10 @@ const std::array<SyncTable, 21> kTables = {{
 
 using DatePair = std::pair<const char *, const char *>;
 constexpr DatePair kInvoiceDates[] = {{"invoice_date", "invoice_date_ms"},
-                                      {"due_date", "due_date_ms"}};
-constexpr DatePair kPaymentDates[] = {{"payment_date", "payment_date_ms"}};
+                                      {"due_date", "due_date_ms"},
+                                      {"supplier_bill_date", "supplier_bill_date_ms"}};
+constexpr DatePair kPaymentDates[] = {{"payment_date", "payment_date_ms"},
+                                      {"cheque_date", "cheque_date_ms"}};
 constexpr DatePair kDocumentDates[] = {{"doc_date", "doc_date_ms"},
                                        {"valid_until_date", "valid_until_date_ms"},
                                        {"due_date", "due_date_ms"}};

@@ -30,17 +30,26 @@ inline const std::vector<SyncTable> &syncTables()
         {"company_profile", "name:t gstin:t gst_enabled:i state_code:t address:t phone:t email:t "
                             "logo_path:t fy_start_month:i invoice_prefix:t current_fy:t "
                             "last_invoice_number:i credit_note_prefix:t credit_note_fy:t "
-                            "last_credit_note_number:i invoice_print_format:t device_series:t"},
-        {"parties", "type:t name:t gstin:t state_code:t phone:t email:t billing_address:t "
-                    "shipping_address:t opening_balance_paise:i balance_type:t"},
+                            "last_credit_note_number:i invoice_print_format:t device_series:t "
+                            "purchase_prefix:t debit_note_prefix:t invoice_theme:t "
+                            "invoice_accent_color:t print_terms_and_conditions:t "
+                            "print_footer_note:t print_show_received_balance:i "
+                            "print_show_signatory_block:i print_show_amount_in_words:i "
+                            "print_show_logo:i print_show_shipping_address:i upi_vpa:t "
+                            "upi_payee_name:t print_show_upi_qr:i"},
+        {"parties",
+         "type:t name:t gstin:t state_code:t phone:t email:t billing_address:t "
+         "shipping_address:t opening_balance_paise:i balance_type:t credit_limit_paise:i"},
         {"items",
          "name:t hsn_code:t unit:t secondary_unit:t conversion_factor_milli:i tax_rate_bps:i "
          "price_is_inclusive:i sale_price_paise:i purchase_price_paise:i opening_stock_milli:i "
-         "current_stock_milli:i low_stock_threshold_milli:i is_service:i"},
+         "current_stock_milli:i low_stock_threshold_milli:i is_service:i cess_rate_bps:i barcode:t "
+         "wholesale_price_paise:i wholesale_min_qty_milli:i track_batches:i track_serials:i"},
         {"invoices", "invoice_type:t invoice_number:t party_uuid:t invoice_date_ms:i due_date_ms:i "
                      "place_of_supply_state_code:t is_interstate:i subtotal_paise:i cgst_paise:i "
                      "sgst_paise:i igst_paise:i discount_paise:i round_off_paise:i total_paise:i "
-                     "paid_paise:i status:t notes:t cess_paise:i"},
+                     "paid_paise:i status:t notes:t cess_paise:i supplier_bill_number:t "
+                     "supplier_bill_date_ms:i"},
         {"invoice_lines",
          "invoice_uuid:t item_uuid:t description:t hsn_code:t quantity_milli:i unit:t "
          "base_quantity_milli:i rate_paise:i discount_paise:i tax_rate_bps:i price_is_inclusive:i "
@@ -50,7 +59,7 @@ inline const std::vector<SyncTable> &syncTables()
         {"business_payments",
          "invoice_uuid:t party_uuid:t direction:t amount_paise:i "
          "payment_date_ms:i method:t reference:t notes:t cheque_status:t cleared_at:i "
-         "account_uuid:t cheque_deposit_account_uuid:t"},
+         "account_uuid:t cheque_deposit_account_uuid:t cheque_number:t cheque_date_ms:i"},
         {"stock_movements",
          "item_uuid:t base_quantity_milli:i movement_type:t source_invoice_uuid:t reason:t"},
         {"expense_categories", "kind:t name:t"},

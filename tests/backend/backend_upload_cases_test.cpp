@@ -3,6 +3,7 @@
 // device tests run on is never kinder than the server.
 #include "support/sync_service_stand_in.h"
 
+#include <QDateTime>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -25,6 +26,8 @@ struct Upload
     const char *code = "";
     const char *heldValue = nullptr;
 };
+
+constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
 
 const std::vector<Upload> &uploads()
 {
@@ -51,6 +54,13 @@ const std::vector<Upload> &uploads()
          "no_such_column", "42703", "tie-b"},
         {"a later time after the refusals still wins", "a", "a", 40, "dev-a", "three",
          "org_id,uuid", nullptr, "", "three"},
+        // Both clocks are the true time here: the server's and the stand-in's.
+        {"a version two days ahead of the server's clock is refused", "a", "a",
+         QDateTime::currentMSecsSinceEpoch() + 2 * kDay, "dev-a", "from 2100", "org_id,uuid",
+         nullptr, "23514", "three"},
+        {"a version an hour ahead still wins", "a", "a",
+         QDateTime::currentMSecsSinceEpoch() + kDay / 24, "dev-a", "an hour ahead", "org_id,uuid",
+         nullptr, "", "an hour ahead"},
     };
     return cases;
 }

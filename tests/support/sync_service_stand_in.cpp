@@ -1,9 +1,12 @@
 #include "support/sync_service_stand_in.h"
 
 #include "support/stand_in_http.h"
+#include "sync/sync_local_writer.h"
 #include "sync/sync_schema.h"
+#include "sync/sync_session.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QTimer>
 #include <QUrlQuery>
@@ -193,7 +196,12 @@ void SyncServiceStandIn::handle(QTcpSocket *socket, const Request &request)
     }
     const QString userId = m_tokens.value(token);
     if (path.startsWith(QLatin1String("/rest/v1/"))) {
-        handleRest(socket, request, userId);
+        // As the backend's row rules: a shop is reached only when the token's org_id claim
+        // names the shop its user belongs to.
+        const std::optional<QString> claim =
+            orgIdFromSession(SyncSession{token, QString(), QString(), QString()});
+        const QString member = m_orgs.value(userId);
+        handleRest(socket, request, claim && *claim == member ? member : QString());
         return;
     }
     if (path == QLatin1String("/write-checkpoint2.json")) {
@@ -246,12 +254,23 @@ std::string versionDevice(const nlohmann::ordered_json &row)
     return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The backend refuses a version more than a day ahead of its own clock (the true one, not the
+// devices' moved clocks).
+bool isFutureVersion(const nlohmann::ordered_json &row)
+{
+    return versionTime(row) > QDateTime::currentMSecsSinceEpoch() + kFutureVersionLimitMs;
+}
+
+const char *const kFutureVersionMessage =
+    "the row's version is more than a day ahead of the server's clock";
+
 // The backend's rule: a write whose version (time, then device id) is not newer than the
 // stored one changes nothing.
 bool isNewerVersion(const nlohmann::ordered_json &incoming, const nlohmann::ordered_json &stored)
 {
     const std::int64_t a = versionTime(incoming);
-    const std::int64_t b = versionTime(stored);
+    // A stored version from too far ahead (kept from before the rule) counts as the oldest.
+    const std::int64_t b = isFutureVersion(stored) ? 0 : versionTime(stored);
     return a > b || (a == b && versionDevice(incoming) > versionDevice(stored));
 }
 
@@ -263,7 +282,7 @@ QString SyncServiceStandIn::storeKey(const QString &orgId, const QString &uuid)
 }
 
 void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
-                                    const QString &userId)
+                                    const QString &tokenOrg)
 {
     ++m_restWrites;
     m_restLines.append(request.method + ' ' + request.url.toEncoded());
@@ -280,8 +299,7 @@ void SyncServiceStandIn::handleRest(QTcpSocket *socket, const Request &request,
         answerJson(socket, m_failRestStatus, R"({"message":"server trouble"})");
         return;
     }
-    const UploadOutcome outcome =
-        applyWrite(m_orgs.value(userId), request.method, table, request.url, body);
+    const UploadOutcome outcome = applyWrite(tokenOrg, request.method, table, request.url, body);
     if (outcome.status >= 300) {
         nlohmann::json err = {{"code", outcome.code.toStdString()},
                               {"message", outcome.message.toStdString()}};
@@ -330,6 +348,8 @@ SyncServiceStandIn::applyWrite(const QString &tokenOrg, const QByteArray &method
             return {403, QStringLiteral("42501"),
                     QStringLiteral("new row violates row-level security policy for table \"%1\"")
                         .arg(table)};
+        if (isFutureVersion(object))
+            return {400, QStringLiteral("23514"), QString::fromLatin1(kFutureVersionMessage)};
         auto &rows = m_store[table];
         const QString key = storeKey(rowOrg, uuid);
         auto it = rows.find(key);
@@ -354,6 +374,8 @@ SyncServiceStandIn::applyWrite(const QString &tokenOrg, const QByteArray &method
     // Rows of other shops are out of reach: the filter simply finds nothing.
     auto &rows = m_store[table];
     auto it = rows.find(storeKey(tokenOrg, uuid));
+    if (method == "PATCH" && object.is_object() && isFutureVersion(object))
+        return {400, QStringLiteral("23514"), QString::fromLatin1(kFutureVersionMessage)};
     if (method == "PATCH" && it != rows.end()) {
         if (object.is_object() && isNewerVersion(object, it->second)) {
             for (const auto &[key, value] : object.items())
@@ -380,6 +402,20 @@ void SyncServiceStandIn::appendOp(bool remove, const QString &table, const QStri
     op.checksum = opChecksum(op.id, table, uuid, op.data);
     m_checksum += op.checksum;
     m_ops.push_back(std::move(op));
+}
+
+void SyncServiceStandIn::seedRawRow(const QString &table, const QString &uuid,
+                                    const std::string &data)
+{
+    Op op;
+    op.id = static_cast<std::int64_t>(m_ops.size()) + 1;
+    op.table = table;
+    op.uuid = uuid;
+    op.data = data;
+    op.checksum = opChecksum(op.id, table, uuid, op.data);
+    m_checksum += op.checksum;
+    m_ops.push_back(std::move(op));
+    announce();
 }
 
 void SyncServiceStandIn::announce()

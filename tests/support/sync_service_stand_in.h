@@ -38,8 +38,9 @@ public:
 
     QUrl url() const; // both the backend and the sync endpoint
 
-    // The user's shop: rows of another shop, or any row when it is empty (a token without the
-    // shop claim), are refused as the backend's row-level rules refuse them.
+    // The user's shop. A write reaches it only when the token's org_id claim names it: rows of
+    // another shop, and any row under a token without that claim, are refused as the
+    // backend's row-level rules refuse them.
     void acceptToken(const QString &token, const QString &userId,
                      const QString &orgId = QStringLiteral("org-1"));
     void revokeToken(const QString &token);
@@ -66,6 +67,9 @@ public:
     int rowCount(const QString &table) const;
     // Writes as a REST upsert would, without a request.
     void seedRow(const QString &table, const QString &uuid, const nlohmann::ordered_json &row);
+    // A row whose data is exactly `data` (which need not be a JSON object), streamed only: the
+    // store keeps nothing of it.
+    void seedRawRow(const QString &table, const QString &uuid, const std::string &data);
     // Many rows at once, announced to the streams once.
     void seedRows(const QString &table,
                   const std::vector<std::pair<QString, nlohmann::ordered_json>> &rows);
@@ -108,7 +112,7 @@ private:
     using Request = StandInRequest;
 
     void handle(QTcpSocket *socket, const Request &request);
-    void handleRest(QTcpSocket *socket, const Request &request, const QString &userId);
+    void handleRest(QTcpSocket *socket, const Request &request, const QString &tokenOrg);
     void appendOp(bool remove, const QString &table, const QString &uuid, const QString &orgId);
     static QString storeKey(const QString &orgId, const QString &uuid);
     void announce();

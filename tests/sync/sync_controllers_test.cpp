@@ -42,7 +42,7 @@ class ControllerTest : public ::testing::Test
 protected:
     explicit ControllerTest(bool configured = true)
     {
-        service.acceptToken(QStringLiteral("tok"), QStringLiteral("user-1"));
+        service.acceptToken(test::shopToken(QStringLiteral("tok")), QStringLiteral("user-1"));
         SyncAccountSettings settings;
         if (configured)
             settings = {service.url().toString(), QStringLiteral("key"), service.url().toString()};
@@ -57,7 +57,7 @@ protected:
             syncTokenSourceProvider.overrideWith(
                 [this](ProviderContainer &) -> std::unique_ptr<SyncTokenSource> {
                     auto made = std::make_unique<test::TestSyncTokens>();
-                    made->token = QStringLiteral("tok");
+                    made->token = test::shopToken(QStringLiteral("tok"));
                     tokens = made.get();
                     return made;
                 }),

@@ -2,10 +2,12 @@
 // in either order: every book ends with the same rows as the others and the server, and the
 // same bill statuses, stock and party balances, without a restart.
 #include "database/tables/all_tables.h"
+#include "invoicing/invoices_dao.h"
 #include "money/expenses_dao.h"
 #include "money/money_accounts_dao.h"
 #include "money/payments_dao.h"
 #include "parties/party_balances_dao.h"
+#include "support/shop_book.h"
 #include "sync/sync_local_writer.h"
 #include "sync/sync_status_texts.h"
 
@@ -13,6 +15,8 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "sync_device_fixture.h"
 
@@ -414,6 +418,217 @@ TEST(ClockSkew, EqualTimesAreSettledByTheDeviceId)
     EXPECT_EQ(
         service.row(QStringLiteral("parties"), party)->value("updated_by_device", std::string()),
         b.deviceId.toStdString());
+}
+
+// A device whose clock is five minutes fast writes; the other, whose clock is right, takes it
+// and half a minute later changes the same row: that later change stands everywhere, whatever
+// the clocks say. A rename, a delete and a cheque marked bounced.
+TEST(ClockSkew, AChangeMadeAfterSeeingAFasterClocksVersionWinsEverywhere)
+{
+    for (const char *change : {"rename", "delete", "bounce"}) {
+        SCOPED_TRACE(change);
+        const QString what = QString::fromLatin1(change);
+        test::SyncServiceStandIn service;
+        Device a(service, QStringLiteral("tok-a"));
+        Device b(service, QStringLiteral("tok-b"));
+        clockAt(kWall + 5 * kMinute);
+        const Sale sale = makeSale(a, QStringLiteral("Skew Traders"));
+        QString cheque;
+        if (what == QLatin1String("bounce")) {
+            cheque = a.shop.run([&](Connection &c) {
+                PaymentsCompanion payment;
+                payment.accountUuid = std::optional<QString>(defaultAccount(c));
+                payment.invoiceId = std::optional<std::int64_t>(
+                    idOf(a, QStringLiteral("invoices"), sale.invoiceUuid));
+                payment.direction = QStringLiteral("in");
+                payment.amountPaise = 118'000;
+                payment.paymentDate = nowUtcMillis();
+                payment.method = QStringLiteral("cheque");
+                payment.chequeNumber = std::optional<QString>(QStringLiteral("004512"));
+                payment.chequeStatus = std::optional<QString>(QStringLiteral("open"));
+                PaymentsDao(c).insertInvoicePayment(payment);
+                return c.queryOne(QStringLiteral("SELECT uuid FROM payments"))->text("uuid");
+            });
+        } else {
+            editParty(a, sale.partyUuid, QStringLiteral("name"), QStringLiteral("Name from A"));
+        }
+        ASSERT_TRUE(converge({&a, &b}));
+
+        clockAt(kWall + 30'000);
+        if (what == QLatin1String("rename"))
+            editParty(b, sale.partyUuid, QStringLiteral("name"), QStringLiteral("Name from B"));
+        else if (what == QLatin1String("delete"))
+            deleteParty(b, sale.partyUuid);
+        else
+            b.shop.run([&](Connection &c) {
+                PaymentsDao(c).markChequeBounced(idOf(b, QStringLiteral("payments"), cheque));
+            });
+        ASSERT_TRUE(converge({&a, &b}));
+        for (Device *d : {&a, &b}) {
+            SCOPED_TRACE(d->deviceId.toStdString());
+            EXPECT_TRUE(serverAgrees(service, *d));
+            if (what == QLatin1String("rename"))
+                EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = "
+                                                       "? AND name = 'Name from B'"),
+                                        {sale.partyUuid}),
+                          1);
+            else if (what == QLatin1String("delete"))
+                EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = "
+                                                       "? AND deleted_at IS NOT NULL"),
+                                        {sale.partyUuid}),
+                          1);
+            else {
+                EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM payments WHERE uuid = "
+                                                       "? AND cheque_status = 'bounced'"),
+                                        {cheque}),
+                          1);
+                EXPECT_EQ(d->shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE "
+                                                       "uuid = ?"),
+                                        {sale.invoiceUuid}),
+                          0);
+            }
+        }
+    }
+}
+
+// A clock set to the year 2100: its edit is refused by the server and shown set aside on that
+// device, and the row goes on taking the other devices' edits, on that device too.
+TEST(ClockSkew, AVersionFromFarAheadIsSetAsideAndFreezesNothing)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const QString party = partyUuid(a, a.shop.addParty(QStringLiteral("Kept Name")));
+    ASSERT_TRUE(converge({&a, &b}));
+
+    constexpr std::int64_t k2100 = 4'102'444'800'000;
+    clockAt(k2100);
+    editParty(a, party, QStringLiteral("name"), QStringLiteral("Name from 2100"));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return a.engine->snapshot().setAside == 1 && a.settled(); }, 20000))
+        << a.engine->snapshot().toString().toStdString();
+    EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->label,
+              QStringLiteral("Needs attention (1)"));
+    EXPECT_TRUE(setAsideChanges(*a.remote).front().reason.contains(QStringLiteral("a day ahead")));
+    EXPECT_EQ(service.row(QStringLiteral("parties"), party)->value("name", std::string()),
+              "Kept Name");
+
+    clockAt(kWall + kMinute);
+    editParty(b, party, QStringLiteral("name"), QStringLiteral("Name from B"));
+    ASSERT_TRUE(converge({&a, &b}));
+    clockAt(kWall + 2 * kMinute);
+    editParty(a, party, QStringLiteral("name"), QStringLiteral("Name from A, clock put right"));
+    ASSERT_TRUE(converge({&a, &b}));
+    for (Device *d : {&a, &b})
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE uuid = ? AND "
+                                               "name = 'Name from A, clock put right'"),
+                                {party}),
+                  1);
+    EXPECT_LT(
+        service.row(QStringLiteral("parties"), party)->value("updated_at_ms", std::int64_t(0)),
+        kWall + kMinute * 60 * 24);
+}
+
+// The columns of a book that are the device's own: its row ids, its own groupings, paths and
+// which account it pays into by default. Every other column is the same on every device.
+bool keptOnTheDevice(const QString &table, const QString &column)
+{
+    static const QStringList anywhere = {
+        QStringLiteral("id"),         QStringLiteral("party_id"),    QStringLiteral("invoice_id"),
+        QStringLiteral("item_id"),    QStringLiteral("document_id"), QStringLiteral("category_id"),
+        QStringLiteral("batch_uuid"), QStringLiteral("godown_uuid")};
+    if (anywhere.contains(column))
+        return true;
+    return (table == QLatin1String("parties") && column == QLatin1String("group_uuid")) ||
+           (table == QLatin1String("items") &&
+            (column == QLatin1String("category_uuid") || column == QLatin1String("image_path"))) ||
+           (table == QLatin1String("money_accounts") && column == QLatin1String("is_default")) ||
+           (table == QLatin1String("company_profile") &&
+            (column == QLatin1String("uuid") || column == QLatin1String("device_series")));
+}
+
+QStringList everyColumnOf(Device &device)
+{
+    return device.shop.run([](Connection &c) {
+        QStringList lines;
+        for (const QString &table : mirroredTables()) {
+            QStringList columns;
+            for (const SqlRow &column :
+                 c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})) {
+                if (!keptOnTheDevice(table, column.text("name")))
+                    columns << column.text("name");
+            }
+            // The table and column names come from the schema itself.
+            for (const SqlRow &row :
+                 c.query(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY ") +
+                         (table == QLatin1String("company_profile") ? QStringLiteral("id")
+                                                                    : QStringLiteral("uuid")))) {
+                for (int i = 0; i < row.size(); ++i) {
+                    const SqlValue &v = row.at(i);
+                    lines << table + QLatin1Char('.') + columns.at(i) + QLatin1Char('=') +
+                                 (isNull(v) ? QStringLiteral("~") : row.text(columns.at(i)));
+                }
+            }
+        }
+        return lines;
+    });
+}
+
+// One device writes a whole shop (sales, purchases, a return, payments, estimates, expenses,
+// accounts) with every column a counter bills and prints with filled; the other device ends
+// with the same value in every column but the device's own.
+TEST(EveryColumnTravels, TwoBooksAgreeColumnByColumn)
+{
+    test::SyncServiceStandIn service;
+    clockAt(test::ShopBook::now());
+    Device a(service, QStringLiteral("tok-a"), false);
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(test::ShopBook::now() + kMinute);
+    a.shop.run([](Connection &c) {
+        c.transaction([&] {
+            test::ShopBook::fill(c);
+            const std::int64_t at = nowUtcMillis();
+            c.execute(QStringLiteral("UPDATE items SET cess_rate_bps = 1200, barcode = '8901' || "
+                                     "id, wholesale_price_paise = sale_price_paise - 500, "
+                                     "wholesale_min_qty_milli = 12000, track_batches = 1, "
+                                     "track_serials = 1, updated_at = ?"),
+                      {at});
+            c.execute(QStringLiteral("UPDATE parties SET credit_limit_paise = 2500000, "
+                                     "updated_at = ?"),
+                      {at});
+            c.execute(QStringLiteral("UPDATE invoices SET supplier_bill_number = 'SB-' || id, "
+                                     "supplier_bill_date = invoice_date, updated_at = ? WHERE "
+                                     "invoice_type = 'purchase'"),
+                      {at});
+            c.execute(QStringLiteral("UPDATE payments SET cheque_number = '0045' || id, "
+                                     "cheque_date = payment_date, updated_at = ?"),
+                      {at});
+            c.execute(QStringLiteral("UPDATE company_profile SET upi_vpa = 'shop@okbank', "
+                                     "upi_payee_name = 'Shop', print_footer_note = 'Thank you', "
+                                     "print_terms_and_conditions = 'Goods once sold', "
+                                     "print_show_logo = 0, print_show_upi_qr = 0, "
+                                     "purchase_prefix = 'PUR', debit_note_prefix = 'DBN', "
+                                     "updated_at = ?"),
+                      {at});
+        });
+    });
+    a.start();
+    ASSERT_TRUE(converge({&a, &b}, 60000));
+    const QStringList onA = everyColumnOf(a);
+    const QStringList onB = everyColumnOf(b);
+    for (const QString &line : onA)
+        EXPECT_TRUE(onB.contains(line)) << "only on A: " << line.toStdString();
+    EXPECT_EQ(onA.size(), onB.size());
+    for (const char *filled :
+         {"items.barcode=8901", "items.cess_rate_bps=1200", "parties.credit_limit_paise=2500000",
+          "invoices.supplier_bill_number=SB-", "payments.cheque_number=0045",
+          "company_profile.upi_vpa=shop@okbank"}) {
+        EXPECT_TRUE(std::any_of(onB.begin(), onB.end(), [&](const QString &line) {
+            return line.startsWith(QString::fromLatin1(filled));
+        })) << filled;
+    }
 }
 
 // An advance settled against a bill on one device is settled on the other: it is not offered
@@ -927,6 +1142,144 @@ TEST(MalformedRows, OneBadRowIsSetAsideAndTheRestArrives)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].op, QStringLiteral("receive"));
     EXPECT_TRUE(aside[0].reason.contains(QStringLiteral("opening_balance_paise")));
+}
+
+// Rows no book can hold are each set aside and counted, never dropped without a word.
+TEST(MalformedRows, EveryRowTheBookCannotHoldIsSetAsideAndCounted)
+{
+    test::SyncServiceStandIn service;
+    const auto party = [](const nlohmann::ordered_json &name) {
+        return nlohmann::ordered_json{{"type", "customer"},
+                                      {"name", name},
+                                      {"org_id", "org-1"},
+                                      {"created_at_ms", 1},
+                                      {"updated_at_ms", 1}};
+    };
+    service.seedRawRow(QStringLiteral("parties"),
+                       QStringLiteral("00000000-0000-4000-8000-0000000f0001"),
+                       R"([{"name":"Array Traders"}])");
+    service.seedRow(QStringLiteral("parties"),
+                    QStringLiteral("00000000-0000-4000-8000-0000000f0002"), party(nullptr));
+    service.seedRow(QStringLiteral("parties"),
+                    QStringLiteral("00000000-0000-4000-8000-0000000f0003"),
+                    party(std::string(1 << 20, 'x')));
+    service.seedRow(QStringLiteral("parties"), QStringLiteral("party-seven"),
+                    party("Not A Uuid Traders"));
+    service.seedRow(QStringLiteral("parties"),
+                    QStringLiteral("00000000-0000-4000-8000-0000000f0005"), party("Good Traders"));
+    Device a(service, QStringLiteral("tok-a"));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return a.settled() && a.engine->snapshot().setAside == 4; }, 20000))
+        << a.engine->snapshot().toString().toStdString();
+    EXPECT_EQ(a.shop.count(QStringLiteral("SELECT count(*) FROM parties WHERE name = 'Good "
+                                          "Traders'")),
+              1);
+    EXPECT_EQ(syncStatusChipFor(a.engine->snapshot())->label,
+              QStringLiteral("Needs attention (4)"));
+    QStringList reasons;
+    for (const SetAsideChange &change : setAsideChanges(*a.remote))
+        reasons << change.rowId + QStringLiteral(": ") + change.reason;
+    const QString all = reasons.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("not a JSON object"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("NOT NULL"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("more than the book takes"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("not a uuid"))) << all.toStdString();
+
+    // A restart pulls every row again: each is still listed once.
+    a.stop();
+    a.start();
+    ASSERT_TRUE(test::spinUntil([&] { return a.settled(); }, 20000));
+    EXPECT_EQ(a.engine->snapshot().setAside, 4);
+}
+
+// A bill dated in a year this book has closed waits aside, counted and with its reason, until
+// the year is reopened here; then it comes in and leaves the list.
+TEST(BookRules, ABillDatedInAClosedYearWaitsAsideUntilTheYearIsReopened)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    ASSERT_TRUE(converge({&a, &b}));
+    offline(a);
+    b.shop.closeYear(QStringLiteral("2024-25"));
+    ASSERT_TRUE(test::spinUntil([&] { return b.settled(); }, 20000));
+    const std::int64_t partyId = a.shop.addParty(QStringLiteral("March Buyer"));
+    const Invoice march = a.shop.wait(a.shop.invoices().createSale(test::billOf(
+        test::istDay(2025, 3, 10), {test::lineOf(std::nullopt, 1'000, 100'000)}, partyId)));
+    online(a);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return a.settled() && b.settled() && b.engine->snapshot().setAside == 1; }, 20000))
+        << b.engine->snapshot().toString().toStdString();
+    EXPECT_EQ(
+        b.shop.count(QStringLiteral("SELECT count(*) FROM invoices WHERE uuid = ?"), {march.uuid}),
+        0);
+    EXPECT_EQ(syncStatusChipFor(b.engine->snapshot())->label,
+              QStringLiteral("Needs attention (1)"));
+    const auto aside = setAsideChanges(*b.remote);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].rowId, march.uuid);
+    EXPECT_TRUE(aside[0].reason.contains(QStringLiteral("2024-25")))
+        << aside[0].reason.toStdString();
+
+    clockAt(kWall + kMinute);
+    b.shop.run([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE fy_closures SET status = 'reopened', reopened_at = ?, "
+                                 "updated_at = ? WHERE fy_label = '2024-25'"),
+                  {nowUtcMillis(), nowUtcMillis()});
+    });
+    ASSERT_TRUE(converge({&a, &b}));
+    ASSERT_TRUE(test::spinUntil([&] { return b.engine->snapshot().setAside == 0; }, 20000));
+    EXPECT_EQ(b.shop.count(QStringLiteral("SELECT count(*) FROM invoice_lines WHERE invoice_id = "
+                                          "(SELECT id FROM invoices WHERE uuid = ?)"),
+                           {march.uuid}),
+              1);
+}
+
+// A payment taken offline on a bill another device deleted offline goes into the bin with the
+// bill on every book, and no account counts it.
+TEST(BookRules, APaymentOnABillDeletedElsewhereFollowsItIntoTheBin)
+{
+    test::SyncServiceStandIn service;
+    Device a(service, QStringLiteral("tok-a"));
+    Device b(service, QStringLiteral("tok-b"));
+    clockAt(kWall);
+    const Sale sale = makeSale(a, QStringLiteral("Gone Bill Traders"));
+    ASSERT_TRUE(converge({&a, &b}));
+    offline(a);
+    offline(b);
+    clockAt(kWall + kMinute);
+    ASSERT_TRUE(a.shop.wait(
+        a.shop.invoices().deleteInvoice(idOf(a, QStringLiteral("invoices"), sale.invoiceUuid))));
+    clockAt(kWall + 2 * kMinute);
+    pay(b, idOf(b, QStringLiteral("invoices"), sale.invoiceUuid), 40'000);
+    online(a);
+    online(b);
+    ASSERT_TRUE(converge({&a, &b}));
+    for (Device *d : {&a, &b}) {
+        SCOPED_TRACE(d->deviceId.toStdString());
+        EXPECT_TRUE(serverAgrees(service, *d));
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM payments p JOIN invoices i ON "
+                                               "i.id = p.invoice_id WHERE i.uuid = ? AND "
+                                               "p.deleted_at = i.deleted_at"),
+                                {sale.invoiceUuid}),
+                  1);
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT count(*) FROM payments WHERE deleted_at IS "
+                                               "NULL")),
+                  0);
+    }
+    // Restored, the bill brings its payment back, as on one device.
+    clockAt(kWall + 3 * kMinute);
+    ASSERT_TRUE(b.shop.run([&](Connection &c) {
+        return InvoicesDao(c)
+                   .restoreInvoice(idOf(b, QStringLiteral("invoices"), sale.invoiceUuid), true)
+                   .outcome == InvoiceRestoreOutcome::Restored;
+    }));
+    ASSERT_TRUE(converge({&a, &b}));
+    for (Device *d : {&a, &b})
+        EXPECT_EQ(d->shop.count(QStringLiteral("SELECT paid_paise FROM invoices WHERE uuid = ?"),
+                                {sale.invoiceUuid}),
+                  40'000);
 }
 
 // Three devices offline at once, clocks ten minutes apart either way, each writing to the same

@@ -29,7 +29,7 @@ struct Restarted
     Restarted(const QString &folder, test::SyncServiceStandIn &service)
         : local([folder] { return folder; })
     {
-        tokens.token = QStringLiteral("tok");
+        tokens.token = test::shopToken(QStringLiteral("tok"));
         remote = SyncEngine::openSyncDatabase(folder);
         writer = std::make_unique<SyncRestWriter>(service.url(), QStringLiteral("key"), tokens);
         connector = std::make_unique<SyncUploadConnector>(*writer);
@@ -85,12 +85,12 @@ void killChild(QProcess &child)
 TEST(SyncCrash, KilledDuringUploadLosesNothingAndSendsNothingTwice)
 {
     test::SyncServiceStandIn service;
-    service.acceptToken(QStringLiteral("tok"), QStringLiteral("owner"));
+    service.acceptToken(test::shopToken(QStringLiteral("tok")), QStringLiteral("owner"));
     test::TempAppFolder folder;
     QProcess child;
-    child.start(
-        QStringLiteral(TARSIN_SYNC_CRASH_DEVICE),
-        {folder.path(), service.url().toString(), QStringLiteral("tok"), QStringLiteral("write")});
+    child.start(QStringLiteral(TARSIN_SYNC_CRASH_DEVICE),
+                {folder.path(), service.url().toString(), test::shopToken(QStringLiteral("tok")),
+                 QStringLiteral("write")});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(test::spinUntil([&] { return service.restWrites() > 20; }, 60000));
     killChild(child);
@@ -107,7 +107,7 @@ TEST(SyncCrash, KilledDuringUploadLosesNothingAndSendsNothingTwice)
 TEST(SyncCrash, KilledDuringPullConvergesAfterRestart)
 {
     test::SyncServiceStandIn service;
-    service.acceptToken(QStringLiteral("tok"), QStringLiteral("owner"));
+    service.acceptToken(test::shopToken(QStringLiteral("tok")), QStringLiteral("owner"));
     std::vector<std::pair<QString, nlohmann::ordered_json>> rows;
     for (int i = 1; i <= 20000; ++i) {
         rows.push_back({uuidOf(i),
@@ -121,9 +121,9 @@ TEST(SyncCrash, KilledDuringPullConvergesAfterRestart)
     service.setLineDelayMillis(5);
     test::TempAppFolder folder;
     QProcess child;
-    child.start(
-        QStringLiteral(TARSIN_SYNC_CRASH_DEVICE),
-        {folder.path(), service.url().toString(), QStringLiteral("tok"), QStringLiteral("pull")});
+    child.start(QStringLiteral(TARSIN_SYNC_CRASH_DEVICE),
+                {folder.path(), service.url().toString(), test::shopToken(QStringLiteral("tok")),
+                 QStringLiteral("pull")});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(test::spinUntil([&] { return service.streamRequests() > 0; }, 30000));
     QTest::qWait(60);

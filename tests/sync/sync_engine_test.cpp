@@ -66,7 +66,7 @@ class EngineTest : public ::testing::Test
 protected:
     EngineTest()
     {
-        tokens.token = QStringLiteral("tok");
+        tokens.token = test::shopToken(QStringLiteral("tok"));
         service.acceptToken(tokens.token, tokens.userId);
         db = SyncEngine::openSyncDatabase(folder.path());
         engine = std::make_unique<SyncEngine>(*db, service.url(), tokens, connector);

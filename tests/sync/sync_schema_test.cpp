@@ -76,7 +76,7 @@ TEST(SyncSchema, LocalRowsTravelUnderSyncNames)
               SqlValue(QStringLiteral("acct-2")));
     EXPECT_TRUE(isNull(*findValue(*remote, "deleted_at_ms")));
     EXPECT_EQ(findValue(*remote, "invoice_id"), nullptr);
-    EXPECT_EQ(findValue(*remote, "cheque_number"), nullptr);
+    EXPECT_EQ(*findValue(*remote, "cheque_number"), SqlValue(QStringLiteral("000123")));
     EXPECT_EQ(findValue(*remote, "payment_date"), nullptr);
 }
 

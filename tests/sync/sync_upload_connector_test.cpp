@@ -267,8 +267,8 @@ TEST_F(UploadTest, ExpiredSessionRefreshesAndRetries)
 {
     addParty(kParty, QStringLiteral("A"));
     service.revokeToken(tokens.token);
-    tokens.nextToken = QStringLiteral("tok-2");
-    service.acceptToken(QStringLiteral("tok-2"), tokens.userId);
+    tokens.nextToken = test::shopToken(QStringLiteral("tok-2"));
+    service.acceptToken(tokens.nextToken, tokens.userId);
     EXPECT_TRUE(upload());
     EXPECT_EQ(tokens.refreshes, 1);
     EXPECT_TRUE(dead.empty());
@@ -276,7 +276,7 @@ TEST_F(UploadTest, ExpiredSessionRefreshesAndRetries)
 
     // A refresh that fails leaves the change queued, never set aside.
     addParty(kParty2, QStringLiteral("B"));
-    service.revokeToken(QStringLiteral("tok-2"));
+    service.revokeToken(test::shopToken(QStringLiteral("tok-2")));
     EXPECT_THROW(upload(), SyncRestError);
     EXPECT_TRUE(dead.empty());
     EXPECT_EQ(db->pendingUploadCount(), 1);
