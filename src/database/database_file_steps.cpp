@@ -156,8 +156,13 @@ void writeFirstOpeningMarker(const QString &folder, const RestoreSwap &swap)
     const QByteArray text = (QFileInfo(swap.replacedBook).fileName() + QLatin1Char('\n') +
                              QFileInfo(swap.replacedImages).fileName() + QLatin1Char('\n'))
                                 .toUtf8();
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
-        throw FileOperationError(QStringLiteral("Could not write ") + marker.fileName());
+    // Without it only a start killed before the opening cannot put the book back; the swap
+    // itself goes on.
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() ||
+        !marker.commit()) {
+        qWarning().noquote() << "Could not write" << marker.fileName();
+        return;
+    }
     keepPrivate(marker.fileName());
 }
 
