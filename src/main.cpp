@@ -61,6 +61,15 @@ bool loadsSyncCore()
     }
 }
 
+bool restartedItself()
+{
+    try {
+        return startAgain(ensureAppSupportDirectory());
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 int runSecondInstance(bool quitAfterStart)
 {
     AlreadyRunningScreen screen;
@@ -192,9 +201,15 @@ int main(int argc, char **argv)
         appLog(QStringLiteral("file dialogs will not remember their folders"), error);
     }
     const int exitCode = runOwner(system, quit, parser.value(screenshot), coreCheck);
-    // "Restart now": the new instance must find the books closed and the lock let go.
+    // "Restart now": the new instance must find the books closed and the lock let go. It is
+    // started detached while this one still runs, and counts as started once it holds the
+    // lock; otherwise the user is asked to start Tarsin.
     lock.reset();
-    if (isRestartRequested() && !startAgain())
-        appLog(QStringLiteral("Tarsin could not start itself again"));
+    if (isRestartRequested() && !restartedItself()) {
+        appLog(QStringLiteral("Tarsin could not start itself again")).waitForFinished();
+        if (!quit)
+            QMessageBox::warning(nullptr, QStringLiteral("Tarsin"),
+                                 QString::fromUtf8(restartFailedText));
+    }
     return exitCode;
 }

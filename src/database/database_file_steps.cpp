@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -34,6 +35,9 @@ const QString imagesFolderName = QStringLiteral("item_images");
 const QString pendingImagesFolderName = QStringLiteral("restore-pending-images");
 const QString preRestoreImagesPrefix = QStringLiteral("pre-restore-images-");
 const QString restoreUndoneNoticeName = QStringLiteral("restore-undone.txt");
+// Names what a restore set aside until the restored book has opened once: a start killed
+// before that (or whose opening fails) can still put the previous book back.
+const QString firstOpeningMarkerName = QStringLiteral("restore-first-opening.txt");
 // What a killed backup or restore can leave behind.
 const QStringList temporaryPrefixes = {QStringLiteral(".tarsin-backup-tmp-"),
                                        QStringLiteral(".tarsin-restore-tmp-"),
@@ -146,6 +150,53 @@ void moveDatabaseFile(const QString &from, const QString &to, bool withSidecars)
     }
 }
 
+void writeFirstOpeningMarker(const QString &folder, const RestoreSwap &swap)
+{
+    QSaveFile marker(QDir(folder).filePath(firstOpeningMarkerName));
+    const QByteArray text = (QFileInfo(swap.replacedBook).fileName() + QLatin1Char('\n') +
+                             QFileInfo(swap.replacedImages).fileName() + QLatin1Char('\n'))
+                                .toUtf8();
+    // Without it only a start killed before the opening cannot put the book back; the swap
+    // itself goes on.
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() ||
+        !marker.commit()) {
+        qWarning().noquote() << "Could not write" << marker.fileName();
+        return;
+    }
+    keepPrivate(marker.fileName());
+}
+
+// The swap of a start that did not see its restored book open, or nothing.
+RestoreSwap readFirstOpeningMarker(const QString &folder)
+{
+    const QDir dir(folder);
+    QFile marker(dir.filePath(firstOpeningMarkerName));
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(marker.readAll()).split(QLatin1Char('\n'));
+    const auto named = [&dir](const QString &name, const QString &prefix) {
+        // Only names of the set-aside kind, never a path: the file is ours, but stays a file.
+        return name.startsWith(prefix) && !name.contains(QLatin1Char('/')) &&
+                       !name.contains(QLatin1Char('\\'))
+                   ? dir.filePath(name)
+                   : QString();
+    };
+    RestoreSwap swap;
+    swap.applied = true;
+    swap.replacedBook = named(lines.value(0), preRestoreCopyPrefix);
+    swap.replacedImages = named(lines.value(1), preRestoreImagesPrefix);
+    if (!swap.replacedBook.isEmpty() && !QFileInfo::exists(swap.replacedBook))
+        swap.replacedBook.clear();
+    if (!swap.replacedImages.isEmpty() && !QFileInfo(swap.replacedImages).isDir())
+        swap.replacedImages.clear();
+    return swap;
+}
+
+void removeFirstOpeningMarker(const QString &folder)
+{
+    removeIfPresent(QDir(folder).filePath(firstOpeningMarkerName));
+}
+
 } // namespace
 
 std::optional<QString> legacyDatabaseFile()
@@ -215,9 +266,11 @@ RestoreSwap applyPendingRestore(const QString &folder)
     const QDir dir(folder);
     const QString pending = dir.filePath(pendingFileName);
     if (!QFileInfo::exists(pending))
-        return {};
+        return readFirstOpeningMarker(folder);
     const QString live = dir.filePath(liveFileName);
     const bool hasLive = QFileInfo::exists(live);
+    // What a try killed half-way had already set aside.
+    const RestoreSwap earlier = readFirstOpeningMarker(folder);
 
     // One stamp for every try of this restore, so a start after a kill finds what the killed
     // one set aside.
@@ -229,6 +282,16 @@ RestoreSwap applyPendingRestore(const QString &folder)
 
     RestoreSwap swap;
     swap.applied = true;
+    // Written first with the names this try will use, again below with those it used.
+    if (hasLive)
+        swap.replacedBook = dir.filePath(preRestoreCopyPrefix + QString::number(stamp));
+    if (QFileInfo(dir.filePath(pendingImagesFolderName)).isDir() &&
+        QFileInfo::exists(dir.filePath(imagesFolderName)))
+        swap.replacedImages = dir.filePath(preRestoreImagesPrefix + QString::number(stamp));
+    if (swap.replacedBook.isEmpty())
+        swap.replacedBook = earlier.replacedBook;
+    writeFirstOpeningMarker(folder, swap);
+    swap.replacedBook.clear();
     swap.replacedImages = swapRestoredImages(folder, stamp);
     const QString setAsideImages = dir.filePath(preRestoreImagesPrefix + QString::number(stamp));
     if (swap.replacedImages.isEmpty() && QFileInfo(setAsideImages).isDir())
@@ -256,6 +319,11 @@ RestoreSwap applyPendingRestore(const QString &folder)
         throw;
     }
     keepPrivate(live);
+    if (swap.replacedBook.isEmpty())
+        swap.replacedBook = earlier.replacedBook;
+    if (swap.replacedImages.isEmpty())
+        swap.replacedImages = earlier.replacedImages;
+    writeFirstOpeningMarker(folder, swap);
     if (hasLive)
         prunePreRestoreDatabaseCopies(folder);
     try {
@@ -270,11 +338,16 @@ void putBackReplacedBook(const QString &folder, const RestoreSwap &swap, const Q
 {
     const QDir dir(folder);
     const QString live = dir.filePath(liveFileName);
-    // The restored book is a copy of a backup the user still has.
-    if (!fileOps::remove(live) && QFileInfo::exists(live))
-        throw FileOperationError(QStringLiteral("Could not delete ") + live);
+    // Set aside rather than deleted: whatever it holds stays on the disk.
+    if (QFileInfo::exists(live))
+        moveDatabaseFile(live,
+                         dir.filePath(QStringLiteral("tarsin.sqlite.restore-failed-") +
+                                      QString::number(nowUtcMillis())),
+                         true);
     deleteSqliteSidecars(live);
-    moveDatabaseFile(swap.replacedBook, live, true);
+    // Without a book before the restore, the next opening makes a new one.
+    if (!swap.replacedBook.isEmpty())
+        moveDatabaseFile(swap.replacedBook, live, true);
     if (!swap.replacedImages.isEmpty() && QFileInfo(swap.replacedImages).isDir()) {
         const QString images = dir.filePath(imagesFolderName);
         if (!fileOps::removeRecursively(images))
@@ -288,6 +361,7 @@ void putBackReplacedBook(const QString &folder, const RestoreSwap &swap, const Q
             .toUtf8();
     if (notice.open(QIODevice::WriteOnly) && notice.write(text) == text.size())
         notice.commit();
+    removeFirstOpeningMarker(folder);
 }
 
 std::optional<QString> takeRestoreUndoneNotice(const QString &folder)
@@ -304,6 +378,9 @@ std::optional<QString> takeRestoreUndoneNotice(const QString &folder)
 
 void sweepTemporaryFiles(const QString &folder)
 {
+    // libzip writes an archive under its name plus "." and six letters and digits, and renames
+    // it at the end: a kill leaves that beside our own hidden ".part".
+    static const QRegularExpression libzipTemporary(QStringLiteral("\\.part\\.[A-Za-z0-9]{6}$"));
     const auto sweep = [](const QString &where, bool withPrefixes) {
         const QDir dir(where);
         if (!dir.exists())
@@ -316,8 +393,9 @@ void sweepTemporaryFiles(const QString &folder)
                 (withPrefixes &&
                  std::any_of(temporaryPrefixes.cbegin(), temporaryPrefixes.cend(),
                              [&](const QString &prefix) { return name.startsWith(prefix); })) ||
-                (name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".part")) &&
-                 !entry.isDir());
+                (name.startsWith(QLatin1Char('.')) && !entry.isDir() &&
+                 (name.endsWith(QStringLiteral(".part")) ||
+                  libzipTemporary.match(name).hasMatch()));
             if (temporary && !fileOps::removeRecursively(entry.filePath()))
                 qWarning().noquote() << "Could not delete" << entry.filePath();
         }
@@ -431,14 +509,24 @@ std::unique_ptr<Connection> openDatabaseFolder(const QString &folder)
     std::unique_ptr<Connection> connection;
     try {
         connection = openBookFile(live);
-    } catch (const std::exception &error) {
-        if (!swap.applied || swap.replacedBook.isEmpty())
+    } catch (...) {
+        // Any failure of a restored book's first opening, an upgrade step's included, puts
+        // the previous book back; the user still has the backup.
+        if (!swap.applied)
             throw;
-        const QString reason = QString::fromUtf8(error.what());
+        QString reason = QStringLiteral("an unknown error");
+        try {
+            throw;
+        } catch (const std::exception &error) {
+            reason = QString::fromUtf8(error.what());
+        } catch (...) {
+        }
         qWarning().noquote() << "The restored book could not be opened:" << reason;
         putBackReplacedBook(folder, swap, reason);
         connection = openBookFile(live);
     }
+    if (swap.applied)
+        removeFirstOpeningMarker(folder);
     keepPrivate(live);
     for (const QString &suffix : sidecarSuffixes)
         keepPrivate(live + suffix);

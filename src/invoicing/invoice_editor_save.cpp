@@ -185,6 +185,9 @@ InvoiceSaveCause invoiceSaveCauseOf(const std::exception_ptr &error)
         return InvoiceSaveCause::OwnMessage;
     } catch (const PurchaseSerialsInUseException &) {
         return InvoiceSaveCause::OwnMessage;
+    } catch (const InvalidStateError &) {
+        // Says why itself: a restore waiting for the restart, a closed database.
+        return InvoiceSaveCause::OwnMessage;
     } catch (const DatabaseError &e) {
         return isInvoiceNumberCollision(e) ? InvoiceSaveCause::NumberCollision
                                            : InvoiceSaveCause::Database;

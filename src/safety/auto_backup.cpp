@@ -87,8 +87,8 @@ QCoro::Task<QString> AutoBackupRunner::run(std::int64_t moment)
     const QString folder = *settings.backupFolderPath;
     if (!QDir().mkpath(folder))
         throw FileOperationError(QStringLiteral("Could not create the folder %1").arg(folder));
-    const QString target = QDir(folder).filePath(autoBackupName(moment));
-    co_await m_service.backupAndRecordStatus(target, moment);
+    const QString target = co_await m_service.backupAndRecordStatus(
+        QDir(folder).filePath(autoBackupName(moment)), moment);
     m_store.setLastBackupAt(moment);
     pruneAutoBackups(folder, settings.retentionN);
     if (m_handover) {

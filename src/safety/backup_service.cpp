@@ -2,10 +2,12 @@
 
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
+#include "database/connection.h"
 #include "database/database_error.h"
 #include "database/database_file_steps.h"
 #include "platform/file_ops.h"
 #include "safety/restore_candidate.h"
+#include "safety/restore_staging.h"
 #include "safety/restore_validation_exception.h"
 #include "safety/sqlite_candidate.h"
 #include "safety/zip_archive.h"
@@ -17,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
@@ -25,6 +29,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,15 +116,95 @@ void verifyBackupCopy(const QString &copy)
 // The archive reads back whole, with the database first.
 void checkArchive(const QString &path, qsizetype entries)
 {
-    const ZipReader reader(path);
-    if (reader.entryNames().size() != entries || reader.entryNames().value(0) != databaseEntry)
+    bool whole = false;
+    try {
+        const ZipReader reader(path);
+        whole =
+            reader.entryNames().size() == entries && reader.entryNames().value(0) == databaseEntry;
+    } catch (const ZipDamagedError &) {
+        whole = false;
+    }
+    if (!whole)
         throw FileOperationError(QStringLiteral("The new archive %1 did not read back").arg(path));
 }
 
 // The check of the copy runs beside the compression, which it stops when it fails; the archive
 // replaces the target only once both have passed.
-void buildArchive(const QString &copy, const QString &supportFolder, const QString &target,
-                  const BackupService::Progress &progress)
+// A name of its own beside the target: the target itself when it is free, else "_2", "_3", ...
+// before ".zip" (sorting after the first, as a later backup should). rename(2) alone would
+// replace a backup taken in the same second; QFile::rename never replaces.
+QString placeWithoutReplacing(const QString &partial, const QString &target)
+{
+    const QString stem = target.endsWith(QStringLiteral(".zip")) ? target.chopped(4) : target;
+    const QString suffix =
+        target.endsWith(QStringLiteral(".zip")) ? QStringLiteral(".zip") : QString();
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate =
+            n == 1 ? target : stem + QLatin1Char('_') + QString::number(n) + suffix;
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        if (QFile::rename(partial, candidate))
+            return candidate;
+        if (!QFileInfo::exists(candidate))
+            throw FileOperationError(
+                QStringLiteral("Could not move %1 to %2").arg(partial, candidate));
+    }
+    throw FileOperationError(QStringLiteral("No free name for %1").arg(target));
+}
+
+// The hidden archives under way in this process; a sweep leaves them alone. One process holds
+// the books, so no other is writing ours.
+QMutex partialsMutex;
+QSet<QString> partialsUnderWay;
+
+struct PartialUnderWay
+{
+    explicit PartialUnderWay(QString partial)
+        : path(std::move(partial))
+    {
+        const QMutexLocker lock(&partialsMutex);
+        partialsUnderWay.insert(this->path);
+    }
+    ~PartialUnderWay()
+    {
+        const QMutexLocker lock(&partialsMutex);
+        partialsUnderWay.remove(path);
+    }
+    PartialUnderWay(const PartialUnderWay &) = delete;
+    PartialUnderWay &operator=(const PartialUnderWay &) = delete;
+    QString path;
+};
+
+// What a killed backup leaves beside its target: our hidden archive (".<name>.zip.<digits>
+// .part") or libzip's own file while it wrote one (the same with ".<letters>" after it).
+bool isLeftoverPartial(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(tarsin-|auto-backup-)[^/]*\\.zip\\.[0-9]+\\.part(\\.[A-Za-z0-9]+)?$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Only our own names go: the folder may be a USB stick with the user's other files on it.
+void sweepLeftoverPartials(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!isLeftoverPartial(entry.fileName()))
+            continue;
+        {
+            const QMutexLocker lock(&partialsMutex);
+            const QString path = entry.filePath();
+            if (std::any_of(partialsUnderWay.cbegin(), partialsUnderWay.cend(),
+                            [&path](const QString &own) { return path.startsWith(own); }))
+                continue;
+        }
+        fileOps::remove(entry.filePath());
+    }
+}
+
+QString buildArchive(const QString &copy, const QString &supportFolder, const QString &target,
+                     bool replace, const BackupService::Progress &progress)
 {
     std::atomic<bool> rejected = false;
     std::future<void> verified = std::async(std::launch::async, [&copy, &rejected] {
@@ -140,6 +225,8 @@ void buildArchive(const QString &copy, const QString &supportFolder, const QStri
     const QString partial = targetInfo.dir().filePath(
         QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".") +
         QString::number(nowMicros()) + QStringLiteral(".part"));
+    const PartialUnderWay underWay(partial);
+    sweepLeftoverPartials(targetInfo.absolutePath());
     std::exception_ptr writeFailure;
     try {
         writeZipArchive(partial, sources, progress, [&rejected] { return rejected.load(); });
@@ -153,11 +240,14 @@ void buildArchive(const QString &copy, const QString &supportFolder, const QStri
         verified.get();
         if (writeFailure)
             std::rethrow_exception(writeFailure);
+        if (!replace)
+            return placeWithoutReplacing(partial, target);
         renameOver(partial, target);
     } catch (...) {
         removeQuietly(partial);
         throw;
     }
+    return target;
 }
 
 // An entry name that could leave the folder it is unpacked into.
@@ -220,6 +310,46 @@ struct PhotoEntry
     int index;
     QString leaf;
 };
+
+// Folds the logs copied beside a private copy into it: SQLite replays a write-ahead log's
+// commits (rebuilding its index without the "-shm") and rolls a hot journal back. False when
+// the copy does not open or a log is still there afterwards.
+bool foldLogsInto(const QString &copy)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema; PRAGMA journal_mode=DELETE;",
+                          nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return rc == SQLITE_OK && !QFileInfo::exists(copy + QStringLiteral("-wal")) &&
+           !QFileInfo::exists(copy + QStringLiteral("-journal"));
+}
+
+// A database's last commits can sit in its "-wal" alone, and a "-journal" beside it undoes a
+// half-written transaction: each travels with the private copy and is folded in there, so
+// nothing is written beside the user's file. A log that cannot be taken in refuses the file.
+void takeInLogs(const QString &file, const QString &copy)
+{
+    bool copied = false;
+    QString named;
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        const QFileInfo log(file + suffix);
+        if (!log.exists() && !log.isSymLink())
+            continue;
+        named = log.fileName();
+        if (!log.isFile() || !fileOps::copy(log.filePath(), copy + suffix))
+            throw RestoreValidationException(RestoreRejection::unreadableLog, named);
+        copied = true;
+    }
+    if (copied && !foldLogsInto(copy))
+        throw RestoreValidationException(RestoreRejection::unreadableLog, named);
+}
 
 QString stagingStamp()
 {
@@ -296,6 +426,11 @@ QString BackupService::pendingRestoreImagesFolder() const
 
 QCoro::Task<> BackupService::createBackupZip(QString target, Progress progress)
 {
+    co_await buildBackup(std::move(target), true, std::move(progress));
+}
+
+QCoro::Task<QString> BackupService::buildBackup(QString target, bool replace, Progress progress)
+{
     const QString copy = QDir(m_supportFolder)
                              .filePath(QStringLiteral(".tarsin-backup-tmp-") +
                                        QString::number(nowMicros()) + QStringLiteral(".sqlite"));
@@ -310,34 +445,37 @@ QCoro::Task<> BackupService::createBackupZip(QString target, Progress progress)
         return QString();
     });
     const QString book = co_await opened;
-    QFuture<void> archive = offThread([copy, book, folder = m_supportFolder, target, progress] {
-        try {
+    QFuture<QString> archive =
+        offThread([copy, book, folder = m_supportFolder, target, replace, progress] {
+            QString placed;
+            try {
+                removeQuietly(copy);
+                SqliteCandidate(book).vacuumInto(copy);
+                keepPrivate(copy);
+                placed = buildArchive(copy, folder, target, replace, progress);
+            } catch (...) {
+                removeQuietly(copy);
+                throw;
+            }
             removeQuietly(copy);
-            SqliteCandidate(book).vacuumInto(copy);
-            keepPrivate(copy);
-            buildArchive(copy, folder, target, progress);
-        } catch (...) {
-            removeQuietly(copy);
-            throw;
-        }
-        removeQuietly(copy);
-    });
-    co_await archive;
+            return placed;
+        });
+    co_return co_await archive;
 }
 
 QCoro::Task<QString> BackupService::takeManualBackup(QString folder, std::int64_t moment,
                                                      Progress progress)
 {
-    const QString target = QDir(folder).filePath(manualBackupName(moment));
-    co_await createBackupZip(target, std::move(progress));
+    QString target = co_await buildBackup(QDir(folder).filePath(manualBackupName(moment)), false,
+                                          std::move(progress));
     writeBackupStatus(moment);
     co_return target;
 }
 
 QCoro::Task<QString> BackupService::backupToAppFolder(std::int64_t moment)
 {
-    const QString target = QDir(m_supportFolder).filePath(manualBackupName(moment));
-    co_await createBackupZip(target);
+    QString target =
+        co_await buildBackup(QDir(m_supportFolder).filePath(manualBackupName(moment)), false, {});
     writeBackupStatus(moment);
     co_return target;
 }
@@ -345,17 +483,18 @@ QCoro::Task<QString> BackupService::backupToAppFolder(std::int64_t moment)
 QCoro::Task<QString> BackupService::takeSafetyBackup(std::int64_t moment)
 {
     makeFolder(safetyFolder());
-    const QString target = QDir(safetyFolder()).filePath(safetyBackupName(moment));
-    co_await createBackupZip(target);
+    QString target =
+        co_await buildBackup(QDir(safetyFolder()).filePath(safetyBackupName(moment)), false, {});
     pruneSafetyBackups();
     writeBackupStatus(moment);
     co_return target;
 }
 
-QCoro::Task<> BackupService::backupAndRecordStatus(QString target, std::int64_t moment)
+QCoro::Task<QString> BackupService::backupAndRecordStatus(QString target, std::int64_t moment)
 {
-    co_await createBackupZip(target);
+    QString placed = co_await buildBackup(std::move(target), false, {});
     writeBackupStatus(moment);
+    co_return placed;
 }
 
 void BackupService::pruneSafetyBackups() const
@@ -391,6 +530,10 @@ std::optional<std::int64_t> BackupService::readLastBackupTime() const
 
 QCoro::Task<> BackupService::restoreFromFile(QString file)
 {
+    // The opening sweeps the folder's scratch files and swaps in a restore staged before; it
+    // must be over before this staging makes scratch files of its own.
+    QFuture<void> opened = m_database.run([](Connection &) {});
+    co_await opened;
     const bool isZip = isZipFile(file);
     QFuture<void> staging = offThread([this, file, isZip] {
         if (isZip)
@@ -417,6 +560,7 @@ void BackupService::validateRestoreCandidate(const QString &file)
     const QString copy = QDir(scratch.path()).filePath(QStringLiteral("candidate.sqlite"));
     if (!scratch.isValid() || !fileOps::copy(file, copy))
         throw FileOperationError(QStringLiteral("Could not copy %1 to check it").arg(file));
+    takeInLogs(file, copy);
     prepareRestoreCandidate(copy);
 }
 
@@ -464,9 +608,11 @@ void BackupService::commitStaging(const QString &copy, const QString &images) co
             removeQuietly(pendingRestoreImagesFolder());
             QFuture<void> allowed = allowWritesAgain(m_database);
             allowed.waitForFinished();
+            RestoreStaging::instance().setStaged({});
         }
         throw;
     }
+    RestoreStaging::instance().setStaged(pendingRestoreFile());
 }
 
 // Every entry is checked before a byte is unpacked: names, duplicates, the database's first
@@ -476,10 +622,10 @@ void BackupService::stageRestoreFromZip(const QString &file) const
     std::optional<ZipReader> reader;
     try {
         reader.emplace(file);
-    } catch (const FileOperationError &) {
+    } catch (const ZipDamagedError &error) {
         if (const std::optional<QString> twice = ZipReader::repeatedName(file))
             throw RestoreValidationException(RestoreRejection::duplicateEntry, *twice);
-        throw RestoreValidationException(RestoreRejection::notSqlite);
+        throw RestoreValidationException(RestoreRejection::damagedArchive, error.reason());
     }
     const QStringList &names = reader->entryNames();
     QSet<QString> seen;
@@ -501,6 +647,8 @@ void BackupService::stageRestoreFromZip(const QString &file) const
                                  leaf != QStringLiteral(".") && leaf != QStringLiteral("..");
             if (!isDatabase && !isPhoto)
                 continue;
+            if (reader->isEncrypted(i))
+                throw RestoreValidationException(RestoreRejection::encrypted, names[i]);
             const std::uint64_t size = reader->size(i);
             if (size > ratioSlackBytes && size / maxPackingRatio > reader->packedSize(i))
                 throw RestoreValidationException(RestoreRejection::oversized, names[i]);
@@ -517,9 +665,8 @@ void BackupService::stageRestoreFromZip(const QString &file) const
             throw RestoreValidationException(RestoreRejection::noDatabaseEntry);
         if (!hasSqliteHeader(reader->head(databaseIndex, 16)))
             throw RestoreValidationException(RestoreRejection::notDatabaseEntry);
-    } catch (const FileOperationError &) {
-        // A damaged entry (checksum, inflate error) is a damaged archive.
-        throw RestoreValidationException(RestoreRejection::notSqlite);
+    } catch (const ZipDamagedError &error) {
+        throw RestoreValidationException(RestoreRejection::damagedArchive, error.reason());
     }
     checkFreeSpace(m_supportFolder, needed + reader->size(databaseIndex));
 
@@ -529,8 +676,8 @@ void BackupService::stageRestoreFromZip(const QString &file) const
     try {
         try {
             reader->extract(databaseIndex, copy);
-        } catch (const FileOperationError &) {
-            throw RestoreValidationException(RestoreRejection::notSqlite);
+        } catch (const ZipDamagedError &error) {
+            throw RestoreValidationException(RestoreRejection::damagedArchive, error.reason());
         }
         prepareRestoreCandidate(copy);
         makeFolder(images);
@@ -540,8 +687,8 @@ void BackupService::stageRestoreFromZip(const QString &file) const
             removeQuietly(target);
             try {
                 reader->extract(photo.index, target);
-            } catch (const FileOperationError &) {
-                throw RestoreValidationException(RestoreRejection::notSqlite);
+            } catch (const ZipDamagedError &error) {
+                throw RestoreValidationException(RestoreRejection::damagedArchive, error.reason());
             }
         }
         commitStaging(copy, images);
@@ -557,11 +704,14 @@ void BackupService::stageRestoreFromDatabase(const QString &file) const
     // The check and the swap see one copy, whatever happens to the chosen file meanwhile.
     if (!QFileInfo(file).isFile())
         throw RestoreValidationException(RestoreRejection::notSqlite);
-    checkFreeSpace(m_supportFolder, 2 * std::uint64_t(QFileInfo(file).size()));
+    checkFreeSpace(m_supportFolder,
+                   2 * std::uint64_t(QFileInfo(file).size() +
+                                     QFileInfo(file + QStringLiteral("-wal")).size()));
     const QString scratch = makeScratchFolder();
     const QString copy = QDir(scratch).filePath(QString::fromLatin1(AppDatabase::fileName));
     try {
         copyInto(file, copy);
+        takeInLogs(file, copy);
         prepareRestoreCandidate(copy);
         commitStaging(copy, {});
     } catch (...) {

@@ -29,11 +29,13 @@ public:
     // whole, so a failure (a full disk) leaves any earlier archive there untouched. Progress
     // is reported from a worker thread.
     QCoro::Task<> createBackupZip(QString target, Progress progress = {});
+    // The named backups below never replace an archive already there (two in one second):
+    // the later gets "_2" and so on before ".zip". Each gives the path it wrote.
     QCoro::Task<QString> takeManualBackup(QString folder, std::int64_t moment,
                                           Progress progress = {});
     QCoro::Task<QString> backupToAppFolder(std::int64_t moment);
     QCoro::Task<QString> takeSafetyBackup(std::int64_t moment);
-    QCoro::Task<> backupAndRecordStatus(QString target, std::int64_t moment);
+    QCoro::Task<QString> backupAndRecordStatus(QString target, std::int64_t moment);
     // Keeps the 14 newest ".zip" and ".sqlite" files of the safety folder.
     void pruneSafetyBackups() const;
     // Never fails: a status that cannot be written is skipped.
@@ -60,6 +62,7 @@ public:
     QString statusFile() const;
 
 private:
+    QCoro::Task<QString> buildBackup(QString target, bool replace, Progress progress);
     QString makeScratchFolder() const;
     void commitStaging(const QString &copy, const QString &images) const;
 

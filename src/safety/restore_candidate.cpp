@@ -29,6 +29,8 @@ struct SchemaShape
 {
     std::map<QString, QSet<QString>> columns; // by table
     QSet<QString> indexes;
+    std::map<QString, QString> sql;                    // of each table and index, by name
+    std::map<QString, std::vector<QString>> indexesOf; // index names by table
 };
 
 QString quoted(const QString &name)
@@ -46,13 +48,27 @@ std::vector<std::pair<QString, QString>> objectsOf(Connection &connection)
     return objects;
 }
 
+QString sqlOf(Connection &connection, const QString &name)
+{
+    const std::optional<SqlRow> row = connection.queryOne(
+        QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = ? AND sql IS NOT NULL"), {name});
+    return row ? row->text("sql") : QString();
+}
+
 SchemaShape shapeOf(Connection &connection)
 {
     SchemaShape shape;
+    for (const SqlRow &row : connection.query(QStringLiteral(
+             "SELECT name, tbl_name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT "
+             "NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        shape.sql[row.text("name")] = row.text("sql");
+        shape.indexesOf[row.text("tbl_name")].push_back(row.text("name"));
+    }
     for (const auto &[type, name] : objectsOf(connection)) {
         if (type == QStringLiteral("index")) {
             shape.indexes.insert(name);
         } else if (type == QStringLiteral("table")) {
+            shape.sql[name] = sqlOf(connection, name);
             QSet<QString> &columns = shape.columns[name];
             for (const SqlRow &row :
                  connection.query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?)"), {name}))
@@ -135,6 +151,107 @@ void requireProgramTables(Connection &connection, const SchemaShape &program)
     }
 }
 
+// The columns a copy of the table carries over: the stored ones (generated columns are made
+// again), with the rowid when the table has no INTEGER PRIMARY KEY naming it.
+QStringList copiedColumns(Connection &program, const QString &table)
+{
+    QStringList columns;
+    int keys = 0;
+    bool integerKey = false;
+    for (const SqlRow &row : program.query(
+             QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table})) {
+        columns.append(quoted(row.text("name")));
+        if (row.intValue("pk") > 0) {
+            ++keys;
+            integerKey =
+                row.text("type").compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    const bool withoutRowid =
+        sqlOf(program, table).contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive);
+    if (!withoutRowid && !(keys == 1 && integerKey))
+        columns.prepend(QStringLiteral("rowid"));
+    return columns;
+}
+
+// Copies the table's rows into the program's own definition of it, in place of the one the
+// file carries; its indexes are made again from the program's. A row the program's
+// constraints refuse fails the copy.
+void rebuildTable(Connection &book, Connection &program, const SchemaShape &shape,
+                  const QString &table)
+{
+    const QString old = table + QStringLiteral("__replaced_by_restore");
+    const QStringList columns = copiedColumns(program, table);
+    book.transaction([&] {
+        const std::optional<SqlRow> sequence =
+            book.queryOne(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name = "
+                                         "'sqlite_sequence'"))
+                ? book.queryOne(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"),
+                                {table})
+                : std::nullopt;
+        for (const SqlRow &row :
+             book.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND "
+                                       "tbl_name = ? AND sql IS NOT NULL"),
+                        {table}))
+            book.execute(QStringLiteral("DROP INDEX ") + quoted(row.text("name")));
+        book.execute(QStringLiteral("ALTER TABLE ") + quoted(table) +
+                     QStringLiteral(" RENAME TO ") + quoted(old));
+        book.execute(shape.sql.at(table));
+        const QString list = columns.join(QStringLiteral(", "));
+        book.execute(QStringLiteral("INSERT INTO ") + quoted(table) + QStringLiteral(" (") + list +
+                     QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + quoted(old));
+        book.execute(QStringLiteral("DROP TABLE ") + quoted(old));
+        // Numbers handed out before stay handed out.
+        if (sequence)
+            book.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE "
+                                        "name = ?"),
+                         {sequence->intValue("seq"), table});
+        const auto indexes = shape.indexesOf.find(table);
+        if (indexes != shape.indexesOf.end()) {
+            for (const QString &index : indexes->second)
+                book.execute(shape.sql.at(index));
+        }
+    });
+}
+
+// Every table and index of the program's carries the program's own definition: one that
+// another program changed (a CHECK of its own, a unique index on another column) would take
+// the file's rules into the shop. Such a table is rebuilt from the program's definition and
+// such an index made again; where the rows do not fit, the file is refused.
+void conformToProgram(Connection &book, const SchemaShape &program)
+{
+    const std::unique_ptr<Connection> fresh = openBookFile(QStringLiteral(":memory:"));
+    book.execute(QStringLiteral("PRAGMA legacy_alter_table=ON"));
+    for (const auto &[table, columns] : program.columns) {
+        if (sqlOf(book, table) == program.sql.at(table))
+            continue;
+        try {
+            rebuildTable(book, *fresh, program, table);
+        } catch (const DatabaseError &error) {
+            throw RestoreValidationException(
+                RestoreRejection::foreignSchema,
+                QStringLiteral("the table \u201c%1\u201d: %2").arg(table, error.message()));
+        }
+    }
+    for (const QString &index : program.indexes) {
+        const QString found = sqlOf(book, index);
+        if (found == program.sql.at(index))
+            continue;
+        try {
+            book.transaction([&] {
+                if (!found.isEmpty())
+                    book.execute(QStringLiteral("DROP INDEX ") + quoted(index));
+                book.execute(program.sql.at(index));
+            });
+        } catch (const DatabaseError &error) {
+            throw RestoreValidationException(
+                RestoreRejection::foreignSchema,
+                QStringLiteral("the index \u201c%1\u201d: %2").arg(index, error.message()));
+        }
+    }
+    book.execute(QStringLiteral("PRAGMA legacy_alter_table=OFF"));
+}
+
 // Everything after the first look; any failure of it means the book would not open.
 void checkAndStrip(const QString &scratchFile)
 {
@@ -168,6 +285,7 @@ void checkAndStrip(const QString &scratchFile)
             return !program.indexes.contains(name);
         return true;
     });
+    conformToProgram(*book, program);
     // Closing the last connection folds the log into the file and deletes the side files.
     book.reset();
 }

@@ -40,6 +40,23 @@ QString messageFor(RestoreRejection reason, const QString &detail)
     case RestoreRejection::notDatabaseEntry:
         return QStringLiteral("The \u201cdb.sqlite\u201d inside this archive isn\u2019t a "
                               "database, so it isn\u2019t a Tarsin backup.");
+    case RestoreRejection::damagedArchive:
+        return QStringLiteral("This backup archive is damaged (%1) and can\u2019t be restored. "
+                              "Try an earlier backup.")
+            .arg(detail);
+    case RestoreRejection::encrypted:
+        return QStringLiteral("This archive is encrypted (\u201c%1\u201d needs a password); "
+                              "Tarsin\u2019s backups never are, so it can\u2019t be restored.")
+            .arg(detail);
+    case RestoreRejection::foreignSchema:
+        return QStringLiteral("The books in this backup were changed by another program (%1), "
+                              "so Tarsin can\u2019t restore them. Try an earlier backup.")
+            .arg(detail);
+    case RestoreRejection::unreadableLog:
+        return QStringLiteral("The log file \u201c%1\u201d beside this database holds its last "
+                              "changes and can\u2019t be read, so it can\u2019t be restored "
+                              "without losing them.")
+            .arg(detail);
     case RestoreRejection::corrupt:
         return QStringLiteral(
             "This backup file is damaged and can\u2019t be restored. Try an earlier backup.");
@@ -84,6 +101,14 @@ QString restoreRejectionName(RestoreRejection reason)
         return QStringLiteral("noDatabaseEntry");
     case RestoreRejection::notDatabaseEntry:
         return QStringLiteral("notDatabaseEntry");
+    case RestoreRejection::damagedArchive:
+        return QStringLiteral("damagedArchive");
+    case RestoreRejection::encrypted:
+        return QStringLiteral("encrypted");
+    case RestoreRejection::foreignSchema:
+        return QStringLiteral("foreignSchema");
+    case RestoreRejection::unreadableLog:
+        return QStringLiteral("unreadableLog");
     }
     return {};
 }

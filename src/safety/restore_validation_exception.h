@@ -19,6 +19,10 @@ enum class RestoreRejection {
     unsafeName,       // an entry name that would leave its folder
     noDatabaseEntry,  // an archive without "db.sqlite"
     notDatabaseEntry, // a "db.sqlite" entry that is no SQLite file
+    damagedArchive,   // the archive's own bytes are wrong (a checksum, a cut)
+    encrypted,        // an entry needs a password
+    foreignSchema,    // a table or index of the program's was redefined by another program
+    unreadableLog,    // a log beside the database that cannot be taken in with it
 };
 
 QString restoreRejectionName(RestoreRejection reason);

@@ -22,6 +22,12 @@ QString zipErrorText(zip_error_t *error)
     throw FileOperationError(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
 }
 
+[[noreturn]] void damaged(const QString &what, const QString &path, const QString &reason)
+{
+    throw ZipDamagedError(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason,
+                          path.section(QLatin1Char('/'), -1) + QStringLiteral(": ") + reason);
+}
+
 // The level of `zip`'s own default: libzip's default is the slowest, level 9, which on a large
 // book costs several times the time for a few per cent of size.
 constexpr zip_uint32_t deflateLevel = 6;
@@ -93,7 +99,10 @@ ZipReader::ZipReader(const QString &path)
         zipLibrary().error_init_with_code(&error, code);
         const QString reason = zipErrorText(&error);
         zipLibrary().error_fini(&error);
-        fail(QStringLiteral("Could not open"), path, reason);
+        // A file that cannot be read at all is not a damaged archive.
+        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY)
+            fail(QStringLiteral("Could not open"), path, reason);
+        damaged(QStringLiteral("Could not open"), path, reason);
     }
     const zip_int64_t count = zipLibrary().get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -137,8 +146,8 @@ zip_stat_t statOf(zip_t *archive, int index, const QString &name)
     zip_stat_t stat;
     zipLibrary().stat_init(&stat);
     if (zipLibrary().stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) < 0)
-        fail(QStringLiteral("Could not read"), name,
-             QString::fromUtf8(zipLibrary().strerror(archive)));
+        damaged(QStringLiteral("Could not read"), name,
+                QString::fromUtf8(zipLibrary().strerror(archive)));
     return stat;
 }
 
@@ -156,20 +165,26 @@ std::uint64_t ZipReader::packedSize(int index) const
     return (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
 }
 
+bool ZipReader::isEncrypted(int index) const
+{
+    const zip_stat_t stat = statOf(m_zip, index, m_names.value(index));
+    return (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+}
+
 QByteArray ZipReader::head(int index, int bytes) const
 {
     zip_file_t *entry = zipLibrary().fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!entry)
-        fail(QStringLiteral("Could not read"), m_names.value(index),
-             QString::fromUtf8(zipLibrary().strerror(m_zip)));
+        damaged(QStringLiteral("Could not read"), m_names.value(index),
+                QString::fromUtf8(zipLibrary().strerror(m_zip)));
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, zipLibrary().fclose);
     QByteArray buffer(bytes, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes) {
         const zip_int64_t read = zipLibrary().fread(entry, buffer.data() + filled, bytes - filled);
         if (read < 0)
-            fail(QStringLiteral("Could not read"), m_names.value(index),
-                 QString::fromUtf8(zipLibrary().file_strerror(entry)));
+            damaged(QStringLiteral("Could not read"), m_names.value(index),
+                    QString::fromUtf8(zipLibrary().file_strerror(entry)));
         if (read == 0)
             break;
         filled += read;
@@ -183,8 +198,8 @@ void ZipReader::extract(int index, const QString &targetFile) const
     const std::uint64_t declared = size(index);
     zip_file_t *entry = zipLibrary().fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!entry)
-        fail(QStringLiteral("Could not read"), m_names.value(index),
-             QString::fromUtf8(zipLibrary().strerror(m_zip)));
+        damaged(QStringLiteral("Could not read"), m_names.value(index),
+                QString::fromUtf8(zipLibrary().strerror(m_zip)));
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, zipLibrary().fclose);
     QFile out(targetFile);
     if (!out.open(QIODevice::NewOnly))
@@ -195,13 +210,13 @@ void ZipReader::extract(int index, const QString &targetFile) const
         const zip_int64_t read = zipLibrary().fread(entry, buffer.data(), buffer.size());
         if (read > 0 && (written += std::uint64_t(read)) > declared) {
             out.remove();
-            fail(QStringLiteral("Could not read"), m_names.value(index),
-                 QStringLiteral("more bytes than the archive declares"));
+            damaged(QStringLiteral("Could not read"), m_names.value(index),
+                    QStringLiteral("more bytes than the archive declares"));
         }
         if (read < 0) {
             const QString reason = QString::fromUtf8(zipLibrary().file_strerror(entry));
             out.remove();
-            fail(QStringLiteral("Could not read"), m_names.value(index), reason);
+            damaged(QStringLiteral("Could not read"), m_names.value(index), reason);
         }
         if (read == 0)
             break;

@@ -84,15 +84,64 @@ TEST(BackupArchiveTest, ReplacesAnEarlierArchiveOnlyOnceTheNewOneIsWhole)
     EXPECT_EQ(ZipReader(target).entryNames().size(), 2);
 }
 
-TEST(BackupArchiveTest, TwoManualBackupsInOneSecondLeaveOneArchive)
+// The later of two backups in one second would replace the earlier under one name.
+TEST(BackupArchiveTest, TwoManualBackupsInOneSecondKeepAnArchiveEach)
 {
     BackupFixture shop;
     const QString folder = shop.support(QStringLiteral("out"));
     QDir().mkpath(folder);
-    QCoro::waitFor(shop.service.takeManualBackup(folder, moment));
-    QCoro::waitFor(shop.service.takeManualBackup(folder, moment + 400));
-    EXPECT_EQ(BackupFixture::listing(folder).size(), 1);
+    shop.addProbe(QStringLiteral("first"));
+    const QString first = QCoro::waitFor(shop.service.takeManualBackup(folder, moment));
+    shop.addProbe(QStringLiteral("second"));
+    const QString second = QCoro::waitFor(shop.service.takeManualBackup(folder, moment + 400));
+    EXPECT_EQ(BackupFixture::listing(folder),
+              QStringList({QStringLiteral("tarsin-backup-2026-03-04-050607.zip"),
+                           QStringLiteral("tarsin-backup-2026-03-04-050607_2.zip")}));
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("tarsin-backup-2026-03-04-050607.zip"));
+    EXPECT_EQ(QFileInfo(second).fileName(),
+              QStringLiteral("tarsin-backup-2026-03-04-050607_2.zip"));
+    EXPECT_EQ(ZipReader(first).entryNames(), QStringList(QStringLiteral("db.sqlite")));
+    EXPECT_EQ(ZipReader(second).entryNames(), QStringList(QStringLiteral("db.sqlite")));
+    // Newest first, as retention orders them.
+    EXPECT_TRUE(compareByPathDescending(second, first));
     EXPECT_EQ(shop.service.readLastBackupTime(), moment + 400);
+}
+
+// What a killed backup leaves (our hidden archive, libzip's own temporary of it) goes: from a
+// chosen folder at the next backup there, only by our own names; from the data folder at the
+// next start.
+TEST(BackupArchiveTest, LeftoversOfAKilledBackupAreSwept)
+{
+    BackupFixture shop;
+    const QString usb = shop.support(QStringLiteral("usb"));
+    QDir().mkpath(usb);
+    const QStringList ours = {
+        QStringLiteral(".tarsin-backup-2026-03-04-050607.zip.1772600767000000.part"),
+        QStringLiteral(".tarsin-backup-2026-03-04-050607.zip.1772600767000000.part.Xy3kQ9"),
+        QStringLiteral(".auto-backup-20260304-050607.zip.1772600767000000.part.ab12CD")};
+    const QStringList theirs = {QStringLiteral("notes.zip.12.part.abcdef"),
+                                QStringLiteral(".film.zip.12.part.abcdef"),
+                                QStringLiteral("holiday.part")};
+    for (const QString &name : ours + theirs)
+        BackupFixture::writeFile(QDir(usb).filePath(name), "left");
+    const QString made = QCoro::waitFor(shop.service.takeManualBackup(usb, moment));
+    QStringList expected = theirs;
+    expected.append(QFileInfo(made).fileName());
+    expected.sort();
+    EXPECT_EQ(BackupFixture::listing(usb), expected);
+
+    const QString libzipTemporary =
+        shop.support(QStringLiteral(".tarsin-backup-2026-03-04-050607.zip.17726.part.Ab3dE9"));
+    BackupFixture::writeFile(libzipTemporary, "left");
+    QDir().mkpath(shop.support(QStringLiteral("backups/auto")));
+    BackupFixture::writeFile(shop.support(QStringLiteral("backups/auto/.tarsin-20260304-050607."
+                                                         "zip.17726.part.Q1w2E3")),
+                             "left");
+    shop.database.reopen();
+    shop.probes();
+    EXPECT_FALSE(QFileInfo::exists(libzipTemporary));
+    EXPECT_TRUE(QDir(shop.support(QStringLiteral("backups/auto")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST(BackupArchiveTest, SafetyCopiesKeepTheFourteenNewest)

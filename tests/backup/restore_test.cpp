@@ -1,3 +1,4 @@
+#include "database/app_database.h"
 #include "database/database_file_steps.h"
 #include "invoicing/invoice_repository.h"
 #include "invoicing/invoicing_fixture.h"
@@ -5,10 +6,13 @@
 #include "safety/zip_archive.h"
 #include "support/file_fault_hook.h"
 #include "support/fixed_clock.h"
+#include "support/old_schema_builder.h"
 
 #include <QCoro/QCoroTask>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "backup_fixture.h"
 
@@ -90,8 +94,8 @@ TEST(RestoreTest, RefusesEveryBadFileAndStagesNothing)
         {"missing file", shop.support(QStringLiteral("nothing.zip")), RestoreRejection::notSqlite},
         {"text renamed .sqlite", text, RestoreRejection::notSqlite},
         {"0-byte file", empty, RestoreRejection::notSqlite},
-        {"truncated zip", truncated, RestoreRejection::notSqlite},
-        {"damaged zip", damaged, RestoreRejection::notSqlite},
+        {"truncated zip", truncated, RestoreRejection::damagedArchive},
+        {"damaged zip", damaged, RestoreRejection::damagedArchive},
         {"newer version", newer, RestoreRejection::tooNew},
         {"another program's database", foreign, RestoreRejection::notTarsin},
         {"damaged database", corrupt, RestoreRejection::notSqlite},
@@ -134,6 +138,9 @@ TEST(RestoreTest, RefusesEveryBadFileAndStagesNothing)
                 EXPECT_EQ(error.message(), refused);
             } else if (c.expected == RestoreRejection::unsafeName) {
                 EXPECT_TRUE(error.message().contains(QStringLiteral("outside its folder")));
+            } else if (c.expected == RestoreRejection::damagedArchive) {
+                EXPECT_TRUE(error.message().contains(QStringLiteral("archive is damaged")))
+                    << error.message().toStdString();
             }
         }
         EXPECT_EQ(BackupFixture::listing(shop.database.folder().path()), before);
@@ -293,6 +300,7 @@ TEST(RestoreTest, StagesOnlyABookTheProgramCanOpen)
         {"company_profile and items only", twoTables, RestoreRejection::incomplete, ""},
         {"another program's company_profile", unversioned, RestoreRejection::notTarsin, ""},
     };
+    shop.probes(); // the book is opened first, as every staging does
     const QStringList before = BackupFixture::listing(shop.database.folder().path());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,6 +500,315 @@ TEST(RestoreTest, ARestoredBookThatWillNotOpenGivesBackTheBookItReplaced)
     EXPECT_TRUE(notice->contains(QStringLiteral("put back"))) << notice->toStdString();
     EXPECT_TRUE(notice->contains(QStringLiteral("no such table"))) << notice->toStdString();
     EXPECT_FALSE(takeRestoreUndoneNotice(shop.database.folder().path()));
-    const QStringList left = BackupFixture::listing(shop.database.folder().path());
-    EXPECT_TRUE(left.filter(QStringLiteral("restore")).isEmpty()) << left.join(u' ').toStdString();
+    // The restored copy is set aside, not deleted; nothing else of the restore stays.
+    QStringList left = BackupFixture::listing(shop.database.folder().path());
+    EXPECT_EQ(left.filter(QStringLiteral("tarsin.sqlite.restore-failed-")).size(), 1)
+        << left.join(u' ').toStdString();
+    left = left.filter(QStringLiteral("restore"));
+    left.removeIf(
+        [](const QString &name) { return name.startsWith(u"tarsin.sqlite.restore-failed-"); });
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+namespace {
+
+// A shop with two bills, and its database as an archive holds it.
+struct BilledShop
+{
+    BilledShop()
+    {
+        shop.database.run([](Connection &c) { addCompanyProfile(c, {}); });
+        InvoiceRepository invoices(shop.database.db());
+        await(invoices.createSale(bill()));
+        await(invoices.createSale(bill()));
+        const QString archive = shop.support(QStringLiteral("billed.zip"));
+        QCoro::waitFor(shop.service.createBackupZip(archive));
+        ZipReader(archive).extract(0, database);
+    }
+
+    static BillInput bill()
+    {
+        return billOf(istDay(2025, 6, 1), {lineOf(std::nullopt, 1000, 10000)});
+    }
+
+    // The archive's database changed by another program's `script`.
+    QString changed(const QString &name, const QString &script)
+    {
+        const QString path = shop.support(name);
+        fileOps::copy(database, path);
+        Connection(path).executeScript(script);
+        return path;
+    }
+
+    QString sqlOf(const QString &name)
+    {
+        return shop.database.run([name](Connection &c) {
+            return c
+                .queryOne(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = ?"), {name})
+                ->text("sql");
+        });
+    }
+
+    FixedClock clock{istDay(2025, 6, 1) + 10 * 3'600'000};
+    BackupFixture shop;
+    QString database = shop.support(QStringLiteral("billed.sqlite"));
+};
+
+} // namespace
+
+// A table or index another program redefined is rebuilt from the program's own definition, or
+// the file is refused when its rows do not fit it; either way the shop bills after the restart.
+TEST(RestoreTest, ABookAnotherProgramChangedIsRebuiltOrRefused)
+{
+    struct Case
+    {
+        const char *what;
+        QString script;
+        std::optional<QString> refusedFor; // staged when none
+    };
+    const Case cases[] = {
+        {"a CHECK of its own refusing every new bill",
+         QStringLiteral("PRAGMA writable_schema=ON;"
+                        "UPDATE sqlite_schema SET sql = substr(sql, 1, length(sql) - 1) || "
+                        "', CHECK (id <= 2))' WHERE name = 'invoices';"),
+         std::nullopt},
+        {"the live-number index on another column",
+         QStringLiteral("DROP INDEX idx_invoices_number_live;"
+                        "CREATE UNIQUE INDEX idx_invoices_number_live ON invoices(uuid);"),
+         std::nullopt},
+        {"that index and two live bills of one number",
+         QStringLiteral("DROP INDEX idx_invoices_number_live;"
+                        "CREATE INDEX idx_invoices_number_live ON invoices(uuid);"
+                        "UPDATE invoices SET invoice_number = "
+                        "(SELECT invoice_number FROM invoices WHERE id = 1);"),
+         QStringLiteral("idx_invoices_number_live")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BilledShop billed;
+        const QString tableSql = billed.sqlOf(QStringLiteral("invoices"));
+        const QString indexSql = billed.sqlOf(QStringLiteral("idx_invoices_number_live"));
+        const QString file = billed.changed(QStringLiteral("changed.sqlite"), c.script);
+        if (c.refusedFor) {
+            try {
+                waitOrThrow(billed.shop.service.restoreFromFile(file));
+                ADD_FAILURE() << "staged";
+            } catch (const RestoreValidationException &error) {
+                EXPECT_EQ(error.reason(), RestoreRejection::foreignSchema);
+                EXPECT_TRUE(error.message().contains(QStringLiteral("changed by another program")))
+                    << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(*c.refusedFor))
+                    << error.message().toStdString();
+            }
+            EXPECT_FALSE(billed.shop.service.isRestorePending());
+            continue;
+        }
+        waitOrThrow(billed.shop.service.restoreFromFile(file));
+        billed.shop.database.reopen();
+        EXPECT_EQ(billed.sqlOf(QStringLiteral("invoices")), tableSql);
+        EXPECT_EQ(billed.sqlOf(QStringLiteral("idx_invoices_number_live")), indexSql);
+        InvoiceRepository invoices(billed.shop.database.db());
+        await(invoices.createSale(BilledShop::bill()));
+        EXPECT_EQ(billed.shop.database.run([](Connection &connection) {
+            return connection.queryValue(QStringLiteral(
+                "SELECT COUNT(DISTINCT invoice_number) || '/' || COUNT(*) FROM invoices"));
+        }),
+                  SqlValue(QStringLiteral("3/3")));
+    }
+}
+
+namespace {
+
+// A WAL-mode copy of `source` at `path` whose last commit sits in its "-wal" alone, as a copy
+// of a folder taken while the program ran would be.
+void writeWithCommitInLog(const QString &source, const QString &path, const QString &probe)
+{
+    fileOps::copy(source, path);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QByteArray sql =
+        QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                       "INSERT INTO item_categories(name, uuid, created_at, updated_at) "
+                       "VALUES ('%1', 'probe-log', 0, 0);")
+            .arg(probe)
+            .toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST(RestoreTest, APlainDatabaseBringsTheCommitsInItsLog)
+{
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("in the file"));
+    const QString archive = shop.support(QStringLiteral("base.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(archive));
+    const QString base = shop.support(QStringLiteral("base.sqlite"));
+    ZipReader(archive).extract(0, base);
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath(QStringLiteral("copied.sqlite"));
+    writeWithCommitInLog(base, chosen, QStringLiteral("in the log"));
+    ASSERT_GT(QFileInfo(chosen + QStringLiteral("-wal")).size(), 0);
+    // A log that cannot be read is named, and nothing is staged.
+    const QString unreadable = elsewhere.filePath(QStringLiteral("other.sqlite"));
+    fileOps::copy(base, unreadable);
+    QDir().mkpath(unreadable + QStringLiteral("-wal"));
+    try {
+        waitOrThrow(shop.service.restoreFromFile(unreadable));
+        ADD_FAILURE() << "staged without its log";
+    } catch (const RestoreValidationException &error) {
+        EXPECT_EQ(error.reason(), RestoreRejection::unreadableLog);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("other.sqlite-wal")))
+            << error.message().toStdString();
+    }
+    EXPECT_FALSE(shop.service.isRestorePending());
+
+    const QStringList beside = BackupFixture::listing(elsewhere.path());
+    const QByteArray chosenBytes = BackupFixture::readFile(chosen);
+    waitOrThrow(shop.service.restoreFromFile(chosen));
+    // Read through a private copy: nothing beside the user's file was written.
+    EXPECT_EQ(BackupFixture::listing(elsewhere.path()), beside);
+    EXPECT_EQ(BackupFixture::readFile(chosen), chosenBytes);
+    shop.database.reopen();
+    EXPECT_EQ(shop.probes(),
+              QStringList({QStringLiteral("in the file"), QStringLiteral("in the log")}));
+}
+
+namespace {
+
+// The archive's bytes with the "encrypted" flag set on every entry, in both of its headers.
+QByteArray withEncryptedFlag(QByteArray bytes)
+{
+    const auto mark = [&bytes](const QByteArray &signature, int flagOffset) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0;
+             at = bytes.indexOf(signature, at + 4))
+            bytes[at + flagOffset] = char(bytes[at + flagOffset] | 0x01);
+    };
+    mark(QByteArray("PK\x03\x04", 4), 6);
+    mark(QByteArray("PK\x01\x02", 4), 8);
+    return bytes;
+}
+
+} // namespace
+
+// An encrypted archive and one damaged anywhere by a single byte say so, never that the file is
+// no Tarsin backup.
+TEST(RestoreTest, AnEncryptedOrDamagedArchiveGetsItsOwnMessage)
+{
+    BackupFixture shop;
+    shop.addPhoto(QStringLiteral("p.jpg"), QByteArray(3000, 'p'));
+    const QString good = shop.support(QStringLiteral("good.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(good));
+    const QByteArray bytes = BackupFixture::readFile(good);
+
+    const QString encrypted = shop.support(QStringLiteral("encrypted.zip"));
+    BackupFixture::writeFile(encrypted, withEncryptedFlag(bytes));
+    try {
+        waitOrThrow(shop.service.restoreFromFile(encrypted));
+        ADD_FAILURE() << "staged";
+    } catch (const RestoreValidationException &error) {
+        EXPECT_EQ(error.reason(), RestoreRejection::encrypted);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("encrypted")));
+    }
+
+    // Every 61st byte in turn: some land where nothing is checked (a time stamp) and the archive
+    // still restores; every other one is told as damage or as what it damaged.
+    const QString damaged = shop.support(QStringLiteral("damaged.zip"));
+    int refusals = 0;
+    for (qsizetype at = 4; at < bytes.size(); at += 61) {
+        SCOPED_TRACE(at);
+        QByteArray one = bytes;
+        one[at] = char(one[at] ^ 0x5A);
+        BackupFixture::writeFile(damaged, one);
+        try {
+            waitOrThrow(shop.service.restoreFromFile(damaged));
+        } catch (const RestoreValidationException &error) {
+            ++refusals;
+            EXPECT_NE(error.message(), refused) << error.toString().toStdString();
+        }
+    }
+    EXPECT_GT(refusals, 0);
+}
+
+// The opening's sweep of scratch files must not take the staging's own: a restore staged
+// before the book has been opened goes through.
+TEST(RestoreTest, ARestoreStagedBeforeTheBookOpensGoesThrough)
+{
+    BackupFixture shop;
+    shop.addProbe(QStringLiteral("backed up"));
+    const QString archive = shop.support(QStringLiteral("early.zip"));
+    QCoro::waitFor(shop.service.createBackupZip(archive));
+    shop.addProbe(QStringLiteral("later"));
+    await(shop.database.db().close());
+
+    AppDatabase unopened([folder = shop.database.folder().path()] { return folder; });
+    BackupService service(unopened, shop.database.folder().path());
+    waitOrThrow(service.restoreFromFile(archive));
+    EXPECT_TRUE(service.isRestorePending());
+    await(unopened.close());
+
+    shop.database.reopen();
+    EXPECT_EQ(shop.probes(), QStringList(QStringLiteral("backed up")));
+}
+
+// Whatever stops the restored book's first opening (an upgrade step that fails, a start killed
+// after the swap and before the opening) the previous book comes back and the user is told.
+TEST(RestoreTest, AnyFailedFirstOpeningPutsThePreviousBookBack)
+{
+    struct Case
+    {
+        const char *what;
+        bool swapThenKill;
+    };
+    for (const Case c : {Case{"an upgrade step fails", false},
+                         Case{"the start was killed between the swap and the opening", true}}) {
+        SCOPED_TRACE(c.what);
+        BackupFixture shop;
+        shop.addProbe(QStringLiteral("mine"));
+        await(shop.database.db().close());
+        // A version 5 book the upgrade steps cannot carry forward.
+        Connection(shop.service.pendingRestoreFile())
+            .executeScript(QStringLiteral("CREATE TABLE company_profile(id INTEGER PRIMARY KEY);"
+                                          "CREATE TABLE items(id INTEGER PRIMARY KEY);"
+                                          "PRAGMA user_version=5;"));
+        if (c.swapThenKill)
+            prepareDatabaseFolder(shop.database.folder().path());
+
+        shop.database.reopen();
+        EXPECT_EQ(shop.probes(), QStringList(QStringLiteral("mine")));
+        const std::optional<QString> notice =
+            takeRestoreUndoneNotice(shop.database.folder().path());
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->contains(QStringLiteral("put back"))) << notice->toStdString();
+        // Once open, the book stays: the next start has no restore to undo.
+        shop.addProbe(QStringLiteral("after"));
+        shop.database.reopen();
+        EXPECT_EQ(shop.probes(), QStringList({QStringLiteral("mine"), QStringLiteral("after")}));
+        EXPECT_FALSE(takeRestoreUndoneNotice(shop.database.folder().path()));
+    }
+}
+
+// A backup of a shop still at an older version carries tables the upgrade steps reshaped,
+// whose SQL is not a new book's: it is restored (its tables rebuilt where they differ), and the
+// shop bills after the restart.
+TEST(RestoreTest, ABackupOfAnOlderVersionStillRestoresAndBills)
+{
+    for (const int version : {1, 12, 24, 32}) {
+        SCOPED_TRACE(version);
+        FixedClock clock(istDay(2025, 6, 1) + 10 * 3'600'000);
+        BackupFixture shop;
+        const QString older = shop.support(QStringLiteral("older.sqlite"));
+        OldSchemaBuilder(version).write(older);
+        waitOrThrow(shop.service.restoreFromFile(older));
+        shop.database.reopen();
+        shop.database.run([](Connection &c) { addCompanyProfile(c, {}); });
+        InvoiceRepository invoices(shop.database.db());
+        await(invoices.createSale(BilledShop::bill()));
+        EXPECT_EQ(shop.database.run([](Connection &c) {
+            return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM invoices"));
+        }),
+                  SqlValue(std::int64_t(1)));
+    }
 }

@@ -151,8 +151,8 @@ TEST(AutoBackupHostTest, ClosingTheWindowWaitsForTheExitBackup)
         {"on close: the automatic backup only", AutoBackupFrequency::onClose, true, false, 0, 1},
         {"on close, folder unusable: exits without a copy", AutoBackupFrequency::onClose, false,
          false, 0, 0},
-        // Both copies of the same second share one name.
-        {"closed during the start-up copy: waits for both", std::nullopt, true, true, 1, 0},
+        // Two copies of the same second keep a name each.
+        {"closed during the start-up copy: waits for both", std::nullopt, true, true, 2, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

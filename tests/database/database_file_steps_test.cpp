@@ -124,6 +124,8 @@ QByteArray readFile(const QString &path)
 }
 
 // Every entry under root, relative, folders with a trailing "/"; links are not followed.
+// The swap's note for the restored book's first opening stays until the book opens; the
+// restore tests follow it through the opening.
 QStringList tree(const QString &root)
 {
     QStringList entries;
@@ -132,6 +134,8 @@ QStringList tree(const QString &root)
     while (it.hasNext()) {
         const QFileInfo info = it.nextFileInfo();
         const QString relative = QDir(root).relativeFilePath(info.filePath());
+        if (relative == QLatin1StringView("restore-first-opening.txt"))
+            continue;
         entries.append(info.isDir() && !info.isSymLink() ? relative + u'/' : relative);
     }
     entries.sort();

@@ -421,6 +421,8 @@ TEST(EditorSaveCauses, ExceptionsMapToTheirCause)
               InvoiceSaveCause::NumberCollision);
     EXPECT_EQ(causeOf(DatabaseError(787, QStringLiteral("FOREIGN KEY constraint failed"))),
               InvoiceSaveCause::Database);
+    // Says why itself: "A restore is waiting…", never the generic failure.
+    EXPECT_EQ(causeOf(InvalidStateError(QStringLiteral("x"))), InvoiceSaveCause::OwnMessage);
     EXPECT_EQ(causeOf(std::runtime_error("boom")), InvoiceSaveCause::Other);
 }
 

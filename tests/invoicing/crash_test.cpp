@@ -1,7 +1,11 @@
 #include "database/app_database.h"
+#include "safety/backup_service.h"
+#include "safety/zip_archive.h"
+#include "shared/clock.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -117,6 +121,44 @@ template <class F> auto onShop(const QString &folder, F &&f)
     return result;
 }
 
+// After a kill in "Back up now" to the second folder: the next backup there goes through and
+// sweeps what the killed one left, and every archive there reads back whole.
+QStringList backupFolderProblems(const QString &shop)
+{
+    const QString folder = shop + QStringLiteral("-usb");
+    QStringList problems;
+    AppDatabase db([shop] { return shop; });
+    {
+        BackupService service(db, shop);
+        const auto attempt = [](BackupService &backups, QString to) -> QCoro::Task<QString> {
+            try {
+                co_await backups.takeManualBackup(std::move(to), nowUtcMillis());
+            } catch (const std::exception &error) {
+                co_return QString::fromUtf8(error.what());
+            }
+            co_return QString();
+        };
+        const QString failed = QCoro::waitFor(attempt(service, folder));
+        if (!failed.isEmpty())
+            problems << QStringLiteral("the next backup failed: ") + failed;
+    }
+    await(db.close());
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (file.fileName().startsWith(QLatin1Char('.'))) {
+            problems << QStringLiteral("left in the backup folder: ") + file.fileName();
+            continue;
+        }
+        try {
+            if (ZipReader(file.filePath()).entryNames().value(0) != QStringLiteral("db.sqlite"))
+                problems << QStringLiteral("an archive without its database: ") + file.fileName();
+        } catch (const std::exception &error) {
+            problems << file.fileName() + QStringLiteral(" does not read back: ") +
+                            QString::fromUtf8(error.what());
+        }
+    }
+    return problems;
+}
+
 } // namespace
 
 // Writers save, delete, restore, edit, convert and pay in a shop until they are killed at a
@@ -206,10 +248,12 @@ TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeBooks)
         ++landings[landing];
         startWriters();
 
-        const QStringList problems = onShop(shop, [&](Connection &c) {
+        QStringList problems = onShop(shop, [&](Connection &c) {
             reports.adoptUnreported(c);
             return QStringList() << bookProblems(c, reference) << reports.missing(c);
         });
+        if (landing == QLatin1StringView("backup"))
+            problems << backupFolderProblems(shop);
         ASSERT_TRUE(problems.isEmpty())
             << problems.join(QLatin1Char('\n')).toStdString() << "\nkilled at "
             << landing.toStdString() << " in " << shop.toStdString() << ", after:\n"

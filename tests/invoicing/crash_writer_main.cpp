@@ -18,13 +18,18 @@
 #include "money/money_accounts_dao.h"
 #include "money/payment_repository.h"
 #include "parties/party_repository.h"
+#include "safety/backup_service.h"
 #include "safety/fy_lock_guard.h"
 #include "shared/app_support_directory.h"
+#include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/user_facing_error.h"
 #include "yearend/recycle_bin_service.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -109,6 +114,7 @@ enum class Op {
     Cheque,
     PurgePayment,
     BinTrip,
+    BackUp,
 };
 
 struct Weighted
@@ -117,7 +123,7 @@ struct Weighted
     quint32 weight;
 };
 
-constexpr std::array<Weighted, 15> kOps = {{
+constexpr std::array<Weighted, 16> kOps = {{
     {Op::Sale, 20},
     {Op::Purchase, 12},
     {Op::CreditNote, 6},
@@ -133,6 +139,7 @@ constexpr std::array<Weighted, 15> kOps = {{
     {Op::Cheque, 3},
     {Op::PurgePayment, 3},
     {Op::BinTrip, 6},
+    {Op::BackUp, 4},
 }};
 
 class Writer final
@@ -150,6 +157,12 @@ public:
 
     void setUp();
     void step();
+    // "Back up now" goes to this folder, a second one beside the shop as a USB stick is.
+    void setBackupFolder(QString shop, QString folder)
+    {
+        m_shopFolder = std::move(shop);
+        m_backupFolder = std::move(folder);
+    }
 
 private:
     template <class F> auto read(F &&f) { return wait(m_db.run(std::forward<F>(f))); }
@@ -177,8 +190,11 @@ private:
     void cheque();
     void purgePayment();
     void binTrip();
+    void backUp();
 
     AppDatabase &m_db;
+    QString m_shopFolder;
+    QString m_backupFolder;
     QRandomGenerator m_random;
     quint32 m_seed;
     InvoiceRepository m_invoices;
@@ -299,7 +315,32 @@ void Writer::step()
         return purgePayment();
     case Op::BinTrip:
         return binTrip();
+    case Op::BackUp:
+        return backUp();
     }
+}
+
+// A backup beside the writes: a kill in it must leave the shop and the folder's earlier
+// archives whole, and the next backup there sweeps what it left.
+void Writer::backUp()
+{
+    if (m_backupFolder.isEmpty())
+        return;
+    report(QStringLiteral("try backup"));
+    BackupService service(m_db, m_shopFolder);
+    QDir().mkpath(m_backupFolder);
+    // Caught inside a task: QCoro::waitFor does not hand a task's exception on.
+    const auto attempt = [](BackupService &backups,
+                            QString folder) -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_return co_await backups.takeManualBackup(std::move(folder), nowUtcMillis());
+        } catch (const std::exception &) {
+            co_return std::nullopt;
+        }
+    };
+    const std::optional<QString> made = QCoro::waitFor(attempt(service, m_backupFolder));
+    report(made ? QStringLiteral("backup ") + QFileInfo(*made).fileName()
+                : QStringLiteral("refused backup"));
 }
 
 std::optional<std::int64_t> Writer::pickId(const QString &sql)
@@ -845,6 +886,7 @@ int main(int argc, char **argv)
     wait(db.run([](Connection &) {}));
     report(QStringLiteral("opened"));
     Writer writer(db, seed);
+    writer.setBackupFolder(folder, folder + QStringLiteral("-usb"));
     writer.setUp();
     report(QStringLiteral("ready"));
     for (;;)

@@ -6,6 +6,7 @@
 #include "invoicing/ui/recurring_due_banner.h"
 #include "router/route_table.h"
 #include "router/router_provider.h"
+#include "safety/ui/restore_pending_banner.h"
 #include "shared/providers/provider_container.h"
 
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace tarsin {
 
@@ -31,7 +33,16 @@ MainWindow::MainWindow(ProviderContainer &container, QWidget *parent)
     // Fits a 1366 × 768 screen, the smallest common laptop, with a taskbar and a title bar.
     resize(1200, 680);
     m_stack->setObjectName(QStringLiteral("rootStack"));
-    setCentralWidget(m_stack);
+    // Above every page, the shell's and the full-window ones alike, while a staged restore
+    // waits for the restart.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new RestorePendingBanner(central));
+    m_stack->setParent(central);
+    column->addWidget(m_stack, 1);
+    setCentralWidget(central);
     m_paletteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
     m_paletteKey->setContext(Qt::WindowShortcut);
     connect(m_paletteKey, &QShortcut::activated, this,

@@ -3,6 +3,7 @@
 #include "company/company_providers.h"
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
+#include "database/database_file_steps.h"
 #include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoicing_providers.h"
@@ -18,6 +19,7 @@
 #include "parties/party_state_code.h"
 #include "parties/ui/party_editor_dialog.h"
 #include "passcode/ui/passcode_guard_ui.h"
+#include "safety/restore_staging.h"
 #include "shared/gst_states.h"
 #include "shared/gstin.h"
 #include "shared/ist_date.h"
@@ -131,7 +133,8 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     column->addWidget(buildHeader());
     column->addWidget(makeDivider(Qt::Horizontal, content));
     // The party row spans the window, so that in a narrow one it still keeps to one line.
-    column->addWidget(buildPartySection());
+    m_partySection = buildPartySection();
+    column->addWidget(m_partySection);
     column->addWidget(makeDivider(Qt::Horizontal, content));
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
@@ -154,6 +157,7 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     // Made after the lines, so that Tab goes from the scan field into the first line.
     auto *addCharge = makeButton(QStringLiteral("Add charge"), ButtonVariant::Plain, content,
                                  QStringLiteral("addChargeButton"));
+    m_addCharge = addCharge;
     addCharge->setToolTip(QStringLiteral("Freight, packing, delivery — taxed like a line."));
     toolbar->addWidget(addCharge);
     m_charges = new EditorChargesSection(*m_state, content);
@@ -169,6 +173,10 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     m_pages->addWidget(content);
 
     connect(m_state, &InvoiceEditorState::changed, this, &InvoiceEditorScreen::sync);
+    // A staged restore throws away whatever is saved before the restart: the editor shows the
+    // bill and lets nothing be typed (the window's banner says why).
+    connect(&RestoreStaging::instance(), &RestoreStaging::changed, this,
+            &InvoiceEditorScreen::sync);
     connect(m_state, &InvoiceEditorState::snackRequested, this,
             [this](const QString &message, int) { showSnack(this, message); });
     connect(m_state, &InvoiceEditorState::focusRequested, this,
@@ -365,11 +373,16 @@ QWidget *InvoiceEditorScreen::buildActionBar()
 
 void InvoiceEditorScreen::bindShortcuts()
 {
-    const auto bind = [this](const QKeySequence &keys, auto action) {
+    // `edits`: the key changes the bill, so it does nothing while the editor is read-only (a
+    // save still runs and says why it is refused).
+    const auto bind = [this](const QKeySequence &keys, auto action, bool edits = true) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
-        connect(shortcut, &QShortcut::activated, this, action);
+        connect(shortcut, &QShortcut::activated, this, [this, action, edits] {
+            if (!edits || !isReadOnly())
+                action();
+        });
     };
     bind(QKeySequence(Qt::Key_F2), [this] { m_state->focusPartyField(); });
     bind(QKeySequence(Qt::Key_F4), [this] { m_state->setWalkIn(); });
@@ -384,11 +397,17 @@ void InvoiceEditorScreen::bindShortcuts()
         });
     }
     bind(QKeySequence(Qt::Key_Insert), [this] { m_state->addLineRow(true); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(SaveAction::Close); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { save(SaveAction::New); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { save(SaveAction::New); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { save(SaveAction::Print); });
-    bind(QKeySequence(Qt::Key_Escape), [this] { closeEditor(); });
+    bind(
+        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(SaveAction::Close); }, false);
+    bind(
+        QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { save(SaveAction::New); }, false);
+    bind(
+        QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { save(SaveAction::New); }, false);
+    bind(
+        QKeySequence(Qt::CTRL | Qt::Key_P), [this] { save(SaveAction::Print); }, false);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { closeEditor(); });
 }
 
 void InvoiceEditorScreen::bindProviders()
@@ -512,6 +531,23 @@ void InvoiceEditorScreen::sync()
     for (QPushButton *button : {m_cancel, m_savePrint, m_saveNew, m_saveClose})
         button->setEnabled(!s.isSaving());
     m_savingIndicator->setVisible(s.isSaving());
+    // Everything that changes the bill; closing and cancelling stay.
+    const bool editable = !isReadOnly();
+    for (QWidget *part : std::initializer_list<QWidget *>{
+             m_partySection, m_scan, m_lines, m_charges, m_totals, m_addCharge, m_against,
+             m_supplierBill, m_vehicle, m_transport, m_advance, m_extraDate, m_documentDate}) {
+        if (part)
+            part->setEnabled(editable);
+    }
+    if (!editable) {
+        for (QPushButton *button : {m_savePrint, m_saveNew, m_saveClose})
+            button->setEnabled(false);
+    }
+}
+
+bool InvoiceEditorScreen::isReadOnly() const
+{
+    return RestoreStaging::instance().isStaged();
 }
 
 void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
@@ -584,6 +620,10 @@ EditorSaveServices InvoiceEditorScreen::services()
 
 QCoro::Task<void> InvoiceEditorScreen::save(SaveAction action)
 {
+    if (isReadOnly()) {
+        showMessage(QString::fromUtf8(restorePendingRefusal));
+        co_return;
+    }
     QPointer<InvoiceEditorScreen> self(this);
     const InvoiceEditorMode mode = m_state->mode();
     QCoro::Task<std::optional<EditorSaved>> saving =

@@ -75,6 +75,7 @@ private:
     void bindProviders();
     void bindShortcuts();
     void sync();
+    bool isReadOnly() const;
     void syncParties();
     void focusTarget(int target, int row);
     QCoro::Task<void> load();
@@ -100,6 +101,8 @@ private:
     QLineEdit *m_advance = nullptr;
     QPushButton *m_extraDate = nullptr;
     QPushButton *m_documentDate = nullptr;
+    QWidget *m_partySection = nullptr;
+    QPushButton *m_addCharge = nullptr;
     SearchableSelectField *m_party = nullptr;
     QPushButton *m_cash = nullptr;
     QPushButton *m_credit = nullptr;
