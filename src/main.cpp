@@ -131,6 +131,9 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
         }
         QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] {
             painted = true;
+            // The window manager's frame is known only now: fitted again with it, the framed
+            // window never reaches past the screen's free area.
+            window.fitToScreen();
             settle();
         });
         window.fitToScreen();

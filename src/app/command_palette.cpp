@@ -2,12 +2,15 @@
 
 #include "app/nav_destinations.h"
 #include "database/app_database.h"
+#include "database/like_pattern.h"
 #include "invoicing/invoices_dao.h"
+#include "invoicing/pre_sale_doc_type.h"
 #include "items/items_dao.h"
 #include "parties/parties_dao.h"
 #include "settings/settings_categories.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,6 +76,45 @@ QList<PaletteEntry> buildPaletteEntries()
     return entries;
 }
 
+QString paletteEntryWords(const PaletteEntry &entry)
+{
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("/home"), QStringLiteral("home today summary")},
+        {QStringLiteral("/invoices"), QStringLiteral("bills sales sold")},
+        {QStringLiteral("/documents/estimate"), QStringLiteral("quotation quote")},
+        {QStringLiteral("/purchases"), QStringLiteral("bought supplier bills")},
+        {QStringLiteral("/items"),
+         QStringLiteral("new item add item product stock inventory barcode price")},
+        {QStringLiteral("/parties"),
+         QStringLiteral("new party add customer vendor supplier contacts")},
+        {QStringLiteral("/expenses"), QStringLiteral("new expense add expense spending")},
+        {QStringLiteral("/reports"),
+         QStringLiteral("tally export gstr gst returns profit loss sales report stock summary")},
+        {QStringLiteral("/cash-bank"), QStringLiteral("bank account cash book balance")},
+        {QStringLiteral("/settings?category=business"),
+         QStringLiteral("company gstin numbering profile")},
+        {QStringLiteral("/settings?category=invoices"),
+         QStringLiteral("print printer paper thermal upi qr")},
+        {QStringLiteral("/settings?category=money"),
+         QStringLiteral("transfer stock godown storage locations bank accounts")},
+        {QStringLiteral("/settings?category=data"),
+         QStringLiteral("backup restore google drive export archive")},
+        {QStringLiteral("/settings?category=security"),
+         QStringLiteral("passcode pin lock sync cloud")},
+        {QStringLiteral("/settings?category=general"),
+         QStringLiteral("theme dark light appearance about version update")},
+        {QStringLiteral("/recycle-bin"), QStringLiteral("deleted trash restore undelete")},
+    };
+    // The year close shares its path with the business settings: it has words of its own.
+    if (entry.label == QLatin1String("Close financial year"))
+        return QStringLiteral("close year year end lock books");
+    if (entry.path == QLatin1String("/invoices/new"))
+        return QStringLiteral("new bill sale invoice");
+    if (entry.path == QLatin1String("/purchases/new"))
+        return QStringLiteral("new bill purchase");
+    return words.value(entry.path);
+}
+
 int scorePaletteLabel(const QString &query, const QString &label)
 {
     const QString q = query.trimmed().toLower();
@@ -94,13 +136,29 @@ int scorePaletteLabel(const QString &query, const QString &label)
     return 100;
 }
 
+int scorePaletteEntry(const QString &query, const PaletteEntry &entry)
+{
+    const int byLabel = scorePaletteLabel(query, entry.label);
+    const QStringList typed = query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A letter or two would find some word of nearly every entry: words count from three.
+    if (query.trimmed().size() < 3 || byLabel >= 250)
+        return byLabel;
+    QStringList known = entry.label.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    known += paletteEntryWords(entry).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool everyWord = std::all_of(typed.begin(), typed.end(), [&known](const QString &word) {
+        return std::any_of(known.begin(), known.end(),
+                           [&word](const QString &k) { return k.startsWith(word); });
+    });
+    return everyWord ? 250 : byLabel;
+}
+
 QList<PaletteRow> rankPaletteEntries(const QList<PaletteEntry> &entries, const QString &query)
 {
     if (query.trimmed().isEmpty())
         return entries.mid(0, kStaticRows);
     std::vector<std::pair<int, qsizetype>> scored;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (const int score = scorePaletteLabel(query, entries[i].label); score > 0)
+        if (const int score = scorePaletteEntry(query, entries[i]); score > 0)
             scored.emplace_back(score, i);
     }
     std::stable_sort(scored.begin(), scored.end(),
@@ -144,6 +202,20 @@ PaletteRow paletteRowOf(const Invoice &invoice)
             true, hint};
 }
 
+PaletteRow paletteRowOf(const Document &document)
+{
+    QString kindLabel = QStringLiteral("Document");
+    try {
+        kindLabel = preSaleDocTypeLabel(preSaleDocTypeFromWire(document.docType));
+    } catch (const std::exception &) {
+        // A kind written by a newer version: the row still opens, under the plain word.
+    }
+    return {document.docNumber, QStringLiteral("document"),
+            QStringLiteral("/documents/") + document.docType + QLatin1Char('/') +
+                QString::number(document.id),
+            true, kindLabel};
+}
+
 PaletteRecords searchPaletteRecords(Connection &connection, const QString &text)
 {
     PaletteRecords records;
@@ -153,6 +225,13 @@ PaletteRecords searchPaletteRecords(Connection &connection, const QString &text)
         records.items.append(paletteRowOf(item));
     for (const Invoice &invoice : InvoicesDao(connection).searchInvoicesByNumber(text))
         records.invoices.append(paletteRowOf(invoice));
+    // A document number is typed from its start ("EST2026…"); LIKE ignores the letters' case.
+    const std::vector<Document> documents = connection.select<DocumentsTable>(
+        QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL AND doc_number LIKE ? "
+                       "ESCAPE '\\' ORDER BY doc_date DESC, id DESC LIMIT 8"),
+        {QString(escapeLike(text) + QLatin1Char('%'))});
+    for (const Document &document : documents)
+        records.documents.append(paletteRowOf(document));
     return records;
 }
 
@@ -202,6 +281,7 @@ QList<PaletteSection> CommandPaletteState::sections() const
         {"Parties", &m_records.parties},
         {"Items", &m_records.items},
         {"Invoices", &m_records.invoices},
+        {"Documents", &m_records.documents},
     };
     for (const auto &[heading, rows] : groups) {
         if (!rows->isEmpty())

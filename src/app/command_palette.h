@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/tables/document_tables.h"
 #include "database/tables/invoice_tables.h"
 #include "database/tables/item_tables.h"
 #include "database/tables/party_tables.h"
@@ -37,10 +38,18 @@ using PaletteEntry = PaletteRow;
 // The 37 fixed entries in their order: destinations, settings, actions, imports.
 QList<PaletteEntry> buildPaletteEntries();
 
+// The other words a clerk may type for an entry ("tally" for the reports, "new item" for the
+// items list): empty when it has none.
+QString paletteEntryWords(const PaletteEntry &entry);
+
 // 400 when the label begins with the trimmed query, 300 / 200 when its first occurrence
 // follows a non-alphanumeric / an alphanumeric character, 100 when the query's characters
 // appear in order, else 0 (also for a blank query). Case is ignored.
 int scorePaletteLabel(const QString &query, const QString &label);
+
+// An entry's score: its label's, or 250 when every word of the query begins a word of its
+// label or of its other words ("close year", "transfer stock"), whichever is higher.
+int scorePaletteEntry(const QString &query, const PaletteEntry &entry);
 
 // The first 10 entries for a blank query; else those that score, best first, table order
 // among equals, at most 10.
@@ -49,6 +58,7 @@ QList<PaletteRow> rankPaletteEntries(const QList<PaletteEntry> &entries, const Q
 PaletteRow paletteRowOf(const Party &party);
 PaletteRow paletteRowOf(const Item &item);
 PaletteRow paletteRowOf(const Invoice &invoice);
+PaletteRow paletteRowOf(const Document &document);
 
 // What the record searches found, at most 8 of each kind.
 struct PaletteRecords
@@ -56,6 +66,7 @@ struct PaletteRecords
     QList<PaletteRow> parties;
     QList<PaletteRow> items;
     QList<PaletteRow> invoices;
+    QList<PaletteRow> documents; // estimates, orders, challans: their number begins with the text
 };
 
 // The three searches of a text typed into the palette (names and numbers that contain it).

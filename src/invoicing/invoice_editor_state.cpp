@@ -490,7 +490,8 @@ void InvoiceEditorState::setWalkIn()
     m_cashPaidOverride.reset();
     m_partyText = kWalkInText;
     rebuild();
-    Q_EMIT focusRequested(EditorFocusTarget::LineItem, 0);
+    // A walk-in sale goes on with a scan; Tab leads on to the first line.
+    Q_EMIT focusRequested(EditorFocusTarget::Scan, -1);
 }
 
 void InvoiceEditorState::focusPartyField()
@@ -745,7 +746,8 @@ void InvoiceEditorState::resetForNextDocument()
     m_purchaseId.reset();
     m_documentId.reset();
     rebuild();
-    Q_EMIT focusRequested(EditorFocusTarget::Party, -1);
+    // The next customer's first item is most often scanned; F2 leads to the party.
+    Q_EMIT focusRequested(EditorFocusTarget::Scan, -1);
 }
 
 void InvoiceEditorState::applyLoadedRecord(const LoadedRecord &record)

@@ -39,18 +39,6 @@ readOfItem(T (ItemBatchesDao::*read)(std::int64_t))
     };
 }
 
-template <class T>
-std::function<QFuture<T>(ProviderContainer &, const std::int64_t &)>
-readOfItem(T (ItemSerialsDao::*read)(std::int64_t))
-{
-    return [read](ProviderContainer &c, const std::int64_t &itemId) {
-        return c.read(appDatabaseProvider).run([read, itemId](Connection &connection) {
-            ItemSerialsDao dao(connection);
-            return (dao.*read)(itemId);
-        });
-    };
-}
-
 } // namespace
 
 const Provider<ItemRepository>
@@ -101,13 +89,17 @@ const FamilyProvider<LiveValue<std::vector<ItemSerial>>, std::int64_t> itemSeria
         [](Connection &c, std::int64_t itemId) { return ItemSerialsDao(c).serialsOfItem(itemId); });
 
 const FamilyProvider<LiveValue<std::vector<ItemSerial>>, std::int64_t> inStockSerialsProvider =
-    futureFamilyProvider<std::vector<ItemSerial>, std::int64_t>(
-        QStringLiteral("inStockSerialsProvider"),
-        readOfItem(&ItemSerialsDao::inStockSerialsOfItem));
+    // Live: a bill saved meanwhile takes its serials off the next bill's choices.
+    liveFamilyProvider<std::vector<ItemSerial>, std::int64_t>(
+        QStringLiteral("inStockSerialsProvider"), [](Connection &c, std::int64_t itemId) {
+            return ItemSerialsDao(c).inStockSerialsOfItem(itemId);
+        });
 
 const FamilyProvider<LiveValue<std::vector<ItemSerial>>, std::int64_t> soldSerialsProvider =
-    futureFamilyProvider<std::vector<ItemSerial>, std::int64_t>(
-        QStringLiteral("soldSerialsProvider"), readOfItem(&ItemSerialsDao::soldSerialsOfItem));
+    liveFamilyProvider<std::vector<ItemSerial>, std::int64_t>(
+        QStringLiteral("soldSerialsProvider"), [](Connection &c, std::int64_t itemId) {
+            return ItemSerialsDao(c).soldSerialsOfItem(itemId);
+        });
 
 const FamilyProvider<LiveValue<std::vector<StockMovement>>, QString> itemMovementsProvider =
     liveFamilyProvider<std::vector<StockMovement>, QString>(

@@ -31,8 +31,10 @@ ItemSerialsDao::watchSerialsOfItem(AppDatabase &db, std::int64_t itemId, QObject
 std::vector<ItemSerial> ItemSerialsDao::inStockSerialsOfItem(std::int64_t itemId)
 {
     return connection().select<ItemSerialsTable>(
+        // A serial still named by a live sale stays off the list even where its status lags.
         QStringLiteral("SELECT * FROM item_serials WHERE item_id = ? AND deleted_at IS NULL AND "
-                       "status = 'in_stock'") +
+                       "status = 'in_stock' AND NOT EXISTS (SELECT 1 FROM invoices i WHERE "
+                       "i.uuid = item_serials.sale_invoice_uuid AND i.deleted_at IS NULL)") +
             kListOrder,
         {itemId});
 }

@@ -1,5 +1,8 @@
 #include "shared/money_format.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -49,18 +52,48 @@ bool isAsciiDigit(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-// Typed figures carry grouping commas ("1,00,000", "12,000.50"): a comma between two digits
-// goes; any other comma is left for the grammar to refuse.
+// Whether the digit groups of a whole part ("1", "00", "000") sit where digits group: the
+// last of three digits, the ones before it all of two (Indian) or all of three (Western),
+// the first of one up to that many.
+bool groupsAtDigitPlaces(const QList<QStringView> &groups)
+{
+    if (groups.size() < 2 || groups.last().size() != 3)
+        return false;
+    for (const qsizetype width : {qsizetype(2), qsizetype(3)}) {
+        bool fits = groups.first().size() >= 1 && groups.first().size() <= width;
+        for (qsizetype i = 1; fits && i + 1 < groups.size(); ++i)
+            fits = groups[i].size() == width;
+        if (fits)
+            return true;
+    }
+    return false;
+}
+
+// Typed figures carry grouping commas ("1,00,000", "12,000.50", "100,000"): commas in the
+// whole part go when they sit where digits group; any other comma ("1,5", "12,34,5") is left
+// for the grammar to refuse, so it is never read as if it were absent.
 QString withoutGrouping(const QString &text)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool grouping = text[i] == QLatin1Char(',') && i > 0 && i + 1 < text.size() &&
-                              isAsciiDigit(text[i - 1]) && isAsciiDigit(text[i + 1]);
-        if (!grouping)
-            plain.append(text[i]);
+    qsizetype start = 0;
+    if (start < text.size() && (text[start] == QLatin1Char('+') || text[start] == QLatin1Char('-')))
+        ++start;
+    qsizetype end = start;
+    while (end < text.size() && (isAsciiDigit(text[end]) || text[end] == QLatin1Char(',')))
+        ++end;
+    const QStringView whole = QStringView(text).mid(start, end - start);
+    if (!whole.contains(QLatin1Char(',')))
+        return text;
+    const QList<QStringView> groups = whole.split(QLatin1Char(','));
+    for (const QStringView &group : groups) {
+        if (!std::all_of(group.begin(), group.end(), [](QChar c) { return isAsciiDigit(c); }))
+            return text;
     }
+    if (!groupsAtDigitPlaces(groups))
+        return text;
+    QString plain = text.left(start);
+    for (const QStringView &group : groups)
+        plain += group;
+    plain += QStringView(text).mid(end);
     return plain;
 }
 

@@ -134,6 +134,69 @@ TEST(CommandPalette, FixedEntriesAndTheirRanking)
     EXPECT_TRUE(rankPaletteEntries(entries, QStringLiteral("qqq")).isEmpty());
 }
 
+// A clerk types what the command does, in words of their own: every word must begin a word of
+// the entry's label or of its other words.
+TEST(CommandPalette, CommandsAreFoundByTheirWordsAndSynonyms)
+{
+    const QList<PaletteEntry> entries = buildPaletteEntries();
+    const struct Case
+    {
+        const char *query;
+        const char *first;
+    } cases[] = {
+        {"new item", "Items"},
+        {"transfer stock", "Settings \u00b7 Money & Stock"},
+        {"tally", "Reports"},
+        {"backup", "Settings \u00b7 Data & Backup"},
+        {"close year", "Close financial year"},
+        {"year end", "Close financial year"},
+        {"quote", "Estimates"},
+        {"dark theme", "Settings \u00b7 App & About"},
+        {"new bill", "New sales invoice"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        const QList<PaletteRow> ranked = rankPaletteEntries(entries, QString::fromUtf8(c.query));
+        ASSERT_FALSE(ranked.isEmpty());
+        EXPECT_EQ(ranked.first().label, QString::fromUtf8(c.first));
+    }
+    // A label's own match still comes before a synonym's.
+    EXPECT_EQ(rankPaletteEntries(entries, QStringLiteral("stock")).first().label,
+              QStringLiteral("Settings \u00b7 Money & Stock"));
+    EXPECT_TRUE(rankPaletteEntries(entries, QStringLiteral("new zebra")).isEmpty());
+}
+
+TEST(CommandPalette, DocumentsAreFoundByTheStartOfTheirNumber)
+{
+    test::TestDatabase db;
+    db.run([](Connection &c) {
+        const std::pair<const char *, const char *> documents[] = {
+            {"estimate", "EST2026-0007"}, {"sale_order", "SO2026-0001"}, {"estimate", "XEST2026"}};
+        std::int64_t date = 1'000;
+        for (const auto &[type, number] : documents) {
+            DocumentsCompanion document;
+            document.docType = QString::fromLatin1(type);
+            document.docNumber = QString::fromLatin1(number);
+            document.docDate = date++;
+            insert(c, document);
+        }
+    });
+    const PaletteRecords found =
+        db.run([](Connection &c) { return searchPaletteRecords(c, QStringLiteral("est2026")); });
+    ASSERT_EQ(found.documents.size(), 1);
+    const std::int64_t id = db.run([](Connection &c) {
+        return std::get<std::int64_t>(c.queryValue(
+            QStringLiteral("SELECT id FROM documents WHERE doc_number = 'EST2026-0007'")));
+    });
+    EXPECT_EQ(found.documents[0],
+              (PaletteRow{"EST2026-0007", "document",
+                          QStringLiteral("/documents/estimate/") + QString::number(id), true,
+                          "Estimate"}));
+    EXPECT_TRUE(db.run([](Connection &c) {
+                      return searchPaletteRecords(c, QStringLiteral("2026"));
+                  }).documents.isEmpty());
+}
+
 TEST(CommandPalette, RecordSearchesFindNamesAndNumbersLiterally)
 {
     test::TestDatabase db;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,43 @@ TEST(CommandPaletteTest, FindsRecordsAndOpensThem)
     p.key(dialog, Qt::Key_Return);
     EXPECT_EQ(palette(*p.window), dialog);
     EXPECT_EQ(p.ui.router().current().path, QStringLiteral("/home"));
+}
+
+// The window's keys work wherever a click left the keyboard: on the sidebar's theme toggle, on
+// a bare part of a page, or nowhere at all.
+TEST(CommandPaletteTest, CtrlKAndCtrlNWorkAfterAClickAnywhere)
+{
+    PaletteUi p;
+    auto *toggle = p.window->findChild<QToolButton *>(QStringLiteral("sidebarThemeToggle"));
+    ASSERT_NE(toggle, nullptr);
+    const auto keyAt = [&](QWidget *where, Qt::Key key) {
+        QTest::keyClick(where, key, Qt::ControlModifier);
+        p.ui.settle();
+    };
+    const auto backHome = [&] {
+        p.ui.router().go(QStringLiteral("/home"));
+        EXPECT_TRUE(p.ui.app().waitForLocation(QStringLiteral("/home")));
+        p.ui.settle();
+    };
+    for (int where = 0; where < 2; ++where) {
+        SCOPED_TRACE(where == 0 ? "the theme toggle" : "no focus");
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        p.ui.settle();
+        if (where == 1)
+            p.window->setFocus(); // a click into the frame where nothing takes the keyboard
+        QWidget *target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : p.window.get();
+        keyAt(target, Qt::Key_K);
+        CommandPaletteDialog *dialog = palette(*p.window);
+        ASSERT_NE(dialog, nullptr);
+        p.key(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(p.closed());
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : p.window.get();
+        keyAt(target, Qt::Key_N); // the dashboard's new invoice
+        EXPECT_TRUE(spinUntil(
+            [&] { return p.ui.router().current().path == QLatin1String("/invoices/new"); }));
+        backHome();
+    }
 }
 
 TEST(CommandPaletteTest, TheTopBarFieldHandsItsTypingToThePalette)

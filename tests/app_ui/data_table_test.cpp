@@ -266,9 +266,15 @@ TEST_F(DataTableTest, ColumnsFitTheirValuesAndTheNameTakesTheSpareWidth)
     window.resize(300, 400);
     table->resize(300, 400);
     ASSERT_TRUE(test::spinUntil([&] { return grid->viewport()->width() <= 300; }));
+    // Too narrow: the name gives up width down to a few characters (eliding, whole in its
+    // tooltip) before the table scrolls sideways; the amount and the pill stay whole.
     EXPECT_GE(grid->columnWidth(0),
+              DataTableView::kNarrowedCharacters * grid->fontMetrics().averageCharWidth());
+    EXPECT_LT(grid->columnWidth(0),
               DataTableView::kNamedCharacters * grid->fontMetrics().averageCharWidth());
-    EXPECT_TRUE(fitsEverything());
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 1; column < 3; ++column)
+            EXPECT_TRUE(table->cellFits(row, column)) << row << " " << column;
     EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
     EXPECT_LE(table->minimumSizeHint().width(), 300);
 }

@@ -136,9 +136,15 @@ TEST(LockScreenTest, RightPasscodeUnlocksToHome)
     ASSERT_TRUE(app.waitForLocation(QStringLiteral("/lock")));
     auto *lock = qobject_cast<LockScreen *>(window.currentPage());
     ASSERT_NE(lock, nullptr);
+    QCoreApplication::processEvents();
+    auto *one = lock->findChild<QPushButton *>(QStringLiteral("keypadKey1"));
+    const QPoint keypadAt = one->mapTo(lock, QPoint(0, 0));
     typePin(lock, QStringLiteral("1111"));
     ASSERT_TRUE(spinUntil([&] { return !lock->isBusy(); }));
     EXPECT_EQ(lock->errorText(), QStringLiteral("Incorrect passcode"));
+    // The message takes a line kept for it: the keypad stays under the finger.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(one->mapTo(lock, QPoint(0, 0)), keypadAt);
     // The keyboard's digits type too; Backspace takes one back.
     QTest::keyClicks(lock, QStringLiteral("2461"));
     ASSERT_TRUE(spinUntil([&] { return !lock->isBusy(); }));

@@ -1,14 +1,20 @@
 #include "shared/money_format.h"
 #include "shared/ui/data_table_view.h"
+#include "shared/ui/ui_helpers.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +44,7 @@ QList<ListRoute> listRoutes(const test::ShopBook &book)
         {QStringLiteral("/cheques"), false},
         {QStringLiteral("/recurring")},
         {QStringLiteral("/recycle-bin")},
+        {QStringLiteral("/reports")},
         {QStringLiteral("/documents/estimate")},
         {QStringLiteral("/documents/sale_order"), false},
         {QStringLiteral("/parties/") + party + QStringLiteral("/ledger")},
@@ -59,24 +66,73 @@ void checkTable(const DataTableView &table, bool expectRows)
     int total = 0;
     for (int c = 0; c <= columns; ++c)
         total += grid->columnWidth(c);
-    const int named = DataTableView::kNamedCharacters * grid->fontMetrics().averageCharWidth();
+    const int named = DataTableView::kNarrowedCharacters * grid->fontMetrics().averageCharWidth();
     for (int c = 0; c < columns; ++c) {
         const QString label = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         SCOPED_TRACE(label.toStdString());
+        if (table.isDropped(c))
+            continue; // left out in its stated order where the window is too narrow
         EXPECT_GE(grid->columnWidth(c), header->fontMetrics().horizontalAdvance(label));
         if (table.isFlexible(c)) {
             EXPECT_GE(grid->columnWidth(c), named);
+            // A name narrowed to the column is elided; its tooltip holds it whole.
+            for (int row = 0; row < table.rowCount(); ++row) {
+                if (table.cellFits(row, c))
+                    continue;
+                const QModelIndex cell = model->index(row, c);
+                EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(),
+                          plainToolTip(table.cellText(row, c)))
+                    << "row " << row << " is cut without its whole text";
+            }
             continue;
         }
-        // Amounts, dates, numbers and pills show whole.
-        for (int row = 0; row < std::min(table.rowCount(), 40); ++row)
+        // Amounts, dates, numbers and pills show whole, in every row.
+        for (int row = 0; row < table.rowCount(); ++row)
             EXPECT_TRUE(table.cellFits(row, c))
                 << "row " << row << " is cut: " << table.cellText(row, c).toStdString();
+    }
+    // Sideways only where the table truly cannot fit: its names narrowed first (to their few
+    // characters, or their header, or beside a photo).
+    if (grid->horizontalScrollBar()->maximum() > 0) {
+        for (int c = 0; c < columns; ++c) {
+            const QString label = model->headerData(c, Qt::Horizontal).toString();
+            const int floor =
+                std::max(named + 24, header->fontMetrics().horizontalAdvance(label) + 2 * 12 + 20) +
+                40;
+            if (table.isFlexible(c) && !table.isDropped(c)) {
+                EXPECT_LE(grid->columnWidth(c), floor)
+                    << "scrolls sideways while column " << c << " could narrow";
+            }
+        }
     }
     for (int row = 0; row < table.rowCount(); ++row)
         EXPECT_FALSE(table.cellText(row, 0).trimmed().isEmpty()) << "row " << row << " is blank";
     // The spare width went to the naming column, or the table scrolls sideways.
     EXPECT_GE(total, grid->viewport()->width());
+}
+
+// The reports page's table: right-aligned figures and every other value show whole, but for a
+// text cut to its column, which carries its whole text in its tooltip. (A report of many
+// amounts still scrolls sideways past its narrowed name.)
+void checkReportTable(const QTableView &grid)
+{
+    const QAbstractItemModel *model = grid.model();
+    EXPECT_GT(model->rowCount(), 0);
+    const QFontMetrics metrics = grid.fontMetrics();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString label = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        SCOPED_TRACE(label.toStdString());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, c);
+            const QString text = cell.data().toString();
+            if (metrics.horizontalAdvance(text) + 8 <= grid.columnWidth(c))
+                continue;
+            const bool figure = cell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+            EXPECT_FALSE(figure) << "row " << row << " is cut: " << text.toStdString();
+            EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), plainToolTip(text))
+                << "row " << row << " is cut without its whole text";
+        }
+    }
 }
 
 class ListLayoutTest : public ::testing::TestWithParam<QSize>
@@ -105,15 +161,79 @@ TEST_P(ListLayoutTest, EveryListFitsTheWindowAndShowsItsColumns)
                 continue;
             checkTable(*table, route.hasRows);
         }
+        if (const auto *report = page->findChild<QTableView *>(QStringLiteral("reportTable"));
+            report && report->isVisible())
+            checkReportTable(*report);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, ListLayoutTest,
-                         ::testing::Values(QSize(1366, 768), QSize(800, 600)),
+                         ::testing::Values(QSize(1366, 768), QSize(1200, 680), QSize(800, 600)),
                          [](const auto &param) {
                              return std::to_string(param.param.width()) + "x" +
                                     std::to_string(param.param.height());
                          });
+
+// Every dialog a list's toolbar opens sizes to its content inside the window and never scrolls
+// sideways.
+TEST_P(ListLayoutTest, EveryToolbarDialogFitsTheWindowWithoutScrollingSideways)
+{
+    const QSize size = GetParam();
+    test::ShopWindow shop(size);
+    for (const ListRoute &route : listRoutes(shop.book)) {
+        SCOPED_TRACE(route.location.toStdString());
+        QWidget *page = shop.go(route.location);
+        ASSERT_NE(page, nullptr);
+        QWidget *bar = page->findChild<QWidget *>(QStringLiteral("listButtons"));
+        if (!bar)
+            continue;
+        const QList<QAbstractButton *> buttons = bar->findChildren<QAbstractButton *>();
+        for (int b = 0; b < buttons.size(); ++b) {
+            QAbstractButton *button = buttons[b];
+            if (!button->isVisible())
+                continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            // A dialog may run its own event loop: it is looked at from a timer inside it.
+            QTimer poll;
+            poll.setInterval(50);
+            int ticks = 0;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QDialog *dialog = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                        dialog = d;
+                if (!dialog) {
+                    for (QDialog *d : shop.window->findChildren<QDialog *>())
+                        if (d->isVisible())
+                            dialog = d;
+                }
+                if (!dialog && ++ticks < 20)
+                    return;
+                poll.stop();
+                if (!dialog)
+                    return; // the button opened a page or a menu
+                if (++ticks < 6) {
+                    poll.start(); // once it is laid out
+                    return;
+                }
+                EXPECT_LE(dialog->width(), size.width()) << dialog->objectName().toStdString();
+                EXPECT_LE(dialog->height(), size.height()) << dialog->objectName().toStdString();
+                for (const QScrollArea *area : dialog->findChildren<QScrollArea *>())
+                    EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
+                        << dialog->objectName().toStdString() << " scrolls sideways";
+                dialog->reject();
+            });
+            poll.start();
+            button->click();
+            test::spinUntil([&] { return !poll.isActive(); }, 3000);
+            poll.stop();
+            if (shop.window->currentLocation() != route.location) {
+                page = shop.go(route.location);
+                break; // a button that opens a page: the list's others are not reached again
+            }
+        }
+    }
+}
 
 // Every page reached with an id (a bill and its preview, an estimate and its preview, the
 // editors of saved records, a ledger, an account) leaves the window at its size; a preview

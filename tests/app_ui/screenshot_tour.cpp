@@ -1,4 +1,5 @@
-// Takes a picture of every route of the program, with the dialogs its lists open, at 1366 × 768
+// Takes a picture of every route of the program, with the dialogs its lists open, at 1366 × 768,
+// at 1200 × 680 (the window it opens on a 1280 × 720 screen)
 // and at 800 × 600, on the small shop book in the light theme: scripts/screenshots runs it and
 // docs/layout.md says how to read the pictures.
 #include "app/ui/app_root.h"
@@ -249,7 +250,7 @@ int main(int argc, char **argv)
     QApplication::setFont(appFont(TextSlot::BodyMedium));
     AppRoot::applyTheme(lightAppTheme());
     bool ok = true;
-    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+    for (const QSize size : {QSize(1366, 768), QSize(1200, 680), QSize(800, 600)}) {
         const QString folder = out + QStringLiteral("/%1x%2").arg(size.width()).arg(size.height());
         QDir().mkpath(folder);
         test::ShopWindow shop(size);

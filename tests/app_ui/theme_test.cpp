@@ -1,4 +1,5 @@
 #include "shared/ui/app_fonts.h"
+#include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/data_table_model.h"
 #include "shared/ui/ui_helpers.h"
@@ -6,8 +7,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -225,4 +228,89 @@ TEST(ThemeTest, ToneLabelsDrawInTheirThemesColour)
     applyTheme(lightAppTheme());
     setTextTone(&label, TextTone::Plain);
     EXPECT_TRUE(drawsColour(label, lightAppTheme().scheme.onSurface));
+}
+
+namespace {
+
+// The ink of a drawn button: of its pixels, the one that stands out most from its background
+// (the pixel at its left edge, inside the rounding), so that a text or an icon too pale for
+// its fill fails.
+double drawnContrast(QWidget &host, QWidget &widget)
+{
+    host.resize(400, 120);
+    widget.setGeometry(QRect(QPoint(20, 20), widget.sizeHint().expandedTo(QSize(120, 40))));
+    const QImage image = host.grab(widget.geometry()).toImage();
+    const QColor background = image.pixelColor(8, image.height() / 2);
+    double best = 1;
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            best = std::max(best, test::contrastRatio(image.pixelColor(x, y), background));
+    return best;
+}
+
+} // namespace
+
+// Every kind of button, in both themes, reads at 4.5 : 1 or better, its icon as its text; the
+// icon takes its colour from the theme, not from the button's own fill.
+TEST(ThemeTest, EveryButtonsTextAndIconStandOutFromItsFill)
+{
+    const auto applyTheme = [](const AppTheme &theme) {
+        QApplication::setPalette(theme.palette());
+        qApp->setStyleSheet(theme.styleSheet());
+    };
+    for (const AppTheme *theme : {&lightAppTheme(), &darkAppTheme()}) {
+        SCOPED_TRACE(theme == &darkAppTheme() ? "dark" : "light");
+        applyTheme(*theme);
+        // Pairs of the theme's own colours, as the style sheet sets them.
+        const ColorScheme &s = theme->scheme;
+        const std::pair<QColor, QColor> pairs[] = {
+            {s.onPrimary, s.primary},
+            {s.onSurface, s.surfaceContainerHigh},
+            {s.primary, theme->pageBackground},
+            {s.primary, s.surface},
+            {s.onSecondaryContainer, s.secondaryContainer},
+            {s.onPrimaryContainer, s.primaryContainer},
+        };
+        for (const auto &[ink, fill] : pairs)
+            EXPECT_GE(test::contrastRatio(ink, fill), 4.5)
+                << ink.name().toStdString() << " on " << fill.name().toStdString();
+
+        QWidget host;
+        host.setObjectName(QStringLiteral("contrastHost"));
+        host.setAttribute(Qt::WA_StyledBackground);
+        host.setStyleSheet(QStringLiteral("#contrastHost { background: ") +
+                           theme->pageBackground.name() + QStringLiteral("; }"));
+        const struct
+        {
+            const char *name;
+            ButtonVariant variant;
+            bool checked;
+        } buttons[] = {
+            {"filled", ButtonVariant::Filled, false},
+            {"outlined", ButtonVariant::Outlined, false},
+            {"outlined, chosen", ButtonVariant::Outlined, true},
+            {"plain", ButtonVariant::Plain, false},
+            {"tonal", ButtonVariant::Tonal, false},
+        };
+        for (const auto &b : buttons) {
+            SCOPED_TRACE(b.name);
+            QPushButton *button = makeButton(QStringLiteral("Cash"), b.variant, &host);
+            button->setCheckable(b.checked);
+            button->setChecked(b.checked);
+            button->ensurePolished();
+            EXPECT_GE(drawnContrast(host, *button), 4.5);
+            button->hide();
+            // An icon alone, coloured as the filled buttons colour theirs.
+            if (b.variant == ButtonVariant::Filled) {
+                button->setText(QString());
+                button->setIcon(appIcon(QStringLiteral("plus"),
+                                        appThemeOf(button->palette()).scheme.onPrimary));
+                button->setIconSize(QSize(24, 24));
+                button->show();
+                EXPECT_GE(drawnContrast(host, *button), 4.5) << "the icon";
+                button->hide();
+            }
+        }
+    }
+    applyTheme(lightAppTheme());
 }

@@ -303,11 +303,27 @@ TEST(InvoicesScreenTest, DeleteInAClosedYearKeepsTheRow)
     });
     ListScreen *list = showList(ui, BillSide::Sales, 1);
     runRowAction(list, 0, QStringLiteral("Delete"));
-    ui.answer(true);
+    // Refused at once: no "Delete …?" question that the store would only refuse after.
     EXPECT_TRUE(ui.snackShows(ClosedFinancialYearException(QStringLiteral("2024-25")).message()));
+    EXPECT_EQ(ui.dialog(QStringLiteral("confirmPrompt"), 300), nullptr);
     EXPECT_EQ(list->table()->rowCount(), 1);
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE deleted_at IS NULL")),
               1);
+}
+
+// Newest first, to the bill: of one day's bills the last made is on top.
+TEST(InvoicesScreenTest, OpensNewestFirstWithinADay)
+{
+    ListsUi ui;
+    const std::int64_t day = istMidnightMillis(2025, 6, 10);
+    const Invoice older =
+        ui.bill(QStringLiteral("sales"), std::nullopt, {{1, 100}}, day - 86400000);
+    const Invoice morning = ui.bill(QStringLiteral("sales"), std::nullopt, {{1, 100}}, day);
+    const Invoice evening = ui.bill(QStringLiteral("sales"), std::nullopt, {{1, 100}}, day);
+    ListScreen *list = showList(ui, BillSide::Sales, 3);
+    EXPECT_EQ(list->table()->cellText(0, 0), evening.invoiceNumber);
+    EXPECT_EQ(list->table()->cellText(1, 0), morning.invoiceNumber);
+    EXPECT_EQ(list->table()->cellText(2, 0), older.invoiceNumber);
 }
 
 TEST(InvoicesScreenTest, RecordPaymentSaysWhatIsStillDue)

@@ -121,7 +121,8 @@ TEST(EditorKeyboard, F2F4AndInsertMoveTheFocus)
     EXPECT_TRUE(ui.editor->state().isWalkIn());
     EXPECT_EQ(ui.find<QLineEdit>(QStringLiteral("partyPickerText"))->text(),
               QStringLiteral("Cash / Walk-in"));
-    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    // A walk-in sale goes on with a scan.
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
     ui.key(Qt::Key_Insert);
     EXPECT_EQ(ui.editor->state().lineRows().size(), 2u);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
@@ -185,6 +186,7 @@ TEST(EditorKeyboard, SellingMoreThanIsInStockWarnsOnTheLineAndStillSaves)
     });
     ui.open(M::Sale);
     ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab); // from the scan field to the first line
     ui.type(QStringLiteral("Telev"));
     ui.key(Qt::Key_Return);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
@@ -223,6 +225,8 @@ TEST(EditorKeyboard, EscClosesAtOnceOnlyWhenNothingWasEntered)
     ASSERT_TRUE(spinUntil([&] { return ui.closed == 1; }));
 
     ui.key(Qt::Key_F4); // walk-in moves to the first item
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
+    ui.key(Qt::Key_Tab);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
     ui.type(QStringLiteral("Loose sugar"));
     QTest::keyClick(ui.focused(), Qt::Key_Escape); // closes the match list
@@ -255,6 +259,8 @@ TEST(EditorKeyboard, SaveAndNewThenSaveAndPrint)
     ui.addItem(QStringLiteral("Soap"), 4000);
     ui.open(M::Sale);
     ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
+    ui.key(Qt::Key_Tab);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
     ui.type(QStringLiteral("Soap"));
     ui.key(Qt::Key_Return);
@@ -266,9 +272,12 @@ TEST(EditorKeyboard, SaveAndNewThenSaveAndPrint)
     ASSERT_TRUE(spinUntil([&] { return !ui.editor->state().isSaving(); }));
     EXPECT_TRUE(ui.editor->state().isUntouched());
     EXPECT_EQ(ui.count(QStringLiteral("SELECT status = 'paid' FROM invoices")), 1); // walk-in: cash
-    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+    // The next customer's first item is scanned; F2 leads to the party.
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
 
     ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
+    ui.key(Qt::Key_Tab);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
     ui.type(QStringLiteral("Soap"));
     ui.key(Qt::Key_Return);
@@ -285,6 +294,7 @@ TEST(EditorKeyboard, BadLineIsReportedAndFocused)
     ui.addProfile();
     ui.open(M::Sale);
     ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab); // from the scan field to the first line
     ui.type(QStringLiteral("Loose sugar"));
     QTest::keyClick(ui.focused(), Qt::Key_Escape);
     ui.editor->state().setLineQuantityText(0, QStringLiteral("0"));
@@ -303,6 +313,8 @@ TEST(EditorKeyboard, AHalfTypedItemSearchIsNotSavedAsAFreeLine)
     ui.addItem(QStringLiteral("Soap"), 4000);
     ui.open(M::Sale);
     ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
+    ui.key(Qt::Key_Tab);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
     ui.type(QStringLiteral("So"));
     ASSERT_TRUE(ui.find<SearchableSelectField>(QStringLiteral("line-0-item"))->isOpen());
@@ -320,6 +332,7 @@ TEST(EditorKeyboard, FiguresThatCannotBeReadAreMarkedWhereTyped)
     ui.addProfile();
     ui.open(M::Sale);
     ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab); // from the scan field to the first line
     ui.type(QStringLiteral("Television"));
     QTest::keyClick(ui.focused(), Qt::Key_Escape);
     ui.find<QLineEdit>(QStringLiteral("line-0-rate"))->setFocus();
@@ -374,6 +387,70 @@ TEST(EditorKeyboard, ScannerCodesOfAnyLengthAddLines)
     QTest::keyClick(scan, Qt::Key_Return);
     EXPECT_TRUE(ui.snackShows(QStringLiteral("No item for that barcode")));
     EXPECT_EQ(ui.editor->state().lineRows().size(), 3u);
+}
+
+// A scanner types into whatever field has the keyboard: in the line's item cell a known code
+// picks its item, and an unknown code is never made into an item by the scanner's Enter.
+TEST(EditorKeyboard, AScanIntoTheItemCellPicksByBarcodeAndNeverCreates)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Ean soap"), 2000, QStringLiteral("8901234567890"));
+    ui.addItem(QStringLiteral("Tea"), 1000);
+    ui.open(M::Sale);
+    ui.key(Qt::Key_F4);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
+    ui.key(Qt::Key_Tab);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    const std::int64_t items = ui.count(QStringLiteral("SELECT COUNT(*) FROM items"));
+
+    QTest::keyClicks(ui.focused(), QStringLiteral("8901234567890"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.editor->state().lineRows()[0].item.has_value());
+    EXPECT_EQ(ui.editor->state().lineRows()[0].itemText, QStringLiteral("Ean soap"));
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+
+    // An unknown code: the list says so, and Enter (a burst of them) adds nothing.
+    ui.key(Qt::Key_Insert);
+    const QString line =
+        QStringLiteral("line-") + QString::number(ui.editor->state().lineRows().size() - 1);
+    ASSERT_TRUE(ui.focusIs(line + QStringLiteral("-item-text")));
+    QTest::keyClicks(ui.focused(), QStringLiteral("8901234567899"));
+    auto *picker = ui.find<SearchableSelectField>(line + QStringLiteral("-item"));
+    ASSERT_TRUE(picker->isOpen());
+    EXPECT_EQ(picker->shownEntries(),
+              (QStringList{QStringLiteral("No item with barcode 8901234567899"),
+                           QStringLiteral("Add 8901234567899 as an item's barcode…")}));
+    for (int i = 0; i < 3; ++i)
+        ui.key(Qt::Key_Return);
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM items")), items);
+    EXPECT_EQ(ui.window.findChild<QWidget *>(QStringLiteral("itemEditorDialog")), nullptr);
+    EXPECT_FALSE(ui.editor->state().lineRows().back().item.has_value());
+
+    // Chosen on purpose, the offer opens the item editor with the code as its barcode and no
+    // name: nothing is saved until the item is described.
+    ui.key(Qt::Key_Down);
+    ui.key(Qt::Key_Return);
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        dialog = ui.window.findChild<QWidget *>(QStringLiteral("itemEditorDialog"));
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("itemBarcode"))->text(),
+              QStringLiteral("8901234567899"));
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("itemName"))->text(), QString());
+    EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM items")), items);
+
+    // A name is still a name: it may be created as before.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ui.settle();
+    auto *text = ui.find<QLineEdit>(line + QStringLiteral("-item-text"));
+    text->setFocus();
+    text->clear();
+    QTest::keyClicks(text, QStringLiteral("Loose jaggery"));
+    EXPECT_EQ(
+        ui.find<SearchableSelectField>(line + QStringLiteral("-item"))->shownEntries(),
+        (QStringList{QStringLiteral("No matches"), QStringLiteral("Create item “Loose jaggery”")}));
 }
 
 TEST(EditorKeyboard, ReopeningAPurchaseBillShowsItsRows)

@@ -92,6 +92,7 @@ TEST(EditorLayout, FigureColumnsFitTheirLargestValueAndHeadingsPart)
     ui.window.resize(1400, 800);
     ui.settle();
     ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab); // from the scan field to the first line
     ui.type(QStringLiteral("Television"));
     ui.key(Qt::Key_Return);
     auto *rate = ui.find<QLineEdit>(QStringLiteral("line-0-rate"));
@@ -131,6 +132,7 @@ TEST(EditorLayout, AShopWithoutGstSeesNoGst)
         ui.window.resize(1400, 800);
         ui.settle();
         ui.key(Qt::Key_F4);
+        ui.key(Qt::Key_Tab); // from the scan field to the first line
         ui.type(QStringLiteral("Soap"));
         ui.key(Qt::Key_Return);
         const auto shown = [&](const char *name) {
@@ -170,6 +172,7 @@ TEST(EditorLayout, ChargesTakeTheCursorAndShowInTheTotals)
     ui.window.resize(1400, 800);
     ui.settle();
     ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab); // from the scan field to the first line
     ui.type(QStringLiteral("Soap"));
     ui.key(Qt::Key_Return);
     ui.settle();

@@ -2,6 +2,7 @@
 #include "shared/scoped_time_zone.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 
@@ -13,6 +14,11 @@ using M = InvoiceEditorMode;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+std::string focusName(EditorUi &ui)
+{
+    return ui.focused() ? ui.focused()->objectName().toStdString() : std::string("nothing");
+}
 
 // An item that tracks batches and serials, with two batches in stock and three serials.
 Item trackedItem(EditorUi &ui)
@@ -57,6 +63,7 @@ TEST(EditorPickers, SaleLineTakesTheFefoBatchAndOneSerialPerUnit)
     trackedItem(ui);
     ui.open(M::Sale);
     ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab); // from the scan field to the first line
     ui.type(QStringLiteral("Syrup"));
     ui.key(Qt::Key_Return);
     ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
@@ -83,6 +90,80 @@ TEST(EditorPickers, SaleLineTakesTheFefoBatchAndOneSerialPerUnit)
         4000);
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM item_serials WHERE status = 'sold'")),
               1);
+}
+
+// The next bill never offers the serial the last one sold, even in the same open editor.
+TEST(EditorPickers, ASerialSoldOnOneBillIsNotOfferedOnTheNext)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const Item item = trackedItem(ui);
+    ui.open(M::Sale);
+    const auto sellOne = [&]() -> QStringList {
+        ui.editor->state().setWalkIn();
+        ui.editor->state().selectItemForLine(0, item);
+        spinUntil([&] { return ui.editor->state().lineRows()[0].pickedSerials.size() == 1; });
+        return ui.editor->state().lineRows()[0].pickedSerials;
+    };
+    const QStringList first = sellOne();
+    ASSERT_EQ(first.size(), 1);
+    ui.key(Qt::Key_Return, Qt::ControlModifier); // Save & New
+    ASSERT_TRUE(spinUntil([&] {
+        return ui.count(QStringLiteral(
+                   "SELECT COUNT(*) FROM item_serials WHERE status = 'sold'")) == 1 &&
+               !ui.editor->state().isSaving() && ui.editor->state().isUntouched();
+    }));
+    ui.settle();
+    const QStringList second = sellOne();
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_NE(second, first);
+    ui.find<QPushButton>(QStringLiteral("line-0-serial-pick"))->click();
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        dialog = ui.window.findChild<QWidget *>(QStringLiteral("serialPickDialog"));
+        return dialog && dialog->isVisible();
+    }));
+    QStringList offered;
+    for (const QCheckBox *box : dialog->findChildren<QCheckBox *>())
+        offered << box->text();
+    const QString sold = ui.run([&](Connection &c) {
+        return std::get<QString>(c.queryValue(
+            QStringLiteral("SELECT serial_no FROM item_serials WHERE status = 'sold'")));
+    });
+    EXPECT_FALSE(offered.contains(sold)) << offered.join(u' ').toStdString();
+    EXPECT_EQ(offered.size(), 2);
+}
+
+// A purchase's typed serials come after the line's figures on the Enter path; once every
+// unit has one, Enter goes on to the next line.
+TEST(EditorPickers, PurchaseSerialsAreOnTheEnterPath)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const Item phone = ui.run([](Connection &c) {
+        ItemFields fields;
+        fields.name = QStringLiteral("Phone");
+        fields.taxRateBps = 1800;
+        fields.purchasePricePaise = 900000;
+        fields.trackSerials = true;
+        return ItemRepository::createItem(c, fields);
+    });
+    ui.open(M::Purchase);
+    ui.editor->state().selectItemForLine(0, phone);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    QTest::keyClick(ui.focused(), Qt::Key_A, Qt::ControlModifier);
+    ui.type(QStringLiteral("2"));
+    for (const char *next : {"line-0-rate", "line-0-disc", "line-0-serials"}) {
+        ui.key(Qt::Key_Return);
+        ASSERT_TRUE(ui.focusIs(QString::fromLatin1(next))) << focusName(ui);
+    }
+    ui.type(QStringLiteral("IMEI-1"));
+    ui.key(Qt::Key_Return); // one of two: the next serial
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-0-serials")));
+    ui.type(QStringLiteral("IMEI-2"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text"))) << focusName(ui);
+    EXPECT_EQ(ui.editor->state().lineRows()[0].serialNumbersText, QStringLiteral("IMEI-1\nIMEI-2"));
 }
 
 // A debit note sends stock back out of a batch the item already has, never a new batch at 0.
@@ -169,11 +250,6 @@ TEST(EditorPickers, APurchaseBatchExpiryIsTheIstMidnightOfThePickedDay)
     EXPECT_EQ(calendar->selectedDate(), QDate(2027, 6, 15));
     done(calendar);
     EXPECT_EQ(ui.editor->state().lineRows()[0].batchExpiry, istMidnightMillis(2027, 6, 15));
-}
-
-std::string focusName(EditorUi &ui)
-{
-    return ui.focused() ? ui.focused()->objectName().toStdString() : std::string("nothing");
 }
 
 // Enter walks a batch-tracked line through its batch: on a purchase the typed number, then

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,6 +107,14 @@ TEST(ExpensesScreenTest, NewExpenseWithItcShowsTheSplitAndSavesTheTax)
     EXPECT_EQ(labelIn(dialog, "expenseTaxable"), QStringLiteral("Taxable ") + formatMoney(10000));
     EXPECT_EQ(labelIn(dialog, "expenseGst"), QStringLiteral("GST ") + formatMoney(1800));
     click(dialog, QStringLiteral("expenseMethod_upi"));
+    // The chosen method is drawn filled; the others stay outlined.
+    const auto fillOf = [&](const char *name) {
+        QPushButton *button = child<QPushButton>(dialog, name);
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(8, image.height() / 2);
+    };
+    EXPECT_NE(fillOf("expenseMethod_upi"), fillOf("expenseMethod_cash"));
+    EXPECT_EQ(fillOf("expenseMethod_cash"), fillOf("expenseMethod_bank"));
     QString wrong = validGstin();
     wrong[14] = wrong[14] == QLatin1Char('X') ? QLatin1Char('Y') : QLatin1Char('X');
     child<QLineEdit>(dialog, "expenseVendorGstin")->setText(wrong);
@@ -276,14 +285,15 @@ TEST(ExpensesScreenTest, DeleteAsksAndAClosedYearKeepsTheEntry)
     click(question, QStringLiteral("promptNo"));
     ASSERT_TRUE(closes(question));
 
+    // A closed year refuses at once: no question that the store would only refuse after.
     ui.run([](Connection &c) { books::closeYear(c, QStringLiteral("2024-25")); });
     deleteRow();
-    question = openDialog(ui.window, QStringLiteral("confirmPrompt"));
-    ASSERT_NE(question, nullptr);
-    click(question, QStringLiteral("promptYes"));
     EXPECT_TRUE(snackMatches(ui.window, [](const QString &message) {
         return message.startsWith(QStringLiteral("Financial year 2024-25 is closed."));
     }));
+    for (const AppDialog *shown :
+         ui.window.findChildren<AppDialog *>(QStringLiteral("confirmPrompt")))
+        EXPECT_FALSE(shown->isVisible());
     settle(ui.db());
     EXPECT_EQ(table(screen)->rowCount(), 1);
     EXPECT_EQ(expenses(ui).front().deletedAt, std::nullopt);

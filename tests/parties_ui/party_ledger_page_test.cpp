@@ -3,6 +3,8 @@
 #include "parties/ui/party_screen_hooks.h"
 #include "parties/ui/statement_folder_picker.h"
 #include "platform/fake_folder_picker.h"
+#include "router/app_router.h"
+#include "router/router_provider.h"
 #include "shared/money_format.h"
 #include "shared/scoped_time_zone.h"
 #include "shared/ui/data_table_view.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -114,6 +117,25 @@ TEST(PartyLedgerPageTest, ShowsThePeriodAndExportsItsCsv)
     EXPECT_EQ(table->cellText(1, 4), QStringLiteral("₹320.00 Dr"));
     EXPECT_EQ(t.text(page, "ledgerClosingRowCell2"), QStringLiteral("₹320.00"));
     EXPECT_EQ(t.text(page, "ledgerClosingRowCell3"), QStringLiteral("₹1,500.00"));
+
+    // A bill's row opens the bill; a payment, which has no page, opens nothing.
+    t.ui.container().addOverride(routerProvider.overrideWith([](ProviderContainer &) {
+        return std::make_unique<AppRouter>([](const QString &) { return std::nullopt; },
+                                           QStringLiteral("/parties"));
+    }));
+    AppRouter &router = t.ui.container().read(routerProvider);
+    QTableView *grid = table->tableView();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(router.current().location, QStringLiteral("/parties"));
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    const std::int64_t inv2 = t.ui.run([](Connection &c) {
+        return std::get<std::int64_t>(
+            c.queryValue(QStringLiteral("SELECT id FROM invoices WHERE invoice_number = 'INV-2'")));
+    });
+    EXPECT_EQ(router.current().location, QStringLiteral("/invoices/") + QString::number(inv2));
     ASSERT_NE(page->findChild<QPushButton *>(QStringLiteral("ledgerReminder")), nullptr);
     click(page, QStringLiteral("ledgerReminder"));
     EXPECT_EQ(reminders, 1);

@@ -231,8 +231,9 @@ TEST(TypedFigures, EveryFieldReadsGroupedFiguresAndRefusesTheRest)
         bool isNegative = false;
     };
     const Case cases[] = {
-        {"1,200", 120000},        {"12,000.50", 1200050}, {"1,00,000", 10000000},
-        {"12000O", std::nullopt}, {"abc", std::nullopt},  {"-5", -500, true},
+        {"1,200", 120000},        {"12,000.50", 1200050},    {"1,00,000", 10000000},
+        {"12000O", std::nullopt}, {"abc", std::nullopt},     {"-5", -500, true},
+        {"1,5", std::nullopt},    {"12,34,5", std::nullopt},
     };
     for (const Field &field : figureFields()) {
         for (const Case &c : cases) {

@@ -174,7 +174,8 @@ DashboardScreen::DashboardScreen(ProviderContainer &container, QWidget *parent)
     m_states->addWidget(scroll);
 
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // The whole window while the page shows: the sidebar's buttons may hold the focus.
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, &DashboardScreen::newInvoice);
 
     connect(m_summary, &ProviderWatchBase::changed, this, [this] { m_listsStale = true; });

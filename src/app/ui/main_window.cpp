@@ -138,7 +138,7 @@ void MainWindow::fitToScreen()
     const QRect room = where->availableGeometry();
     // The window manager's frame comes on top of the window's own size.
     const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize fitted = size().boundedTo(room.size() - frame);
+    const QSize fitted = size().boundedTo(room.size() - frame).expandedTo(minimumSize());
     if (fitted != size())
         resize(fitted);
     if (!room.contains(geometry()))

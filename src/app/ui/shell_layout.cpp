@@ -39,7 +39,9 @@ ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
     for (const QKeySequence &keys :
          {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::META | Qt::Key_K)}) {
         auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // The whole window while the frame shows: a click on the sidebar, the top bar or a bare
+        // part of a page may leave the keyboard nowhere inside the frame.
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &ShellLayout::commandPaletteRequested);
     }
     connect(this, &ShellLayout::commandPaletteRequested, this,

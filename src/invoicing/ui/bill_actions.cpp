@@ -5,6 +5,7 @@
 #include "money/ui/invoice_payment_dialog.h"
 #include "passcode/ui/passcode_guard_ui.h"
 #include "safety/closed_financial_year_exception.h"
+#include "safety/ui/fy_lock_check.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/snack_bar.h"
@@ -23,9 +24,12 @@ QString billGoneText(BillSide side)
 }
 
 QCoro::Task<BillActionOutcome> deleteBillWithConfirm(QWidget *screen, ProviderContainer &container,
-                                                     BillSide side, std::int64_t id, QString number)
+                                                     BillSide side, std::int64_t id, QString number,
+                                                     std::int64_t billDate)
 {
     QPointer<QWidget> self(screen);
+    if (!co_await dateIsOpenOrSay(screen, container, billDate))
+        co_return BillActionOutcome::Declined;
     const bool allowed = co_await confirmWithPasscode(screen, container);
     if (!self || !allowed)
         co_return BillActionOutcome::Declined;

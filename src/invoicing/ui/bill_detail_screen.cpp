@@ -345,6 +345,7 @@ QCoro::Task<> BillDetailScreen::deleteBill()
     QPointer<BillDetailScreen> self(this);
     m_busy = true;
     QString number = (*m_detail->value())->invoice.invoiceNumber;
+    const std::int64_t date = (*m_detail->value())->invoice.invoiceDate;
     const bool exists = co_await stillExists();
     if (!self)
         co_return;
@@ -353,7 +354,7 @@ QCoro::Task<> BillDetailScreen::deleteBill()
         co_return;
     }
     const BillActionOutcome outcome =
-        co_await deleteBillWithConfirm(this, m_container, m_side, m_id, std::move(number));
+        co_await deleteBillWithConfirm(this, m_container, m_side, m_id, std::move(number), date);
     if (!self)
         co_return;
     m_busy = false;

@@ -65,21 +65,28 @@ QList<Column> billColumns(BillSide side, const QColor &muted)
                 return r.supplierBillNumber.isEmpty() ? QStringLiteral("—") : r.supplierBillNumber;
             },
             [](const BillListRow &r) { return SortKey(r.supplierBillNumber); });
+        bill.dropOrder = 3;
         columns.append(bill);
     }
     columns.append(column(
         "Date", 108, [](const BillListRow &r) { return formatIstDate(r.invoiceDate); },
-        [](const BillListRow &r) { return SortKey(r.invoiceDate); }));
+        [](const BillListRow &r) { return datedSortKey(r.invoiceDate, r.id); }));
     columns.append(column(
         sales ? "Party" : "Vendor", std::nullopt,
         [side](const BillListRow &r) { return billPartyLabel(r, side); },
         [side](const BillListRow &r) { return SortKey(billPartyLabel(r, side).toLower()); }));
-    columns.append(column(
+    // Where the window is too narrow for every column, Taxable goes first, then Tax, then the
+    // supplier's bill number: the total, status and balance always show.
+    Column taxable = column(
         "Taxable", 104, [](const BillListRow &r) { return formatMoney(r.subtotalPaise); },
-        [](const BillListRow &r) { return SortKey(r.subtotalPaise); }, true));
-    columns.append(column(
+        [](const BillListRow &r) { return SortKey(r.subtotalPaise); }, true);
+    taxable.dropOrder = 1;
+    columns.append(taxable);
+    Column tax = column(
         "Tax", 96, [](const BillListRow &r) { return formatMoney(r.taxPaise); },
-        [](const BillListRow &r) { return SortKey(r.taxPaise); }, true));
+        [](const BillListRow &r) { return SortKey(r.taxPaise); }, true);
+    tax.dropOrder = 2;
+    columns.append(tax);
     Column total = column(
         "Total", 110, [](const BillListRow &r) { return formatMoney(r.totalPaise); },
         [](const BillListRow &r) { return SortKey(r.totalPaise); }, true);
@@ -222,7 +229,8 @@ void BillListScreen::push(const QString &location)
 
 QCoro::Task<> BillListScreen::deleteFromList(BillListRow row)
 {
-    co_await deleteBillWithConfirm(this, m_container, m_side, row.id, row.invoiceNumber);
+    co_await deleteBillWithConfirm(this, m_container, m_side, row.id, row.invoiceNumber,
+                                   row.invoiceDate);
 }
 
 QCoro::Task<> BillListScreen::recordPaymentFromList(BillListRow row)

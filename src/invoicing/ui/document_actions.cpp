@@ -6,6 +6,7 @@
 #include "passcode/ui/passcode_guard_ui.h"
 #include "router/router_provider.h"
 #include "safety/closed_financial_year_exception.h"
+#include "safety/ui/fy_lock_check.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/dialog_helpers.h"
 #include "shared/ui/snack_bar.h"
@@ -24,9 +25,12 @@ QString documentGoneText()
 
 QCoro::Task<DocumentActionOutcome> deleteDocumentWithConfirm(QWidget *screen,
                                                              ProviderContainer &container,
-                                                             std::int64_t id, QString title)
+                                                             std::int64_t id, QString title,
+                                                             std::int64_t docDate)
 {
     QPointer<QWidget> self(screen);
+    if (!co_await dateIsOpenOrSay(screen, container, docDate))
+        co_return DocumentActionOutcome::Declined;
     const bool allowed = co_await confirmWithPasscode(screen, container);
     if (!self || !allowed)
         co_return DocumentActionOutcome::Declined;

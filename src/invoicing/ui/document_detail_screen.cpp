@@ -267,8 +267,9 @@ QCoro::Task<> DocumentDetailScreen::deleteDocument()
         co_return;
     }
     QString title = QStringLiteral("Delete this document?");
+    const std::int64_t date = loaded() ? loaded()->document.docDate : 0;
     const DocumentActionOutcome outcome =
-        co_await deleteDocumentWithConfirm(this, m_container, m_id, std::move(title));
+        co_await deleteDocumentWithConfirm(this, m_container, m_id, std::move(title), date);
     if (!self)
         co_return;
     m_busy = false;

@@ -39,7 +39,7 @@ QList<Column> documentColumns(PreSaleDocType type, const QColor &muted)
     date.label = QStringLiteral("Date");
     date.width = 108;
     date.cell = [](const DocumentListRow &r) { return formatIstDate(r.docDate); };
-    date.sortKey = [](const DocumentListRow &r) { return SortKey(r.docDate); };
+    date.sortKey = [](const DocumentListRow &r) { return datedSortKey(r.docDate, r.id); };
     columns.append(date);
     Column party;
     party.label = documentPartyHeader(type);
@@ -192,7 +192,7 @@ void DocumentsScreen::push(const QString &location)
 QCoro::Task<> DocumentsScreen::deleteFromList(DocumentListRow row)
 {
     QString title = QStringLiteral("Delete ") + row.docNumber + QStringLiteral("?");
-    co_await deleteDocumentWithConfirm(this, m_container, row.id, std::move(title));
+    co_await deleteDocumentWithConfirm(this, m_container, row.id, std::move(title), row.docDate);
 }
 
 QCoro::Task<> DocumentsScreen::convertFromList(DocumentListRow row)

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
@@ -64,8 +66,18 @@ EditorLineRowView::ItemOptions editorItemOptions(std::shared_ptr<const std::vect
     return makeSelectFieldOptions<Item>(
         std::move(items), [](const Item &item) { return item.name; }, itemSubtitle,
         [](const Item &item) -> QString {
-            return item.name + QLatin1Char(' ') + item.hsnCode.value_or(QString());
+            return item.name + QLatin1Char(' ') + item.hsnCode.value_or(QString()) +
+                   QLatin1Char(' ') + item.barcode.value_or(QString());
         });
+}
+
+bool looksLikeBarcode(const QString &text)
+{
+    const QString code = text.trimmed();
+    if (code.size() < 8 || code.size() > 14)
+        return false;
+    return std::all_of(code.begin(), code.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAdd, QWidget *parent)
@@ -204,7 +216,15 @@ void EditorLineRowView::setItemOptions(const ItemOptions &items)
             m_quickAdd(m_row, typed);
     };
     actions.createLabel = [](const QString &typed) -> QString {
+        if (looksLikeBarcode(typed))
+            return QStringLiteral("Add ") + typed.trimmed() +
+                   QStringLiteral(" as an item's barcode…");
         return QStringLiteral("Create item “") + typed.trimmed() + QStringLiteral("”");
+    };
+    actions.noMatchNotice = [](const QString &typed) -> QString {
+        if (!looksLikeBarcode(typed))
+            return {};
+        return QStringLiteral("No item with barcode ") + typed.trimmed();
     };
     m_item->configure(items, std::move(actions));
 }

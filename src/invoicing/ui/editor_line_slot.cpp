@@ -48,7 +48,8 @@ void EditorLineSlot::relayout()
 
 bool EditorLineSlot::focusBatch()
 {
-    return m_batchPicker && m_batchPicker->takeFocus();
+    return (m_batchPicker && m_batchPicker->takeFocus()) ||
+           (m_serialPicker && m_serialPicker->takeFocus());
 }
 
 void EditorLineSlot::setRow(int row)

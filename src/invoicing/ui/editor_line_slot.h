@@ -44,7 +44,8 @@ public:
     void setCovered(bool covered);
     // After the columns or the cells' height changed.
     void relayout();
-    // The batch field takes the keyboard; false when the line has none to fill.
+    // The batch field, else the typed serials, take the keyboard; false when the line has
+    // neither to fill.
     bool focusBatch();
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include "invoicing/ui/barcode_scan_field.h"
 #include "invoicing/ui/editor_charges_section.h"
 #include "invoicing/ui/editor_line_cells.h"
+#include "invoicing/ui/editor_line_row_view.h"
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/editor_totals_panel.h"
 #include "items/item_providers.h"
@@ -578,7 +579,10 @@ void InvoiceEditorScreen::focusTarget(int target, int row)
         m_party->lineEdit()->selectAll();
         break;
     case EditorFocusTarget::Scan:
-        m_scan->setFocus(Qt::OtherFocusReason);
+        if (m_scan->isVisible())
+            m_scan->setFocus(Qt::OtherFocusReason);
+        else
+            m_lines->focusRow(0, EditorLineRowView::Field::Item);
         break;
     case EditorFocusTarget::LineItem:
         m_lines->focusRow(row, EditorLineRowView::Field::Item);
@@ -817,21 +821,19 @@ void InvoiceEditorScreen::focusAfterParty()
 {
     // The next field takes the keyboard (the scan field, else the first line), so typing
     // never lands in the picked name.
-    QTimer::singleShot(0, this, [this] {
-        if (m_scan && m_scan->isVisible())
-            focusTarget(int(EditorFocusTarget::Scan), -1);
-        else
-            focusTarget(int(EditorFocusTarget::LineItem), 0);
-    });
+    QTimer::singleShot(0, this, [this] { focusTarget(int(EditorFocusTarget::Scan), -1); });
 }
 
 // The item editor, with the name typed on the line; the new item fills the line.
 QCoro::Task<void> InvoiceEditorScreen::quickAddItem(int row, QString typed)
 {
     QPointer<InvoiceEditorScreen> self(this);
-    std::optional<QString> name = typed.trimmed();
-    const std::optional<Item> item =
-        co_await showQuickAddItemDialog(this, m_container, std::move(name));
+    // A scanned code is the new item's barcode, never its name.
+    std::optional<Item> item;
+    if (looksLikeBarcode(typed))
+        item = co_await showAddItemWithBarcodeDialog(this, m_container, typed.trimmed());
+    else
+        item = co_await showQuickAddItemDialog(this, m_container, typed.trimmed());
     if (self && item)
         m_state->selectItemForLine(row, *item);
 }

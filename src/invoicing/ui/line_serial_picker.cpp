@@ -11,10 +11,12 @@
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,6 +56,7 @@ LineSerialPicker::LineSerialPicker(InvoiceEditorState &state, ProviderContainer 
         m_numbers->setObjectName(prefix + QStringLiteral("-serials"));
         m_numbers->setTabChangesFocus(true);
         m_numbers->setFixedHeight(m_numbers->fontMetrics().lineSpacing() * 3 + 12);
+        m_numbers->installEventFilter(this);
         layout->addWidget(m_numbers);
         connect(m_numbers, &QPlainTextEdit::textChanged, this, [this] {
             if (m_state.lineRows()[std::size_t(m_row)].serialNumbersText !=
@@ -72,6 +75,35 @@ LineSerialPicker::LineSerialPicker(InvoiceEditorState &state, ProviderContainer 
                  ? &container.read(soldSerialsProvider(line.item->id))
                  : &container.read(inStockSerialsProvider(line.item->id));
     connect(m_live, &LiveValueBase::changed, this, &LineSerialPicker::sync);
+}
+
+bool LineSerialPicker::takeFocus()
+{
+    if (!m_numbers || m_numbers->isHidden())
+        return false;
+    m_numbers->setFocus(Qt::OtherFocusReason);
+    m_numbers->moveCursor(QTextCursor::End);
+    return true;
+}
+
+// Enter starts the next serial; once every unit has one, or on an empty line, it goes on
+// to the next line as Enter does everywhere else on the bill.
+bool LineSerialPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_numbers && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            const EditorLineRow &line = m_state.lineRows()[std::size_t(m_row)];
+            const auto captured = std::int64_t(parseSerialNumbers(line.serialNumbersText).size());
+            const bool blankLine = m_numbers->textCursor().block().text().trimmed().isEmpty();
+            if (captured >= lineSerialUnits(line) || blankLine) {
+                m_state.focusNextLineOrAdd(m_row);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LineSerialPicker::sync()

@@ -28,6 +28,11 @@ public:
                      QWidget *parent = nullptr);
 
     void sync();
+    // The typed serials take the keyboard (a purchase); false when the line picks instead.
+    bool takeFocus();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openPickDialog();

@@ -404,6 +404,12 @@ void ItemEditor::setSaving(bool saving)
     refresh();
 }
 
+void ItemEditor::setBarcode(const QString &code)
+{
+    m_state.barcode = code;
+    m_barcode->setText(code);
+}
+
 QCoro::Task<> ItemEditor::generateBarcode()
 {
     QPointer<ItemEditor> self(this);
@@ -552,6 +558,21 @@ QCoro::Task<std::optional<Item>> showQuickAddItemDialog(QWidget *parent,
                                                         std::optional<QString> initialName)
 {
     co_return co_await showEditor(parent, container, std::nullopt, std::move(initialName));
+}
+
+QCoro::Task<std::optional<Item>>
+showAddItemWithBarcodeDialog(QWidget *parent, ProviderContainer &container, QString barcode)
+{
+    DialogBuilder build = [&container, &barcode](QWidget *window) {
+        AppDialog *dialog = makeItemEditorDialog(container, std::nullopt, std::nullopt, window);
+        if (auto *editor = dialog->findChild<ItemEditor *>())
+            editor->setBarcode(barcode);
+        return dialog;
+    };
+    const auto result = co_await showResponsiveDialog(parent, std::move(build));
+    if (!result || !result->canConvert<Item>())
+        co_return std::nullopt;
+    co_return result->value<Item>();
 }
 
 QCoro::Task<std::optional<Item>> showItemEditorDialog(QWidget *parent, ProviderContainer &container,

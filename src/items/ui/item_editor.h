@@ -36,6 +36,8 @@ public:
                std::optional<QString> initialName, AppDialog *dialog, QWidget *parent = nullptr);
 
     const ItemEditorState &state() const { return m_state; }
+    // A code read elsewhere (a scan that matched no item) fills the barcode field.
+    void setBarcode(const QString &code);
 
     QCoro::Task<> save();
     QCoro::Task<> generateBarcode();
@@ -92,6 +94,9 @@ AppDialog *makeItemEditorDialog(ProviderContainer &container, std::optional<Item
 QCoro::Task<std::optional<Item>> showQuickAddItemDialog(QWidget *parent,
                                                         ProviderContainer &container,
                                                         std::optional<QString> initialName = {});
+// A new item with a scanned code in its barcode field and no name yet.
+QCoro::Task<std::optional<Item>>
+showAddItemWithBarcodeDialog(QWidget *parent, ProviderContainer &container, QString barcode);
 QCoro::Task<std::optional<Item>> showItemEditorDialog(QWidget *parent, ProviderContainer &container,
                                                       Item item);
 

@@ -98,11 +98,16 @@ ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget
     invoice.colour = [muted = scheme.onSurfaceVariant](const ChequeRegisterEntry &) {
         return std::optional<QColor>(muted);
     };
+    // A number shows whole; the free texts narrow instead.
+    invoice.width = 96;
+    invoice.figures = true;
+    invoice.dropOrder = 2;
     TableColumnSpec<ChequeRegisterEntry> deposit;
     deposit.label = QStringLiteral("Deposited to");
     deposit.cell = [](const ChequeRegisterEntry &e) { return chequeRegisterView::depositedTo(e); };
     deposit.colour = invoice.colour;
     deposit.flex = 2;
+    deposit.dropOrder = 1;
     TableColumnSpec<ChequeRegisterEntry> amount;
     amount.label = QStringLiteral("Amount");
     amount.cell = [](const ChequeRegisterEntry &e) { return formatMoney(e.amount); };

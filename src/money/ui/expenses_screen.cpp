@@ -5,6 +5,7 @@
 #include "money/ui/expense_editor_dialog.h"
 #include "money/ui/money_ui_parts.h"
 #include "safety/closed_financial_year_exception.h"
+#include "safety/ui/fy_lock_check.h"
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 #include "shared/money_format.h"
@@ -60,7 +61,8 @@ ExpensesScreen::ExpensesScreen(ProviderContainer &container, ExpenseKindConfig c
     m_body->setContentsMargins(pagePadding(this));
     m_body->setSpacing(12);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // The whole window while the page shows: the sidebar's buttons may hold the focus.
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { newEntry(); });
     m_categories = new ProviderWatch<std::vector<ExpenseCategory>>(
         m_container, categoriesByKindProvider(m_config.kind), this);
@@ -347,6 +349,8 @@ QCoro::Task<> ExpensesScreen::deleteEntry(Expense entry)
 {
     QPointer<ExpensesScreen> self(this);
     const bool income = m_config.kind == ExpenseRepository::otherIncomeKind;
+    if (!co_await dateIsOpenOrSay(this, m_container, entry.expenseDate) || !self)
+        co_return;
     const ConfirmPrompt question{
         income ? QStringLiteral("Delete income?") : QStringLiteral("Delete expense?"),
         formatMoney(entry.amountPaise) + QStringLiteral(" on ") + formatIstDate(entry.expenseDate) +

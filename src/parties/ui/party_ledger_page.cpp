@@ -2,6 +2,8 @@
 
 #include "parties/party_providers.h"
 #include "parties/ui/statement_folder_picker.h"
+#include "router/app_router.h"
+#include "router/router_provider.h"
 #include "shared/clock.h"
 #include "shared/csv.h"
 #include "shared/ist_date.h"
@@ -47,6 +49,18 @@ using Column = TableColumnSpec<PartyStatementLine>;
 
 // `refOf` gives a row's reference once it is read, null before (the Particulars cell is empty
 // until then).
+QString partyLineRoute(const PartyStatementLine &line)
+{
+    const QLatin1StringView kind = partyLineKind(line.kind);
+    if (line.part != 1)
+        return {};
+    if (kind == QLatin1String("invoice") || kind == QLatin1String("credit_note"))
+        return QStringLiteral("/invoices/") + QString::number(line.seq);
+    if (kind == QLatin1String("purchase") || kind == QLatin1String("debit_note"))
+        return QStringLiteral("/purchases/") + QString::number(line.seq);
+    return {};
+}
+
 QList<Column> statementColumns(std::function<const QString *(const PartyStatementLine &)> refOf)
 {
     QList<Column> columns;
@@ -168,6 +182,11 @@ PartyLedgerPage::PartyLedgerPage(ProviderContainer &container, std::int64_t part
         return m_texts && m_data ? m_texts->text(int(&r - m_data->statement->lines.data()))
                                  : nullptr;
     });
+    // A bill's row opens the bill (a payment has no page of its own).
+    config.onRowOpen = [this](const PartyStatementLine &line) {
+        if (const QString route = partyLineRoute(line); !route.isEmpty())
+            m_container.read(routerProvider).push(route);
+    };
     m_table->configure(std::move(config));
     QLabel *empty = makeMutedLabel(QStringLiteral("No entries in this period."),
                                    TextSlot::BodyMedium, nullptr, QStringLiteral("ledgerEmpty"));

@@ -63,6 +63,8 @@ LockScreen::LockScreen(PasscodeController &controller, int lockoutMillis, QWidge
     layout->addSpacing(12);
     m_errorLabel->setParent(column);
     m_errorLabel->setProperty("role", QStringLiteral("error"));
+    // Its line is kept while empty, so a message coming or going never moves the keypad.
+    m_errorLabel->setFixedHeight(m_errorLabel->fontMetrics().lineSpacing() + 4);
     layout->addWidget(m_errorLabel, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
 
@@ -209,7 +211,6 @@ void LockScreen::refresh()
 {
     m_dots->setState(typedCount(), expectedLength());
     m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
     m_backspace->setEnabled(!m_digits.isEmpty() && !m_busy);
     const bool lengthKnown = m_controller.current().pinLength.has_value();
     // Keeps its place in the grid when hidden, so the keypad does not shift.

@@ -1,5 +1,7 @@
 #include "reports/ui/report_table_model.h"
 
+#include "shared/ui/ui_helpers.h"
+
 #include <QFont>
 
 namespace tarsin {
@@ -51,6 +53,8 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const
             return QStringLiteral("Total");
         return formatReportCell(column.type, value);
     }
+    if (role == Qt::ToolTipRole && column.type == ReportColumnType::text)
+        return plainToolTip(data(index, Qt::DisplayRole).toString()); // whole where elided
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(
             (column.isNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));

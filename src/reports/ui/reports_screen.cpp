@@ -23,8 +23,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -50,24 +52,8 @@ void scaleFont(QWidget *widget, double factor, bool bold)
     widget->setFont(font);
 }
 
-// The fixed width of a column of each type on a compact window.
-int compactColumnWidth(ReportColumnType type)
-{
-    switch (type) {
-    case ReportColumnType::text:
-        return 120;
-    case ReportColumnType::moneyPaise:
-    case ReportColumnType::date:
-        return 96;
-    case ReportColumnType::quantityMilli:
-        return 72;
-    case ReportColumnType::percentBps:
-        return 60;
-    case ReportColumnType::integer:
-        return 64;
-    }
-    return 120;
-}
+// What the naming column narrows to before the rows scroll sideways.
+constexpr int kNarrowedNameCharacters = 8;
 
 QComboBox *picker(const QString &name, const QString &label, QWidget *parent)
 {
@@ -212,6 +198,7 @@ ReportsScreen::ReportsScreen(ProviderContainer &container, QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(true);
+    m_table->viewport()->installEventFilter(this);
     m_body->addWidget(m_table);
     doneLayout->addWidget(m_body, 1);
     m_results->addWidget(done);
@@ -251,6 +238,15 @@ void ReportsScreen::resizeEvent(QResizeEvent *event)
         applyLayout();
 }
 
+// The rows' width follows the table's own: a scroll bar coming or the page laid out anew
+// changes it without the page changing size.
+bool ReportsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { fitColumns(); });
+    return QWidget::eventFilter(watched, event);
+}
+
 // A window too narrow for the hub list beside a report's rows (the sidebar open at 800 px)
 // takes the compact arrangement too.
 bool ReportsScreen::wantsCompact() const
@@ -274,25 +270,62 @@ void ReportsScreen::applyLayout()
 
 void ReportsScreen::fitColumns()
 {
-    // Amounts and counts take the width of their widest value and are never cut; on a wide
-    // window the text columns fit their values too, up to a width that keeps a long name from
-    // pushing the amounts away (the rows scroll sideways past it); fixed on a compact one.
+    // Every column takes the width of its widest value (amounts, dates, numbers, codes are never
+    // cut) except the report's widest text column, which names the rows: it takes what is left,
+    // and where too little is left it narrows to a few characters and elides (whole in its
+    // tooltip). Only past that do the rows scroll sideways.
     QHeaderView *header = m_table->horizontalHeader();
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    header->setMaximumSectionSize(m_compact ? -1 : 320);
+    header->setMaximumSectionSize(-1);
+    header->setStretchLastSection(false);
     const std::vector<ReportColumn> &columns = m_model->table().columns;
+    std::vector<int> widths(columns.size(), 0);
+    // Measured over the rows themselves (the view's own hint reads only the rows on screen,
+    // none while the page is hidden); the totals row is bold.
+    QFont bold = m_table->font();
+    bold.setBold(true);
+    const QFontMetrics plain(m_table->font());
+    const QFontMetrics strong(bold);
+    const int rows = std::min(m_model->rowCount(), 2000);
+    const int last = m_model->rowCount() - 1;
+    int naming = -1;
+    int used = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int section = int(i);
-        if (columns[i].isNumeric()) {
-            header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
-        } else if (m_compact) {
-            header->setSectionResizeMode(section, QHeaderView::Fixed);
-            header->resizeSection(section, compactColumnWidth(columns[i].type));
-        } else {
-            header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(section, QHeaderView::Fixed);
+        int widest = header->sectionSizeHint(section);
+        for (int row = 0; row < rows; ++row) {
+            const QString text = m_model->index(row, section).data().toString();
+            const QFontMetrics &metrics = row == last && m_model->table().totals ? strong : plain;
+            widest = std::max(widest, metrics.horizontalAdvance(text) + 20);
         }
+        if (last >= rows) {
+            const QString text = m_model->index(last, section).data().toString();
+            widest = std::max(widest, strong.horizontalAdvance(text) + 20);
+        }
+        widths[i] = widest;
+        if (columns[i].type == ReportColumnType::text &&
+            (naming < 0 || widths[i] > widths[std::size_t(naming)]))
+            naming = section;
+        used += widths[i];
     }
+    // Room for a vertical scroll bar that long rows bring, and a few pixels for the grid's
+    // lines, so that neither pushes the last column out sideways.
+    const QScrollBar *bar = m_table->verticalScrollBar();
+    const int available =
+        m_table->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width()) - 4;
+    if (naming >= 0) {
+        int &name = widths[std::size_t(naming)];
+        const int floor = std::max(header->sectionSizeHint(naming),
+                                   kNarrowedNameCharacters * fontMetrics().averageCharWidth() + 16);
+        if (used > available)
+            name = std::max(std::min(name, floor), name - (used - available));
+        else
+            name += available - used;
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        header->resizeSection(int(i), widths[i]);
 }
 
 ReportsScreen::~ReportsScreen() = default;

@@ -13,13 +13,41 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarsin {
+
+namespace {
+
+// As wide as its content needs and as tall as it is, inside the screen's free area: the content
+// scrolls only when it is taller than the screen can show, never sideways.
+void fitToContent(AppDialog *dialog)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("appDialogScroll"));
+    const QScreen *screen = dialog->screen();
+    if (dialog->isFullPage() || !scroll || !scroll->widget() || !screen)
+        return;
+    const QSize room = screen->availableGeometry().size() - QSize(32, 32);
+    QWidget *inner = scroll->widget();
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    const int wide = std::min(inner->minimumSizeHint().width() + bar, room.width());
+    scroll->setMinimumWidth(wide);
+    if (dialog->maximumWidth() < wide)
+        dialog->setMaximumWidth(wide);
+    if (const int least = dialog->minimumSizeHint().width(); dialog->width() < least)
+        dialog->resize(least, dialog->height());
+    const int missing = inner->sizeHint().height() - scroll->viewport()->height();
+    if (missing > 0)
+        dialog->resize(dialog->width(), std::min(room.height(), dialog->height() + missing));
+}
+
+} // namespace
 
 AppDialog::AppDialog(const QString &title, QWidget *parent, int maxWidth)
     : QDialog(parent ? parent->window() : nullptr)
@@ -80,6 +108,8 @@ void AppDialog::setContent(QWidget *content, bool scrollable)
         scroll->setObjectName(QStringLiteral("appDialogScroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // Never sideways: the dialog is as wide as its content needs (see showEvent).
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *holder = new QWidget(scroll);
         auto *padded = new QVBoxLayout(holder);
         padded->setContentsMargins(pad);
@@ -115,6 +145,7 @@ void AppDialog::setDefaultAction(QPushButton *button)
 
 void AppDialog::showEvent(QShowEvent *event)
 {
+    fitToContent(this);
     QDialog::showEvent(event);
     // Left alone, the keyboard would start on the close button, the first in the focus chain:
     // Tab would then select the first field and typing would overwrite it.

@@ -249,12 +249,16 @@ QString AppTheme::styleSheet() const
                        "QPushButton[variant=\"filled\"]:disabled { background: %8; color: %4; }\n"
                        "QPushButton[variant=\"outlined\"] { background: transparent; color: %5;"
                        " border: 1px solid %9; }\n"
+                       // A choice among outlined buttons (a payment method) shows which is on.
+                       "QPushButton[variant=\"outlined\"]:checked { background: %10; color: %11;"
+                       " border: 2px solid %5; }\n"
                        "QPushButton[variant=\"text\"] { background: transparent; color: %5;"
                        " min-height: 36px; padding: 0 12px; }\n"
                        "QPushButton[variant=\"text\"]:hover { background: %1; }\n")
             .arg(c(s.surfaceContainerHigh), c(s.onSurface), c(hover),
                  c(mix(s.onSurface, s.surface, 0.62)), c(s.primary), c(s.onPrimary),
-                 c(primaryHover), c(s.surfaceContainerHighest), c(s.outline));
+                 c(primaryHover), c(s.surfaceContainerHighest), c(s.outline),
+                 c(s.secondaryContainer), c(s.onSecondaryContainer));
     // Segmented controls: joined segments, the one that is on filled.
     css +=
         QStringLiteral("QPushButton[segmented=\"true\"] { background: %1; color: %2;"
@@ -409,6 +413,14 @@ const AppTheme &darkAppTheme()
 
 const AppTheme &appThemeOf(const QPalette &palette)
 {
+    // The link colour is each theme's primary and no style sheet rule of ours sets it; the
+    // window colour is a rule's background on a styled widget (a filled button's primary), so
+    // it tells the theme only where the link does not.
+    const QColor link = palette.color(QPalette::Link);
+    if (link == darkAppTheme().scheme.primary)
+        return darkAppTheme();
+    if (link == lightAppTheme().scheme.primary)
+        return lightAppTheme();
     return palette.color(QPalette::Window).lightness() < 128 ? darkAppTheme() : lightAppTheme();
 }
 

@@ -80,6 +80,14 @@ std::vector<int> sortedOrder(const std::function<SortKey(int row)> &key, int row
     return order;
 }
 
+SortKey datedSortKey(qint64 dateMillis, qint64 id)
+{
+    constexpr qint64 kDayMillis = 86400000;
+    constexpr int kIdBits = 40;
+    const qint64 day = dateMillis / kDayMillis - (dateMillis % kDayMillis < 0 ? 1 : 0);
+    return SortKey((day << kIdBits) | (id & ((qint64(1) << kIdBits) - 1)));
+}
+
 DataTableModel::DataTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {

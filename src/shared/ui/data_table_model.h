@@ -36,12 +36,20 @@ struct TableColumn
     bool figures = false;                  // the figure style of amounts and numbers
     // A photo box before the text: the image file, or an empty path for the placeholder.
     std::function<QString(int row)> thumbnail;
+    // Where a table cannot show every column whole even with its names narrowed, the columns
+    // it may leave out, lowest first; 0: always shown.
+    int dropOrder = 0;
 };
 
 // The order of `rows` rows by their keys, equal keys in source order; descending is exactly the
 // ascending order reversed. It reads nothing but `key`, so it runs on any thread that may call
 // that.
 std::vector<int> sortedOrder(const std::function<SortKey(int row)> &key, int rows, bool ascending);
+
+// The key of a dated document's Date column: its day, then its id, so that the day's documents
+// keep the order they were made in and a list sorted newest first shows the day's last one on
+// top (a day key alone ties them, and the descending order reverses the tie).
+SortKey datedSortKey(qint64 dateMillis, qint64 id);
 
 // The one table model of the list screens: columns from a list of header, formatter and sort
 // key over rows in the screen's order. The last column holds the row actions. Sorting is the

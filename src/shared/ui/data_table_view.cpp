@@ -721,7 +721,7 @@ QRect DataTableView::moreButtonRect(int viewRow) const
     return {cell.right() - 4 - 36 + 1, cell.top() + (cell.height() - 36) / 2, 36, 36};
 }
 
-int DataTableView::minimumColumnWidth(int column) const
+int DataTableView::minimumColumnWidth(int column, int namedCharacters) const
 {
     const TableColumn &c = m_model->columns()[column];
     const auto *header = m_grid->horizontalHeader();
@@ -729,7 +729,7 @@ int DataTableView::minimumColumnWidth(int column) const
     int w = header->fontMetrics().horizontalAdvance(c.label) + 2 * 12 + (c.sortKey ? 20 : 0);
     if (!c.width) {
         // A column that names the row shows at least 16 characters of the name.
-        int name = kNamedCharacters * m_grid->fontMetrics().averageCharWidth() + 24;
+        int name = namedCharacters * m_grid->fontMetrics().averageCharWidth() + 24;
         if (c.thumbnail)
             name += m_delegate->thumbnailWidth();
         w = std::max(w, name);
@@ -800,12 +800,57 @@ void DataTableView::layoutColumns()
         widths.append(w);
         used += w;
     }
+    // Too narrow: the naming columns give up width down to a few characters (their text is
+    // elided, whole in its tooltip), then columns of the least use go in their stated order;
+    // figures, dates and statuses are never cut. Only past that does the table scroll sideways.
+    QList<bool> dropped(columns.size(), false);
+    if (used > available) {
+        for (int i = 0; i < columns.size() && used > available; ++i) {
+            if (columns[i].width)
+                continue;
+            const int floor = minimumColumnWidth(i, kNarrowedCharacters);
+            const int give = std::min(widths[i] - floor, used - available);
+            if (give > 0) {
+                widths[i] -= give;
+                used -= give;
+            }
+        }
+        // A sized column's own width is a wish: it gives back what its values do not need.
+        for (int i = 0; i < columns.size() && used > available; ++i) {
+            if (!columns[i].width)
+                continue;
+            const int give = std::min(widths[i] - minimumColumnWidth(i), used - available);
+            if (give > 0) {
+                widths[i] -= give;
+                used -= give;
+            }
+        }
+        QList<int> order;
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].dropOrder > 0)
+                order.append(i);
+        std::stable_sort(order.begin(), order.end(), [&columns](int a, int b) {
+            return columns[a].dropOrder < columns[b].dropOrder;
+        });
+        for (const int i : order) {
+            if (used <= available)
+                break;
+            dropped[i] = true;
+            used -= widths[i];
+        }
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        if (m_grid->isColumnHidden(i) != dropped[i])
+            m_grid->setColumnHidden(i, dropped[i]);
+        if (dropped[i])
+            widths[i] = 0;
+    }
     const int spare = available - used;
     if (spare > 0 && flexTotal > 0) {
         int given = 0;
         int lastFlexible = -1;
         for (int i = 0; i < columns.size(); ++i) {
-            if (columns[i].width)
+            if (columns[i].width || dropped[i])
                 continue;
             const int extra = spare * std::max(1, columns[i].flex) / flexTotal;
             widths[i] += extra;
@@ -813,11 +858,17 @@ void DataTableView::layoutColumns()
             lastFlexible = i;
         }
         // Rounding leftovers go to the last flexible column, so the table fills the width.
-        widths[lastFlexible] += spare - given;
+        if (lastFlexible >= 0)
+            widths[lastFlexible] += spare - given;
     }
     for (int i = 0; i < columns.size(); ++i)
         m_grid->setColumnWidth(i, widths[i]);
     m_grid->setColumnWidth(int(columns.size()), actions);
+}
+
+bool DataTableView::isDropped(int column) const
+{
+    return column >= 0 && column < m_model->columns().size() && m_grid->isColumnHidden(column);
 }
 
 bool DataTableView::isFlexible(int column) const

@@ -41,6 +41,8 @@ template <class Row> struct TableColumnSpec
     bool figures = false; // amounts and numbers in the figure style
     // A 28 × 28 photo before the text: the image file, or an empty path for the placeholder.
     std::function<QString(const Row &)> thumbnail;
+    // Left out, lowest first, where even narrowed names leave too little room; 0: always shown.
+    int dropOrder = 0;
 };
 
 template <class Row> struct DataTableConfig
@@ -106,6 +108,7 @@ public:
             c.numeric = spec.numeric;
             c.weight = spec.weight;
             c.figures = spec.figures;
+            c.dropOrder = spec.dropOrder;
             if (spec.cell)
                 c.text = [binding, f = spec.cell](int i) { return f(binding->row(i)); };
             if (spec.sortKey)
@@ -237,6 +240,11 @@ public:
     // A column without a width of its own: it names the row and takes the spare width.
     bool isFlexible(int column) const;
     static constexpr int kNamedCharacters = 16;
+    // What a naming column narrows to, eliding its text (whole in the tooltip), before the
+    // table leaves a column out or scrolls sideways.
+    static constexpr int kNarrowedCharacters = 8;
+    // Whether the column is left out at the table's present width.
+    bool isDropped(int column) const;
 
 signals:
     void rowOpened(int sourceRow);
@@ -265,7 +273,7 @@ private:
     void applyColumns(QList<TableColumn> columns, std::optional<int> sortColumn, bool ascending);
     void applyRowCount(int rows);
     void layoutColumns();
-    int minimumColumnWidth(int column) const;
+    int minimumColumnWidth(int column, int namedCharacters = kNamedCharacters) const;
     // Widens the sized columns to the values of view rows [from, to); whether any widened.
     bool measureRows(int from, int to);
     void growColumn(int column, int width);

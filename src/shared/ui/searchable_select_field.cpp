@@ -61,8 +61,10 @@ public:
         if (role == OptionRole)
             return kind == MatchRow ? row : kind == CreateRow ? matches : -1;
         if (role == Qt::DisplayRole) {
-            if (kind == EmptyRow)
-                return QStringLiteral("No matches");
+            if (kind == EmptyRow) {
+                const QString notice = m_field->noMatchNotice();
+                return notice.isEmpty() ? QStringLiteral("No matches") : notice;
+            }
             if (kind == CreateRow) {
                 const QString typed = m_field->m_edit->text().trimmed();
                 return m_field->m_createLabel ? m_field->m_createLabel(typed) : typed;
@@ -182,7 +184,7 @@ SearchableSelectField::SearchableSelectField(QWidget *parent)
 
     connect(m_edit, &QLineEdit::textEdited, this, [this] {
         recompute();
-        m_highlight = 0;
+        m_highlight = noMatchNotice().isEmpty() ? 0 : -1;
         open();
     });
 }
@@ -263,6 +265,13 @@ int SearchableSelectField::optionCount() const
     return int(m_matches.size()) + (query().isEmpty() ? 0 : 1);
 }
 
+QString SearchableSelectField::noMatchNotice() const
+{
+    if (!m_matches.empty() || !m_noMatchNotice || query().isEmpty())
+        return {};
+    return m_noMatchNotice(m_edit->text().trimmed());
+}
+
 bool SearchableSelectField::isOpen() const
 {
     return m_popup && m_popup->isVisible();
@@ -316,7 +325,7 @@ void SearchableSelectField::syncList()
     if (!m_popup)
         return; // the list went with it
     placePopup();
-    if (m_highlight < m_model->rowCount()) {
+    if (m_highlight >= 0 && m_highlight < m_model->rowCount()) {
         // Every entry counts 44 px: scroll just enough to show the highlighted one.
         const int top = m_highlight * kEntryHeight;
         const int bottom = top + kEntryHeight;
@@ -419,7 +428,7 @@ bool SearchableSelectField::eventFilter(QObject *watched, QEvent *event)
             moveHighlight(-1);
         } else if (key->key() == Qt::Key_Escape) {
             close();
-        } else {
+        } else if (m_highlight >= 0) {
             choose(m_highlight);
         }
         return true;

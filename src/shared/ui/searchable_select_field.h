@@ -26,6 +26,7 @@ template <class Item> struct SelectFieldConfig
     std::function<void(const Item &)> onSelected;
     std::function<void(const QString &)> onCreate;
     std::function<QString(const QString &)> createLabel;
+    std::function<QString(const QString &)> noMatchNotice;
 };
 
 // The options of a field with their texts worked out once. Many fields may share one: every
@@ -64,6 +65,9 @@ template <class Item> struct SelectFieldActions
     std::function<void(const Item &)> onSelected;
     std::function<void(const QString &)> onCreate;
     std::function<QString(const QString &)> createLabel;
+    // A text that matches nothing and gives a notice here (a scanned code) is not created by a
+    // blind Enter: the list shows the notice and the create entry waits for an arrow or a click.
+    std::function<QString(const QString &)> noMatchNotice;
 };
 
 class SelectListModel;
@@ -92,7 +96,8 @@ public:
         configure(makeSelectFieldOptions(std::move(items), config.itemLabel, config.itemSubtitle,
                                          config.itemSearchText),
                   SelectFieldActions<Item>{std::move(config.onSelected), std::move(config.onCreate),
-                                           std::move(config.createLabel)});
+                                           std::move(config.createLabel),
+                                           std::move(config.noMatchNotice)});
     }
     // Options shared with other fields; only a reference is kept.
     template <class Item>
@@ -105,6 +110,7 @@ public:
         };
         m_create = std::move(actions.onCreate);
         m_createLabel = std::move(actions.createLabel);
+        m_noMatchNotice = std::move(actions.noMatchNotice);
         setTexts(Texts{&options->labels, &options->subtitles, &options->search}, options);
     }
 
@@ -141,6 +147,7 @@ private:
     void ensurePopup();
     QString query() const;
     void recompute();
+    QString noMatchNotice() const;
     void moveHighlight(int step);
     void choose(int option);
     void placePopup();
@@ -156,6 +163,7 @@ private:
     std::function<void(int)> m_select;
     std::function<void(const QString &)> m_create;
     std::function<QString(const QString &)> m_createLabel;
+    std::function<QString(const QString &)> m_noMatchNotice;
     Texts m_texts;
     std::vector<SelectMatch> m_matches;
     int m_highlight = 0;
