@@ -224,7 +224,9 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
 {
     InvoiceDocument document =
         printingInvoice({printingLine(QStringLiteral("Notebook"), 3000, 2500, 0)});
+    // A shop that never registered: no GSTIN on file.
     document.company.gstEnabled = false;
+    document.company.gstin.clear();
     InvoiceCharge delivery;
     delivery.label = QStringLiteral("Delivery");
     delivery.taxablePaise = 3000;
@@ -245,6 +247,7 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
 
     // The same bill with GST registered and no tax on any line is a bill of supply.
     document.company.gstEnabled = true;
+    document.company.gstin = printingCompany().gstin;
     const QString supply = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A5));
     EXPECT_TRUE(supply.contains(QStringLiteral("BILL OF SUPPLY")));
     EXPECT_FALSE(supply.contains(QStringLiteral("TAX INVOICE")));
