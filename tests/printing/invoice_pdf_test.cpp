@@ -137,12 +137,14 @@ TEST(InvoicePdf, AnA4InvoiceHoldsEveryFigureInReadingOrder)
     EXPECT_FALSE(text.contains(QStringLiteral("Cess")));
     EXPECT_FALSE(text.contains(QStringLiteral("\u20B9")));
 
-    // Every font is embedded, italics in Plex's own italic face.
+    // Every font is embedded; the italic amount in words is the regular face leant over, so
+    // the bill embeds two faces, not three.
     const QStringList used = pdfFonts(pdf);
     EXPECT_FALSE(used.isEmpty());
     for (const QString &font : used)
         EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
-    EXPECT_TRUE(used.filter(QStringLiteral("IBMPlexSans-Italic")).size() == 1)
+    EXPECT_EQ(used.size(), 2) << used.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(used.filter(QStringLiteral("IBMPlexSans-Italic")).isEmpty())
         << used.join(QLatin1Char(',')).toStdString();
 }
 
