@@ -350,6 +350,11 @@ public:
                 m_medians[run.run_name.function_name +
                           (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args)] =
                     run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_cpuMedians[run.run_name.function_name + (run.run_name.args.empty()
+                                                               ? std::string()
+                                                               : "/" + run.run_name.args)] =
+                    run.GetAdjustedCPUTime();
             // Only the usual aggregates are reported; the mean of the runs' peaks stands for it.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
                 const auto peak = run.counters.find("peakMB");
@@ -365,6 +370,14 @@ public:
         return found == m_medians.end() ? 0 : found->second;
     }
 
+    // The processor time of the run's thread, beside the wall time above: on a loaded machine
+    // the two part.
+    double cpuMedian(const std::string &name) const
+    {
+        const auto found = m_cpuMedians.find(name);
+        return found == m_cpuMedians.end() ? 0 : found->second;
+    }
+
     double peak(const std::string &name) const
     {
         const auto found = m_peaks.find(name);
@@ -373,6 +386,7 @@ public:
 
 private:
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_cpuMedians;
     std::map<std::string, double> m_peaks;
 };
 
@@ -406,6 +420,16 @@ int main(int argc, char **argv)
     for (const auto &row : rows)
         tarsin::bench::printFigure(row.what, reporter.median(row.layout), reporter.median(row.raw),
                                    row.target);
+    tarsin::bench::printFigureHeading("medians, processor ms: the same");
+    for (const auto &row : rows)
+        tarsin::bench::printFigure(row.what, reporter.cpuMedian(row.layout),
+                                   reporter.cpuMedian(row.raw), row.target);
+    // The bill against the plain writer: within three times its time, wall and processor.
+    tarsin::bench::printFigureHeading("A4, 20 lines: ratio to the raw writer");
+    tarsin::bench::printRatio("wall time", reporter.median("BM_A4Invoice/20"),
+                              reporter.median("BM_A4RawWriter/20"), 3);
+    tarsin::bench::printRatio("processor time", reporter.cpuMedian("BM_A4Invoice/20"),
+                              reporter.cpuMedian("BM_A4RawWriter/20"), 3);
     // Printing holds the window for its one synchronous step (the file written, or lp
     // started): the target is that step under 50 ms, with memory like Save PDF's.
     const double print = reporter.median("BM_PrintToFilePrinter/60");

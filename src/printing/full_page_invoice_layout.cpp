@@ -30,11 +30,6 @@ QString trimmed(const std::optional<QString> &value)
     return value.value_or(QString()).trimmed();
 }
 
-bool isPurchase(const InvoicePageInputs &inputs)
-{
-    return inputs.document.invoice.invoiceType == QLatin1StringView("purchase");
-}
-
 // The page's type sizes: A5 prints everything at a smaller scale.
 class Look
 {
@@ -119,13 +114,6 @@ PdfPageFooter pageFooter(const InvoicePageInputs &inputs)
     };
 }
 
-// "29 – Karnataka" for a known code, else the code as stored.
-QString stateText(const QString &code)
-{
-    const std::optional<QString> name = gstStateName(code);
-    return name ? code + QStringLiteral(" \u2013 ") + *name : code;
-}
-
 PdfElementPtr partyBlock(const InvoicePageInputs &inputs)
 {
     const Look pt(inputs);
@@ -134,11 +122,9 @@ PdfElementPtr partyBlock(const InvoicePageInputs &inputs)
     auto row = std::make_shared<PdfRow>(pt(16), PdfRow::Cross::Top);
 
     auto billTo = std::make_shared<PdfColumn>();
-    billTo->add(
-        pt.text(isPurchase(inputs) ? QStringLiteral("Bill from") : QStringLiteral("Bill To"), 9,
-                true, kGrey616161));
+    billTo->add(pt.text(partyHeading(inputs), 9, true, kGrey616161));
     billTo->add(pt.space(2));
-    billTo->add(pt.text(party ? party->name : QStringLiteral("Walk-in customer"), 12, true));
+    billTo->add(pt.text(partyName(inputs), 12, true));
     if (party) {
         const QString gstin = party->gstin.value_or(QString());
         if (!gstin.isEmpty())
@@ -149,7 +135,7 @@ PdfElementPtr partyBlock(const InvoicePageInputs &inputs)
         // An unregistered buyer's state is on no GSTIN, so the bill names it.
         const QString state = trimmed(party->stateCode);
         if (gstin.isEmpty() && !state.isEmpty())
-            billTo->add(pt.text(QStringLiteral("State: ") + stateText(state)));
+            billTo->add(pt.text(QStringLiteral("State: ") + printedStateText(state)));
         const QString phone = party->phone.value_or(QString());
         if (!phone.isEmpty())
             billTo->add(pt.text(QStringLiteral("Phone: ") + phone));
@@ -169,7 +155,7 @@ PdfElementPtr partyBlock(const InvoicePageInputs &inputs)
         auto place = std::make_shared<PdfColumn>();
         place->add(
             pt.text(QStringLiteral("Place of supply"), 9, false, kGrey757575, Qt::AlignRight));
-        place->add(pt.text(stateText(*state), 11, false, kBlack, Qt::AlignRight));
+        place->add(pt.text(printedStateText(*state), 11, false, kBlack, Qt::AlignRight));
         row->add(place);
     }
     return row;
@@ -408,7 +394,7 @@ PdfElementPtr upiQrBlock(const InvoicePageInputs &inputs)
     return block;
 }
 
-PdfElementPtr signatureBlock(const InvoicePageInputs &inputs)
+PdfElementPtr signatureBlock(const InvoicePageInputs &inputs, bool tight)
 {
     const Look pt(inputs);
     const auto line = [&pt](const QString &value, double size, bool bold) {
@@ -425,7 +411,7 @@ PdfElementPtr signatureBlock(const InvoicePageInputs &inputs)
         block->add(line(QStringLiteral("(Signature)"), 9, false));
     } else {
         block->add(line(QStringLiteral("For ") + inputs.document.company.name, 12, true));
-        block->add(pt.space(32));
+        block->add(pt.space(tight ? 24 : 32));
         block->add(line(QStringLiteral("Authorised Signatory"), 10, false));
     }
     return block;
@@ -449,10 +435,95 @@ void addSplitBlock(PdfElements &body, const PdfTheme &theme, double width, PdfEl
         body.push_back(std::make_shared<PdfText>(lines[next], style));
 }
 
+// A text set in two columns side by side, its lines read down the left one first.
+PdfElementPtr twoColumnText(const PdfTheme &theme, double width, const QString &value,
+                            const PdfTextStyle &style, double gap)
+{
+    const double half = (width - gap) / 2;
+    const QStringList lines = PdfText(value, style).wrappedLines(theme, half);
+    const qsizetype leftCount = (lines.size() + 1) / 2;
+    auto row = std::make_shared<PdfRow>(gap, PdfRow::Cross::Top);
+    auto left = std::make_shared<PdfColumn>();
+    auto right = std::make_shared<PdfColumn>();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        (i < leftCount ? left : right)->add(std::make_shared<PdfText>(lines[i], style));
+    row->add(left, 1);
+    row->add(right, 1);
+    return row;
+}
+
+// Charges, tax summary, transport, totals with the payment QR, amount in words, terms, the
+// footer note (a shop's bank line) and the signature. Tight: half the gaps and the terms in
+// two columns, for a bill whose close would otherwise need a page of its own.
+PdfElements closingBlock(const InvoicePageInputs &inputs, const PdfTheme &theme, double width,
+                         bool tight)
+{
+    const Look pt(inputs);
+    const auto gap = [&pt, tight](double points) { return pt.space(tight ? points / 2 : points); };
+    const CompanyProfileData &company = inputs.document.company;
+    const InvoicePdfOptions &options = inputs.options;
+    PdfElements closing;
+    if (!inputs.document.charges.empty() && !options.hideAmounts) {
+        closing.push_back(gap(12));
+        closing.push_back(chargesTable(inputs));
+    }
+    if (inputs.carriesGst && !options.hideAmounts) {
+        closing.push_back(gap(8));
+        closing.push_back(taxSummaryTable(inputs));
+    }
+    if (PdfElementPtr transport = transportBox(inputs)) {
+        closing.push_back(gap(8));
+        closing.push_back(std::move(transport));
+    }
+    const bool qr = inputs.upiLink.has_value();
+    if (!options.hideAmounts) {
+        closing.push_back(gap(12));
+        // The payment QR sits beside the totals it asks for, which keeps the close short.
+        auto totals = std::make_shared<PdfRow>(16, PdfRow::Cross::Top, true);
+        totals->add(qr ? upiQrBlock(inputs) : pt.space(0));
+        totals->add(totalsBlock(inputs));
+        closing.push_back(totals);
+        if (company.printShowAmountInWords) {
+            closing.push_back(gap(10));
+            closing.push_back(std::make_shared<PdfText>(
+                QStringLiteral("Amount in words: ") +
+                    amountInWordsIndian(inputs.sign * inputs.document.invoice.totalPaise),
+                PdfTextStyle{pt(10), false, true, kBlack}));
+        }
+    }
+    // The terms and the note are the shop's words to its customers: a record of a supplier's
+    // bill or a return to the supplier carries neither.
+    if (!isPurchaseSide(inputs)) {
+        const PdfTextStyle small{pt(tight ? 8 : 9), false, false, kBlack};
+        const QString terms = trimmed(company.printTermsAndConditions);
+        if (!terms.isEmpty()) {
+            closing.push_back(gap(16));
+            PdfElementPtr heading = std::make_shared<PdfColumn>(PdfElements{
+                pt.text(QStringLiteral("Terms & Conditions"), 9, true, kGrey616161), pt.space(2)});
+            if (tight) {
+                closing.push_back(std::make_shared<PdfColumn>(
+                    PdfElements{heading, twoColumnText(theme, width, terms, small, pt(16))}));
+            } else {
+                addSplitBlock(closing, theme, width, heading, terms, small);
+            }
+        }
+        const QString footerNote = trimmed(company.printFooterNote);
+        if (!footerNote.isEmpty()) {
+            closing.push_back(gap(10));
+            addSplitBlock(closing, theme, width, nullptr, footerNote, small);
+        }
+    }
+    if (company.printShowSignatoryBlock) {
+        closing.push_back(gap(16));
+        closing.push_back(
+            std::make_shared<PdfAlign>(signatureBlock(inputs, tight), Qt::AlignRight));
+    }
+    return closing;
+}
+
 PdfElements pageBody(const InvoicePageInputs &inputs, const PdfTheme &theme, double width)
 {
     const Look pt(inputs);
-    const CompanyProfileData &company = inputs.document.company;
     const InvoicePdfOptions &options = inputs.options;
     PdfElements body;
     if (inputs.copyLabel)
@@ -475,57 +546,12 @@ PdfElements pageBody(const InvoicePageInputs &inputs, const PdfTheme &theme, dou
     body.push_back(pt.space(16));
     body.push_back(itemsTable(inputs));
 
-    // What closes the bill goes on the page of its last rows.
-    PdfElements closing;
-    if (!inputs.document.charges.empty() && !options.hideAmounts) {
-        closing.push_back(pt.space(12));
-        closing.push_back(chargesTable(inputs));
-    }
-    if (inputs.carriesGst && !options.hideAmounts) {
-        closing.push_back(pt.space(8));
-        closing.push_back(taxSummaryTable(inputs));
-    }
-    if (PdfElementPtr transport = transportBox(inputs)) {
-        closing.push_back(pt.space(8));
-        closing.push_back(std::move(transport));
-    }
-    const bool qr = inputs.upiLink.has_value();
-    if (!options.hideAmounts) {
-        closing.push_back(pt.space(12));
-        // The payment QR sits beside the totals it asks for, which keeps the close short.
-        auto totals = std::make_shared<PdfRow>(16, PdfRow::Cross::Top, true);
-        totals->add(qr ? upiQrBlock(inputs) : pt.space(0));
-        totals->add(totalsBlock(inputs));
-        closing.push_back(totals);
-        if (company.printShowAmountInWords) {
-            closing.push_back(pt.space(10));
-            closing.push_back(std::make_shared<PdfText>(
-                QStringLiteral("Amount in words: ") +
-                    amountInWordsIndian(inputs.sign * inputs.document.invoice.totalPaise),
-                PdfTextStyle{pt(10), false, true, kBlack}));
-        }
-    }
-    if (company.printShowSignatoryBlock) {
-        closing.push_back(pt.space(16));
-        closing.push_back(std::make_shared<PdfAlign>(signatureBlock(inputs), Qt::AlignRight));
-    }
+    // What closes the bill goes on the page of its last rows, set tighter there before a page
+    // is added for it, so that no page holds only the terms.
+    PdfElements closing = closingBlock(inputs, theme, width, false);
     if (!closing.empty())
-        body.push_back(std::make_shared<PdfKeepWithPrevious>(std::move(closing)));
-
-    // Terms and the note come last and may run over pages line by line.
-    const PdfTextStyle small{pt(9), false, false, kBlack};
-    const QString terms = trimmed(company.printTermsAndConditions);
-    if (!terms.isEmpty()) {
-        body.push_back(pt.space(16));
-        auto heading = std::make_shared<PdfColumn>(PdfElements{
-            pt.text(QStringLiteral("Terms & Conditions"), 9, true, kGrey616161), pt.space(2)});
-        addSplitBlock(body, theme, width, heading, terms, small);
-    }
-    const QString footerNote = trimmed(company.printFooterNote);
-    if (!footerNote.isEmpty()) {
-        body.push_back(pt.space(10));
-        addSplitBlock(body, theme, width, nullptr, footerNote, small);
-    }
+        body.push_back(std::make_shared<PdfKeepWithPrevious>(
+            std::move(closing), closingBlock(inputs, theme, width, true)));
     return body;
 }
 

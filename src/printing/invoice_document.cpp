@@ -66,16 +66,44 @@ std::optional<PrintedOriginalBill> loadOriginalBill(Connection &connection, cons
     PrintedOriginalBill bill{notes.mid(prefix.size()).trimmed(), std::nullopt};
     if (bill.number.isEmpty())
         return std::nullopt;
+    if (credit) {
+        const std::optional<SqlRow> row = connection.queryOne(
+            QStringLiteral(
+                "SELECT invoice_date FROM invoices WHERE invoice_number = ? AND "
+                "invoice_type = 'sales' AND deleted_at IS NULL ORDER BY id DESC LIMIT 1"),
+            {bill.number});
+        if (row)
+            bill.date = row->optInt("invoice_date");
+        return bill;
+    }
+    // The number typed may be the shop's purchase number or the supplier's own; the shop's
+    // number wins when both match.
     const std::optional<SqlRow> row = connection.queryOne(
-        QStringLiteral("SELECT invoice_date FROM invoices WHERE invoice_number = ? AND "
-                       "invoice_type = ? AND deleted_at IS NULL ORDER BY id DESC LIMIT 1"),
-        {bill.number, credit ? QStringLiteral("sales") : QStringLiteral("purchase")});
-    if (row)
+        QStringLiteral(
+            "SELECT invoice_date, supplier_bill_number, supplier_bill_date FROM invoices "
+            "WHERE invoice_type = 'purchase' AND deleted_at IS NULL AND "
+            "(invoice_number = ?1 OR supplier_bill_number = ?1) "
+            "ORDER BY invoice_number = ?1 DESC, id DESC LIMIT 1"),
+        {bill.number});
+    if (row) {
         bill.date = row->optInt("invoice_date");
+        bill.supplierNumber = row->optText("supplier_bill_number").value_or(QString()).trimmed();
+        bill.supplierDate = row->optInt("supplier_bill_date");
+    }
     return bill;
 }
 
 } // namespace
+
+QString printedAgainstLine(const QString &notes, const std::optional<PrintedOriginalBill> &bill)
+{
+    if (bill && !bill->supplierNumber.isEmpty())
+        return QStringLiteral("Against bill ") + bill->supplierNumber +
+               (bill->supplierDate ? QStringLiteral(" dated ") + formatIstDate(*bill->supplierDate)
+                                   : QString());
+    return notes + (bill && bill->date ? QStringLiteral(" dated ") + formatIstDate(*bill->date)
+                                       : QString());
+}
 
 QStringList printedTrackingTexts(const InvoiceDocument &document, const InvoiceLine &line)
 {

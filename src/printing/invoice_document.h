@@ -29,12 +29,20 @@ struct PrintedLineTracking
     QStringList serials;
 };
 
-// The bill a credit or debit note corrects.
+// The bill a credit or debit note corrects. A debit note cites the supplier's own bill, by
+// the supplier's number and date, when the purchase it returns against recorded them.
 struct PrintedOriginalBill
 {
     QString number;
     std::optional<std::int64_t> date;
+    QString supplierNumber = {};
+    std::optional<std::int64_t> supplierDate = std::nullopt;
 };
+
+// The line naming the corrected bill: "Against bill MWD/2025/00981 dated 01/06/2025" for a
+// debit note citing the supplier's bill, else the note's own "Against invoice INV-7" with the
+// bill's date when it was found.
+QString printedAgainstLine(const QString &notes, const std::optional<PrintedOriginalBill> &bill);
 
 // Everything one printed invoice shows, read together; never changed once built.
 struct InvoiceDocument

@@ -37,4 +37,16 @@ void buildThermalInvoicePdf(PdfDocument &pdf, const InvoicePageInputs &inputs);
 // The amount as printed: grouped, no currency sign, no trailing zeros.
 QString printedMoney(std::int64_t paise);
 
+// A purchase bill or a debit note: the record of goods that came from a supplier, which
+// prints the supplier as its party and none of the shop's sales terms.
+bool isPurchaseSide(const InvoicePageInputs &inputs);
+
+// How the page names its party: "Bill To", "Bill from" for a purchase, "Supplier" for a debit
+// note; and the party's name or, without one, "Walk-in customer" ("Supplier not named").
+QString partyHeading(const InvoicePageInputs &inputs);
+QString partyName(const InvoicePageInputs &inputs);
+
+// "29 – Karnataka" for a known state code, else the code as stored.
+QString printedStateText(const QString &code);
+
 } // namespace tarsin

@@ -4,6 +4,7 @@
 #include "printing/invoice_page_inputs.h"
 #include "printing/pdf/pdf_document.h"
 #include "printing/upi_payment_link.h"
+#include "shared/gst_states.h"
 
 #include <algorithm>
 
@@ -66,6 +67,34 @@ std::pair<int, QString> invoiceTitleAndSign(const QString &invoiceType, bool gst
     return {1, gstEnabled ? QStringLiteral("TAX INVOICE") : QStringLiteral("Invoice")};
 }
 
+bool isPurchaseSide(const InvoicePageInputs &inputs)
+{
+    const QString &type = inputs.document.invoice.invoiceType;
+    return !inputs.options.titleOverride &&
+           (type == QLatin1StringView("purchase") || type == QLatin1StringView("purchase_return"));
+}
+
+QString partyHeading(const InvoicePageInputs &inputs)
+{
+    if (!isPurchaseSide(inputs))
+        return QStringLiteral("Bill To");
+    return inputs.sign == -1 ? QStringLiteral("Supplier") : QStringLiteral("Bill from");
+}
+
+QString partyName(const InvoicePageInputs &inputs)
+{
+    if (inputs.document.party)
+        return inputs.document.party->name;
+    return isPurchaseSide(inputs) ? QStringLiteral("Supplier not named")
+                                  : QStringLiteral("Walk-in customer");
+}
+
+QString printedStateText(const QString &code)
+{
+    const std::optional<QString> name = gstStateName(code);
+    return name ? code + QStringLiteral(" \u2013 ") + *name : code;
+}
+
 QString gstRateText(std::int64_t bps)
 {
     if (bps % 100 == 0)
@@ -90,7 +119,10 @@ SettledBill settleBill(const InvoiceDocument &document, const InvoicePdfOptions 
     const CompanyProfileData &company = document.company;
     const Invoice &invoice = document.invoice;
     SettledBill bill;
-    bill.carriesGst = invoiceCarriesGst(invoice, document.lines, company.gstEnabled);
+    // A saved bill prints as it was issued: its own tax decides, and a shop that has switched
+    // GST off since keeps its GSTIN on file, so an untaxed bill of it stays a bill of supply.
+    const bool registered = company.gstEnabled || !company.gstin.trimmed().isEmpty();
+    bill.carriesGst = invoiceCarriesGst(invoice, document.lines, registered);
     auto [sign, title] = invoiceTitleAndSign(invoice.invoiceType, bill.carriesGst);
     // A registered shop's sale with no tax on any line is a bill of supply, not a tax
     // invoice, and shows no tax columns.

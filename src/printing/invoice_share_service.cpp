@@ -73,10 +73,31 @@ QString invoiceShareMessage(const InvoiceDocument &document)
                formatPrintedMoney(total) + QStringLiteral(".\n\nThank you,\n") +
                document.company.name;
     }
-    return composeShareMessage(formatPrintedMoney(total), invoice.invoiceNumber,
-                               document.party ? std::optional<QString>(document.party->name)
-                                              : std::nullopt,
-                               document.company.name, invoiceUpiLink(document.company, invoice));
+    QString name = QStringLiteral("your bill");
+    if (invoice.invoiceType == QLatin1StringView("sales_return"))
+        name = QStringLiteral("your credit note");
+    else if (invoice.invoiceType == QLatin1StringView("purchase_return"))
+        name = QStringLiteral("our debit note");
+    // A bill part paid says what is left to pay.
+    std::optional<QString> balanceDue;
+    const std::int64_t due = invoice.totalPaise - invoice.paidPaise;
+    if (invoice.invoiceType == QLatin1StringView("sales") && invoice.paidPaise > 0 && due > 0)
+        balanceDue = formatPrintedMoney(due);
+    return composeShareMessage(
+        formatPrintedMoney(total), invoice.invoiceNumber,
+        document.party ? std::optional<QString>(document.party->name) : std::nullopt,
+        document.company.name, invoiceUpiLink(document.company, invoice), name, balanceDue);
+}
+
+QString invoiceKindLabel(const QString &invoiceType)
+{
+    if (invoiceType == QLatin1StringView("sales_return"))
+        return QStringLiteral("Credit note");
+    if (invoiceType == QLatin1StringView("purchase_return"))
+        return QStringLiteral("Debit note");
+    if (invoiceType == QLatin1StringView("purchase"))
+        return QStringLiteral("Purchase bill");
+    return QStringLiteral("Invoice");
 }
 
 QString invoiceShareFolder()
@@ -109,7 +130,8 @@ ShareOutcome runShareAction(ShareAction action, InvoiceShareService &service,
         return {false, QStringLiteral("Could not save the PDF: ") + failureMessage(failure)};
     }
     const QString link = mailtoLink(invoiceShareMessage(document),
-                                    QStringLiteral("Invoice ") + document.invoice.invoiceNumber,
+                                    invoiceKindLabel(document.invoice.invoiceType) +
+                                        QLatin1Char(' ') + document.invoice.invoiceNumber,
                                     party ? party->email : std::nullopt);
     return service.openEmail(link, path);
 }

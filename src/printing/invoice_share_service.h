@@ -41,9 +41,13 @@ private:
     Clipboard &m_clipboard;
 };
 
-// The message of an invoice: its total made positive, its number, party and shop, and its
-// payment link (never on credit and debit notes).
+// The message of an invoice: the document named by its kind, its total made positive, its
+// number, party and shop, what is still due on a part-paid sale, and its payment link (never
+// on credit and debit notes).
 QString invoiceShareMessage(const InvoiceDocument &document);
+
+// "Invoice", "Credit note", "Debit note" or "Purchase bill": an e-mail's subject.
+QString invoiceKindLabel(const QString &invoiceType);
 
 // Where e-mailed PDFs wait to be attached: a folder of the application-support folder that
 // only this user can read.

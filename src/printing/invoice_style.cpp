@@ -171,13 +171,8 @@ PdfElementPtr invoicePageHeader(const InvoiceStyle &style, const InvoicePageInpu
         documentLine(QStringLiteral("Valid till ") + formatIstDate(*inputs.options.validUntilDate),
                      9, look.validTill);
     const QString notes = invoice.notes.value_or(QString());
-    if (inputs.sign == -1 && !notes.isEmpty()) {
-        const std::optional<PrintedOriginalBill> &original = inputs.document.originalBill;
-        documentLine(notes + (original && original->date
-                                  ? QStringLiteral(" dated ") + formatIstDate(*original->date)
-                                  : QString()),
-                     9, look.notes);
-    }
+    if (inputs.sign == -1 && !notes.isEmpty())
+        documentLine(printedAgainstLine(notes, inputs.document.originalBill), 9, look.notes);
     if (inputs.carriesGst && !purchase && !inputs.options.titleOverride)
         documentLine(QStringLiteral("Reverse charge: No"), 9, look.notes);
 

@@ -142,6 +142,9 @@ QString fillReminderTemplate(std::int64_t balancePaise, std::optional<std::int64
     message.replace(QStringLiteral("{oldest_due_date}"),
                     oldestDueDate ? formatIstDate(*oldestDueDate) : QStringLiteral("N/A"));
     message.replace(QStringLiteral("{shop_name}"), shopName);
+    // A reminder always says how much is due, whatever the template kept.
+    if (!templateText.contains(QStringLiteral("{balance}")))
+        message += QStringLiteral("\n\nBalance due: ") + formatMoney(positive);
     return message;
 }
 

@@ -52,7 +52,8 @@ private:
 };
 
 // The message: each placeholder replaced wherever it stands, in the order name, balance
-// (made positive, shared money format), oldest due date ("N/A" without one), shop.
+// (made positive, shared money format), oldest due date ("N/A" without one), shop. A template
+// without {balance} gets "Balance due: " and the balance on a line of its own at the end.
 QString fillReminderTemplate(std::int64_t balancePaise, std::optional<std::int64_t> oldestDueDate,
                              const QString &partyName, const QString &shopName,
                              const QString &templateText);

@@ -74,7 +74,8 @@ std::optional<QString> whatsAppChatLink(const QString &message, const QString &p
 
 QString composeShareMessage(const QString &amountText, const QString &invoiceNumber,
                             const std::optional<QString> &partyName, const QString &shopName,
-                            const std::optional<QString> &paymentLink)
+                            const std::optional<QString> &paymentLink, const QString &documentName,
+                            const std::optional<QString> &balanceDueText)
 {
     const QString name = partyName.value_or(QString()).trimmed();
     const QString link = paymentLink.value_or(QString()).trimmed();
@@ -82,8 +83,10 @@ QString composeShareMessage(const QString &amountText, const QString &invoiceNum
     lines << QStringLiteral("Hello") + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) +
                  QLatin1Char(',');
     lines << QString();
-    lines << QStringLiteral("Here is your bill ") + invoiceNumber + QStringLiteral(" for ") +
-                 amountText + QLatin1Char('.');
+    lines << QStringLiteral("Here is ") + documentName + QLatin1Char(' ') + invoiceNumber +
+                 QStringLiteral(" for ") + amountText + QLatin1Char('.');
+    if (balanceDueText)
+        lines << QStringLiteral("Balance due: ") + *balanceDueText + QLatin1Char('.');
     if (!link.isEmpty())
         lines << QString() << QStringLiteral("Pay here: ") + link;
     lines << QString() << QStringLiteral("Thank you,\n") + shopName;

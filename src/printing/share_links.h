@@ -20,11 +20,14 @@ std::optional<QString> toWhatsAppPhone(const std::optional<QString> &phone);
 // text when there is one; nothing without a number.
 std::optional<QString> whatsAppChatLink(const QString &message, const QString &phone);
 
-// "Hello <party>," ... "Here is your bill <number> for <amount>." ... "Pay here: <link>" ...
-// "Thank you," and the shop's name.
+// "Hello <party>," ... "Here is <document> <number> for <amount>." ... "Balance due: <due>"
+// ... "Pay here: <link>" ... "Thank you," and the shop's name. The document is named by its
+// kind ("your bill", "your credit note", "our debit note").
 QString composeShareMessage(const QString &amountText, const QString &invoiceNumber,
                             const std::optional<QString> &partyName, const QString &shopName,
-                            const std::optional<QString> &paymentLink);
+                            const std::optional<QString> &paymentLink,
+                            const QString &documentName = QStringLiteral("your bill"),
+                            const std::optional<QString> &balanceDueText = std::nullopt);
 
 // A draft e-mail. The address is encoded like the subject and body (its "@" kept), so a
 // stored address cannot add recipients or parameters of its own ("?bcc=", "&attach=").

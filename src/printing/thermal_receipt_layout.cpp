@@ -1,3 +1,4 @@
+#include "printing/amount_in_words.h"
 #include "printing/invoice_page_inputs.h"
 #include "printing/pdf/pdf_document.h"
 #include "printing/pdf/pdf_qr_code.h"
@@ -111,8 +112,10 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
             r.row(QStringLiteral("Supplier bill: ") + billNumber,
                   invoice.supplierBillDate ? formatIstDate(*invoice.supplierBillDate) : QString());
     }
-    r.row((purchase ? QStringLiteral("From: ") : QStringLiteral("To: ")) +
-          (document.party ? document.party->name : QStringLiteral("Walk-in customer")));
+    const bool purchaseSide = isPurchaseSide(inputs);
+    r.row((!purchaseSide ? QStringLiteral("To: ")
+                         : (sign == -1 ? QStringLiteral("Supplier: ") : QStringLiteral("From: "))) +
+          partyName(inputs));
     const QString partyGstin =
         document.party ? document.party->gstin.value_or(QString()) : QString();
     // A registered buyer claims credit on this receipt: it carries their address and each
@@ -127,21 +130,28 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
     }
     const QString notes = invoice.notes.value_or(QString());
     if (sign == -1 && !notes.isEmpty())
-        r.row(notes);
+        r.row(printedAgainstLine(notes, document.originalBill));
+    // A tax invoice names where the supply goes when that is not the shop's own state, and
+    // that no tax is payable by the buyer, as the full page does.
+    const QString place = invoice.placeOfSupplyStateCode.value_or(QString()).trimmed();
+    if (inputs.carriesGst && !place.isEmpty() && place != company.stateCode.trimmed())
+        r.row(QStringLiteral("Place of supply: ") + printedStateText(place));
+    const bool taxInvoice = inputs.carriesGst && !purchaseSide && !options.titleOverride;
+    if (taxInvoice)
+        r.row(QStringLiteral("Reverse charge: No"));
     r.rule();
     r.row(QStringLiteral("Item"), amounts ? QStringLiteral("Amount") : QString(), true);
     r.rule();
     for (const InvoiceLine &line : document.lines) {
         r.text(line.description);
+        // The discount reads under the description, so the amount column adds up to the total.
+        if (amounts && line.discountPaise != 0)
+            r.row(QStringLiteral("  Less discount ") + printedMoney(sign * line.discountPaise));
         QString left = formatQuantity(line.quantityMilli) + QLatin1Char(' ') + line.unit;
         if (amounts)
             left += QStringLiteral(" \u00D7 ") + printedMoney(line.ratePaise) +
                     rateSuffix(line.taxRateBps);
         r.row(left, amounts ? printedMoney(sign * line.lineTotalPaise) : QString());
-        // The discount shows, so quantity × rate less it adds up to the amount.
-        if (amounts && line.discountPaise != 0)
-            r.row(QStringLiteral("  Discount"),
-                  QStringLiteral("-") + printedMoney(sign * line.discountPaise));
         if (b2b && amounts) {
             const QString hsn = line.hsnCode.value_or(QString()).trimmed();
             r.row(QStringLiteral("  ") +
@@ -190,6 +200,12 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
             r.row(QStringLiteral("Balance due"),
                   printedMoney(sign * (invoice.totalPaise - invoice.paidPaise)));
         }
+        if (company.printShowAmountInWords) {
+            r.space(2);
+            r.add(std::make_shared<PdfText>(QStringLiteral("Amount in words: ") +
+                                                amountInWordsIndian(sign * invoice.totalPaise),
+                                            PdfTextStyle{6.5, false, true, kBlack}));
+        }
     }
     r.rule();
     if (inputs.upiLink) {
@@ -200,6 +216,8 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
         r.centred(invoice.isInterstate ? QStringLiteral("Inter-state supply (IGST).")
                                        : QStringLiteral("Intra-state supply (CGST + SGST)."),
                   6);
+    else if (inputs.isBillOfSupply)
+        r.centred(QStringLiteral("Bill of supply: no GST is charged on these goods."), 6);
     if (options.challanSignatures) {
         r.row(QStringLiteral("Delivered By"), QString(), true);
         r.space(14);
@@ -209,13 +227,23 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
         r.space(14);
         r.row(QStringLiteral("(Signature)"));
         r.rule();
+    } else if ((taxInvoice || inputs.isBillOfSupply) && company.printShowSignatoryBlock) {
+        // The signature a tax invoice and a bill of supply need, kept short on the roll.
+        r.space(4);
+        r.row(QStringLiteral("For ") + company.name, QString(), true);
+        r.space(14);
+        r.row(QStringLiteral("Authorised Signatory"));
+        r.rule();
     }
-    const QString terms = company.printTermsAndConditions.value_or(QString()).trimmed();
-    if (!terms.isEmpty())
-        r.centred(terms, 6);
-    const QString footerNote = company.printFooterNote.value_or(QString()).trimmed();
-    if (!footerNote.isEmpty())
-        r.centred(footerNote, 6);
+    // The shop's terms and note speak to its customers, not to its suppliers.
+    if (!purchaseSide) {
+        const QString terms = company.printTermsAndConditions.value_or(QString()).trimmed();
+        if (!terms.isEmpty())
+            r.centred(terms, 6);
+        const QString footerNote = company.printFooterNote.value_or(QString()).trimmed();
+        if (!footerNote.isEmpty())
+            r.centred(footerNote, 6);
+    }
     if (options.titleOverride)
         r.centred(QStringLiteral("Computer-generated ") + options.titleOverride->toLower() +
                       QLatin1Char('.'),

@@ -7,11 +7,42 @@
 #include "shared/clock.h"
 #include "shared/ist_date.h"
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
 
 constexpr double kMargin = 28;
+
+// A cell's text as it can draw: a control character has no glyph and prints as a box, and a
+// leading tab as an indent, so both go (inner tabs become spaces, line breaks stay).
+QString drawableText(QString text)
+{
+    const auto isControl = [](char16_t c) {
+        return (c < 0x20 && c != u'\n') || (c >= 0x7F && c <= 0x9F);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString cleaned;
+    cleaned.reserve(text.size());
+    bool leading = true;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (u == u'\t') {
+            if (!leading)
+                cleaned.append(QLatin1Char(' '));
+            continue;
+        }
+        if (isControl(u))
+            continue;
+        leading = leading && (u == u' ' || u == u'\n');
+        cleaned.append(c);
+    }
+    if (leading)
+        return cleaned.trimmed();
+    return cleaned;
+}
 
 QStringList pdfCells(const ReportTable &table, const ReportRow &row, bool isTotals)
 {
@@ -23,7 +54,7 @@ QStringList pdfCells(const ReportTable &table, const ReportRow &row, bool isTota
         if (i == 0 && isTotals && std::holds_alternative<std::monostate>(value))
             cells << QStringLiteral("Total");
         else
-            cells << formatReportCell(table.columns[i].type, value);
+            cells << drawableText(formatReportCell(table.columns[i].type, value));
     }
     return cells;
 }

@@ -219,14 +219,14 @@ TEST(BillLayout, ARollForARegisteredBuyerCarriesHsnTaxableAndAddressAndShowsDisc
         printingInvoice({printingLine(QStringLiteral("Toor dal"), 2000, 15000, 500, 2000)});
     const QString text = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::Thermal80));
     EXPECT_EQ(missingFrom(text, {"GSTIN: 29AAAAA0000A1Z5", "4 Market Road, Mysuru", "Toor dal",
-                                 "2 kg", "150", "Discount", "-20", "HSN 1006", "Taxable 280"}),
+                                 "Less discount 20", "2 kg", "150", "HSN 1006", "Taxable 280"}),
               QString());
     // A walk-in's roll stays short.
     document.party.reset();
     const QString walkIn =
         pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::Thermal80));
     EXPECT_FALSE(walkIn.contains(QStringLiteral("HSN")));
-    EXPECT_TRUE(walkIn.contains(QStringLiteral("Discount")));
+    EXPECT_TRUE(walkIn.contains(QStringLiteral("Less discount 20")));
 }
 
 TEST(BillLayout, ATwelveLineA5BillKeepsEveryFigureOnOneLine)

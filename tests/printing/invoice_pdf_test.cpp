@@ -137,12 +137,14 @@ TEST(InvoicePdf, AnA4InvoiceHoldsEveryFigureInReadingOrder)
     EXPECT_FALSE(text.contains(QStringLiteral("Cess")));
     EXPECT_FALSE(text.contains(QStringLiteral("\u20B9")));
 
-    // Every font is embedded, italics in Plex's own italic face.
+    // Every font is embedded; the italic amount in words is the regular face leant over, so
+    // the bill embeds two faces, not three.
     const QStringList used = pdfFonts(pdf);
     EXPECT_FALSE(used.isEmpty());
     for (const QString &font : used)
         EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
-    EXPECT_TRUE(used.filter(QStringLiteral("IBMPlexSans-Italic")).size() == 1)
+    EXPECT_EQ(used.size(), 2) << used.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(used.filter(QStringLiteral("IBMPlexSans-Italic")).isEmpty())
         << used.join(QLatin1Char(',')).toStdString();
 }
 
@@ -224,7 +226,9 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
 {
     InvoiceDocument document =
         printingInvoice({printingLine(QStringLiteral("Notebook"), 3000, 2500, 0)});
+    // A shop that never registered: no GSTIN on file.
     document.company.gstEnabled = false;
+    document.company.gstin.clear();
     InvoiceCharge delivery;
     delivery.label = QStringLiteral("Delivery");
     delivery.taxablePaise = 3000;
@@ -245,6 +249,7 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
 
     // The same bill with GST registered and no tax on any line is a bill of supply.
     document.company.gstEnabled = true;
+    document.company.gstin = printingCompany().gstin;
     const QString supply = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A5));
     EXPECT_TRUE(supply.contains(QStringLiteral("BILL OF SUPPLY")));
     EXPECT_FALSE(supply.contains(QStringLiteral("TAX INVOICE")));

@@ -51,6 +51,34 @@ QString pdfText(const QByteArray &pdf, int firstPage, int lastPage)
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), arguments));
 }
 
+QList<PdfWord> pdfWords(const QByteArray &pdf)
+{
+    const PdfOnDisk file(pdf);
+    const QString html = QString::fromUtf8(run(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                      QStringLiteral("UTF-8"), file.path(), QStringLiteral("-")}));
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" "
+                       "xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = match.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back({page, text, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                         match.captured(3).toDouble(), match.captured(4).toDouble()});
+    }
+    return words;
+}
+
 int pdfImageCount(const QByteArray &pdf)
 {
     const PdfOnDisk file(pdf);

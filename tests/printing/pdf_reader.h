@@ -22,6 +22,19 @@ QStringList pdfQrCodes(const QByteArray &pdf, int page = 1);
 // data ("EAN-13:2000000000008", "CODE-128:AB-12").
 QStringList pdfBarcodes(const QByteArray &pdf, int page = 1);
 
+// A word as pdftotext -bbox places it: its page (from 1), text and box in points.
+struct PdfWord
+{
+    int page = 0;
+    QString text;
+    double xMin = 0;
+    double yMin = 0;
+    double xMax = 0;
+    double yMax = 0;
+};
+// Every word of the file with its box, page by page, in reading order.
+QList<PdfWord> pdfWords(const QByteArray &pdf);
+
 // How many images the pages draw, as pdfimages lists them.
 int pdfImageCount(const QByteArray &pdf);
 

@@ -69,7 +69,7 @@ TEST(ReminderTemplate, FillsEveryPlaceholderEverywhere)
     EXPECT_EQ(fillReminderTemplate(0, std::nullopt, QStringLiteral("{balance}"),
                                    QStringLiteral("S"),
                                    QStringLiteral("{party_name} {oldest_due_date}")),
-              QStringLiteral("₹0.00 N/A"));
+              QStringLiteral("₹0.00 N/A\n\nBalance due: ₹0.00"));
 }
 
 TEST(ReminderTemplate, SavedAndResetTemplatesReachTheFileAndTheState)

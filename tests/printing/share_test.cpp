@@ -149,7 +149,7 @@ TEST_F(ShareActions, ACreditNoteIsCopiedPositiveWithoutAPaymentLine)
     document.invoice.totalPaise = -118050;
     const ShareOutcome outcome = run(ShareAction::Copy);
     EXPECT_EQ(outcome.message, QStringLiteral("Message copied."));
-    EXPECT_EQ(clipboard.text(), QStringLiteral("Hello Ravi Kumar,\n\nHere is your bill "
+    EXPECT_EQ(clipboard.text(), QStringLiteral("Hello Ravi Kumar,\n\nHere is your credit note "
                                                "INV/25-26/0007 for 1,180.5.\n\nThank you,\n"
                                                "Test Traders"));
 }

@@ -336,5 +336,35 @@ TEST(ReportPdf, ColumnsTooWideForThePageKeepTheirShares)
     EXPECT_FALSE(text.contains(QStringLiteral("₹5,03,78,41,10,400.00"))) << qPrintable(text);
 }
 
+// Names pasted from elsewhere carry tabs and control characters: they must neither print as
+// boxes nor indent their cell.
+TEST(ReportPdf, CellTextsDropControlCharactersAndLeadingTabs)
+{
+    ReportTable table = cashTable();
+    table.rows = {ReportRow{{QStringLiteral("Plain"), std::int64_t{100}}, {}},
+                  ReportRow{{QStringLiteral("\t\tIndented"), std::int64_t{200}}, {}},
+                  ReportRow{{QStringLiteral("Bad\u0001na\u001Bme\u007F"), std::int64_t{300}}, {}},
+                  ReportRow{{QStringLiteral("Two\tparts\u0085"), std::int64_t{400}}, {}}};
+    table.totals.reset();
+    const QByteArray pdf = buildReportPdf(table, ReportPdfHeader{}, loadInvoiceFonts());
+    const QList<test::PdfWord> words = test::pdfWords(pdf);
+    const auto find = [&words](const QString &text) -> const test::PdfWord * {
+        for (const test::PdfWord &word : words)
+            if (word.text == text)
+                return &word;
+        return nullptr;
+    };
+    const test::PdfWord *plain = find(QStringLiteral("Plain"));
+    const test::PdfWord *indented = find(QStringLiteral("Indented"));
+    ASSERT_TRUE(plain && indented);
+    EXPECT_NEAR(indented->xMin, plain->xMin, 0.5);
+    EXPECT_TRUE(find(QStringLiteral("Badname")));
+    EXPECT_TRUE(find(QStringLiteral("Two")) && find(QStringLiteral("parts")));
+    for (const test::PdfWord &word : words)
+        for (const QChar c : word.text)
+            EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+                << qPrintable(word.text);
+}
+
 } // namespace
 } // namespace tarsin

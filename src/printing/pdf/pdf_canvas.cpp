@@ -35,6 +35,14 @@ bool plainScript(QStringView text)
     return true;
 }
 
+// A lean of 12 degrees to the right about the baseline at `y` (y grows downwards).
+QTransform slantAbout(double y)
+{
+    constexpr double kLean = 0.2126; // tan 12°
+    return QTransform::fromTranslate(0, -y) * QTransform(1, 0, -kLean, 1, 0, 0) *
+           QTransform::fromTranslate(0, y);
+}
+
 } // namespace
 
 PdfCanvas::PdfCanvas(QPainter &painter, const PdfTheme &theme, double pointScale)
@@ -143,6 +151,15 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
         m_textStyle = style;
     }
     const QPointF baseline = baselineLeft * double(PdfTheme::kUnitsPerPoint);
+    if (m_theme.slantsItalic(style)) {
+        // The upright face leant over its baseline: one face fewer to embed.
+        flush();
+        m_painter.setTransform(slantAbout(baseline.y()) *
+                               QTransform::fromScale(kFontUnit, kFontUnit) * m_points);
+        m_painter.drawText(baseline, text);
+        m_painter.setTransform(QTransform::fromScale(kFontUnit, kFontUnit) * m_points);
+        return;
+    }
     // The glyphs the theme sets from the character map or keeps, placed where the painter's
     // own drawText would put them.
     m_figureGlyphs.clear();
@@ -181,7 +198,15 @@ void PdfCanvas::drawLayout(const QTextLayout &layout, const QPointF &topLeft,
         if (plainScript(text)) {
             // The glyphs shaped for the layout, with their characters: no second shaping.
             m_painter.setPen(style.color);
+            const bool slant = m_theme.slantsItalic(style);
+            if (slant) {
+                m_painter.save();
+                m_painter.setTransform(slantAbout(line.y() + line.ascent()) *
+                                       m_painter.transform());
+            }
             line.draw(&m_painter, QPointF(0, 0));
+            if (slant)
+                m_painter.restore();
         } else {
             drawShapedLine(layout, line, style.color);
         }

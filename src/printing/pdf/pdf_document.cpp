@@ -54,9 +54,11 @@ PdfDocument::PdfDocument(PdfTheme theme)
 {
 }
 
-PdfKeepWithPrevious::PdfKeepWithPrevious(PdfElements children)
+PdfKeepWithPrevious::PdfKeepWithPrevious(PdfElements children, PdfElements tighter)
     : m_children(std::move(children))
 {
+    if (!tighter.empty())
+        m_tighter = std::make_shared<PdfKeepWithPrevious>(std::move(tighter));
 }
 
 double PdfKeepWithPrevious::naturalWidth(const PdfTheme &theme) const
@@ -126,10 +128,12 @@ void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
     PdfElements elements;
     for (const PdfElementPtr &element : body) {
         const auto *keep = dynamic_cast<const PdfKeepWithPrevious *>(element.get());
-        if (keep && keep->heightFor(m_theme, width) > room)
-            elements.insert(elements.end(), keep->children().begin(), keep->children().end());
-        else
+        if (!keep || keep->heightFor(m_theme, width) <= room)
             elements.push_back(element);
+        else if (keep->tighter() && keep->tighter()->heightFor(m_theme, width) <= room)
+            elements.push_back(keep->tighter());
+        else
+            elements.insert(elements.end(), keep->children().begin(), keep->children().end());
     }
 
     double y = top;
@@ -143,10 +147,17 @@ void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
         if (const auto *table = dynamic_cast<const PdfTable *>(element.get())) {
             const double headerHeight = table->headerHeight(m_theme, width);
             double kept = 0;
-            if (index + 1 < elements.size() &&
-                dynamic_cast<const PdfKeepWithPrevious *>(elements[index + 1].get()))
-                kept = elements[index + 1]->heightFor(m_theme, width);
+            std::shared_ptr<PdfKeepWithPrevious> tighter;
+            if (index + 1 < elements.size()) {
+                if (const auto *keep =
+                        dynamic_cast<const PdfKeepWithPrevious *>(elements[index + 1].get())) {
+                    kept = keep->heightFor(m_theme, width);
+                    tighter = keep->tighter();
+                }
+            }
             int row = 0;
+            bool firstRowSplit = false;
+            bool lastRowSplit = false;
             do {
                 double height = headerHeight;
                 int count = 0;
@@ -175,13 +186,86 @@ void PdfDocument::flow(const PdfPageGeometry &geometry, const PdfElements &body,
                     }
                 }
                 if (count > 0 && row + count == table->rowCount() && kept > 0 &&
+                    y + height + kept > bottom && tighter) {
+                    // Set tighter, what follows may still fit under the rows: no page is
+                    // added for it then.
+                    const double tight = tighter->heightFor(m_theme, width);
+                    if (y + height + tight <= bottom) {
+                        elements[index + 1] = tighter;
+                        kept = tight;
+                    }
+                }
+                if (count == 0 && row == 0 && y > top && !firstRowSplit && table->rowCount() > 0) {
+                    firstRowSplit = true;
+                    // The table's first row does not fit under what stands above it: rather
+                    // than leave this page to the heading alone, a row of several lines
+                    // starts here and goes on over the next page.
+                    const double left = bottom - y - headerHeight;
+                    const double most = room - headerHeight;
+                    if (left >= most / 4) {
+                        auto split = table->withRowSplit(m_theme, width, 0, left, most);
+                        if (split->rowCount() > table->rowCount()) {
+                            table = split.get();
+                            element = std::move(split);
+                            continue;
+                        }
+                    }
+                }
+                if (count > 0 && row + count == table->rowCount() && kept > 0 &&
                     y + height + kept > bottom) {
-                    // The last rows go over with what must follow them, when they fit there.
-                    int held = std::min(kKeptRows, count);
+                    // The last rows (at least the last one) go over with what must follow
+                    // them, set loose or else tight, when they fit there together.
+                    const auto heldHeightOf = [&](int held) {
+                        double sum = 0;
+                        for (int i = row + count - held; i < row + count; ++i)
+                            sum += table->rowHeight(m_theme, width, i);
+                        return sum;
+                    };
+                    // Moving every row of a table that starts here would leave this page to
+                    // what stands above it: that is the last choice.
+                    const bool startsHere = row == 0 && y > top;
+                    int held = 0;
                     double heldHeight = 0;
-                    for (int i = row + count - held; i < row + count; ++i)
-                        heldHeight += table->rowHeight(m_theme, width, i);
-                    if (headerHeight + heldHeight + kept <= room) {
+                    for (const bool all : {false, true}) {
+                        for (const bool tight : {false, true}) {
+                            if (held > 0 || (tight && !tighter))
+                                break;
+                            const double after = tight ? tighter->heightFor(m_theme, width) : kept;
+                            for (int n = std::min(kKeptRows, count); n >= 1 && held == 0; --n) {
+                                if ((startsHere && n == count) != all ||
+                                    headerHeight + heldHeightOf(n) + after > room)
+                                    continue;
+                                held = n;
+                                heldHeight = heldHeightOf(n);
+                                if (tight) {
+                                    elements[index + 1] = tighter;
+                                    kept = after;
+                                }
+                            }
+                        }
+                    }
+                    if (held == count && startsHere && !lastRowSplit) {
+                        // The table's last row is split instead, when it has lines to spare:
+                        // its first lines fill this page, the rest go over with the close.
+                        lastRowSplit = true;
+                        const int last = row + count - 1;
+                        const double lastHeight = table->rowHeight(m_theme, width, last);
+                        // Most of the row stays, some lines of it go over, whether or not it
+                        // would fit here whole.
+                        const double first =
+                            std::min(bottom - y - (height - lastHeight), lastHeight * 0.6);
+                        const double most = room - headerHeight;
+                        if (first >= most / 8) {
+                            auto split = table->withRowSplit(m_theme, width, last, first,
+                                                             std::max(most - kept, most / 4));
+                            if (split->rowCount() > table->rowCount()) {
+                                table = split.get();
+                                element = std::move(split);
+                                continue;
+                            }
+                        }
+                    }
+                    if (held > 0) {
                         if (held == count && y > top) {
                             newPage();
                             continue;

@@ -21,14 +21,17 @@ class PdfTable;
 using PdfPageFooter = std::function<PdfElementPtr(int pageNumber, int pageCount)>;
 
 // Elements that go on the page of the rows before them: a table standing just before keeps
-// its last rows back for them when they would not fit under it. Taller than a page, they
-// flow one by one.
+// its last rows back for them when they would not fit under it. A tighter setting of the same
+// elements, when given, is used where it fits under the rows and the loose one does not,
+// before any row is moved. Taller than a page (both ways), they flow one by one.
 class PdfKeepWithPrevious final : public PdfElement
 {
 public:
-    explicit PdfKeepWithPrevious(PdfElements children);
+    explicit PdfKeepWithPrevious(PdfElements children, PdfElements tighter = {});
 
     const PdfElements &children() const { return m_children; }
+    // The tighter setting, or nothing.
+    const std::shared_ptr<PdfKeepWithPrevious> &tighter() const { return m_tighter; }
 
     double naturalWidth(const PdfTheme &theme) const override;
     double heightFor(const PdfTheme &theme, double width) const override;
@@ -36,6 +39,7 @@ public:
 
 private:
     PdfElements m_children;
+    std::shared_ptr<PdfKeepWithPrevious> m_tighter;
 };
 
 // A page size in points with its margins.

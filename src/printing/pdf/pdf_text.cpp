@@ -2,7 +2,6 @@
 
 #include "printing/pdf/pdf_canvas.h"
 
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -92,9 +91,18 @@ double PdfText::widestWordWidth(const PdfTheme &theme) const
     if (m_widestWord < 0) {
         const QFontMetricsF &metrics = theme.metrics(m_style);
         double widest = 0;
-        for (const QString &word :
-             m_text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            widest = std::max(widest, metrics.horizontalAdvance(word));
+        // Split by hand: a pattern compiled per text cost a bill more than measuring it.
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= m_text.size(); ++i) {
+            if (i < m_text.size() && !m_text[i].isSpace()) {
+                if (start < 0)
+                    start = i;
+                continue;
+            }
+            if (start >= 0)
+                widest = std::max(widest, metrics.horizontalAdvance(m_text.mid(start, i - start)));
+            start = -1;
+        }
         m_widestWord = widest / kUnit;
     }
     return m_widestWord;

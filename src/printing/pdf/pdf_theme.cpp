@@ -3,6 +3,7 @@
 #include <QRawFont>
 #include <QSet>
 #include <QTextLayout>
+#include <QThreadStorage>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -62,11 +63,38 @@ PdfTheme::PdfTheme()
 {
 }
 
+namespace {
+
+// The caches of the embedded faces, one set per thread (fonts are not shared across threads),
+// kept from one document to the next: a bill's fonts, metrics and figures are made once, not
+// once per bill. Thread storage lets them go with their thread or with the application.
+struct ThreadCaches
+{
+    QHash<QString, std::shared_ptr<void>> byFaces;
+};
+
+QThreadStorage<ThreadCaches> &threadCaches()
+{
+    static QThreadStorage<ThreadCaches> caches;
+    return caches;
+}
+
+QString facesKey(const PdfFontFaces &faces)
+{
+    return QStringList{faces.regular, faces.bold, faces.italic, faces.boldItalic}.join(u'\n') +
+           u'\n' + faces.fallbacks.join(u'\n');
+}
+
+} // namespace
+
 PdfTheme::PdfTheme(PdfFontFaces faces)
     : m_faces(std::move(faces))
     , m_embedded(true)
-    , m_cache(std::make_shared<Cache>())
 {
+    std::shared_ptr<void> &kept = threadCaches().localData().byFaces[facesKey(m_faces)];
+    if (!kept)
+        kept = std::make_shared<Cache>();
+    m_cache = std::static_pointer_cast<Cache>(kept);
 }
 
 PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
@@ -75,15 +103,17 @@ PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
     auto found = m_cache->entries.find(key);
     if (found != m_cache->entries.end())
         return found->second;
-    const QString &face = style.bold ? (style.italic ? m_faces.boldItalic : m_faces.bold)
-                                     : (style.italic ? m_faces.italic : m_faces.regular);
+    // Embedded italics are the upright face leant over when drawn (slantsItalic).
+    const bool italic = style.italic && !m_embedded;
+    const QString &face = style.bold ? (italic ? m_faces.boldItalic : m_faces.bold)
+                                     : (italic ? m_faces.italic : m_faces.regular);
     QStringList families{face};
     families += m_faces.fallbacks;
     QFont font;
     font.setFamilies(families);
     font.setPixelSize(std::max(1, int(std::lround(style.size * kUnitsPerPoint))));
     font.setWeight(style.bold ? (m_embedded ? QFont::DemiBold : QFont::Bold) : QFont::Normal);
-    font.setItalic(style.italic);
+    font.setItalic(italic);
     // Unhinted outlines: the widths measured here are the ones the PDF shows.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);

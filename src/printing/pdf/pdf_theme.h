@@ -59,6 +59,9 @@ public:
     explicit PdfTheme(PdfFontFaces faces);
 
     bool hasEmbeddedFonts() const { return m_embedded; }
+    // Whether italic text of the style is the upright face leant over: every embedded face
+    // costs a PDF its widths and character map, so embedded italics are set so.
+    bool slantsItalic(const PdfTextStyle &style) const { return m_embedded && style.italic; }
     // The font of the style, sized in units (kUnitsPerPoint per point).
     const QFont &font(const PdfTextStyle &style) const;
     const QFontMetricsF &metrics(const PdfTextStyle &style) const;
