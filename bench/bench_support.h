@@ -162,6 +162,7 @@ public:
         const bool handled = Application::notify(receiver, event);
         if (const qint64 spent = timer.nsecsElapsed(); spent > longest) {
             longest = spent;
+            longestCpu = threadCpuNanos() - cpuBefore;
             // The thread's own processor time beside it tells work from waiting to be scheduled.
             longestEvent = QStringLiteral("%1, event %2, %3 ms on the processor")
                                .arg(QLatin1String(className))
@@ -174,6 +175,8 @@ public:
 
     // Nanoseconds; a benchmark sets it to 0 before the work it watches.
     qint64 longest = 0;
+    // The UI thread's own processor time in that event, nanoseconds.
+    qint64 longestCpu = 0;
     // Whose event it was, to say where to look.
     QString longestEvent;
 

@@ -33,8 +33,8 @@ namespace tarsin::bench {
 namespace {
 
 // Raised whenever what the builder writes changes, so that an old cache is never measured.
-constexpr int kBookVersion = 1;
-constexpr int kCustomers = 4500; // the other parties are suppliers
+constexpr int kBookVersion = 2;
+constexpr int kCustomers = 4500; // of every 5,000 parties; the others are suppliers
 constexpr int kBatch = 2000;     // bills per transaction while building
 constexpr int kDays = 730;
 constexpr std::int64_t kDayMillis = 86'400'000;
@@ -82,6 +82,7 @@ class Builder
 public:
     explicit Builder(int invoices)
         : m_invoices(invoices)
+        , m_scale(std::max(1, invoices / BigBook::kInvoices))
     {
     }
 
@@ -95,9 +96,9 @@ public:
         CompanyProfileDao(c).upsertCompanyProfile(profile);
 
         PartiesDao parties(c);
-        for (int i = 1; i <= BigBook::kParties; ++i) {
+        for (int i = 1; i <= BigBook::kParties * m_scale; ++i) {
             PartyInput input;
-            const bool customer = i <= kCustomers;
+            const bool customer = i <= kCustomers * m_scale;
             input.name = (customer ? QStringLiteral("Customer %1") : QStringLiteral("Supplier %1"))
                              .arg(i, 4, 10, QLatin1Char('0'));
             input.type = customer ? QStringLiteral("customer") : QStringLiteral("supplier");
@@ -112,7 +113,7 @@ public:
         }
 
         static const int rates[] = {0, 500, 1200, 1800, 2800};
-        for (int i = 1; i <= BigBook::kItems; ++i) {
+        for (int i = 1; i <= BigBook::kItems * m_scale; ++i) {
             ItemFields fields;
             fields.name = QStringLiteral("Item %1").arg(i, 4, 10, QLatin1Char('0'));
             fields.hsnCode = QStringLiteral("%1").arg(8400 + i % 97);
@@ -382,6 +383,8 @@ private:
     }
 
     int m_invoices;
+    // The million-bill shop has ten times the parties and items, as a shop grown that big has.
+    int m_scale;
     std::mt19937_64 m_random{20240401};
     std::vector<PartyRef> m_customers;
     std::vector<PartyRef> m_suppliers;
@@ -389,9 +392,9 @@ private:
     std::vector<QString> m_godowns;
     QString m_cash;
     std::vector<QString> m_banks;
-    Skewed m_customerPick{kCustomers, 20};
-    Skewed m_supplierPick{BigBook::kParties - kCustomers, 5};
-    Skewed m_itemPick{BigBook::kItems, 10};
+    Skewed m_customerPick{kCustomers * m_scale, 20};
+    Skewed m_supplierPick{(BigBook::kParties - kCustomers) * m_scale, 5};
+    Skewed m_itemPick{BigBook::kItems * m_scale, 10};
     QString m_lastSaleNumber;
     int m_supplierBills = 0;
     int m_chequeNumbers = 0;

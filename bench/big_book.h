@@ -26,7 +26,8 @@ public:
     static constexpr int kParties = 5000;
     static constexpr int kItems = 2000;
 
-    // A copy of the book of that many bills (the same parties and items at every size),
+    // A copy of the book of that many bills (the same parties and items at 10,000 and 100,000,
+    // ten times as many at a million),
     // written to the cache first when it is not there yet.
     explicit BigBook(int invoices = kInvoices);
     ~BigBook();
@@ -56,7 +57,7 @@ private:
     QString m_typicalItem;
 };
 
-// The million-bill book (the same parties and items) is measured too when the environment
+// The million-bill book (50,000 parties, 20,000 items) is measured too when the environment
 // asks for it: TARSIN_BENCH_MILLION=1. Writing it the first time takes a good while.
 inline constexpr int kMillionBills = 1'000'000;
 bool millionAsked();

@@ -15,15 +15,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -162,6 +165,71 @@ void BM_OpenItemsBaseline(benchmark::State &state)
         benchmark::DoNotOptimize(rows.data());
     }
     sqlite3_close(db);
+}
+
+// One letter typed into the items' search: from the key to every match on screen (manual
+// time), with the longest UI-thread event meanwhile, on a catalogue of more items than the list
+// tests on the UI thread.
+void BM_ItemsSearchLetter(benchmark::State &state)
+{
+    using Timed = bench::TimedEventsApplication<QApplication>;
+    ProviderContainer container(
+        {appDatabaseProvider.overrideWith([folder = catalogue().folder()](ProviderContainer &) {
+            return std::make_unique<AppDatabase>([folder] { return folder; });
+        })});
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    auto *screen = new ItemsScreen(container, {}, &window);
+    screen->resize(window.size());
+    screen->show();
+    DataTableView *table = screen->list()->table();
+    spin([table] { return table->rowCount() == kCatalogueItems; });
+    // Names "Item <i % 97> <i>", codes 1000 + i % 9000: the matches of "7", worked out plainly.
+    int expected = 0;
+    for (int i = 0; i < kCatalogueItems; ++i)
+        expected += (QStringLiteral("item %1 %2").arg(i % 97).arg(i).contains(u'7') ||
+                     QString::number(1000 + i % 9000).contains(u'7'))
+                        ? 1
+                        : 0;
+    double worst = 0;
+    for (auto _ : state) {
+        Timed::instance().longest = 0;
+        QElapsedTimer timer;
+        timer.start();
+        screen->list()->searchField()->setText(QStringLiteral("7"));
+        spin([&] { return table->rowCount() == expected; });
+        table->tableView()->viewport()->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (double(Timed::instance().longest) / 1e6 > worst)
+            std::fprintf(stderr, "search, longest UI event: %s\n",
+                         qPrintable(Timed::instance().longestEvent));
+        worst = std::max(worst, double(Timed::instance().longest) / 1e6);
+        screen->list()->searchField()->clear();
+        spin([&] { return table->rowCount() == kCatalogueItems; });
+    }
+    state.counters["worst_event_ms"] = worst;
+    delete screen;
+    container.disposeAll();
+}
+
+// The same test done plainly: every item's name and code, lower-cased, searched for the letter.
+void BM_ItemsSearchLetterBaseline(benchmark::State &state)
+{
+    std::vector<std::pair<QString, QString>> items;
+    for (int i = 0; i < kCatalogueItems; ++i)
+        items.emplace_back(QStringLiteral("Item %1 %2").arg(i % 97).arg(i),
+                           QString::number(1000 + i % 9000));
+    const QString letter = QStringLiteral("7");
+    for (auto _ : state) {
+        std::vector<int> shown;
+        for (int i = 0; i < int(items.size()); ++i) {
+            if (items[std::size_t(i)].first.toLower().contains(letter) ||
+                items[std::size_t(i)].second.toLower().contains(letter))
+                shown.push_back(i);
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
 }
 
 const QString &importText()
@@ -304,6 +372,12 @@ void BM_ImportCommitBaseline(benchmark::State &state)
 
 BENCHMARK(BM_OpenItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenItemsBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItemsSearchLetter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(5);
+BENCHMARK(BM_ItemsSearchLetterBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportParsePreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportParseBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -315,7 +389,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    bench::TimedEventsApplication<QApplication> application(argc, argv);
     catalogue();
     bench::initialize(argc, argv);
     bench::RecordingReporter reporter;
@@ -324,6 +398,10 @@ int main(int argc, char **argv)
     std::printf("\n%d items in the list, %d rows imported\n", kCatalogueItems, kImportRows);
     bench::printFigureHeading("medians, ms");
     bench::printFigure("items list painted", ms("BM_OpenItems"), ms("BM_OpenItemsBaseline"), 300);
+    bench::printFigure("one letter in the search, every match painted", ms("BM_ItemsSearchLetter"),
+                       ms("BM_ItemsSearchLetterBaseline"), 30);
+    bench::printFigure("  longest UI block meanwhile",
+                       reporter.counter("BM_ItemsSearchLetter", "worst_event_ms"), 0, 16);
     bench::printFigure("import: parse, preview", ms("BM_ImportParsePreview"),
                        ms("BM_ImportParseBaseline"), 2000);
     bench::printFigure("import: commit", ms("BM_ImportCommit"), ms("BM_ImportCommitBaseline"),

@@ -3,6 +3,7 @@
 // longest UI-thread event of the refresh after a bill saved elsewhere, and the memory the list
 // takes beside its rows. Each figure stands beside the same work done the plainest way
 // (a bare sqlite3 loop, a plain loop over the rows) in the same run; medians are printed.
+#include "app/ui/main_window.h"
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "invoicing/bill_list.h"
@@ -10,6 +11,8 @@
 #include "invoicing/invoicing_providers.h"
 #include "invoicing/list_providers.h"
 #include "invoicing/ui/bill_list_screen.h"
+#include "router/app_router.h"
+#include "router/router_provider.h"
 #include "shared/ist_date.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStackedLayout>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
@@ -497,6 +501,106 @@ BENCHMARK(BM_RefreshAfterSave)
 BENCHMARK(BM_RefreshBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ListMemory)->Iterations(1)->Repetitions(1);
 
+// Every list page of the program as a clerk reaches it from the sidebar.
+const char *const kListRoutes[] = {"/invoices",
+                                   "/purchases",
+                                   "/parties",
+                                   "/items",
+                                   "/expenses",
+                                   "/other-income",
+                                   "/cash-bank",
+                                   "/cheques",
+                                   "/recurring",
+                                   "/recycle-bin",
+                                   "/documents/estimate",
+                                   "/documents/proforma",
+                                   "/documents/delivery_challan",
+                                   "/documents/sale_order",
+                                   "/documents/purchase_order"};
+constexpr int kRouteVisits = 6;
+
+// The program's whole window over its own container, as it starts.
+struct Shop
+{
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<MainWindow> window;
+
+    Shop()
+        : container(std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+              appDatabaseProvider.overrideWith([folder = book().folder()](ProviderContainer &) {
+                  return std::make_unique<AppDatabase>([folder] { return folder; });
+              })}))
+    {
+        window = std::make_unique<MainWindow>(*container);
+        window->resize(1200, 680);
+        window->show();
+        goTo(QStringLiteral("/home"));
+    }
+    ~Shop()
+    {
+        window.reset();
+        container->disposeAll();
+    }
+    // Until the page is up, has read what it shows and has painted, and a little after, so that
+    // what a page builds after its first frame is watched too.
+    void goTo(const QString &location)
+    {
+        container->read(routerProvider).go(location);
+        spin([&] { return window->currentLocation() == location; });
+        QElapsedTimer since;
+        since.start();
+        spin([&] { return !loading() || since.elapsed() > 10'000; });
+        window->repaint();
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 150)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    bool loading() const
+    {
+        QWidget *page = window->currentPage();
+        if (!page)
+            return true;
+        for (const auto *pages : page->findChildren<QStackedLayout *>()) {
+            const QWidget *shown = pages->currentWidget();
+            if (shown && shown->objectName() == QLatin1String("asyncLoadingView") &&
+                shown->isVisible())
+                return true;
+        }
+        return false;
+    }
+};
+
+std::unique_ptr<Shop> g_shop; // made on first use, gone before the application
+
+// One visit of a list page from the home page, as the sidebar makes it: the longest event the
+// UI thread handles from the click until the page has painted its rows (and a little after).
+void BM_OpenListRoute(benchmark::State &state)
+{
+    const QString route = QString::fromLatin1(kListRoutes[state.range(0)]);
+    state.SetLabel(kListRoutes[state.range(0)]);
+    if (!g_shop)
+        g_shop = std::make_unique<Shop>();
+    qint64 &longest = TimedApplication::instance().longest;
+    for (auto _ : state) {
+        g_shop->goTo(QStringLiteral("/home"));
+        longest = 0;
+        g_shop->goTo(route);
+        state.SetIterationTime(double(longest) / 1e9);
+        state.counters["cpu_ms"] = double(TimedApplication::instance().longestCpu) / 1e6;
+        if (double(longest) / 1e6 > 16)
+            std::fprintf(stderr, "%s, longest UI block: %s\n", kListRoutes[state.range(0)],
+                         qPrintable(TimedApplication::instance().longestEvent));
+    }
+}
+
+BENCHMARK(BM_OpenListRoute)
+    ->DenseRange(0, int(std::size(kListRoutes)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRouteVisits);
+
 // Keeps the median of each benchmark and of its counters for the table at the end.
 class MedianReporter final : public benchmark::ConsoleReporter
 {
@@ -504,7 +608,12 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            const std::string name = run.run_name.function_name;
+            // The benchmarks of one function over several arguments keep a figure each.
+            const std::string name = run.run_name.args.empty()
+                                         ? run.run_name.function_name
+                                         : run.run_name.function_name + "/" + run.run_name.args;
+            if (run.run_type == Run::RT_Iteration)
+                worst[name] = std::max(worst[name], run.GetAdjustedRealTime());
             // The counters too are the repetitions' medians; a benchmark run once keeps its own.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[name] = run.GetAdjustedRealTime();
@@ -527,7 +636,7 @@ public:
         const auto one = single.find(name);
         return one == single.end() ? 0 : one->second;
     }
-    std::map<std::string, double> medians, single;
+    std::map<std::string, double> medians, single, worst;
     std::map<std::string, std::map<std::string, double>> counters;
 };
 
@@ -584,7 +693,24 @@ int main(int argc, char **argv)
         "bytes per row beside the row values",
         memory.count("list_bytes_per_row") ? memory.at("list_bytes_per_row") : 0.0,
         memory.count("row_value_bytes_per_row") ? memory.at("row_value_bytes_per_row") : 0.0, 200);
+    bench::printFigureHeading("a list page opened from the home page, longest UI block, ms");
+    for (std::size_t i = 0; i < std::size(kListRoutes); ++i) {
+        const std::string name = "BM_OpenListRoute/" + std::to_string(i);
+        const std::string median = std::string(kListRoutes[i]) + ", median of visits";
+        const std::string worst = std::string(kListRoutes[i]) + ", worst visit";
+        bench::printFigure(median.c_str(), reporter.millis(name), 0, 16);
+        bench::printFigure(worst.c_str(), reporter.worst[name], 0, 16);
+    }
+    // On a loaded machine the UI thread waits for a processor inside an event: its own
+    // processor time in the longest event tells the work from the wait.
+    bench::printFigureHeading("the same longest event, the UI thread's processor time, ms");
+    for (std::size_t i = 0; i < std::size(kListRoutes); ++i) {
+        const std::string name = "BM_OpenListRoute/" + std::to_string(i);
+        const std::string median = std::string(kListRoutes[i]) + ", median of visits";
+        bench::printFigure(median.c_str(), counter(reporter.counters[name], "cpu_ms"), 0, 16);
+    }
     benchmark::Shutdown();
+    g_shop.reset();
     g_app.reset();
     return 0;
 }

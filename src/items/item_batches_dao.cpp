@@ -12,6 +12,10 @@ namespace {
 
 const QString kFefo = QStringLiteral(" ORDER BY (exp_date_utc_millis IS NULL) ASC, "
                                      "exp_date_utc_millis ASC, created_at ASC, id ASC");
+// The same order for batches that all have a date: the order of perf_item_batches_expiry, so
+// the expiry reads take a range of it and sort nothing.
+const QString kDatedFefo =
+    QStringLiteral(" ORDER BY exp_date_utc_millis ASC, created_at ASC, id ASC");
 
 // 00:00 IST of the IST date of `now`, moved on by whole days.
 std::int64_t istDayStart(std::int64_t nowMillis, int daysAhead)
@@ -104,23 +108,34 @@ void ItemBatchesDao::adjustBatchQty(const QString &batchUuid, std::int64_t delta
                          {deltaMilli, nowUtcMillis(), batchUuid});
 }
 
-std::vector<ItemBatch> ItemBatchesDao::expiredBatches(std::int64_t nowMillis)
+const QString &ItemBatchesDao::expiredBatchesSql()
 {
-    return connection().select<ItemBatchesTable>(
+    static const QString sql =
         QStringLiteral("SELECT * FROM item_batches WHERE deleted_at IS NULL AND qty_milli > 0 AND "
                        "exp_date_utc_millis IS NOT NULL AND exp_date_utc_millis < ?") +
-            kFefo,
-        {istDayStart(nowMillis, 0)});
+        kDatedFefo;
+    return sql;
+}
+
+const QString &ItemBatchesDao::expiringBatchesSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT * FROM item_batches WHERE deleted_at IS NULL AND qty_milli > 0 AND "
+                       "exp_date_utc_millis IS NOT NULL AND exp_date_utc_millis >= ? AND "
+                       "exp_date_utc_millis < ?") +
+        kDatedFefo;
+    return sql;
+}
+
+std::vector<ItemBatch> ItemBatchesDao::expiredBatches(std::int64_t nowMillis)
+{
+    return connection().select<ItemBatchesTable>(expiredBatchesSql(), {istDayStart(nowMillis, 0)});
 }
 
 std::vector<ItemBatch> ItemBatchesDao::expiringBatches(std::int64_t nowMillis)
 {
     return connection().select<ItemBatchesTable>(
-        QStringLiteral("SELECT * FROM item_batches WHERE deleted_at IS NULL AND qty_milli > 0 AND "
-                       "exp_date_utc_millis IS NOT NULL AND exp_date_utc_millis >= ? AND "
-                       "exp_date_utc_millis < ?") +
-            kFefo,
-        {istDayStart(nowMillis, 0), istDayStart(nowMillis, 31)});
+        expiringBatchesSql(), {istDayStart(nowMillis, 0), istDayStart(nowMillis, 31)});
 }
 
 } // namespace tarsin

@@ -44,6 +44,9 @@ public:
     std::vector<ItemBatch> expiredBatches(std::int64_t nowMillis);
     // Batches with stock expiring from today up to 30 days ahead (IST dates).
     std::vector<ItemBatch> expiringBatches(std::int64_t nowMillis);
+    // Their statements, for the tests of their plans.
+    static const QString &expiredBatchesSql();
+    static const QString &expiringBatchesSql();
 };
 
 } // namespace tarsin

@@ -1,5 +1,6 @@
 #include "money/money_providers.h"
 
+#include "database/app_database_provider.h"
 #include "database/live_list_provider.h"
 #include "database/live_provider.h"
 #include "money/cheque_register_view.h"
@@ -57,6 +58,16 @@ const Provider<LiveValue<ListRows<ChequeRegisterEntry>>> chequeRegisterProvider 
                                               chequeRegisterView::openFirst(entries);
                                               return entries;
                                           });
+
+QFuture<ListRows<ChequeRegisterEntry>> readChequeRegisterHead(ProviderContainer &container,
+                                                              int count)
+{
+    return container.read(appDatabaseProvider).run([count](Connection &c) {
+        return ListRows<ChequeRegisterEntry>(
+            std::make_shared<const std::vector<ChequeRegisterEntry>>(
+                PaymentsDao(c).getChequeRegisterHead(count)));
+    });
+}
 
 const Provider<ExpenseRepository> expenseRepositoryProvider(
     QStringLiteral("expenseRepositoryProvider"), [](ProviderContainer &c) {

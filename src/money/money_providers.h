@@ -9,6 +9,7 @@
 #include "shared/providers/live_value.h"
 #include "shared/providers/provider.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace tarsin {
+
+class ProviderContainer;
 
 extern const Provider<PaymentRepository> paymentRepositoryProvider;
 extern const Provider<CashBankRepository> cashBankRepositoryProvider;
@@ -33,6 +36,9 @@ extern const FamilyProvider<LiveValue<std::vector<AccountLedgerEntry>>, QString>
 // Live over payments, invoices, parties and money accounts: open cheques first, then the
 // cleared and bounced ones, each newest first.
 extern const Provider<LiveValue<ListRows<ChequeRegisterEntry>>> chequeRegisterProvider;
+// The register's first `count` rows, read once: what its screen shows before the whole list.
+QFuture<ListRows<ChequeRegisterEntry>> readChequeRegisterHead(ProviderContainer &container,
+                                                              int count);
 
 extern const Provider<ExpenseRepository> expenseRepositoryProvider;
 extern const Provider<ExpenseRepository> otherIncomeRepositoryProvider;

@@ -46,6 +46,9 @@ public:
 
     // Cheques.
     std::vector<ChequeRegisterEntry> getChequeRegister();
+    // The register's first `count` rows in its own order (open cheques first, then the
+    // others, each newest first), read without the rest.
+    std::vector<ChequeRegisterEntry> getChequeRegisterHead(int count);
     // Its statement, for comparison with the bare engine.
     static const QString &chequeRegisterSql();
     std::optional<Payment> getPaymentById(std::int64_t id);

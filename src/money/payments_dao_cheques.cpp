@@ -3,6 +3,8 @@
 #include "money/payments_dao.h"
 #include "shared/clock.h"
 
+#include <iterator>
+
 namespace tarsin {
 
 namespace {
@@ -54,6 +56,30 @@ std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegister()
 {
     return resultShape::read<ChequeRegisterEntry>(connection(), chequeRegisterSql(), {},
                                                   chequeRegisterShape);
+}
+
+std::vector<ChequeRegisterEntry> PaymentsDao::getChequeRegisterHead(int count)
+{
+    // The register's statement narrowed to one side of "open", stepped backwards through the
+    // cheques' index until enough rows came, with nothing sorted.
+    static const auto narrowed = [](const char *condition) -> QString {
+        QString sql = chequeRegisterSql();
+        sql.insert(sql.indexOf(QStringLiteral(" ORDER BY ")),
+                   QStringLiteral(" AND COALESCE(NULLIF(TRIM(p.cheque_status), ''), 'open') ") +
+                       QLatin1StringView(condition));
+        return sql + QStringLiteral(" LIMIT ?");
+    };
+    static const QString open = narrowed("= 'open'");
+    static const QString others = narrowed("<> 'open'");
+    auto head = resultShape::read<ChequeRegisterEntry>(connection(), open, {qint64(count)},
+                                                       chequeRegisterShape);
+    if (std::ssize(head) < count) {
+        auto rest = resultShape::read<ChequeRegisterEntry>(
+            connection(), others, {qint64(count - std::ssize(head))}, chequeRegisterShape);
+        head.insert(head.end(), std::make_move_iterator(rest.begin()),
+                    std::make_move_iterator(rest.end()));
+    }
+    return head;
 }
 
 std::optional<Payment> PaymentsDao::getPaymentById(std::int64_t id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
@@ -52,6 +53,44 @@ std::vector<int> passingRows(const std::vector<Row> &rows,
         if (test(rows[i]))
             shown.push_back(int(i));
     }
+    return shown;
+}
+
+// The same for a long list, or for the rows of `within` alone (indices in row order): slices
+// of it tested on the pool's threads at once. The calling thread tests slices too, so a pool
+// thread may call it; the test is called from several threads and must only read.
+template <class Row>
+std::vector<int> passingRowsAtOnce(const std::vector<Row> &rows,
+                                   const std::function<bool(const Row &)> &test,
+                                   const std::vector<int> *within = nullptr)
+{
+    constexpr std::size_t kSlice = 65'536;
+    const std::size_t count = within ? within->size() : rows.size();
+    const auto testSlice = [&](std::size_t from, std::size_t to, std::vector<int> &passed) {
+        for (std::size_t k = from; k < to; ++k) {
+            const int i = within ? (*within)[k] : int(k);
+            if (test(rows[std::size_t(i)]))
+                passed.push_back(i);
+        }
+    };
+    if (count <= kSlice) {
+        std::vector<int> shown;
+        shown.reserve(count);
+        testSlice(0, count, shown);
+        return shown;
+    }
+    std::vector<std::vector<int>> parts((count + kSlice - 1) / kSlice);
+    QtConcurrent::blockingMap(parts, [&](std::vector<int> &part) {
+        const std::size_t from = std::size_t(&part - parts.data()) * kSlice;
+        testSlice(from, std::min(count, from + kSlice), part);
+    });
+    std::size_t passed = 0;
+    for (const std::vector<int> &part : parts)
+        passed += part.size();
+    std::vector<int> shown;
+    shown.reserve(passed);
+    for (const std::vector<int> &part : parts)
+        shown.insert(shown.end(), part.begin(), part.end());
     return shown;
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "invoicing_fixture.h"
 
@@ -203,6 +205,35 @@ TEST(ListSelectionTest, NarrowingMatchesAFullPass)
     }
     EXPECT_EQ(narrowing.total(), 500u);
     EXPECT_FALSE(narrowing.shown().empty());
+}
+
+// A long list is tested in slices on several threads at once: the same rows pass, in row
+// order, over the whole list and over an earlier test's rows alone, whether the slices come
+// out even or not.
+TEST(ListSelectionTest, TestingInSlicesAtOnceMatchesOnePass)
+{
+    std::vector<BillListRow> rows;
+    for (int i = 0; i < 200'001; ++i)
+        rows.push_back(row(QStringLiteral("INV-%1").arg(i).toUtf8().constData(), BillStatus(i % 4),
+                           i % 7 == 0, i % 3 ? "Asha" : "Ravi"));
+    const std::function<bool(const BillListRow &)> test = [](const BillListRow &r) {
+        return billMatchesFilter(r, BillSide::Sales, BillStatusFilter::Unpaid,
+                                 QStringLiteral("ravi"));
+    };
+    const std::vector<int> whole = passingRows(rows, test);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(passingRowsAtOnce(rows, test), whole);
+    std::vector<int> within;
+    for (int i = 0; i < int(rows.size()); i += 2)
+        within.push_back(i);
+    std::vector<int> expected;
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected),
+                 [](int i) { return i % 2 == 0; });
+    EXPECT_EQ(passingRowsAtOnce(rows, test, &within), expected);
+    const std::vector<int> few(within.begin(), within.begin() + 10);
+    EXPECT_EQ(passingRowsAtOnce(rows, test, &few),
+              std::vector<int>(expected.begin(), std::find_if(expected.begin(), expected.end(),
+                                                              [](int i) { return i >= 20; })));
 }
 
 // A list read again lets go of its old rows wherever the last holder is, often the UI thread:

@@ -4,6 +4,7 @@
 #include "items/stock_ledger.h"
 #include "shared/ist_date.h"
 #include "shared/qt_printers.h"
+#include "support/query_plan.h"
 #include "support/stock_invariant.h"
 #include "support/test_database.h"
 
@@ -182,6 +183,20 @@ TEST_F(Batches, ExpiredAndExpiringFollowTheIstCalendar)
     EXPECT_EQ(expiryBadgeText(-1), QStringLiteral("Expired"));
     EXPECT_EQ(expiryBadgeText(0), QStringLiteral("0d"));
     EXPECT_EQ(expiryBadgeText(31), QStringLiteral("31d"));
+}
+
+// The home page reads both at every start: a range of the expiry index each, nothing sorted
+// and no batch read that is out of stock or undated.
+TEST_F(Batches, TheExpiryReadsTakeARangeOfTheExpiryIndex)
+{
+    const auto plans = t.run([](Connection &c) {
+        return std::pair{test::queryPlan(c, ItemBatchesDao::expiredBatchesSql()),
+                         test::queryPlan(c, ItemBatchesDao::expiringBatchesSql())};
+    });
+    const QStringList range{u"SEARCH item_batches USING INDEX perf_item_batches_expiry "
+                            u"(exp_date_utc_millis>? AND exp_date_utc_millis<?)"_s};
+    EXPECT_EQ(plans.first, range);
+    EXPECT_EQ(plans.second, range);
 }
 
 TEST_F(Batches, ItemsWithExpiryIssuesCoverBothLists)

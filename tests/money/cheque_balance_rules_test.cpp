@@ -178,6 +178,67 @@ TEST(ChequeRegister, ReadsTheLiveChequesAloneInItsOrder)
         << plan.join(u'\n').toStdString();
 }
 
+// The head that the register's screen shows before the whole register: its first rows in
+// the screen's order (open cheques first, each side newest first), however many are open,
+// each side read through the cheques' index with nothing sorted.
+TEST(ChequeRegister, ItsHeadIsTheFirstRowsOfTheWholeRegister)
+{
+    TestDatabase t;
+    const auto [whole, firstRows, planSteps] = t.run([](Connection &c) {
+        const std::int64_t party = books::addParty(c, QStringLiteral("Asha"));
+        const Invoice sale = books::sale(c, party, 100000, day(2024, 8, 1), QStringLiteral("S-1"));
+        PaymentsDao dao(c);
+        for (int k = 0; k < 9; ++k) {
+            const std::int64_t id = books::payInvoice(
+                c, sale,
+                {QStringLiteral("in"), 100, day(2024, 8, 2 + k), QStringLiteral("cheque")});
+            // Open, cleared, bounced, and an empty status, which reads as open.
+            if (k % 4 == 1)
+                c.execute(
+                    QStringLiteral("UPDATE payments SET cheque_status = 'cleared' WHERE id = ?"),
+                    {id});
+            if (k % 4 == 2)
+                c.execute(
+                    QStringLiteral("UPDATE payments SET cheque_status = 'bounced' WHERE id = ?"),
+                    {id});
+            if (k % 4 == 3)
+                c.execute(QStringLiteral("UPDATE payments SET cheque_status = ' ' WHERE id = ?"),
+                          {id});
+        }
+        const auto ids = [](const std::vector<ChequeRegisterEntry> &entries) {
+            std::vector<std::int64_t> out;
+            for (const ChequeRegisterEntry &entry : entries)
+                out.push_back(entry.paymentId);
+            return out;
+        };
+        auto all = dao.getChequeRegister();
+        chequeRegisterView::openFirst(all);
+        std::vector<std::vector<std::int64_t>> heads;
+        for (const int count : {1, 5, 7, 9, 20})
+            heads.push_back(ids(dao.getChequeRegisterHead(count)));
+        QStringList plans;
+        for (const char *condition : {"= 'open'", "<> 'open'"}) {
+            QString sql = PaymentsDao::chequeRegisterSql();
+            sql.insert(sql.indexOf(QStringLiteral(" ORDER BY ")),
+                       QStringLiteral(" AND COALESCE(NULLIF(TRIM(p.cheque_status), ''), 'open') ") +
+                           QLatin1StringView(condition));
+            plans << queryPlan(c, sql + QStringLiteral(" LIMIT ?"));
+        }
+        return std::tuple{ids(all), heads, plans};
+    });
+    ASSERT_EQ(whole.size(), 9u);
+    std::size_t k = 0;
+    for (const int count : {1, 5, 7, 9, 20}) {
+        SCOPED_TRACE(count);
+        const auto expected = std::vector<std::int64_t>(
+            whole.begin(), whole.begin() + std::min<std::ptrdiff_t>(count, std::ssize(whole)));
+        EXPECT_EQ(firstRows[k++], expected);
+    }
+    EXPECT_EQ(planSteps.filter(QStringLiteral("TEMP B-TREE")), QStringList());
+    EXPECT_EQ(planSteps.filter(QStringLiteral("perf_payments_cheques")).size(), 2)
+        << planSteps.join(u'\n').toStdString();
+}
+
 TEST_F(ChequeBalanceRules, TransitionsThatDoNotFitTheStateChangeNothing)
 {
     PaymentRepository repository(t.db());

@@ -402,3 +402,56 @@ TEST(PartiesScreenTest, CompactToolbarGathersFieldsAndImportUnderMore)
     EXPECT_FALSE(button("listMore")->isVisible());
     EXPECT_TRUE(button("partiesImport")->isVisible());
 }
+
+// A shop of more parties than the list tests on the UI thread: the search, the customer /
+// vendor choice and the group are tested on a pool thread with the choices as they were when
+// asked, and the rows come back whole and in name order.
+TEST(PartiesScreenTest, AShopOfTensOfThousandsFiltersAwayFromTheUiThread)
+{
+    UiFixture ui;
+    constexpr int kParties = 10'500;
+    ui.run([](Connection &c) {
+        PartyGroupsCompanion g;
+        g.name = QStringLiteral("Wholesale");
+        const QString uuid = books::uuidOf(c, "party_groups", insert(c, g));
+        c.transaction([&] {
+            for (int i = 1; i <= kParties; ++i)
+                c.execute(QStringLiteral("INSERT INTO parties (uuid, name, type, group_uuid, "
+                                         "created_at, updated_at) VALUES (?, ?, ?, ?, 1, 1)"),
+                          {QStringLiteral("party-%1").arg(i),
+                           QStringLiteral("Party %1").arg(i, 5, 10, QLatin1Char('0')),
+                           i % 3 == 0 ? QStringLiteral("vendor") : QStringLiteral("customer"),
+                           i % 1000 == 7 ? std::optional<QString>(uuid) : std::nullopt});
+        });
+    });
+    PartiesScreen *screen = showScreen(ui);
+    DataTableView *table = screen->list()->table();
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == kParties; }));
+    const auto expected = [](const std::function<bool(int)> &keeps) {
+        QStringList names;
+        for (int i = 1; i <= kParties; ++i) {
+            if (keeps(i))
+                names << QStringLiteral("Party %1").arg(i, 5, 10, QLatin1Char('0'));
+        }
+        return names;
+    };
+    const auto shows = [&](const QStringList &names) {
+        return spinUntil([&] { return namesShown(table) == names; });
+    };
+
+    QTest::keyClicks(screen->list()->searchField(), QStringLiteral("99"));
+    EXPECT_TRUE(shows(expected([](int i) { return QString::number(i).contains(u"99"); })));
+    click(screen, QStringLiteral("partiesScopeVendors"));
+    EXPECT_TRUE(
+        shows(expected([](int i) { return i % 3 == 0 && QString::number(i).contains(u"99"); })));
+    screen->list()->searchField()->clear();
+    EXPECT_TRUE(shows(expected([](int i) { return i % 3 == 0; })));
+    click(screen, QStringLiteral("partiesScopeBoth"));
+    auto *groups = screen->findChild<QComboBox *>(QStringLiteral("partyGroupFilterCombo"));
+    ASSERT_TRUE(spinUntil([&] { return groups->count() == 2; }));
+    groups->setCurrentIndex(1);
+    emit groups->activated(1);
+    EXPECT_TRUE(shows(expected([](int i) { return i % 1000 == 7; })));
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("listCount"))->text(),
+              QString::number(kParties));
+}

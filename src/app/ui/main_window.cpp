@@ -8,6 +8,7 @@
 #include "router/router_provider.h"
 #include "safety/ui/restore_pending_banner.h"
 #include "shared/providers/provider_container.h"
+#include "shared/ui/list_screen.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -67,10 +68,16 @@ void MainWindow::dropFrom(int index)
 {
     while (m_shown.size() > index) {
         const Shown gone = m_shown.takeLast();
-        if (gone.shell && m_shell)
+        if (gone.shell && m_shell) {
             m_shell->removePage(gone.page);
-        else
+            // A list follows its live rows while hidden, so it is as it would be made anew.
+            if (gone.page->findChild<ListScreen *>()) {
+                m_kept.insert(gone.location, gone.page);
+                continue;
+            }
+        } else {
             m_stack->removeWidget(gone.page);
+        }
         gone.page->deleteLater();
     }
 }
@@ -99,7 +106,10 @@ void MainWindow::sync()
             m_shellHost = banner;
             m_stack->addWidget(m_shellHost);
         }
-        shown.page = buildPage(match, m_container, shown.shell ? m_shell->pageHost() : m_stack);
+        if (shown.shell)
+            shown.page = m_kept.take(match.location);
+        if (!shown.page)
+            shown.page = buildPage(match, m_container, shown.shell ? m_shell->pageHost() : m_stack);
         if (!shown.shell)
             m_stack->addWidget(shown.page);
         m_shown.append(shown);
@@ -127,6 +137,7 @@ void MainWindow::sync()
         m_shellHost->deleteLater();
         m_shellHost = nullptr;
         m_shell = nullptr;
+        m_kept.clear(); // they go with the main layout
     }
 }
 

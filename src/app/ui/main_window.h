@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 class QShortcut;
 class QStackedWidget;
@@ -56,6 +58,9 @@ private:
     ShellLayout *m_shell;
     QWidget *m_shellHost;
     QList<Shown> m_shown;
+    // List pages left for another page of the main layout, kept by location and shown again
+    // when their route comes back: making and polishing a list page costs the window a frame.
+    QHash<QString, QPointer<QWidget>> m_kept;
     bool m_painted = false;
     // Ctrl+K over full-screen pages (previews, statements), which the main layout's own key
     // does not reach.

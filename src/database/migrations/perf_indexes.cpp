@@ -89,6 +89,13 @@ const PerfIndex indexes[] = {
     // file (the closing stock names it with INDEXED BY: the planner takes the unique index).
     {"perf_invoices_uuid_date",
      "CREATE INDEX IF NOT EXISTS perf_invoices_uuid_date ON invoices(uuid, invoice_date)"},
+    // The batches in stock by expiry date: the home page's expired and near-expiry reads take
+    // a range of it (a few rows) rather than reading and sorting every batch. Its condition is
+    // the reads' own; batches in stock with a date are few beside every batch ever bought.
+    {"perf_item_batches_expiry",
+     "CREATE INDEX IF NOT EXISTS perf_item_batches_expiry ON item_batches(exp_date_utc_millis, "
+     "created_at, id) WHERE deleted_at IS NULL AND qty_milli > 0 AND exp_date_utc_millis IS "
+     "NOT NULL"},
 };
 
 } // namespace

@@ -159,10 +159,12 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
         };
     setup.table.maxActions = 5;
     setup.table.initialSortColumn = 0;
-    setup.matches = [this](const Item &item, int filter, const QString &query) {
-        ItemListFilters filters = m_filters;
-        filters.filter = ItemFilter(filter);
-        return itemMatchesFilters(item, query, filters);
+    setup.matchesNow = [this]() -> ListScreenSetup<Item>::Matches {
+        return [filters = m_filters](const Item &item, int filter, const QString &query) {
+            ItemListFilters chosen = filters;
+            chosen.filter = ItemFilter(filter);
+            return itemMatchesFilters(item, query, chosen);
+        };
     };
     setup.ownFiltersNarrow = [this] {
         return m_filters.categoryUuid && m_filters.liveCategories.contains(*m_filters.categoryUuid);
@@ -174,6 +176,8 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
                    QStringLiteral("New item"),
                    [this] { newItem(); }};
     setup.onNew = [this] { newItem(); };
+    // A catalogue of tens of thousands of items tests and sorts them away from the UI thread.
+    setup.testAwayAbove = 10'000;
     m_list->configure(container, liveItemRowsProvider, std::move(setup));
 
     m_category->setObjectName(QStringLiteral("itemCategoryFilter"));

@@ -156,6 +156,8 @@ ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget
     // A register of tens of thousands of cheques tests, sorts and sums them away from the UI
     // thread: its test and totals read nothing but the rows, the chip and the query.
     setup.testAwayAbove = 20'000;
+    // The register's head, read ahead of the whole of it, shows at once.
+    setup.firstRows = [&container] { return readChequeRegisterHead(container, 100); };
     m_list->configure(container, chequeRegisterProvider, std::move(setup));
 }
 

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <mutex>
 
 namespace tarsin {
 
@@ -51,10 +52,29 @@ QString quoted(const QString &name)
 
 } // namespace
 
+void PartiesScreen::Balances::set(const PartyOutstandingMap *map)
+{
+    const std::lock_guard guard(m_lock);
+    m_known = map != nullptr;
+    m_map = map ? *map : PartyOutstandingMap();
+}
+
+std::optional<std::int64_t> PartiesScreen::Balances::of(std::int64_t partyId) const
+{
+    const std::lock_guard guard(m_lock);
+    if (!m_known)
+        return std::nullopt;
+    const auto found = m_map.constFind(partyId);
+    if (found == m_map.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_list(new ListScreen(this))
+    , m_balances(std::make_shared<Balances>())
 {
     setObjectName(QStringLiteral("partiesScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -64,6 +84,7 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     m_outstanding =
         new ProviderWatch<PartyOutstandingMap>(container, livePartyOutstandingProvider, this);
     m_groups = new ProviderWatch<std::vector<PartyGroup>>(container, livePartyGroupsProvider, this);
+    m_balances->set(m_outstanding->value());
 
     const ColorScheme &scheme = appThemeOf(palette()).scheme;
     const QColor success = appStatusColorsOf(palette()).success;
@@ -105,16 +126,10 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     phone.figures = true;
     phone.cell = [](const PartyListRow &r) { return orDash(r.phone); };
     columns.append(phone);
-    // The map arrives apart from the rows; until it does every cell reads "…".
-    const auto balanceOf =
-        [watch = m_outstanding](const PartyListRow &r) -> std::optional<std::int64_t> {
-        const PartyOutstandingMap *map = watch->value();
-        if (!map)
-            return std::nullopt;
-        const auto found = map->constFind(r.id);
-        if (found == map->constEnd())
-            return std::nullopt;
-        return *found;
+    // The map arrives apart from the rows; until it does every cell reads "…". The sort key
+    // reads it on a pool thread too, so the screen keeps its own copy behind a lock.
+    const auto balanceOf = [balances = m_balances](const PartyListRow &r) {
+        return balances->of(r.id);
     };
     Column outstanding;
     outstanding.label = QStringLiteral("Outstanding");
@@ -185,10 +200,12 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     };
     setup.table.maxActions = 5;
     setup.table.initialSortColumn = 0;
-    setup.matches = [this](const PartyListRow &row, int, const QString &query) {
+    setup.matchesNow = [this]() -> ListScreenSetup<PartyListRow>::Matches {
         const std::optional<QString> group =
             m_group && groupExists(*m_group) ? m_group : std::nullopt;
-        return partyMatchesFilter(row, m_scopeValue, group, query);
+        return [scope = m_scopeValue, group](const PartyListRow &row, int, const QString &query) {
+            return partyMatchesFilter(row, scope, group, query);
+        };
     };
     setup.ownFiltersNarrow = [this] {
         return m_scopeValue != PartyScope::Both || (m_group && groupExists(*m_group));
@@ -201,12 +218,17 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
                    QStringLiteral("New party"),
                    [this] { newParty(); }};
     setup.onNew = [this] { newParty(); };
+    // A shop of tens of thousands of parties tests and sorts them away from the UI thread.
+    setup.testAwayAbove = 10'000;
     m_list->configure(container, livePartyRowsProvider, std::move(setup));
     m_list->addFilterWidget(buildFilters());
     m_list->moveToCompactMenu(QStringLiteral("partiesFields"), QStringLiteral("Custom fields"));
     m_list->moveToCompactMenu(QStringLiteral("partiesImport"), QStringLiteral("Import"));
 
-    connect(m_outstanding, &ProviderWatchBase::changed, m_list, &ListScreen::refilter);
+    connect(m_outstanding, &ProviderWatchBase::changed, m_list, [this] {
+        m_balances->set(m_outstanding->value());
+        m_list->refilter();
+    });
     connect(m_groups, &ProviderWatchBase::changed, m_list, &ListScreen::refilter);
 }
 

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarsin {
@@ -31,6 +33,19 @@ public:
     ListScreen *list() const { return m_list; }
 
 private:
+    // The outstanding balances as the screen last heard them, read from any thread.
+    class Balances
+    {
+    public:
+        void set(const PartyOutstandingMap *map);
+        std::optional<std::int64_t> of(std::int64_t partyId) const;
+
+    private:
+        mutable std::mutex m_lock;
+        PartyOutstandingMap m_map;
+        bool m_known = false;
+    };
+
     QWidget *buildFilters();
     bool groupExists(const QString &uuid) const;
     void push(const QString &location);
@@ -45,6 +60,7 @@ private:
     SegmentedControl *m_scope = nullptr;
     PartyScope m_scopeValue = PartyScope::Both;
     std::optional<QString> m_group;
+    std::shared_ptr<Balances> m_balances;
     ProviderWatch<PartyOutstandingMap> *m_outstanding = nullptr;
     ProviderWatch<std::vector<PartyGroup>> *m_groups = nullptr;
 };

@@ -84,7 +84,12 @@ template <class Row> struct ListScreenSetup
     QString errorPrefix = QStringLiteral("Error: ");
     DataTableConfig<Row> table;
     // The query is trimmed and lower-cased; filter is the chip's index.
-    std::function<bool(const Row &, int filter, const QString &query)> matches;
+    using Matches = std::function<bool(const Row &, int filter, const QString &query)>;
+    Matches matches;
+    // For a screen whose test also reads its own filters: the test with those filters as they
+    // are now, copied into it, so that it may run on a pool thread (testAwayAbove). Asked on
+    // the UI thread at each refresh; takes the place of `matches`.
+    std::function<Matches()> matchesNow;
     std::function<ListTotals(const ListSelection<Row> &)> totals; // no bar when empty
     ListEmptyContent empty;
     // Ctrl+N anywhere on the screen.
@@ -96,8 +101,9 @@ template <class Row> struct ListScreenSetup
     std::function<QFuture<ListRows<Row>>()> firstRows;
     // A list of more rows than this tests them on a pool thread, so that a letter typed into
     // the search never holds up the window: the first matches among the leading rows show at
-    // once, every match and the totals when the whole test is done. Only for a test and totals
-    // that read nothing but the rows, the chip and the query, as both run on that thread.
+    // once, every match and the totals when the whole test is done. Only for a test, totals
+    // and sort keys that read nothing but the rows, the chip, the query and what `matchesNow`
+    // copied (or what is safe to read from any thread), as they run on that thread.
     // 0: always on the UI thread.
     std::size_t testAwayAbove = 0;
 };
@@ -166,8 +172,11 @@ public:
             typename ListSelection<Row>::Test test;
             const bool ownNarrow =
                 binding->setup.ownFiltersNarrow && binding->setup.ownFiltersNarrow();
-            if (binding->setup.matches && (m_filter != 0 || !m_query.isEmpty() || ownNarrow)) {
-                test = [matches = binding->setup.matches, filter = m_filter,
+            const bool hasTest = binding->setup.matches || binding->setup.matchesNow;
+            if (hasTest && (m_filter != 0 || !m_query.isEmpty() || ownNarrow)) {
+                test = [matches = binding->setup.matchesNow ? binding->setup.matchesNow()
+                                                            : binding->setup.matches,
+                        filter = m_filter,
                         query = m_query](const Row &row) { return matches(row, filter, query); };
             }
             const ListRows<Row> current = binding->latest;
@@ -208,14 +217,8 @@ public:
                     if (!test) {
                         shown.resize(rows->size());
                         std::iota(shown.begin(), shown.end(), 0);
-                    } else if (within) {
-                        shown.reserve(within->size());
-                        for (const int i : *within) {
-                            if (test((*rows)[std::size_t(i)]))
-                                shown.push_back(i);
-                        }
                     } else {
-                        shown = passingRows(*rows, test);
+                        shown = passingRowsAtOnce(*rows, test, within.get());
                     }
                     auto order = DataTableView::makeOrder(ordering, *rows, shown);
                     std::vector<int> tableRows = shown;
