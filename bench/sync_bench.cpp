@@ -11,7 +11,6 @@
 #include "database/app_database.h"
 #include "shared/uuid.h"
 #include "support/sync_service_stand_in.h"
-#include "support/sync_test_tokens.h"
 #include "sync/sync_database.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_local_writer.h"
@@ -46,7 +45,11 @@ namespace {
 
 constexpr int kUploads = 10'000;
 // With the shop's claim, as the backend's tokens carry it: the stand-in refuses writes without.
-const QString kToken = test::shopToken(QStringLiteral("bench"));
+const QString kToken = QStringLiteral("eyJhbGciOiJub25lIn0.") +
+                       QString::fromLatin1(QByteArrayLiteral(R"({"sub":"owner","org_id":"org-1"})")
+                                               .toBase64(QByteArray::Base64UrlEncoding |
+                                                         QByteArray::OmitTrailingEquals)) +
+                       QStringLiteral(".c2ln");
 const QString kOrg = QStringLiteral("org-1");
 
 class BenchTokens final : public SyncTokenSource

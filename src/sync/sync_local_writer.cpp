@@ -10,7 +10,6 @@
 #include "shared/financial_year.h"
 #include "shared/money_format.h"
 #include "shared/single_line_text.h"
-#include "sync/sync_upload_connector.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -32,6 +31,20 @@ constexpr MirrorReference kReferences[] = {
     {"invoice_charges", "invoice_uuid", "invoice_id", "invoices", true},
     {"expenses", "category_uuid", "category_id", "expense_categories", true},
 };
+
+// isCanonicalUuid without a regular expression: a first pull checks every row of the shop.
+bool looksLikeUuid(const QString &text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
 
 // Columns that travel only since versions of the program after the first: a row the server
 // held from before them comes without them.
@@ -873,7 +886,7 @@ bool SyncLocalWriter::applyLww(const QString &table, const SqlRow &local, const 
 void SyncLocalWriter::checkReceivedRow(const SyncValues &merged)
 {
     const QString uuid = textOf(findValue(merged, "uuid"));
-    if (!isCanonicalUuid(uuid))
+    if (!looksLikeUuid(uuid))
         throw std::runtime_error("the row's id is not a uuid");
     for (const auto &[key, value] : merged) {
         const auto *text = std::get_if<QString>(&value);
