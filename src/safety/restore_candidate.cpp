@@ -202,10 +202,12 @@ void rebuildTable(Connection &book, Connection &program, const SchemaShape &shap
                      QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + quoted(old));
         book.execute(QStringLiteral("DROP TABLE ") + quoted(old));
         // Numbers handed out before stay handed out.
-        if (sequence)
+        if (sequence &&
             book.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE "
                                         "name = ?"),
-                         {sequence->intValue("seq"), table});
+                         {sequence->intValue("seq"), table}) == 0)
+            book.execute(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)"),
+                         {table, sequence->intValue("seq")});
         const auto indexes = shape.indexesOf.find(table);
         if (indexes != shape.indexesOf.end()) {
             for (const QString &index : indexes->second)

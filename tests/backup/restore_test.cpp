@@ -570,7 +570,9 @@ TEST(RestoreTest, ABookAnotherProgramChangedIsRebuiltOrRefused)
         {"a CHECK of its own refusing every new bill",
          QStringLiteral("PRAGMA writable_schema=ON;"
                         "UPDATE sqlite_schema SET sql = substr(sql, 1, length(sql) - 1) || "
-                        "', CHECK (id <= 2))' WHERE name = 'invoices';"),
+                        "', CHECK (id <= 2))' WHERE name = 'invoices';"
+                        // Numbers of deleted bills stay used after the rebuild.
+                        "UPDATE sqlite_sequence SET seq = 50 WHERE name = 'invoices';"),
          std::nullopt},
         {"the live-number index on another column",
          QStringLiteral("DROP INDEX idx_invoices_number_live;"
@@ -614,6 +616,11 @@ TEST(RestoreTest, ABookAnotherProgramChangedIsRebuiltOrRefused)
                 "SELECT COUNT(DISTINCT invoice_number) || '/' || COUNT(*) FROM invoices"));
         }),
                   SqlValue(QStringLiteral("3/3")));
+        EXPECT_GT(billed.shop.database.run([](Connection &connection) {
+            return std::get<std::int64_t>(
+                connection.queryValue(QStringLiteral("SELECT max(id) FROM invoices")));
+        }),
+                  c.script.contains(QStringLiteral("seq = 50")) ? 50 : 2);
     }
 }
 
