@@ -183,8 +183,9 @@ int storedTextLimit(QLatin1StringView column)
         {"address", textLimits::note},
         {"billing_address", textLimits::note},
         {"shipping_address", textLimits::note},
-        {"print_terms_and_conditions", textLimits::note},
-        {"print_footer_note", textLimits::note},
+        // Printed under every bill: a shop's terms can fill a page.
+        {"print_terms_and_conditions", 10'000},
+        {"print_footer_note", 10'000},
         {"logo_path", textLimits::path},
         {"image_path", textLimits::path},
         {"snapshot_json", 0},
