@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarsin {
@@ -58,25 +59,47 @@ QCoro::Task<std::optional<RemoteVersionInfo>> HttpUpdateSource::fetchVersionInfo
     QNetworkRequest request(feed);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Asked for plainly: a compressed answer would be inflated by the client beyond any count
+    // of the bytes that arrived.
+    request.setRawHeader("Accept-Encoding", "identity");
     QPointer<QNetworkReply> reply = manager->get(request);
+    // The client buffers no more than this; the rest waits in the socket until read.
+    reply->setReadBufferSize(16 * 1024);
     auto timedOut = std::make_shared<bool>(false);
     QTimer::singleShot(timeoutMillis, reply, [reply, timedOut] {
         *timedOut = true;
         reply->abort();
     });
-    // Counted as it arrives, so an endless or huge answer never fills the memory.
+    // Taken as it arrives, so a huge or endless answer never holds more than the cap.
+    auto body = std::make_shared<QByteArray>();
     auto tooLong = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLong](qint64 received, qint64 total) {
-                         if (*tooLong || (received <= kMaxAnswerBytes && total <= kMaxAnswerBytes))
-                             return;
-                         *tooLong = true;
-                         reply->abort();
-                     });
+    const auto take = [reply, body, tooLong] {
+        if (*tooLong)
+            return;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        while (reply->bytesAvailable() > 0) {
+            const qint64 room = kMaxAnswerBytes - body->size();
+            const QByteArray chunk =
+                reply->read(std::min<qint64>(reply->bytesAvailable(), room + 1));
+            if (chunk.isEmpty())
+                break;
+            body->append(chunk);
+            if (body->size() > kMaxAnswerBytes)
+                break;
+        }
+        if (body->size() > kMaxAnswerBytes || declared > kMaxAnswerBytes) {
+            *tooLong = true;
+            body->clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     co_await reply.data();
     if (!reply)
         co_return std::nullopt;
     const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
+    take();
     if (*tooLong) {
         reportSkipped(QStringLiteral("the answer from %1 is longer than %2 bytes")
                           .arg(feed.toString())
@@ -97,8 +120,7 @@ QCoro::Task<std::optional<RemoteVersionInfo>> HttpUpdateSource::fetchVersionInfo
         reportSkipped(reply->errorString());
         co_return std::nullopt;
     }
-    const QByteArray body = reply->readAll();
-    const std::string text = bodyText(*reply, body).toStdString();
+    const std::string text = bodyText(*reply, *body).toStdString();
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         reportSkipped(QStringLiteral("FormatException: the feed is not valid JSON"));

@@ -2,10 +2,13 @@
 
 #include "database/database_error.h"
 #include "database/database_file_steps.h"
+#include "database/machine_fault_of.h"
 #include "shared/app_support_directory.h"
+#include "shared/machine_fault.h"
 #include "shared/user_facing_error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <sqlite3.h>
@@ -73,7 +76,14 @@ void AppDatabase::runJob(const Job &job, const Done &done)
     // Nothing may escape the worker's event loop: every failure goes to the caller's future.
     std::exception_ptr error;
     try {
-        job(openOnWorker());
+        Connection &connection = openOnWorker();
+        // A book deleted or moved away under the open connection would take every later
+        // commit into a file no start finds again, without a word.
+        if (!m_bookPath.isEmpty() && !QFileInfo::exists(m_bookPath))
+            throw MachineFaultError(QFileInfo(m_dataFolder).isDir() ? MachineFault::MissingBook
+                                                                    : MachineFault::MissingFolder,
+                                    m_dataFolder, FaultMoment::Saving);
+        job(connection);
     } catch (const DatabaseError &refused) {
         error = std::current_exception();
         // A staged restore set query_only: the user is told why the write was refused.
@@ -81,6 +91,9 @@ void AppDatabase::runJob(const Job &job, const Done &done)
             writesRefused(*m_connection))
             error = std::make_exception_ptr(
                 InvalidStateError(QString::fromUtf8(restorePendingRefusal)));
+        else if (const auto fault = machineFaultOf(refused, m_dataFolder))
+            error = std::make_exception_ptr(
+                MachineFaultError(*fault, m_dataFolder, FaultMoment::Saving));
     } catch (...) {
         error = std::current_exception();
     }
@@ -98,14 +111,24 @@ Connection &AppDatabase::openOnWorker()
     m_openAttempted = true;
     try {
         const QString folder = m_folder ? m_folder() : ensureAppSupportDirectory();
+        m_dataFolder = folder;
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(QLatin1StringView(fileName));
-        auto connection = openDatabaseFolder(folder);
+        std::unique_ptr<Connection> connection;
+        try {
+            connection = openDatabaseFolder(folder);
+        } catch (const DatabaseError &failed) {
+            // "unable to open database file" says nothing a shop can act on.
+            if (const auto fault = machineFaultOf(failed, folder))
+                throw MachineFaultError(*fault, folder, FaultMoment::Opening);
+            throw;
+        }
         connection->setCommitListener([this](const QSet<QString> &tables) {
             QMetaObject::invokeMethod(
                 this, [this, tables] { notifyChanged(tables); }, Qt::QueuedConnection);
         });
         m_connection = std::move(connection);
+        m_bookPath = path;
         m_readers->setPath(path);
     } catch (...) {
         m_openError = std::current_exception();

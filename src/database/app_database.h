@@ -126,6 +126,8 @@ private:
     QObject *m_workerContext = nullptr;       // lives in m_thread
     std::unique_ptr<Connection> m_connection; // worker-only
     std::exception_ptr m_openError;           // worker-only
+    QString m_dataFolder;                     // worker-only: where the book is
+    QString m_bookPath;                       // worker-only: the open book's file
     bool m_openAttempted = false;             // worker-only
     bool m_closed = false;
     QList<LiveQueryBase *> m_liveQueries;

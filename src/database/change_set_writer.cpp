@@ -4,6 +4,7 @@
 #include "records/record_ops.h"
 #include "records/table_info.h"
 #include "shared/clock.h"
+#include "shared/single_line_text.h"
 #include "shared/user_facing_error.h"
 #include "shared/uuid.h"
 
@@ -31,6 +32,16 @@ std::vector<IntegrityFailure> checkIntegrity(const ColumnMap &columns, bool isIn
 
 void assertIntegrity(const ColumnMap &columns, bool isInsert)
 {
+    // First, and on its own: the general message below would quote the whole text.
+    for (const ColumnMap::Entry &entry : columns.entries()) {
+        const auto *text = std::get_if<QString>(&entry.value);
+        if (!text)
+            continue;
+        const QLatin1StringView column(entry.column->sqlName);
+        const int limit = storedTextLimit(column);
+        if (limit > 0 && text->size() > limit)
+            throw InvalidDataException(tooLongMessage(storedColumnLabel(column), limit));
+    }
     const auto failures = checkIntegrity(columns, isInsert);
     if (failures.empty())
         return;

@@ -95,9 +95,10 @@ Connection::Connection(const QString &path, Mode mode)
     if (rc != SQLITE_OK) {
         const QString message =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int systemErrno = m_db ? sqlite3_system_errno(m_db) : 0;
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw DatabaseError(rc, message);
+        throw DatabaseError(rc, message, QString(), systemErrno);
     }
     sqlite3_extended_result_codes(m_db, 1);
     // A restored or adopted file is not trusted to run native code.
@@ -152,7 +153,7 @@ void Connection::clearPendingWrites()
 void Connection::fail(const QString &sql) const
 {
     throw DatabaseError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)),
-                        sql);
+                        sql, sqlite3_system_errno(m_db));
 }
 
 Connection::Statement &Connection::prepare(const QString &sql)
@@ -238,7 +239,8 @@ void Connection::executeScript(const QString &sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : "");
         sqlite3_free(error);
-        throw DatabaseError(sqlite3_extended_errcode(m_db), message, sql);
+        throw DatabaseError(sqlite3_extended_errcode(m_db), message, sql,
+                            sqlite3_system_errno(m_db));
     }
 }
 

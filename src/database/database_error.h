@@ -11,11 +11,13 @@ namespace tarsin {
 class DatabaseError final : public std::runtime_error
 {
 public:
-    DatabaseError(int extendedCode, const QString &message, const QString &sql = {})
+    DatabaseError(int extendedCode, const QString &message, const QString &sql = {},
+                  int systemErrno = 0)
         : std::runtime_error(message.toStdString())
         , m_extendedCode(extendedCode)
         , m_message(message)
         , m_sql(sql)
+        , m_systemErrno(systemErrno)
     {
     }
 
@@ -23,6 +25,9 @@ public:
     int extendedCode() const { return m_extendedCode; }
     const QString &message() const { return m_message; }
     const QString &sql() const { return m_sql; }
+    // The operating system's error number behind a failed file operation (ENOSPC, EROFS ...),
+    // 0 when SQLite reported none.
+    int systemErrno() const { return m_systemErrno; }
 
     bool isUniqueViolation() const;
     bool isForeignKeyViolation() const;
@@ -31,6 +36,7 @@ private:
     int m_extendedCode;
     QString m_message;
     QString m_sql;
+    int m_systemErrno;
 };
 
 } // namespace tarsin

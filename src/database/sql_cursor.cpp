@@ -19,7 +19,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 [[noreturn]] void fail(sqlite3 *db, const QString &sql)
 {
-    throw DatabaseError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    throw DatabaseError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql,
+                        sqlite3_system_errno(db));
 }
 
 void bindAll(sqlite3 *db, sqlite3_stmt *statement, const SqlArgs &args, const QString &sql)

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "import/import_file.h"
+
 namespace tarsin {
 
 namespace {
@@ -141,6 +143,15 @@ QString tooLongText()
 {
     return QStringLiteral("must be at most ") + QString::number(textLimits::name) +
            QStringLiteral(" characters.");
+}
+
+// A text longer than its column keeps, refused here so that the row is refused alone.
+void checkLength(QStringList &messages, const QString &text, const QString &label,
+                 const char *column)
+{
+    const int limit = storedTextLimit(QLatin1StringView(column));
+    if (text.size() > limit)
+        messages.append(tooLongMessage(label, limit));
 }
 
 // What the stores refuse of a name, found here so that the row is refused alone.
@@ -469,6 +480,7 @@ ImportRowResult<ItemImportRow> validateItemImportRow(int rowNumber, const QStrin
     checkFigure(messages, cell("low"), QStringLiteral("Low Stock"), "quantity", quantityOf,
                 row.lowStockThresholdMilli);
     const QString unit = cell("unit");
+    checkLength(messages, unit, QStringLiteral("Unit"), "unit");
     row.unit = unit.isEmpty() ? QStringLiteral("pcs") : unit;
     const QString category = cell("category");
     if (category.size() > textLimits::name)
@@ -537,6 +549,10 @@ ImportRowResult<PartyImportRow> validatePartyImportRow(int rowNumber, const QStr
     row.phone = optional(cell("phone"));
     row.email = optional(cell("email"));
     row.address = optional(cell("address"));
+    checkLength(messages, row.phone.value_or(QString()), QStringLiteral("Phone"), "phone");
+    checkLength(messages, row.email.value_or(QString()), QStringLiteral("Email"), "email");
+    checkLength(messages, row.address.value_or(QString()), QStringLiteral("Address"),
+                "billing_address");
     const QString name = row.name;
     result.value = std::move(row);
     finish(result, name);
@@ -607,17 +623,32 @@ QString partiesCsvTemplate()
           QStringLiteral("receivable")}});
 }
 
-DecodedImport decodeImportBytes(const QByteArray &bytes)
+DecodedImport decodeImportBytes(const QByteArray &bytes, ImportEncoding encoding)
 {
-    // Stateless: a sequence cut off at the end of the file is an error, not pending input.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                    QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return {std::move(text), std::nullopt};
-    return {QString::fromLatin1(bytes),
-            QStringLiteral("This file wasn't saved as UTF-8 \u2014 Indian-language text may look "
-                           "wrong; re-save as 'CSV UTF-8' in Excel if so.")};
+    if (encoding == ImportEncoding::Windows1252) {
+        QStringDecoder western("windows-1252", QStringConverter::Flag::Stateless);
+        DecodedImport decoded;
+        // Latin-1 is the same code page but for its printable 0x80-0x9F (quotes, dashes, the euro).
+        decoded.text = western.isValid() ? western.decode(bytes) : QString::fromLatin1(bytes);
+        decoded.note = QStringLiteral("Read as Windows-1252 (Western). Check the names in the "
+                                      "preview before you import.");
+        return decoded;
+    }
+    const std::optional<Utf8Fault> fault = firstUtf8Fault(bytes);
+    if (!fault) {
+        // The byte-order mark stays as U+FEFF, which the reader drops.
+        return {QString::fromUtf8(bytes), std::nullopt, std::nullopt};
+    }
+    DecodedImport refused;
+    refused.error =
+        QStringLiteral("This file isn't saved as UTF-8: line %1, column %2 holds the byte 0x%3, "
+                       "which isn't UTF-8 text. Save it from your spreadsheet as \"CSV UTF-8\" "
+                       "and choose it again, or read it as Windows-1252 if it came from older "
+                       "software.")
+            .arg(fault->line)
+            .arg(fault->column)
+            .arg(QString::number(fault->byte, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    return refused;
 }
 
 } // namespace tarsin

@@ -74,12 +74,21 @@ QString importKey(const QString &text);
 QString itemsCsvTemplate();
 QString partiesCsvTemplate();
 
-// The file's bytes as text: strict UTF-8, else Latin-1 with the warning the screen shows.
+// How the file's bytes are read: UTF-8 (what "CSV UTF-8" saves), or the Western code page
+// that older spreadsheets save in, when the user says so.
+enum class ImportEncoding { Utf8, Windows1252 };
+
+// The file's bytes as text; `error` (the text then empty) when they are not UTF-8, naming the
+// line and column where they stop being so. Nothing is guessed: bytes of another code page read
+// as UTF-8 would be stored as the wrong letters.
 struct DecodedImport
 {
     QString text;
-    std::optional<QString> warning;
+    std::optional<QString> error;
+    // What the screen says of a file read in the code page the user chose.
+    std::optional<QString> note;
 };
-DecodedImport decodeImportBytes(const QByteArray &bytes);
+DecodedImport decodeImportBytes(const QByteArray &bytes,
+                                ImportEncoding encoding = ImportEncoding::Utf8);
 
 } // namespace tarsin

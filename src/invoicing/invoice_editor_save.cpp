@@ -12,6 +12,7 @@
 #include "parties/party_repository.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/app_log.h"
+#include "shared/machine_fault.h"
 #include "shared/money_format.h"
 #include "shared/user_facing_error.h"
 #include "shared/validators.h"
@@ -185,6 +186,8 @@ InvoiceSaveCause invoiceSaveCauseOf(const std::exception_ptr &error)
         return InvoiceSaveCause::OwnMessage;
     } catch (const PurchaseSerialsInUseException &) {
         return InvoiceSaveCause::OwnMessage;
+    } catch (const MachineFaultError &) {
+        return InvoiceSaveCause::OwnMessage; // a full disk is not a bad bill
     } catch (const InvalidStateError &) {
         // Says why itself: a restore waiting for the restart, a closed database.
         return InvoiceSaveCause::OwnMessage;
@@ -381,11 +384,16 @@ QCoro::Task<std::optional<EditorSaved>> savePreSaleFromEditor(QPointer<InvoiceEd
             services.documentsSaved(documentId);
         co_return EditorSaved{saved->id, saved->docNumber};
     }
-    if (invoiceSaveCauseOf(error) == InvoiceSaveCause::ClosedYear) {
+    const InvoiceSaveCause cause = invoiceSaveCauseOf(error);
+    if (cause == InvoiceSaveCause::ClosedYear) {
         if (state) {
             state->clearEditorSaving();
             feedback.showFyClosed(failureMessage(error));
         }
+        co_return std::nullopt;
+    }
+    if (cause == InvoiceSaveCause::OwnMessage) {
+        showEditorError(state, feedback, failureMessage(error));
         co_return std::nullopt;
     }
     appLog(QString::fromUtf16(traits.saveFailedLog), failureMessage(error));

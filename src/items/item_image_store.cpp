@@ -1,12 +1,16 @@
 #include "items/item_image_store.h"
 
+#include "database/connection.h"
 #include "items/item_errors.h"
+#include "items/items_dao.h"
 #include "platform/file_ops.h"
 #include "shared/invalid_argument_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 
 namespace tarsin {
 
@@ -60,6 +64,20 @@ bool ItemImageStore::staysInside(const QString &path) const
     return true;
 }
 
+namespace {
+
+// An unfinished copy, which may be cut short, and a photo an earlier version set aside.
+const QLatin1StringView kIncoming(".incoming-");
+const QLatin1StringView kPrevious(".previous-");
+
+QString relativePathFor(const QString &itemUuid, const QString &extension)
+{
+    return QLatin1StringView(ItemImageStore::kFolderName) + QLatin1Char('/') + itemUuid +
+           QLatin1Char('.') + extension;
+}
+
+} // namespace
+
 QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPath) const
 {
     if (!isCanonicalUuid(itemUuid)) {
@@ -78,26 +96,20 @@ QString ItemImageStore::attach(const QString &itemUuid, const QString &pickedPat
         throw ItemImageException::tooManyPixels();
     if (!QDir().mkpath(imagesFolder()))
         throw ItemImageException(QStringLiteral("Could not create the item_images folder."));
-    const QString relative = QLatin1StringView(kFolderName) + QLatin1Char('/') + itemUuid +
-                             QLatin1Char('.') + *extension;
+    const QString relative = relativePathFor(itemUuid, *extension);
     const QString target = m_root + QLatin1Char('/') + relative;
-    // The copy lands under a name the old photos do not match before they go, so picking the
-    // item's own stored photo again cannot delete it, and a failed copy leaves the old one.
+    // The copy lands under a name no photo has, so picking the item's own stored photo again
+    // reads it whole, and a failed or killed copy leaves the photo the row names.
     const QString incoming =
-        imagesFolder() + QStringLiteral("/.incoming-") + itemUuid + QLatin1Char('.') + *extension;
+        imagesFolder() + QLatin1Char('/') + kIncoming + itemUuid + QLatin1Char('.') + *extension;
     fileOps::remove(incoming);
     if (!staysInside(target) || !fileOps::copy(picked.absoluteFilePath(), incoming))
         throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
-    // The old photos step aside rather than go, so a failed move of the new one puts them back.
-    const std::vector<std::pair<QString, QString>> aside = moveImagesAside(itemUuid);
-    if (!fileOps::rename(incoming, target)) {
+    // One step: the name holds the old photo or the new one, never neither.
+    if (!fileOps::replace(incoming, target)) {
         fileOps::remove(incoming);
-        for (const auto &[original, moved] : aside)
-            fileOps::rename(moved, original);
         throw ItemImageException(QStringLiteral("Could not copy the image into item_images."));
     }
-    for (const auto &[original, moved] : aside)
-        fileOps::remove(moved);
     return relative;
 }
 
@@ -107,38 +119,126 @@ bool ItemImageStore::hasTooManyPixels(const QString &path)
     return size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels;
 }
 
-std::vector<std::pair<QString, QString>>
-ItemImageStore::moveImagesAside(const QString &itemUuid) const
+QStringList ItemImageStore::filesOf(const QString &itemUuid) const
 {
-    std::vector<std::pair<QString, QString>> moved;
+    QStringList files;
     const QString prefix = itemUuid + QLatin1Char('.');
     const auto entries =
         QDir(imagesFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (!entry.fileName().startsWith(prefix))
-            continue;
-        const QString aside = imagesFolder() + QStringLiteral("/.previous-") + entry.fileName();
-        fileOps::remove(aside);
-        if (fileOps::rename(entry.filePath(), aside))
-            moved.emplace_back(entry.filePath(), aside);
-        else
-            fileOps::remove(entry.filePath());
+        QString name = entry.fileName();
+        if (name.startsWith(kIncoming) || name.startsWith(kPrevious))
+            name = name.mid(kIncoming.size());
+        if (name.startsWith(prefix))
+            files.append(entry.fileName());
     }
-    return moved;
+    return files;
+}
+
+void ItemImageStore::removeOtherImages(const QString &itemUuid, const QString &keptPath) const
+{
+    if (!isCanonicalUuid(itemUuid))
+        return;
+    const QString kept = QFileInfo(keptPath).fileName();
+    for (const QString &name : filesOf(itemUuid)) {
+        if (name != kept)
+            fileOps::remove(imagesFolder() + QLatin1Char('/') + name);
+    }
 }
 
 void ItemImageStore::removeImages(const QString &itemUuid) const
 {
     if (!isCanonicalUuid(itemUuid))
         return;
+    for (const QString &name : filesOf(itemUuid))
+        fileOps::remove(imagesFolder() + QLatin1Char('/') + name);
+}
+
+void ItemImageStore::repair(Connection &connection) const
+{
     const QDir folder(imagesFolder());
     if (!folder.exists())
         return;
-    const QString prefix = itemUuid + QLatin1Char('.');
-    const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().startsWith(prefix))
-            fileOps::remove(entry.filePath());
+    QSet<QString> uuids;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString stem = name.startsWith(kIncoming) || name.startsWith(kPrevious)
+                                 ? name.mid(kIncoming.size())
+                                 : name;
+        if (stem.size() > 37 && stem[36] == QLatin1Char('.') && isCanonicalUuid(stem.left(36)))
+            uuids.insert(stem.left(36));
+    }
+    ItemsDao items(connection);
+    for (const QString &uuid : std::as_const(uuids)) {
+        const auto rows = connection.query(
+            QStringLiteral("SELECT id, image_path FROM items WHERE uuid = ?"), {uuid});
+        const QStringList files = filesOf(uuid);
+        const auto removeAllBut = [&](const QString &kept) {
+            for (const QString &name : files) {
+                if (name != kept)
+                    fileOps::remove(imagesFolder() + QLatin1Char('/') + name);
+            }
+        };
+        if (rows.empty()) {
+            // A purged item keeps its photo; only the unfinished copies go.
+            for (const QString &name : files) {
+                if (name.startsWith(kIncoming))
+                    fileOps::remove(imagesFolder() + QLatin1Char('/') + name);
+            }
+            continue;
+        }
+        const std::int64_t id = rows.front().intValue("id");
+        const std::optional<QString> stored = rows.front().optText("image_path");
+        if (!stored) {
+            removeAllBut(QString());
+            continue;
+        }
+        const std::optional<QString> current = fileFor(uuid, stored);
+        if (current && QFileInfo(*current).isFile()) {
+            removeAllBut(QFileInfo(*current).fileName());
+            continue;
+        }
+        // The row's file is gone: a whole photo of this item, named by its uuid and readable
+        // as a picture, takes its place; a finished one before one set aside, the newest first.
+        std::optional<QString> chosen;
+        QDateTime chosenTime;
+        int chosenRank = 0;
+        for (const QString &name : files) {
+            if (name.startsWith(kIncoming))
+                continue;
+            const int rank = name.startsWith(kPrevious) ? 1 : 2;
+            const QString path = imagesFolder() + QLatin1Char('/') + name;
+            if (!allowedExtension(name) || !QImageReader(path).canRead() || !staysInside(path))
+                continue;
+            const QDateTime time = QFileInfo(path).lastModified();
+            if (!chosen || rank > chosenRank || (rank == chosenRank && time > chosenTime)) {
+                chosen = name;
+                chosenTime = time;
+                chosenRank = rank;
+            }
+        }
+        if (!chosen) {
+            // Nothing of its own to show: the placeholder says so; the unfinished copies go.
+            for (const QString &name : files) {
+                if (name.startsWith(kIncoming))
+                    fileOps::remove(imagesFolder() + QLatin1Char('/') + name);
+            }
+            continue;
+        }
+        const QString extension = *allowedExtension(*chosen);
+        const QString relative = relativePathFor(uuid, extension);
+        QString kept = *chosen;
+        if (chosen->startsWith(kPrevious)) {
+            const QString target = m_root + QLatin1Char('/') + relative;
+            if (!fileOps::replace(imagesFolder() + QLatin1Char('/') + *chosen, target))
+                continue;
+            kept = QFileInfo(target).fileName();
+        }
+        if (relative != *stored) {
+            ItemsCompanion change;
+            change.imagePath = std::optional<QString>(relative);
+            items.updateItem(id, change);
+        }
+        removeAllBut(kept);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace tarsin {
+
+class Connection;
 
 // The item photos folder, "item_images" in the application-support folder: one file per item,
 // named by its uuid and the picked file's lower-cased extension (jpg, jpeg or png). A uuid or
@@ -26,12 +27,24 @@ public:
     const QString &root() const { return m_root; }
     QString imagesFolder() const;
 
-    // Copies the picked file in as the item's only photo and returns the stored relative path
-    // ("item_images/<uuid>.<ext>"); ItemImageException for a wrong type, a file too large or a
-    // picture of too many pixels.
+    // Copies the picked file in beside the item's current photo and returns the stored
+    // relative path ("item_images/<uuid>.<ext>"); ItemImageException for a wrong type, a file
+    // too large or a picture of too many pixels. A photo of the same extension is replaced in
+    // one step; one of another extension stays until removeOtherImages, called once the row
+    // names the new one, so a kill at any moment leaves the row's file in place.
     QString attach(const QString &itemUuid, const QString &pickedPath) const;
-    // Deletes the item's photo files; a failure to delete one is ignored.
+    // Deletes the item's photo files other than `keptPath` (a stored relative path); a failure
+    // to delete one is ignored.
+    void removeOtherImages(const QString &itemUuid, const QString &keptPath) const;
+    // Deletes the item's photo files; a failure to delete one is ignored. Called after the row
+    // has let go of its photo.
     void removeImages(const QString &itemUuid) const;
+
+    // At a start, before any photo is changed: mends what a killed replace or removal left.
+    // A row whose file is missing takes the item's own complete photo left beside it (a file
+    // named by its uuid that reads as a picture); files of an item that its row does not
+    // name, and unfinished copies, go. Files of items without a row are left.
+    void repair(Connection &connection) const;
 
     // The photo file of an item, or nothing when its uuid or stored path is not the item's own
     // file in the folder (a missing file is not checked here: the thumbnail shows that).
@@ -48,8 +61,8 @@ public:
 
 private:
     bool staysInside(const QString &path) const;
-    // Renames the item's photos out of the way; each pair is (where it was, where it is now).
-    std::vector<std::pair<QString, QString>> moveImagesAside(const QString &itemUuid) const;
+    // The item's files in the folder, its unfinished copies and set-aside photos included.
+    QStringList filesOf(const QString &itemUuid) const;
 
     QString m_root;
 };

@@ -1,5 +1,6 @@
 #include "items/item_providers.h"
 
+#include "database/app_database_provider.h"
 #include "database/live_provider.h"
 #include "items/godowns_dao.h"
 #include "items/item_batches_dao.h"
@@ -7,6 +8,7 @@
 #include "items/item_custom_fields_dao.h"
 #include "items/item_serials_dao.h"
 #include "items/items_dao.h"
+#include "shared/app_log.h"
 #include "shared/app_support_directory.h"
 
 namespace tarsin {
@@ -111,6 +113,18 @@ const Provider<ItemImageStore>
     itemImageStoreProvider(QStringLiteral("itemImageStoreProvider"), [](ProviderContainer &) {
         return std::make_unique<ItemImageStore>(ensureAppSupportDirectory());
     });
+
+QFuture<void> repairItemPhotosAtStart(ProviderContainer &container)
+{
+    const QString root = container.read(itemImageStoreProvider).root();
+    return container.read(appDatabaseProvider).run([root](Connection &c) {
+        try {
+            ItemImageStore(root).repair(c);
+        } catch (const std::exception &error) {
+            appLog(QStringLiteral("item photos not checked at start"), error);
+        }
+    });
+}
 
 const Provider<CategoryRepository> categoryRepositoryProvider(
     QStringLiteral("categoryRepositoryProvider"), [](ProviderContainer &c) {

@@ -12,6 +12,7 @@
 #include "shared/providers/live_value.h"
 #include "shared/providers/provider.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QString>
 
@@ -41,6 +42,9 @@ extern const FamilyProvider<LiveValue<std::vector<ItemSerial>>, std::int64_t> so
 extern const FamilyProvider<LiveValue<std::vector<StockMovement>>, QString> itemMovementsProvider;
 
 extern const Provider<ItemImageStore> itemImageStoreProvider;
+// Mends, once at a start, the photos a killed replace or removal left (ItemImageStore::repair),
+// on the database worker; a failure is logged.
+QFuture<void> repairItemPhotosAtStart(ProviderContainer &container);
 
 extern const Provider<CategoryRepository> categoryRepositoryProvider;
 extern const Provider<LiveValue<std::vector<ItemCategory>>> liveCategoriesProvider;

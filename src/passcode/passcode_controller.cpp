@@ -4,6 +4,7 @@
 #include "passcode/passcode_store.h"
 #include "shared/app_log.h"
 #include "shared/clock.h"
+#include "shared/user_facing_error.h"
 
 #include <algorithm>
 
@@ -38,12 +39,7 @@ void PasscodeController::keepTries(PasscodeRecord record, const PasscodeState &s
         return;
     record.failedAttempts = state.failedAttempts;
     record.lockedUntil = state.lockedUntil;
-    // The count in memory holds for this run even when the folder cannot be written.
-    try {
-        m_store.save(record);
-    } catch (const std::exception &error) {
-        appLog(QStringLiteral("passcode tries could not be stored"), error);
-    }
+    m_store.save(record);
 }
 
 PasscodeRecord PasscodeController::newRecord(const QString &pin, bool guardEnabled) const
@@ -64,24 +60,44 @@ PasscodeController::Check PasscodeController::check(const QString &pin)
         return Check{Outcome::NoRecord, std::nullopt};
     if (current().isLockedOutAt(nowUtcMillis()))
         return Check{Outcome::LockedOut, record};
+    // The try is counted on disk as a miss before the passcode is compared: a count that
+    // cannot be kept (full disk, read-only folder) refuses the try, so neither a restart nor a
+    // failing disk gives extra tries.
+    PasscodeState missed = current();
+    missed.failedAttempts += 1;
+    if (missed.failedAttempts >= kMissesBeforeLockout)
+        missed.lockedUntil = nowUtcMillis() + kLockoutMillis;
+    try {
+        keepTries(*record, missed);
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("passcode try refused: the count of tries could not be stored"),
+               error);
+        throw UserFacingError(
+            QStringLiteral("The passcode cannot be checked now: the count of "
+                           "tries could not be saved (") +
+            failureMessage(error) +
+            QStringLiteral("). Free some disk space or make the folder writable, then try again."));
+    }
     const bool matches =
         m_service.passcodeMatches(pin, record->salt, record->hash, record->iterations);
-    PasscodeState state = current();
-    if (matches) {
-        state.failedAttempts = 0;
-        state.lockedUntil.reset();
-        setState(state);
-        keepTries(*record, state);
-        record->failedAttempts = 0;
-        record->lockedUntil.reset();
-        return Check{Outcome::Matched, record};
+    if (!matches) {
+        setState(missed);
+        return Check{Outcome::Missed, record};
     }
-    state.failedAttempts += 1;
-    if (state.failedAttempts >= kMissesBeforeLockout)
-        state.lockedUntil = nowUtcMillis() + kLockoutMillis;
+    PasscodeState state = current();
+    state.failedAttempts = 0;
+    state.lockedUntil.reset();
     setState(state);
-    keepTries(*record, state);
-    return Check{Outcome::Missed, record};
+    // The right passcode opens even when the cleared count cannot be written: the disk then
+    // holds one miss too many, never one too few.
+    try {
+        keepTries(*record, state);
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("passcode tries could not be cleared"), error);
+    }
+    record->failedAttempts = 0;
+    record->lockedUntil.reset();
+    return Check{Outcome::Matched, record};
 }
 
 bool PasscodeController::verifyPasscode(const QString &pin)

@@ -37,7 +37,9 @@ public:
     PasscodeState current() const { return m_state.value().value_or(PasscodeState{}); }
 
     // A failed write of the record reaches the caller as its exception and leaves the state
-    // as it was; only verifyPasscode, whose one write is the learnt length, unlocks anyway. The
+    // as it was; only verifyPasscode, whose one write is the learnt length, unlocks anyway. A
+    // try whose miss cannot be counted on disk is refused with a UserFacingError before the
+    // passcode is compared. The
     // 100000 digests of a check take some tens of milliseconds, inline: the screens show their busy
     // state meanwhile.
     bool verifyPasscode(const QString &pin);
@@ -58,7 +60,7 @@ private:
     // The one check of a typed passcode: refuses during a lockout, counts a miss.
     Check check(const QString &pin);
     PasscodeRecord newRecord(const QString &pin, bool guardEnabled) const;
-    // Saves the tries with the record when they changed; a failed save is logged.
+    // Saves the tries with the record when they changed; throws when they cannot be saved.
     void keepTries(PasscodeRecord record, const PasscodeState &state) const;
     void setState(const PasscodeState &state) { m_state.setValue(state); }
 

@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
 namespace tarsin {
 
 namespace {
@@ -44,6 +50,21 @@ bool rename(const QString &from, const QString &to)
         return false;
     // QFile::rename would fall back to copying; a move must stay a move.
     return QDir().rename(from, to);
+}
+
+bool replace(const QString &from, const QString &to)
+{
+    if (shouldFail(FileOp::Rename, from))
+        return false;
+#ifdef Q_OS_WIN
+    const QString source = QDir::toNativeSeparators(from);
+    const QString target = QDir::toNativeSeparators(to);
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(source.utf16()),
+                       reinterpret_cast<const wchar_t *>(target.utf16()),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 bool copy(const QString &from, const QString &to)

@@ -44,6 +44,10 @@ namespace fileOps {
 // Moves a file or folder without ever copying it; fails when the destination exists.
 bool rename(const QString &from, const QString &to);
 
+// Moves a file in place of the destination in one step (replacing it when it exists), so the
+// destination is at every moment the old file or the new one; within one folder only.
+bool replace(const QString &from, const QString &to);
+
 // Copies a file; fails when the destination exists.
 bool copy(const QString &from, const QString &to);
 

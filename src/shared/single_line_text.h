@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -15,13 +16,30 @@ inline constexpr int name = 120;          // business, party and item names, pay
 inline constexpr int documentPrefix = 10; // invoice number prefixes
 inline constexpr int email = 254;         // the longest address mail systems deliver
 inline constexpr int oneLineNote = 200;   // one-line notes printed on documents
+inline constexpr int note = 2000;         // notes, addresses, terms and descriptions
+inline constexpr int path = 4096;         // file paths the program writes
+inline constexpr int code = 100;          // units, codes, numbers and every other short text
 } // namespace textLimits
+
+// The longest text a stored column keeps, by its SQL name; 0 for the program's own generated
+// texts, which have none. Every text the shop types has one, so a pasted cell cannot grow the
+// book (and every bill line that copies it) by megabytes.
+int storedTextLimit(QLatin1StringView column);
+
+// The column as the user knows the field: "hsn_code" is "HSN code".
+QString storedColumnLabel(QLatin1StringView column);
+
+// "<label> must be at most <limit> characters.", the message of every text over its limit.
+QString tooLongMessage(const QString &label, int limit);
 
 // The one rule for names and printed one-line texts, on every way in (editors, the CSV
 // import, rows arriving by sync): each run of line breaks (CR LF, CR, LF, vertical tab, form
 // feed, next line, line and paragraph separators) and tabs, with the spaces beside it, becomes
-// one space; other control characters are dropped. Pasted text keeps its words apart, and
-// "Dal\nSpecial" is the same name as "Dal Special".
+// one space; other control characters are dropped, and so are the characters that print
+// nothing or steer the text's direction (byte-order marks, zero-width spaces, soft hyphens,
+// bidi marks, overrides and isolates, and zero-width joiners except between two letters of an
+// Indian script, where they shape a conjunct). Pasted text keeps its words apart, and
+// "Dal\nSpecial" and "\uFEFFDal Special" are the same name as "Dal Special".
 QString toSingleLine(const QString &text);
 
 // A name as the stores keep it: on one line and trimmed. Throws InvalidDataException with

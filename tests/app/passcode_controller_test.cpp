@@ -3,6 +3,7 @@
 #include "passcode/passcode_store.h"
 #include "platform/file_ops.h"
 #include "shared/clock.h"
+#include "shared/user_facing_error.h"
 #include "support/file_size_limit.h"
 #include "support/temp_app_folder.h"
 
@@ -165,20 +166,47 @@ TEST_F(PasscodeControllerTest, RecordWithoutLengthLearnsItAtTheFirstCorrectPin)
     EXPECT_EQ(makeController()->current().pinLength, 5);
 }
 
-TEST_F(PasscodeControllerTest, RightPinUnlocksEvenWhenItsLengthCannotBeStored)
+// Each try is counted on disk before the passcode is compared, so a disk that cannot take the
+// count (full, read-only) refuses tries rather than handing out uncounted ones that a restart
+// would forget.
+TEST_F(PasscodeControllerTest, ATryWhoseCountCannotBeStoredIsRefusedUntilItCanBe)
 {
     const PasscodeRecord stored = recordFor(QStringLiteral("24680"), std::nullopt);
     m_store.save(stored);
     auto controller = makeController();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(verify(*controller, QStringLiteral("1111")));
+    const PasscodeRecord fourMisses = *m_store.load();
+    EXPECT_EQ(fourMisses.failedAttempts, 4);
     {
         test::FileSizeLimit limit(8);
-        EXPECT_THROW(m_store.save(stored), FileOperationError);
-        EXPECT_FALSE(verify(*controller, QStringLiteral("2468")));
-        EXPECT_TRUE(verify(*controller, QStringLiteral("24680")));
+        for (const QString &pin : {QStringLiteral("1111"), QStringLiteral("24680")}) {
+            SCOPED_TRACE(pin.toStdString());
+            try {
+                verify(*controller, pin);
+                FAIL() << "a try was taken that could not be counted";
+            } catch (const UserFacingError &refused) {
+                EXPECT_TRUE(refused.message().startsWith(
+                    QStringLiteral("The passcode cannot be checked now: the count of tries could "
+                                   "not be saved")));
+            }
+        }
+        EXPECT_TRUE(controller->current().isLocked);
+        // A restart on the full disk starts from the stored count, and still refuses.
+        controller = makeController();
+        EXPECT_THROW(verify(*controller, QStringLiteral("24680")), UserFacingError);
     }
+    EXPECT_EQ(m_store.load(), fourMisses);
+    EXPECT_EQ(controller->current().failedAttempts, 4);
+    // Room again: the fifth miss locks out, as it would have without the full disk.
+    EXPECT_FALSE(verify(*controller, QStringLiteral("1111")));
+    EXPECT_TRUE(controller->current().isLockedOutAt(m_now));
+    EXPECT_TRUE(makeController()->current().isLockedOutAt(m_now));
+    m_now += 30000;
+    EXPECT_TRUE(verify(*controller, QStringLiteral("24680")));
     EXPECT_FALSE(controller->current().isLocked);
-    EXPECT_EQ(controller->current().failedAttempts, 0);
-    EXPECT_EQ(m_store.load(), stored);
+    EXPECT_EQ(m_store.load()->failedAttempts, 0);
+    EXPECT_EQ(m_store.load()->length, 5);
 }
 
 TEST_F(PasscodeControllerTest, SetDoesNotLockRemoveClearsAndGuardIsStored)

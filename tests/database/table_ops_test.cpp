@@ -3,6 +3,8 @@
 #include "database/sql_cursor.h"
 #include "database/table_ops.h"
 #include "database/tables/all_tables.h"
+#include "shared/single_line_text.h"
+#include "shared/user_facing_error.h"
 #include "support/fixed_clock.h"
 #include "support/test_database.h"
 
@@ -191,6 +193,42 @@ TEST(TableOps, RowsOfAnOwnerGoAndComeBackTogether)
 
 // Identifiers come only from descriptors: a table without the common columns, or a column the
 // table does not have, is refused before any SQL runs.
+// Every text a table keeps has a limit that the writer holds for every way in, with a message
+// that names the field (a pasted 19-million-character unit once grew the book by 20 MB).
+TEST(TableOps, EveryStoredTextIsRefusedPastItsLimit)
+{
+    TestDatabase t;
+    t.run([](Connection &c) {
+        int checked = 0;
+        for (const TableInfo *table : softDeletableTables()) {
+            for (const ColumnInfo &column : table->columns) {
+                const QLatin1StringView name(column.sqlName);
+                const int limit = storedTextLimit(name);
+                if (column.type != ColumnType::Text || limit == 0)
+                    continue;
+                SCOPED_TRACE(std::string(table->sqlName) + "." + column.sqlName);
+                ColumnMap fits(*table);
+                fits.set(name, QString(limit, QLatin1Char('x')));
+                EXPECT_NO_THROW(updateRows(c, fits, QStringLiteral("id = 0"), {}));
+                ColumnMap over(*table);
+                over.set(name, QString(limit + 1, QLatin1Char('x')));
+                try {
+                    updateRows(c, over, QStringLiteral("id = 0"), {});
+                    ADD_FAILURE() << "taken";
+                } catch (const InvalidDataException &refused) {
+                    EXPECT_EQ(refused.message(), tooLongMessage(storedColumnLabel(name), limit));
+                }
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 80);
+    });
+    EXPECT_EQ(storedColumnLabel(QLatin1StringView("unit")), QStringLiteral("Unit"));
+    EXPECT_EQ(storedColumnLabel(QLatin1StringView("hsn_code")), QStringLiteral("HSN code"));
+    EXPECT_EQ(storedColumnLabel(QLatin1StringView("billing_address")),
+              QStringLiteral("Billing address"));
+}
+
 TEST(TableOps, RefusesTablesAndColumnsTheDescriptorsDoNotHave)
 {
     TestDatabase t;

@@ -9,9 +9,12 @@
 #include "items/item_repository.h"
 #include "safety/closed_financial_year_exception.h"
 #include "shared/ist_date.h"
+#include "support/small_tmpfs.h"
 #include "support/test_database.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -403,6 +406,50 @@ TEST_F(EditorSave, EachFailedAttemptIsShownByItsOwnCause)
         EXPECT_FALSE(state->isSaving());
         ASSERT_EQ(state->lineRows().size(), 1u); // everything typed stays
     }
+}
+
+// The shop's books on a small disk of their own, for the faults of the machine.
+class EditorSaveOnASmallDisk : public EditorSave
+{
+protected:
+    // Mounted over the book's folder before the book is first opened.
+    SmallTmpfs disk{db.folder().path(), 4 * 1024 * 1024};
+};
+
+// A full disk or a vanished folder is named as such where the bill was typed, and the bill
+// stays on the screen to be saved again; nothing half-written is left.
+TEST_F(EditorSaveOnASmallDisk, AFullDiskOrAMissingFolderIsNamedAndTheBillStays)
+{
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    addProfile();
+    addItem(QStringLiteral("Tea"), 500);
+    // An empty log, so the bill's pages need blocks the disk no longer has.
+    db.run([](Connection &c) { c.queryValue(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+    const QString filler = disk.fill();
+    auto state = editor(M::Sale);
+    typeLine(*state, 0, QStringLiteral("Tea"), QStringLiteral("1"), QStringLiteral("5"));
+    EXPECT_FALSE(save(*state).has_value());
+    EXPECT_EQ(feedback.messages,
+              QStringList{QStringLiteral("The disk is full: free some space and save again.")});
+    EXPECT_FALSE(state->isSaving());
+    ASSERT_EQ(state->lineRows().size(), 1u);
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 0);
+    feedback.reset();
+    EXPECT_TRUE(save(*state).has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 1);
+
+    feedback.reset();
+    ASSERT_TRUE(QFile::remove(db.databasePath()));
+    auto next = editor(M::Sale);
+    typeLine(*next, 0, QStringLiteral("Tea"), QStringLiteral("2"), QStringLiteral("5"));
+    EXPECT_FALSE(save(*next).has_value());
+    EXPECT_EQ(feedback.messages,
+              QStringList{QStringLiteral("The books are missing from the folder ") +
+                          QDir::toNativeSeparators(db.folder().path()) +
+                          QStringLiteral(": put tarsin.sqlite back (or restore a backup), then "
+                                         "start Tarsin again.")});
 }
 
 TEST(EditorSaveCauses, ExceptionsMapToTheirCause)

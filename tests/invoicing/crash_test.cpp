@@ -2,14 +2,19 @@
 #include "safety/backup_service.h"
 #include "safety/zip_archive.h"
 #include "shared/clock.h"
+#include "database/connection.h"
+#include "items/item_image_store.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,7 @@ public:
     }
 
     int writes() const { return m_writes; }
+    const QStringList &lines() const { return m_lines; }
     qint64 elapsed() const { return m_clock.elapsed(); }
     std::optional<qint64> readyAt() const { return m_readyAt; }
     // Where the kill landed: the opening, the set-up or a write, by its "try" line.
@@ -111,6 +117,77 @@ private:
     int m_writes = 0;
     QElapsedTimer m_clock = startedClock();
     std::optional<qint64> m_readyAt;
+};
+
+// What the writers reported of the goods items' photos in one shop: each item's kind of photo
+// (or none), and the change in doubt at a kill. After each kill the program's start repair runs;
+// then every row's photo must be there, whole, of a kind that was reported (or was in doubt),
+// and the folder must hold no file of a row's item but its own.
+class PhotoReports final
+{
+public:
+    void take(const QStringList &lines)
+    {
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(QLatin1Char(' '));
+            if (fields.size() >= 3 && fields[0] == u"try" &&
+                (fields[1] == u"photo" || fields[1] == u"unphoto")) {
+                m_inDoubt = fields[2].toLongLong();
+                m_doubtKind = fields.value(3);
+            } else if (fields.size() >= 2 && (fields[0] == u"photo" || fields[0] == u"unphoto")) {
+                m_kinds[fields[1].toLongLong()] = fields.value(2);
+                m_inDoubt.reset();
+            }
+        }
+    }
+
+    QStringList problems(Connection &c, const QString &shop)
+    {
+        const ItemImageStore store(shop);
+        store.repair(c);
+        QStringList problems;
+        QSet<QString> ownFiles;
+        QSet<QString> uuids;
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT id, uuid, image_path FROM items"))) {
+            const std::int64_t id = row.intValue(u"id");
+            const QString uuid = row.text(u"uuid");
+            const std::optional<QString> path = row.optText(u"image_path");
+            uuids.insert(uuid);
+            const QString kind = path ? QFileInfo(*path).suffix() : QString();
+            if (path) {
+                const auto file = store.fileFor(uuid, path);
+                if (!file || !QImageReader(*file).canRead())
+                    problems << QStringLiteral("item %1 names the photo %2, which is missing or "
+                                               "not whole")
+                                    .arg(id)
+                                    .arg(*path);
+                else
+                    ownFiles.insert(QFileInfo(*file).fileName());
+            }
+            const bool inDoubt = m_inDoubt == id;
+            const QString reported = m_kinds.count(id) ? m_kinds.at(id) : QString();
+            if (kind != reported && !(inDoubt && kind == m_doubtKind))
+                problems << QStringLiteral("item %1 has a photo of kind \"%2\"; reported \"%3\"")
+                                .arg(id)
+                                .arg(kind, reported);
+            if (inDoubt)
+                m_kinds[id] = kind;
+        }
+        m_inDoubt.reset();
+        for (const QString &name :
+             QDir(store.imagesFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString uuid = name.startsWith(u'.') ? name.mid(10, 36) : name.left(36);
+            if (uuids.contains(uuid) && !ownFiles.contains(name))
+                problems << QStringLiteral("the photo folder keeps %1 after the start").arg(name);
+        }
+        return problems;
+    }
+
+private:
+    std::map<std::int64_t, QString> m_kinds;
+    std::optional<std::int64_t> m_inDoubt;
+    QString m_doubtKind;
 };
 
 template <class F> auto onShop(const QString &folder, F &&f)
@@ -161,9 +238,10 @@ QStringList backupFolderProblems(const QString &shop)
 
 } // namespace
 
-// Writers save, delete, restore, edit, convert and pay in a shop until they are killed at a
-// random moment, from the first opening of a new file to the middle of any write. After each
-// kill the file must open sound, with every reported write in it and whole books.
+// Writers save, delete, restore, edit, convert and pay in a shop, and replace item photos,
+// until they are killed at a random moment, from the first opening of a new file to the middle of
+// any write. After each kill the file must open sound, with every reported write in it and whole
+// books.
 TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeBooks)
 {
     const int kills = killCount();
@@ -197,6 +275,7 @@ TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeBooks)
     int shops = 0;
     QString shop;
     WriterReports reports;
+    PhotoReports photos;
     std::map<QString, int> landings;
     std::size_t facts = 0;
     // From "go" to "ready", by whether the shop is new: a first guess, then what was seen.
@@ -209,6 +288,7 @@ TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeBooks)
             facts += reports.factCount();
             shop = folder.filePath(QStringLiteral("shop-%1").arg(++shops));
             reports = WriterReports();
+            photos = PhotoReports();
         }
         const std::unique_ptr<QProcess> writer = std::move(waiting.front());
         waiting.pop_front();
@@ -248,9 +328,11 @@ TEST(InvoiceCrash, AKillAtAnyMomentLeavesWholeBooks)
         ++landings[landing];
         startWriters();
 
+        photos.take(log.lines());
         QStringList problems = onShop(shop, [&](Connection &c) {
             reports.adoptUnreported(c);
-            return QStringList() << bookProblems(c, reference) << reports.missing(c);
+            return QStringList() << bookProblems(c, reference) << reports.missing(c)
+                                 << photos.problems(c, shop);
         });
         if (landing == QLatin1StringView("backup"))
             problems << backupFolderProblems(shop);

@@ -1,8 +1,9 @@
 // Waits for "go <folder>" on its input, opens that shop's database, sets up what the shop
 // still lacks, then writes through the program's own repositories until it is killed: the four
 // bill kinds, deletes, restores, purchase edits, pre-sale documents and their conversion,
-// invoice payments, advances and cheques, payment purges, and items, parties and recurring
-// templates deleted and restored through the recycle bin. Before each write it prints "try <op>
+// invoice payments, advances and cheques, payment purges, items, parties and recurring
+// templates deleted and restored through the recycle bin, and item photos replaced and removed.
+// Before each write it prints "try <op>
 // ...", after it what was committed; a refused write prints "refused <op> ...". The crash test
 // reads the lines.
 #include "company/company_profile_dao.h"
@@ -14,7 +15,9 @@
 #include "invoicing/invoice_repository.h"
 #include "invoicing/invoices_dao.h"
 #include "invoicing/recurring_repository.h"
+#include "items/item_image_store.h"
 #include "items/item_repository.h"
+#include "items/items_dao.h"
 #include "money/money_accounts_dao.h"
 #include "money/payment_repository.h"
 #include "parties/party_repository.h"
@@ -29,12 +32,15 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -115,6 +121,7 @@ enum class Op {
     PurgePayment,
     BinTrip,
     BackUp,
+    Photo,
 };
 
 struct Weighted
@@ -123,7 +130,7 @@ struct Weighted
     quint32 weight;
 };
 
-constexpr std::array<Weighted, 16> kOps = {{
+constexpr std::array<Weighted, 17> kOps = {{
     {Op::Sale, 20},
     {Op::Purchase, 12},
     {Op::CreditNote, 6},
@@ -140,6 +147,7 @@ constexpr std::array<Weighted, 16> kOps = {{
     {Op::PurgePayment, 3},
     {Op::BinTrip, 6},
     {Op::BackUp, 4},
+    {Op::Photo, 12},
 }};
 
 class Writer final
@@ -191,6 +199,7 @@ private:
     void purgePayment();
     void binTrip();
     void backUp();
+    void photo();
 
     AppDatabase &m_db;
     QString m_shopFolder;
@@ -317,6 +326,8 @@ void Writer::step()
         return binTrip();
     case Op::BackUp:
         return backUp();
+    case Op::Photo:
+        return photo();
     }
 }
 
@@ -862,6 +873,46 @@ void Writer::binTrip()
                  .id;
     }
     report(what + QLatin1Char(' ') + number(id));
+}
+
+// A goods item changes its photo (to another of the three kinds, or the same kind again) or loses
+// it, in the item editor's order: the new file beside the old, the row, then the old file.
+void Writer::photo()
+{
+    const std::int64_t id = m_itemIds.at(QStringLiteral("Goods %1").arg(below(3)));
+    const QString uuid = read([id](Connection &c) { return *ItemsDao(c).itemUuidById(id); });
+    const QString folder = ensureAppSupportDirectory();
+    const ItemImageStore store(folder);
+    ItemRepository items(m_db);
+    if (below(5) == 0) {
+        report(QStringLiteral("try unphoto ") + number(id));
+        wait(items.setImagePath(id, std::nullopt));
+        store.removeImages(uuid);
+        report(QStringLiteral("unphoto ") + number(id));
+        return;
+    }
+    static constexpr std::array<const char *, 3> kinds = {"png", "jpg", "jpeg"};
+    const QString extension = QLatin1StringView(kinds[below(3)]);
+    // Pictures big enough that a kill can land inside the copy.
+    const QString picked = folder + QStringLiteral("/picked.") + extension;
+    if (!QFileInfo::exists(picked)) {
+        QImage picture(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * y % 256, (x + y) % 256, x % 256));
+        }
+        const QString scratch = picked + QStringLiteral(".part");
+        if (!picture.save(scratch, extension == u"png" ? "PNG" : "JPG", 100) ||
+            !QFile::rename(scratch, picked)) {
+            std::fprintf(stderr, "could not make the picture %s\n", qPrintable(picked));
+            std::exit(4);
+        }
+    }
+    report(QStringLiteral("try photo %1 %2").arg(id).arg(extension));
+    const QString stored = store.attach(uuid, picked);
+    wait(items.setImagePath(id, stored));
+    store.removeOtherImages(uuid, stored);
+    report(QStringLiteral("photo %1 %2").arg(id).arg(extension));
 }
 
 } // namespace

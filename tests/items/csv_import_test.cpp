@@ -3,11 +3,19 @@
 #include "items/item_repository.h"
 #include "items/items_dao.h"
 #include "shared/qt_printers.h"
+#include "shared/user_facing_error.h"
 #include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "import/csv_import_format.h"
+#include "import/import_file.h"
 #include "import/import_preview.h"
 #include "item_fixtures.h"
 
@@ -209,19 +217,96 @@ TEST(ImportTemplates, ReadBackAsTwoValidRows)
     EXPECT_TRUE(partiesCsvTemplate().contains(u"\"12 Market Rd, Chennai\""_s));
 }
 
-TEST(ImportDecoding, Utf8StrictElseLatin1WithAWarning)
+// Bytes of another code page are never guessed at: the file is refused where it stops being
+// UTF-8, or read in the code page the user picks.
+TEST(ImportDecoding, NotUtf8IsRefusedAtItsLineAndColumnOrReadAsTheUserSays)
 {
-    const DecodedImport ascii = decodeImportBytes("Name\r\nRice");
-    EXPECT_EQ(ascii.warning, std::nullopt);
-    const DecodedImport legacy = decodeImportBytes("Name\r\nCaf\xe9");
-    const DecodedImport inner = decodeImportBytes("Caf\xe9 au lait");
-    EXPECT_TRUE(inner.warning);
-    EXPECT_EQ(inner.text, u"Caf\u00e9 au lait"_s);
-    EXPECT_TRUE(legacy.warning);
-    EXPECT_EQ(legacy.text, u"Name\r\nCaf\u00e9"_s);
+    const struct Case
+    {
+        QByteArray bytes;
+        std::optional<QString> where; // "line L, column C holds the byte 0xXX"
+    } cases[] = {
+        {"Name\r\nRice", std::nullopt},
+        {"\xEF\xBB\xBFName\n\xE0\xA4\x9A\xE0\xA4\xBE\xE0\xA4\xAF", std::nullopt},
+        {"Name\r\nCaf\xe9", u"line 2, column 4 holds the byte 0xE9"_s},
+        {"Caf\xe9 au lait", u"line 1, column 4 holds the byte 0xE9"_s},
+        {"a\rb\r\n\xE0\xA4\x9A,\x93x\x94", u"line 3, column 3 holds the byte 0x93"_s},
+        {"overlong \xC0\xAF", u"line 1, column 10 holds the byte 0xC0"_s},
+        {"surrogate \xED\xA0\x80", u"line 1, column 11 holds the byte 0xED"_s},
+        {"cut \xE0\xA4", u"line 1, column 5 holds the byte 0xE0"_s},
+        {"\xF0\x9F\x98\x80 then \xFF", u"line 1, column 8 holds the byte 0xFF"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        const DecodedImport decoded = decodeImportBytes(c.bytes);
+        if (!c.where) {
+            EXPECT_EQ(decoded.error, std::nullopt);
+            EXPECT_EQ(decoded.text, QString::fromUtf8(c.bytes));
+            continue;
+        }
+        ASSERT_TRUE(decoded.error);
+        EXPECT_TRUE(decoded.error->startsWith(u"This file isn't saved as UTF-8: "_s + *c.where))
+            << decoded.error->toStdString();
+        EXPECT_TRUE(decoded.text.isEmpty());
+    }
+    const DecodedImport western = decodeImportBytes("Name\r\nCaf\xe9 \x93"
+                                                    "Best\x94",
+                                                    ImportEncoding::Windows1252);
+    EXPECT_EQ(western.error, std::nullopt);
+    EXPECT_EQ(western.text, u"Name\r\nCaf\u00e9 \u201cBest\u201d"_s);
+    EXPECT_TRUE(western.note);
     const DecodedImport utf8 = decodeImportBytes("\xEF\xBB\xBFName\nचाय");
-    EXPECT_EQ(utf8.warning, std::nullopt);
     EXPECT_EQ(parseItemsCsv(utf8.text).rows.front().value->name, u"चाय"_s);
+}
+
+// Only a regular file is read, and never past the limit: a link to an endless device, a named
+// pipe with no writer and a folder are refused at once.
+TEST(ImportFile, OnlyRegularFilesAndNoMoreThanTheLimit)
+{
+    QTemporaryDir dir;
+    const auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("ok.csv", "Name\nRice\n");
+    write("exact.csv", QByteArray(64, 'x'));
+    write("over.csv", QByteArray(65, 'x'));
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, path("zero.csv")));
+    ASSERT_TRUE(QFile::link(path("ok.csv"), path("linked.csv")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.csv")).constData(), 0600), 0);
+    QDir().mkpath(path("folder.csv"));
+
+    EXPECT_EQ(readImportFile(path("ok.csv"), 64).bytes, QByteArray("Name\nRice\n"));
+    EXPECT_EQ(readImportFile(path("linked.csv"), 64).bytes, QByteArray("Name\nRice\n"));
+    EXPECT_FALSE(readImportFile(path("exact.csv"), 64).isTooLarge);
+    const ImportFileBytes over = readImportFile(path("over.csv"), 64);
+    EXPECT_TRUE(over.isTooLarge);
+    EXPECT_TRUE(over.bytes.isEmpty());
+
+    const struct Refused
+    {
+        const char *name;
+        QString message;
+    } refused[] = {
+        {"zero.csv",
+         u"\u201Czero.csv\u201D is a device, not a file. Choose a CSV file saved on a disk."_s},
+        {"pipe.csv",
+         u"\u201Cpipe.csv\u201D is a named pipe, not a file. Choose a CSV file saved on a disk."_s},
+        {"folder.csv",
+         u"\u201Cfolder.csv\u201D is a folder, not a file. Choose a CSV file saved on a disk."_s},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.name);
+        try {
+            readImportFile(path(r.name), kMaxImportBytes);
+            ADD_FAILURE() << "read";
+        } catch (const UserFacingError &error) {
+            EXPECT_EQ(error.message(), r.message);
+        }
+    }
+    EXPECT_THROW(readImportFile(path("missing.csv"), 64), UserFacingError);
 }
 
 TEST(ImportPreview, LinesCountsAndTheGstQuestion)
@@ -331,6 +416,30 @@ TEST(ImportPreview, NamesFollowTheRuleAndRowsTheStoreRefusesAreListedAlone)
         names.sort();
         EXPECT_EQ(names, (QStringList{u"Dal Special"_s, u"Good"_s, u"Tab Name"_s}));
     });
+}
+
+// A name pasted with invisible characters is the name without them, and a cell longer than its
+// column keeps (a unit, an address) refuses only its own row.
+TEST(ImportPreview, InvisibleCharactersAndOverlongCellsAreCaughtRowByRow)
+{
+    test::TestDatabase db;
+    db.run([](Connection &c) { test::addItem(c, u"Rice"_s); });
+    const QString longUnit(101, QLatin1Char('u'));
+    const auto items = parseItemsCsv(u"Name,Unit\n\uFEFFRice,kg\nRi\u200Bce\u202C,kg\nDal,"_s +
+                                     longUnit + u"\n"_s);
+    const auto live = db.run([](Connection &c) { return ItemsDao(c).getActiveItems(); });
+    const ImportPreview preview = buildItemImportPreview(items, live);
+    ASSERT_EQ(preview.rows.size(), 3u);
+    EXPECT_TRUE(preview.rows[0].exists);
+    EXPECT_TRUE(preview.rows[1].exists);
+    EXPECT_EQ(preview.rows[2].errors, QStringList{u"Unit must be at most 100 characters."_s});
+
+    const auto parties =
+        parsePartiesCsv(u"Name,Address,Email\nAsha,"_s + QString(2001, QLatin1Char('a')) +
+                        u",\nBeta,,"_s + QString(255, QLatin1Char('e')) + u"\n"_s);
+    ASSERT_EQ(parties.rows.size(), 2u);
+    EXPECT_EQ(parties.rows[0].messages, QStringList{u"Address must be at most 2000 characters."_s});
+    EXPECT_EQ(parties.rows[1].messages, QStringList{u"Email must be at most 254 characters."_s});
 }
 
 TEST(ImportItemsCommit, AFailureHalfWayWritesNothing)

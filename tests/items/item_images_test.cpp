@@ -2,11 +2,13 @@
 #include "items/item_image_picker.h"
 #include "items/item_image_store.h"
 #include "items/item_photo_draft.h"
+#include "items/items_dao.h"
 #include "platform/fake_open_file_picker.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/qt_printers.h"
 #include "support/file_fault_hook.h"
 #include "support/temp_app_folder.h"
+#include "support/test_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "item_fixtures.h"
 
 namespace tarsin {
 namespace {
@@ -109,13 +113,20 @@ TEST_F(ItemImages, PicturesOfMoreThanFortyMegapixelsAreRefused)
 TEST_F(ItemImages, ANewPhotoReplacesEveryEarlierFileOfTheItemOnly)
 {
     store.attach(kOtherUuid, pickedFile(u"other.png"_s));
-    store.attach(kUuid, pickedFile(u"first.png"_s));
-    store.attach(kUuid, pickedFile(u"second.jpg"_s));
+    const QString first = store.attach(kUuid, pickedFile(u"first.png"_s));
+    // Another extension lands beside the photo the row still names, until the row moves on.
+    const QString second = store.attach(kUuid, pickedFile(u"second.jpg"_s));
+    EXPECT_EQ(storedFiles(),
+              (QStringList{kOtherUuid + u".png"_s, kUuid + u".jpg"_s, kUuid + u".png"_s}));
+    store.removeOtherImages(kUuid, second);
     EXPECT_EQ(storedFiles(), (QStringList{kOtherUuid + u".png"_s, kUuid + u".jpg"_s}));
-    // Picking the stored photo itself again keeps it.
+    // The same extension is replaced in one step; picking the stored photo again keeps it.
+    EXPECT_EQ(store.attach(kUuid, pickedFile(u"third.jpg"_s, 300)), second);
+    EXPECT_EQ(QFileInfo(app.filePath(second)).size(), 300);
     const QString again = store.attach(kUuid, app.filePath(u"item_images/"_s + kUuid + u".jpg"_s));
     EXPECT_EQ(storedFiles(), (QStringList{kOtherUuid + u".png"_s, kUuid + u".jpg"_s}));
-    EXPECT_EQ(QFileInfo(app.filePath(again)).size(), 100);
+    EXPECT_EQ(QFileInfo(app.filePath(again)).size(), 300);
+    EXPECT_NE(first, second);
     store.removeImages(kUuid);
     EXPECT_EQ(storedFiles(), QStringList{kOtherUuid + u".png"_s});
     ItemImageStore(app.filePath(u"elsewhere"_s)).removeImages(kUuid); // no folder: nothing to do
@@ -126,18 +137,127 @@ TEST_F(ItemImages, AFailedCopyOrMoveKeepsTheEarlierPhoto)
     store.attach(kUuid, pickedFile(u"first.png"_s));
     {
         test::FileFaultHook faults(test::FileFaultHook::matching(FileOp::Copy, u"second"_s));
-        EXPECT_THROW(store.attach(kUuid, pickedFile(u"second.jpg"_s)), ItemImageException);
+        EXPECT_THROW(store.attach(kUuid, pickedFile(u"second.png"_s)), ItemImageException);
     }
     EXPECT_EQ(storedFiles(), QStringList{kUuid + u".png"_s});
 
-    // Moving the copy into place fails after the old photo stepped aside: it comes back.
+    // Moving the copy into place fails: the photo the row names is untouched.
     {
         test::FileFaultHook faults(
             test::FileFaultHook::matching(FileOp::Rename, u"\\.incoming-"_s));
-        EXPECT_THROW(store.attach(kUuid, pickedFile(u"third.jpg"_s)), ItemImageException);
+        EXPECT_THROW(store.attach(kUuid, pickedFile(u"third.png"_s, 300)), ItemImageException);
         EXPECT_EQ(faults.failures(), 1);
     }
     EXPECT_EQ(storedFiles(), QStringList{kUuid + u".png"_s});
+    EXPECT_EQ(QFileInfo(store.imagesFolder() + u"/"_s + kUuid + u".png"_s).size(), 100);
+}
+
+// What a kill in the middle of a replace or a removal leaves, and what the next start makes
+// of it: the row's photo is never lost while a whole one of the item lies beside it.
+TEST(ItemPhotoRepair, AStartMendsWhatAKilledReplaceLeft)
+{
+    test::TestDatabase t;
+    const ItemImageStore store(t.folder().path());
+    QDir().mkpath(store.imagesFolder());
+    const auto picture = [&](const QString &name) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(store.imagesFolder() + u"/"_s + name,
+                               name.endsWith(u"png"_s) ? "PNG" : "JPG"));
+    };
+    const auto garbage = [&](const QString &name) {
+        QFile file(store.imagesFolder() + u"/"_s + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("cut short");
+    };
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> storedExtension; // none: the row has no photo
+        std::function<void(const QString &uuid)> leave;
+        std::optional<QString> repairedExtension;
+        QStringList filesAfter; // by suffix after the uuid
+    };
+    const Case cases[] = {
+        {"killed after the new file, before the row moved",
+         u"png"_s,
+         [&](const QString &u) {
+             picture(u + u".png"_s);
+             picture(u + u".jpg"_s);
+             garbage(u".incoming-"_s + u + u".jpg"_s);
+         },
+         u"png"_s,
+         {u".png"_s}},
+        {"the row's file went first (an earlier version's order)",
+         u"png"_s,
+         [&](const QString &u) { picture(u + u".jpg"_s); },
+         u"jpg"_s,
+         {u".jpg"_s}},
+        {"the old photo was set aside",
+         u"png"_s,
+         [&](const QString &u) {
+             picture(u".previous-"_s + u + u".png"_s);
+             garbage(u".incoming-"_s + u + u".jpg"_s);
+         },
+         u"png"_s,
+         {u".png"_s}},
+        {"only an unfinished copy or a file that is no picture",
+         u"png"_s,
+         [&](const QString &u) {
+             garbage(u".incoming-"_s + u + u".png"_s);
+             garbage(u + u".jpg"_s);
+         },
+         u"png"_s,
+         {u".jpg"_s}},
+        {"killed after the row let go of its photo",
+         std::nullopt,
+         [&](const QString &u) { picture(u + u".png"_s); },
+         std::nullopt,
+         {}},
+    };
+    std::vector<Item> items;
+    int n = 0;
+    for (const Case &c : cases) {
+        const Item item = t.run([&](Connection &conn) {
+            Item made = test::addItem(conn, u"Photo item %1"_s.arg(++n));
+            if (c.storedExtension) {
+                ItemsCompanion change;
+                change.imagePath = std::optional<QString>(u"item_images/"_s + made.uuid + u"."_s +
+                                                          *c.storedExtension);
+                ItemsDao(conn).updateItem(made.id, change);
+            }
+            return made;
+        });
+        c.leave(item.uuid);
+        items.push_back(item);
+    }
+    // A purged item keeps its photo; its unfinished copy goes.
+    const QString purged = u"0190f5a2-7c3e-7d41-9a6b-0000000000ff"_s;
+    picture(purged + u".png"_s);
+    garbage(u".incoming-"_s + purged + u".png"_s);
+
+    t.run([&](Connection &conn) { store.repair(conn); });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const Item after =
+            t.run([&](Connection &conn) { return *ItemsDao(conn).getByIdAnyState(items[i].id); });
+        const std::optional<QString> expected =
+            c.repairedExtension
+                ? std::optional(u"item_images/"_s + items[i].uuid + u"."_s + *c.repairedExtension)
+                : std::nullopt;
+        EXPECT_EQ(after.imagePath, expected);
+        QStringList left;
+        for (const QString &name :
+             QDir(store.imagesFolder()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name.contains(items[i].uuid))
+                left << name.mid(name.indexOf(items[i].uuid) + 36)
+                            .prepend(name.startsWith(u"."_s) ? name.left(10) : QString());
+        }
+        EXPECT_EQ(left, c.filesAfter);
+    }
+    EXPECT_TRUE(QFile::exists(store.imagesFolder() + u"/"_s + purged + u".png"_s));
+    EXPECT_FALSE(QFile::exists(store.imagesFolder() + u"/.incoming-"_s + purged + u".png"_s));
 }
 
 // A uuid or image_path synced from another device used to be joined into a path unchecked.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 
+#include <sys/stat.h>
+
 #include "import/ui/import_pickers.h"
 #include "import/ui/import_screen.h"
 #include "items_ui_fixture.h"
@@ -107,15 +109,35 @@ TEST_F(ImportScreenUi, BadFilesSayWhyAndAnUnreadableOneKeepsThePreview)
               u"This file isn't a CSV text file. Save it from your spreadsheet as CSV."_s);
     EXPECT_FALSE(screen->findChild<QWidget *>(u"importActionBar"_s)->isVisible());
 
+    // Bytes that are not UTF-8 are refused where they start, until the user says how to read
+    // them.
     choose(screen, "Name,GST\nCaf\xe9,5\n", u"legacy.csv"_s);
+    EXPECT_TRUE(child<QWidget>(screen, u"importFileErrors"_s)->isVisible());
+    EXPECT_TRUE(text(screen, u"fileError"_s)
+                    .startsWith(u"This file isn't saved as UTF-8: line 2, column 4 holds the "
+                                "byte 0xE9"_s));
+    EXPECT_FALSE(screen->findChild<QWidget *>(u"encodingWarning"_s)->isVisible());
+    click(screen, u"readAsWindows1252"_s);
+    ASSERT_TRUE(
+        spinUntil([&] { return !screen->isLoading() && screen->preview()->errors.isEmpty(); }));
     EXPECT_TRUE(child<QWidget>(screen, u"encodingWarning"_s)->isVisible());
     EXPECT_EQ(screen->preview()->items.front().name, u"Caf\u00e9"_s);
     EXPECT_EQ(text(screen, u"fileName"_s), u"legacy.csv"_s);
 
+    // A named pipe would block the read for good; it is refused at once.
+    const QString pipe = folder().filePath(u"pipe.csv"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    static_cast<FakeOpenFilePicker &>(container().read(importFilePickerProvider)).setAnswer(pipe);
+    click(screen, u"chooseFile"_s);
+    EXPECT_TRUE(showsSnack(&window, u"Could not read the file: \u201Cpipe.csv\u201D is a named "
+                                    "pipe, not a file. Choose a CSV file saved on a disk."_s));
+    EXPECT_EQ(screen->preview()->items.size(), 1u);
+
     static_cast<FakeOpenFilePicker &>(container().read(importFilePickerProvider))
         .setAnswer(folder().filePath(u"missing.csv"_s));
     click(screen, u"chooseFile"_s);
-    EXPECT_TRUE(snack(screen).startsWith(u"Could not read the file: "_s));
+    EXPECT_TRUE(showsSnack(&window, u"Could not read the file: \u201Cmissing.csv\u201D could not "
+                                    "be opened: No such file or directory"_s));
     EXPECT_EQ(text(screen, u"fileName"_s), u"legacy.csv"_s);
     EXPECT_EQ(screen->preview()->items.size(), 1u);
 }

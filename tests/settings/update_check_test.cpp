@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace tarsin;
 
 namespace {
@@ -48,6 +56,75 @@ std::optional<RemoteVersionInfo> fetch(test::LoopbackHttpServer &server)
 {
     HttpUpdateSource source(server.url(QStringLiteral("/version.json")));
     return QCoro::waitFor(source.fetchVersionInfo());
+}
+
+// A feed on its own thread that streams an endless answer without a length as fast as the
+// client takes it, until the client hangs up: what a wrong or hostile address may send.
+class EndlessFeed final
+{
+public:
+    EndlessFeed()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~EndlessFeed()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    EndlessFeed(const EndlessFeed &) = delete;
+    EndlessFeed &operator=(const EndlessFeed &) = delete;
+
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/version.json").arg(m_port));
+    }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int peer = ::accept(m_listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        char request[4096];
+        (void)::recv(peer, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                "Connection: close\r\n\r\n{\"version\":\"1.0\",\"notes\":\"";
+        (void)::send(peer, head.constData(), std::size_t(head.size()), MSG_NOSIGNAL);
+        const QByteArray chunk(64 * 1024, 'a');
+        // At most 1 GB, so a client that never hangs up cannot keep the test running.
+        while (m_sent < (qint64(1) << 30)) {
+            const ssize_t n =
+                ::send(peer, chunk.constData(), std::size_t(chunk.size()), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            m_sent += n;
+        }
+        ::close(peer);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent = 0;
+    std::thread m_thread;
+};
+
+long peakResidentKb()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -177,6 +254,21 @@ TEST(UpdateCheckTest, AnAnswerBeyondTheBoundIsAborted)
     ASSERT_TRUE(fetch(server));
     server.setResponse({200, answer(1 << 20), {}, 0});
     EXPECT_FALSE(fetch(server));
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines().constFirst().contains(QStringLiteral("longer than 65536 bytes")));
+}
+
+// The answer is taken as it arrives, so the client never holds much more than the bound however
+// fast a feed sends; the network thread is not let to buffer ahead of it.
+TEST(UpdateCheckTest, AnEndlessAnswerIsCutAtTheBoundWithoutFillingTheMemory)
+{
+    ConsoleCapture console;
+    EndlessFeed feed;
+    const long before = peakResidentKb();
+    HttpUpdateSource source(feed.url());
+    EXPECT_FALSE(QCoro::waitFor(source.fetchVersionInfo()));
+    const long grownMb = (peakResidentKb() - before) / 1024;
+    EXPECT_LT(grownMb, 16) << feed.sent() << " bytes were sent";
     ASSERT_EQ(console.lines().size(), 1);
     EXPECT_TRUE(console.lines().constFirst().contains(QStringLiteral("longer than 65536 bytes")));
 }

@@ -31,6 +31,39 @@ TEST(SingleLineText, BreaksAndTabsBecomeOneSpaceAndControlsGo)
     }
 }
 
+// Pasted from a web page or a spreadsheet, a name can carry characters that print nothing;
+// kept, they make a second "Rice" that no search or duplicate check finds.
+TEST(SingleLineText, InvisibleAndDirectionCharactersGo)
+{
+    const struct Case
+    {
+        const char16_t *in;
+        const char16_t *out;
+    } cases[] = {
+        {u"\uFEFFRice", u"Rice"},
+        {u"Ri\u200Bce\u2060", u"Rice"},
+        {u"Ri\u00ADce", u"Rice"},
+        {u"\u202ERice\u202C", u"Rice"},
+        {u"\u2066Rice\u2069\u200E\u200F\u061C", u"Rice"},
+        {u"Ri\u200Dce Ba\u200Cg", u"Rice Bag"},
+        {u"\u200DRice\u200C", u"Rice"},
+        // Between Indian-script letters the joiners shape the text and stay.
+        {u"\u0915\u094D\u200D\u0937", u"\u0915\u094D\u200D\u0937"},
+        {u"\u0930\u094D\u200C\u092F", u"\u0930\u094D\u200C\u092F"},
+        {u"\u0D28\u0D4D\u200D", u"\u0D28\u0D4D"},
+        {u"\u0915\u200D Rice", u"\u0915 Rice"},
+    };
+    for (const Case &c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(toSingleLine(in), QString::fromUtf16(c.out));
+    }
+    EXPECT_EQ(storedName(QStringLiteral(" \uFEFFRice\u200B "), QStringLiteral("Name")),
+              QStringLiteral("Rice"));
+    EXPECT_EQ(storedNote(QStringLiteral("Deliver\u202E\nby noon\u00AD")),
+              QStringLiteral("Deliver\nby noon"));
+}
+
 TEST(SingleLineText, StoredNamesAreOneTrimmedLineOfAtMostTheLimit)
 {
     EXPECT_EQ(storedName(QStringLiteral(" Ram\r\nTraders\n"), QStringLiteral("Name")),

@@ -1,6 +1,7 @@
 #include "app/ui/app_root.h"
 
 #include "app/ui/main_window.h"
+#include "items/item_providers.h"
 #include "platform/system_color_scheme.h"
 #include "safety/auto_backup.h"
 #include "safety/ui/restart_request.h"
@@ -42,6 +43,10 @@ AppRoot::AppRoot(ProviderContainer &container, SystemColorScheme &system, QObjec
             [host = m_backupHost] { host->startupCheck(); });
     connect(m_window.get(), &MainWindow::firstFramePainted, this,
             [window = m_window.get()] { showRestoreUndoneNotice(window); });
+    // Before any photo can be changed, and behind the first frame's reads.
+    connect(
+        m_window.get(), &MainWindow::firstFramePainted, this,
+        [this] { repairItemPhotosAtStart(m_container); }, Qt::SingleShotConnection);
     // After the first frame: reading the secure store loads the keyring's libraries and asks
     // D-Bus, which the first frame must not wait for. Queued, and skipped once an exit has been
     // asked for, so a quit asked for at the first frame reads nothing; the resume only reads

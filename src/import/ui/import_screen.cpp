@@ -30,6 +30,7 @@
 #include <stdexcept>
 
 #include "import/csv_import_format.h"
+#include "import/import_file.h"
 #include "import/ui/import_pickers.h"
 
 namespace tarsin {
@@ -106,23 +107,27 @@ QLabel *makeChip(const QColor &background, const QColor &text, QWidget *parent,
     return chip;
 }
 
-ReadFileResult readAndParse(const QString &path, ImportKind kind)
+ReadFileResult readAndParse(const QString &path, ImportKind kind, ImportEncoding encoding)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
     ReadFileResult read;
+    read.path = path;
     read.fileName = QFileInfo(path).fileName();
-    if (file.size() > kMaxImportBytes) {
-        // Refused before reading, so a huge file never sits in memory.
-        const QString tooLarge =
-            QStringLiteral("The file is too large to import (the limit is 20 MB).");
-        read.items.errors.append(tooLarge);
-        read.parties.errors.append(tooLarge);
+    const ImportFileBytes file = readImportFile(path, kMaxImportBytes);
+    const auto refuse = [&read](const QString &error) {
+        read.items.errors.append(error);
+        read.parties.errors.append(error);
+    };
+    if (file.isTooLarge) {
+        refuse(QStringLiteral("The file is too large to import (the limit is 20 MB)."));
         return read;
     }
-    const DecodedImport decoded = decodeImportBytes(file.readAll());
-    read.warning = decoded.warning;
+    const DecodedImport decoded = decodeImportBytes(file.bytes, encoding);
+    if (decoded.error) {
+        read.isNotUtf8 = true;
+        refuse(*decoded.error);
+        return read;
+    }
+    read.warning = decoded.note;
     if (kind == ImportKind::items)
         read.items = parseItemsCsv(decoded.text);
     else
@@ -233,6 +238,10 @@ ImportScreen::ImportScreen(ProviderContainer &container, ImportKind kind,
     errorsLayout->addWidget(cant);
     m_fileErrorLines = new QVBoxLayout;
     errorsLayout->addLayout(m_fileErrorLines);
+    m_readAsWestern = makeButton(QStringLiteral("Read as Windows-1252"), ButtonVariant::Outlined,
+                                 m_fileErrors, QStringLiteral("readAsWindows1252"));
+    connect(m_readAsWestern, &QPushButton::clicked, this, [this] { readAsWindows1252(); });
+    errorsLayout->addWidget(m_readAsWestern, 0, Qt::AlignCenter);
     errorsLayout->addStretch();
     m_pages->addWidget(m_fileErrors);
 
@@ -314,6 +323,7 @@ void ImportScreen::refresh()
             line->setWordWrap(true);
             m_fileErrorLines->addWidget(line);
         }
+        m_readAsWestern->setVisible(m_isNotUtf8);
         m_pages->setCurrentWidget(m_fileErrors);
     } else {
         m_pages->setCurrentWidget(m_previewPage);
@@ -345,17 +355,39 @@ QCoro::Task<> ImportScreen::pickAndReadFile()
         co_await m_container.read(importFilePickerProvider).pickFile(types);
     if (!self || !path)
         co_return;
+    co_await readFile(*path, ImportEncoding::Utf8);
+}
+
+QCoro::Task<> ImportScreen::readAsWindows1252()
+{
+    if (m_loading || !m_isNotUtf8 || m_path.isEmpty())
+        co_return;
+    co_await readFile(m_path, ImportEncoding::Windows1252);
+}
+
+QCoro::Task<> ImportScreen::readFile(QString path, ImportEncoding encoding)
+{
+    QPointer<ImportScreen> self(this);
     m_loading = true;
     refresh();
     try {
         const ImportKind kind = m_kind;
         // The read travels behind one pointer: the coroutine frame holds nothing else of it.
-        QFuture<std::shared_ptr<ReadFileResult>> job = QtConcurrent::run([path = *path, kind] {
-            return std::make_shared<ReadFileResult>(readAndParse(path, kind));
+        QFuture<std::shared_ptr<ReadFileResult>> job = QtConcurrent::run([path, kind, encoding] {
+            // Carried as text: the worker's future would keep only std::exception of it.
+            try {
+                return std::make_shared<ReadFileResult>(readAndParse(path, kind, encoding));
+            } catch (const std::exception &error) {
+                auto failed = std::make_shared<ReadFileResult>();
+                failed->failure = failureMessage(error);
+                return failed;
+            }
         });
         const std::shared_ptr<ReadFileResult> read = co_await job;
         if (!self)
             co_return;
+        if (read->failure)
+            throw UserFacingError(*read->failure);
         std::shared_ptr<ImportPreview> preview;
         if (kind == ImportKind::items) {
             QFuture<std::vector<Item>> live = m_container.read(itemRepositoryProvider).liveItems();
@@ -385,6 +417,8 @@ QCoro::Task<> ImportScreen::pickAndReadFile()
 void ImportScreen::showRead(const ReadFileResult &read, ImportPreview preview)
 {
     m_fileName = read.fileName;
+    m_path = read.path;
+    m_isNotUtf8 = read.isNotUtf8;
     m_preview = std::move(preview);
     m_warning = read.warning;
     m_loading = false;

@@ -20,8 +20,13 @@ namespace tarsin {
 // A chosen file as read and parsed off the UI thread.
 struct ReadFileResult
 {
+    QString path;
     QString fileName;
     std::optional<QString> warning;
+    // The bytes were not UTF-8: the screen offers to read them in the Western code page.
+    bool isNotUtf8 = false;
+    // Why the file could not be read; nothing else is set then.
+    std::optional<QString> failure;
     ImportParseResult<ItemImportRow> items;
     ImportParseResult<PartyImportRow> parties;
 };
@@ -48,6 +53,8 @@ public:
     bool isBusy() const { return m_busy; }
 
     QCoro::Task<> pickAndReadFile();
+    // Reads the file shown as not UTF-8 again, in the Western code page.
+    QCoro::Task<> readAsWindows1252();
     QCoro::Task<> commitImport();
     QCoro::Task<> saveTemplate();
 
@@ -55,6 +62,7 @@ private:
     void refresh();
     void goBack();
     void showRead(const ReadFileResult &read, ImportPreview preview);
+    QCoro::Task<> readFile(QString path, ImportEncoding encoding);
 
     std::function<void()> m_goBack;
     ProviderContainer &m_container;
@@ -62,6 +70,8 @@ private:
     std::optional<QString> m_fileName;
     std::optional<ImportPreview> m_preview;
     std::optional<QString> m_warning;
+    QString m_path;
+    bool m_isNotUtf8 = false;
     bool m_loading = false;
     bool m_busy = false;
 
@@ -73,6 +83,7 @@ private:
     QWidget *m_intro;
     QWidget *m_fileErrors;
     QVBoxLayout *m_fileErrorLines;
+    QPushButton *m_readAsWestern;
     QWidget *m_previewPage;
     QLabel *m_readyChip;
     QLabel *m_existingChip;

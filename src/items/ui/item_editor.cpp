@@ -506,12 +506,15 @@ QCoro::Task<> ItemEditor::save()
     if (photo.saveStep() != ItemPhotoDraft::SaveStep::keep) {
         try {
             const ItemImageStore &store = m_container.read(itemImageStoreProvider);
+            // The row moves to the new file before the old one goes (and lets go of a removed
+            // one before it goes), so a kill between the steps leaves a photo the row names.
             if (photo.saveStep() == ItemPhotoDraft::SaveStep::attach) {
                 const QString stored = store.attach(saved.uuid, *photo.pickedPath());
                 saved = co_await items.setImagePath(saved.id, stored);
+                store.removeOtherImages(saved.uuid, stored);
             } else {
-                store.removeImages(saved.uuid);
                 saved = co_await items.setImagePath(saved.id, std::nullopt);
+                store.removeImages(saved.uuid);
             }
         } catch (const std::exception &error) {
             if (messenger)

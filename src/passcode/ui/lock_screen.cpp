@@ -2,10 +2,10 @@
 
 #include "passcode/passcode_controller.h"
 #include "passcode/ui/pin_dots.h"
-#include "shared/app_log.h"
 #include "shared/ui/app_icons.h"
 #include "shared/ui/app_theme.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -184,18 +184,21 @@ void LockScreen::submit()
     const QString pin = m_digits.join(QString());
     QPointer<LockScreen> self(this);
     bool ok = false;
+    std::optional<QString> refusal;
     try {
         ok = m_controller.verifyPasscode(pin);
     } catch (const std::exception &error) {
-        // Only a record without its length is rewritten here; the lock simply stays.
-        appLog(QStringLiteral("passcode record could not be rewritten"), error);
+        // The try was refused uncounted (its count could not be stored): the lock stays.
+        refusal = failureMessage(error);
     }
     // A correct passcode moves the router on, which may already have removed this screen.
     if (!self)
         return;
     m_busy = false;
     m_digits.clear();
-    if (!ok) {
+    if (refusal) {
+        m_error = *refusal;
+    } else if (!ok) {
         if (m_controller.current().lockedUntil) {
             m_lockedOut = true;
             m_error = QStringLiteral("Too many attempts. Try again in 30 seconds.");

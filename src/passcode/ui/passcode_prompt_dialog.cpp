@@ -8,6 +8,7 @@
 #include "shared/ui/form_field.h"
 #include "shared/ui/settings_section_card.h"
 #include "shared/ui/ui_helpers.h"
+#include "shared/user_facing_error.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -77,17 +78,19 @@ void PasscodePromptDialog::submit()
         return;
     setBusy(true);
     bool ok = false;
+    QString failure = QStringLiteral("Incorrect passcode");
     try {
         ok = m_controller.verifyPasscode(pin);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         ok = false; // a passcode that cannot be checked lets nobody through
+        failure = failureMessage(error);
     }
     if (ok) {
         m_dialog->finishWith(true);
         return;
     }
     setBusy(false);
-    m_error->setText(QStringLiteral("Incorrect passcode"));
+    m_error->setText(failure);
     m_error->show();
 }
 
