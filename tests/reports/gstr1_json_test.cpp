@@ -423,8 +423,9 @@ TEST(Gstr1Json, APartialNoteOfALargeInvoiceGoesToCdnur)
     // Nothing of the note is netted into b2cs (the month's only inter-state b2cs row is Ravi's
     // small sale of 500.00 at 5 %).
     for (const Json &row : file["b2cs"]) {
-        if (row["sply_ty"] == "INTER")
+        if (row["sply_ty"] == "INTER") {
             EXPECT_EQ(row["rt"], 5.0);
+        }
     }
 }
 
