@@ -623,7 +623,8 @@ std::size_t chequeCount(App &a)
 
 // Opens "/cheques" as its route does and waits until the whole register is in the table and
 // its first rows are painted; from a fresh read unless the register is kept.
-ChequeRegisterScreen *openCheques(App &a, bool keepRegister = false, double *block = nullptr)
+ChequeRegisterScreen *openCheques(App &a, bool keepRegister = false, double *block = nullptr,
+                                  double *firstRows = nullptr)
 {
     if (!keepRegister)
         a.container->invalidate(chequeRegisterProvider);
@@ -636,6 +637,11 @@ ChequeRegisterScreen *openCheques(App &a, bool keepRegister = false, double *blo
     screen->show();
     const double built = double(timer.nsecsElapsed()) / 1e6;
     DataTableView *table = screen->list()->table();
+    // The register's head shows before the whole of it.
+    spin([&] { return table->rowCount() > 0; });
+    table->tableView()->viewport()->repaint();
+    if (firstRows)
+        *firstRows = double(timer.nsecsElapsed()) / 1e6;
     spin([&] { return std::size_t(table->rowCount()) == a.cheques; });
     timer.restart();
     table->tableView()->viewport()->repaint();
@@ -650,10 +656,13 @@ void BM_ChequesPainted(benchmark::State &state)
     chequeCount(a);
     qint64 &longest = TimedApplication::instance().longest;
     double worst = 0;
+    std::vector<double> firsts;
     for (auto _ : state) {
         longest = 0;
         double built = 0;
-        ChequeRegisterScreen *screen = openCheques(a, false, &built);
+        double first = 0;
+        ChequeRegisterScreen *screen = openCheques(a, false, &built, &first);
+        firsts.push_back(first);
         if (std::max(built, double(longest) / 1e6) > worst) {
             std::fprintf(stderr, "/cheques, longest UI block: %s\n",
                          built > double(longest) / 1e6
@@ -667,6 +676,8 @@ void BM_ChequesPainted(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["longest_ui_ms"] = worst;
+    std::sort(firsts.begin(), firsts.end());
+    state.counters["first_rows_ms"] = firsts.empty() ? 0 : firsts[firsts.size() / 2];
 }
 BENCHMARK(BM_ChequesPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -805,6 +816,9 @@ int main(int argc, char **argv)
     bench::printFigure("/cheques painted, beside the read alone",
                        reporter.millis("BM_ChequesPainted"), reporter.millis("BM_ChequesRead"),
                        300);
+    bench::printFigure("/cheques first rows painted, beside the read",
+                       reporter.counter("BM_ChequesPainted", "first_rows_ms"),
+                       reporter.millis("BM_ChequesRead"), 300);
     bench::printFigure("/cheques longest UI block",
                        reporter.counter("BM_ChequesPainted", "longest_ui_ms"), 0, 16);
     bench::printFigure("/cheques screen bytes per cheque, beside rows",
