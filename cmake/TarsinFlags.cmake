@@ -12,6 +12,9 @@ if(TARSIN_CI)
     target_compile_definitions(tarsin_flags INTERFACE _GLIBCXX_ASSERTIONS)
 endif()
 if(TARSIN_SANITIZE)
-    target_compile_options(tarsin_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    # -O1 with line tables: readable reports, and a build that takes half the time of -O3.
+    target_compile_options(tarsin_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+        -O1 -g1)
+    target_compile_definitions(tarsin_flags INTERFACE _GLIBCXX_ASSERTIONS)
     target_link_options(tarsin_flags INTERFACE -fsanitize=address,undefined)
 endif()
