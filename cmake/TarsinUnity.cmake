@@ -3,10 +3,11 @@
 # file-local names (anonymous namespace, static, a using-declaration or a macro) clash cannot
 # share a batch, and since a new file moves every later file to another batch, all but one
 # file of each clashing name are compiled on their own, wherever the batches fall. A new file
-# that clashes ("redefinition of", "is ambiguous") goes on these lists, or gives its helper a
-# name of its own.
+# that clashes ("redefinition of", "is ambiguous", or -Wshadow where one file's local variable
+# takes another's file-local name) goes on these lists, or gives its helper a name of its own.
 set(TARSIN_UNITY_SKIPPED_SOURCES
     src/app/ui/dashboard_screen.cpp
+    src/database/migrations/perf_indexes.cpp
     src/database/migrations/schema_creation.cpp
     src/database/table_ops.cpp
     src/import/csv_import_format.cpp
