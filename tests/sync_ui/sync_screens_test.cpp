@@ -196,7 +196,7 @@ void closeDialogs()
     QCoreApplication::processEvents();
 }
 
-SyncSession session(const QString &email)
+SyncSession signedInSession(const QString &email)
 {
     return SyncSession{QStringLiteral("token"), QString(), QStringLiteral("u1"), email};
 }
@@ -348,7 +348,7 @@ TEST(CloudSyncDialogTest, MessagesSignOutAndTheOtherWaysBack)
     // Signed in (the view follows the state whatever the step): a failure shows there, and
     // signing out returns to the e-mail view with both fields empty.
     SyncState signedIn;
-    signedIn.session = session(QStringLiteral("ram@shop.in"));
+    signedIn.session = signedInSession(QStringLiteral("ram@shop.in"));
     signedIn.message = QStringLiteral("Could not enable sync. Try again.");
     app.setState(signedIn);
     ASSERT_TRUE(shows(body, CloudSyncView::signedIn));
@@ -423,7 +423,7 @@ TEST(SyncSettingsCardTest, FollowsTheStateWithChipIdentityAndStatusDialog)
     EXPECT_FALSE(child<QWidget>(card, QStringLiteral("sync_signed_in_as_text"))->isVisible());
     EXPECT_FALSE(child<QWidget>(card, QStringLiteral("sync_relink_required_banner"))->isVisible());
     SyncState signedIn; // signed in but not enabled: still no identity
-    signedIn.session = session(QStringLiteral("owner@shop.in"));
+    signedIn.session = signedInSession(QStringLiteral("owner@shop.in"));
     app.setState(signedIn);
     EXPECT_FALSE(child<QWidget>(card, QStringLiteral("sync_signed_in_as_text"))->isVisible());
 
