@@ -100,6 +100,7 @@ set(TARSIN_UNITY_SKIPPED_TESTS
     tests/money_ui/expenses_screen_test.cpp
     tests/parties/party_ledger_data_test.cpp
     tests/parties/party_statement_test.cpp
+    tests/printing/bill_pages_test.cpp
     tests/printing/invoice_pdf_test.cpp
     tests/printing/pdf_document_test.cpp
     tests/sync/sync_crash_test.cpp

@@ -1,9 +1,9 @@
 #include "database/app_database.h"
+#include "database/connection.h"
+#include "items/item_image_store.h"
 #include "safety/backup_service.h"
 #include "safety/zip_archive.h"
 #include "shared/clock.h"
-#include "database/connection.h"
-#include "items/item_image_store.h"
 #include "support/temp_app_folder.h"
 #include "support/wait.h"
 
