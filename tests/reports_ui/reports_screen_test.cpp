@@ -430,8 +430,9 @@ TEST(ReportsScreen, ARunThatFinishesLateNeverReplacesTheNewestRun)
     EXPECT_EQ(ui.text(QStringLiteral("reportTitle")), QStringLiteral("GSTR-3B · Summary return"));
 }
 
-// A compact window trades the hub list for a Report picker of "Group · Title" entries, and
-// lays the rows out at fixed widths by column type; widening brings the list back.
+// A compact window trades the hub list for a Report picker of "Group · Title" entries; every
+// column that is not the free-text one takes its widest value, so numbers, dates and amounts are
+// never cut; widening brings the list back.
 TEST(ReportsScreen, CompactWindowsPickTheReportFromADropDown)
 {
     ReportsUi ui;
@@ -445,15 +446,14 @@ TEST(ReportsScreen, CompactWindowsPickTheReportFromADropDown)
     EXPECT_EQ(picker->count(), 27);
     EXPECT_EQ(picker->currentText(), QStringLiteral("Transaction · Sale report"));
     auto *table = ui.find<QTableView>(QStringLiteral("reportTable"));
-    // Sale report: No., Date, Party, ... with text 120 and date 96 wide; amounts take the
-    // width of their widest value and are never cut.
-    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 120);
-    EXPECT_EQ(table->horizontalHeader()->sectionSize(1), 96);
-    EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(5), QHeaderView::ResizeToContents);
-    for (int row = 0; row < table->model()->rowCount(); ++row)
-        EXPECT_GT(table->horizontalHeader()->sectionSize(5),
-                  table->fontMetrics().horizontalAdvance(
-                      table->model()->index(row, 5).data().toString()));
+    // Sale report: No., Date, Party, ...; the party's name is the column that narrows.
+    for (const int column : {0, 1, 5}) {
+        SCOPED_TRACE(column);
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            EXPECT_GT(table->horizontalHeader()->sectionSize(column),
+                      table->fontMetrics().horizontalAdvance(
+                          table->model()->index(row, column).data().toString()));
+    }
 
     const int purchases = picker->findText(QStringLiteral("Transaction · Purchase report"));
     ASSERT_GE(purchases, 0);
