@@ -10,7 +10,7 @@ target_compile_definitions(tarsin_flags INTERFACE
 # GCC warns of a type with linkage built on one in an anonymous namespace only in an included
 # file, where it would break the one-definition rule; in a unity batch every file is included,
 # so the warning would fall on each test fixture in an anonymous namespace.
-if(TARSIN_UNITY_BUILD)
+if(TARSIN_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(tarsin_flags INTERFACE -Wno-subobject-linkage)
 endif()
 if(TARSIN_CI)
