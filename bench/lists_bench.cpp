@@ -17,13 +17,13 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/list_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QStackedLayout>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
@@ -556,19 +556,7 @@ struct Shop
         while (after.elapsed() < 150)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    bool loading() const
-    {
-        QWidget *page = window->currentPage();
-        if (!page)
-            return true;
-        for (const auto *pages : page->findChildren<QStackedLayout *>()) {
-            const QWidget *shown = pages->currentWidget();
-            if (shown && shown->objectName() == QLatin1String("asyncLoadingView") &&
-                shown->isVisible())
-                return true;
-        }
-        return false;
-    }
+    bool loading() const { return showsLoadingView(window->currentPage()); }
 };
 
 std::unique_ptr<Shop> g_shop; // made on first use, gone before the application

@@ -4,6 +4,7 @@
 #include "database/app_database_provider.h"
 #include "printing/ui/pdf_preview_pane.h"
 #include "router/app_router.h"
+#include "shared/ui/async_views.h"
 #include "shared/ui/data_table_view.h"
 #include "support/fixed_clock.h"
 #include "support/shop_book.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPdfView>
-#include <QStackedLayout>
 #include <QWidget>
 
 #include <memory>
@@ -132,19 +132,7 @@ private:
         return false;
     }
 
-    bool isLoading() const
-    {
-        QWidget *page = window->currentPage();
-        if (!page)
-            return true;
-        for (const auto *pages : page->findChildren<QStackedLayout *>()) {
-            const QWidget *shown = pages->currentWidget();
-            if (shown && shown->objectName() == QLatin1String("asyncLoadingView") &&
-                shown->isVisible())
-                return true;
-        }
-        return false;
-    }
+    bool isLoading() const { return showsLoadingView(window->currentPage()); }
 
     FixedClock m_clock;
     AppFixture m_app;

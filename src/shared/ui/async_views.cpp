@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,6 +65,18 @@ QWidget *asyncLoadingView(QWidget *parent)
     layout->addWidget(new BusyIndicator(36, view), 0, Qt::AlignHCenter);
     layout->addStretch();
     return view;
+}
+
+bool showsLoadingView(const QWidget *page)
+{
+    if (!page)
+        return true;
+    for (const auto *pages : page->findChildren<QStackedLayout *>()) {
+        const QWidget *shown = pages->currentWidget();
+        if (shown && shown->objectName() == QLatin1String("asyncLoadingView") && shown->isVisible())
+            return true;
+    }
+    return false;
 }
 
 QWidget *asyncErrorView(const QString &errorText, QWidget *parent)

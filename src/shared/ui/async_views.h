@@ -30,6 +30,8 @@ private:
 
 // A centred progress indicator, for every screen's loading state.
 QWidget *asyncLoadingView(QWidget *parent);
+// Whether a page still shows the loading view in one of its stacks (no page yet counts as loading).
+bool showsLoadingView(const QWidget *page);
 
 // "Error: " and the error's text, centred; the trace is not shown.
 QWidget *asyncErrorView(const QString &errorText, QWidget *parent);
