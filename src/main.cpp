@@ -136,8 +136,12 @@ int runOwner(SystemColorScheme &system, bool quitAfterStart, const QString &scre
             window.fitToScreen();
             settle();
         });
+        const bool maximised = window.restoreSavedSize();
         window.fitToScreen();
-        window.show();
+        if (maximised)
+            window.showMaximized();
+        else
+            window.show();
         const int rc = QApplication::exec();
         if (rc != 0)
             exitCode = rc;

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -351,6 +354,100 @@ TEST(WindowSizeTest, TheWindowOpensNoLargerThanTheScreen)
     window.fitToScreen();
     EXPECT_LE(window.width(), room.width());
     EXPECT_LE(window.height(), room.height());
+}
+
+namespace {
+QByteArray readSizeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeSizeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+} // namespace
+
+// The user's size outlives the window: closed at one size, the next window opens at it. A window
+// that never took the saved size (a test's, a second one) leaves the file alone.
+TEST(WindowSizeTest, TheWindowReopensAtTheSizeItWasClosedAt)
+{
+    test::AppFixture app;
+    const QString saved = app.database().folder().filePath(QStringLiteral("app/window.size"));
+    {
+        MainWindow untouched(app.container());
+        untouched.show();
+        untouched.close();
+    }
+    EXPECT_EQ(readSizeFile(saved), QByteArray("<missing>"));
+    QSize defaultSize;
+    {
+        MainWindow first(app.container());
+        defaultSize = first.size();
+        EXPECT_FALSE(first.restoreSavedSize());
+        EXPECT_EQ(first.size(), defaultSize);
+        first.show();
+        first.resize(640, 450);
+        QTest::qWait(0);
+        EXPECT_TRUE(first.close());
+    }
+    EXPECT_EQ(readSizeFile(saved), QByteArray("640x450\n"));
+    MainWindow again(app.container());
+    EXPECT_FALSE(again.restoreSavedSize());
+    again.fitToScreen();
+    again.show();
+    EXPECT_EQ(again.size(), QSize(640, 450));
+}
+
+// A size saved on a larger monitor opens no larger than this screen, and maximised stays so.
+TEST(WindowSizeTest, ASizeFromALargerScreenIsHeldToThisOne)
+{
+    test::AppFixture app;
+    writeSizeFile(app.database().folder().filePath(QStringLiteral("app/window.size")),
+                  "2560x1400 maximised\n");
+    MainWindow window(app.container());
+    EXPECT_TRUE(window.restoreSavedSize());
+    window.fitToScreen();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LE(window.height(), room.height());
+    window.showMaximized();
+    EXPECT_TRUE(test::spinUntil([&] { return window.isMaximized(); }));
+    window.close();
+    const QByteArray stored =
+        readSizeFile(app.database().folder().filePath(QStringLiteral("app/window.size")));
+    EXPECT_TRUE(stored.endsWith(" maximised\n")) << stored.toStdString();
+}
+
+// Whatever the file holds that is no size, the window opens at its default size, not maximised.
+TEST(WindowSizeTest, ADamagedFileOpensTheDefaultWindow)
+{
+    test::AppFixture app;
+    const QString saved = app.database().folder().filePath(QStringLiteral("app/window.size"));
+    const QByteArray damaged[] = {
+        "",
+        "garbage",
+        "0x0",
+        "-640x450",
+        "640x",
+        "640 450",
+        "99999x9999",
+        "640x450 bigger",
+        "640x450x300",
+        QByteArray("64\0x450", 7),
+    };
+    for (const QByteArray &content : damaged) {
+        SCOPED_TRACE(content.toStdString());
+        writeSizeFile(saved, content);
+        MainWindow window(app.container());
+        const QSize defaultSize = window.size();
+        EXPECT_FALSE(window.restoreSavedSize());
+        EXPECT_EQ(window.size(), defaultSize);
+    }
 }
 
 // A saved bill's page shows its discount; an estimate's page names its customer.

@@ -3,6 +3,7 @@
 #include "app/ui/command_palette_dialog.h"
 #include "app/ui/page_factory.h"
 #include "app/ui/shell_layout.h"
+#include "app/window_size_store.h"
 #include "invoicing/ui/recurring_due_banner.h"
 #include "router/route_table.h"
 #include "router/router_provider.h"
@@ -10,6 +11,7 @@
 #include "shared/providers/provider_container.h"
 #include "shared/ui/list_screen.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -146,6 +148,9 @@ void MainWindow::fitToScreen()
     const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!where)
         return;
+    // A maximised window is the window manager's to size.
+    if (isMaximized() || isFullScreen())
+        return;
     const QRect room = where->availableGeometry();
     // The window manager's frame comes on top of the window's own size.
     const QSize frame = frameGeometry().size() - geometry().size();
@@ -154,6 +159,27 @@ void MainWindow::fitToScreen()
         resize(fitted);
     if (!room.contains(geometry()))
         move(room.topLeft());
+}
+
+bool MainWindow::restoreSavedSize()
+{
+    m_remembersSize = true;
+    const std::optional<SavedWindowSize> saved = WindowSizeStore().load();
+    if (!saved)
+        return false;
+    resize(saved->size.expandedTo(minimumSize()));
+    return saved->maximised;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || !m_remembersSize)
+        return;
+    // The size it comes back to from maximised, so unmaximising after the next start works.
+    const bool maximised = isMaximized();
+    const QSize size = maximised ? normalGeometry().size() : this->size();
+    WindowSizeStore().save({size.isValid() ? size : this->size(), maximised});
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -30,6 +30,10 @@ public:
     // Shrinks the window to the screen's free area when that is smaller than the window (an
     // 800 × 600 screen), so it never opens larger than the screen.
     void fitToScreen();
+    // Takes the size the window had when last closed on this computer (the default size for
+    // none) and remembers its size from now on at each close. True when it was maximised: the
+    // caller then shows it maximised. fitToScreen() still holds it to the screen.
+    bool restoreSavedSize();
     QWidget *currentPage() const;
     QString currentLocation() const;
 
@@ -39,6 +43,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -62,6 +67,7 @@ private:
     // when their route comes back: making and polishing a list page costs the window a frame.
     QHash<QString, QPointer<QWidget>> m_kept;
     bool m_painted = false;
+    bool m_remembersSize = false;
     // Ctrl+K over full-screen pages (previews, statements), which the main layout's own key
     // does not reach.
     QShortcut *m_paletteKey = nullptr;
