@@ -93,12 +93,12 @@ public:
 private:
     struct Op
     {
-        std::int64_t id;
-        bool remove;
+        std::int64_t id = 0;
+        bool remove = false; // a raw seeded row is a put
         QString table;
         QString uuid;
         std::string data;
-        std::uint32_t checksum;
+        std::uint32_t checksum = 0;
     };
     struct Stream
     {
