@@ -17,6 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +42,21 @@ constexpr int kBatch = 2000;     // bills per transaction while building
 constexpr int kDays = 730;
 constexpr std::int64_t kDayMillis = 86'400'000;
 
+// Outside every build folder: the million-bill book takes the best part of half an hour to
+// write, and a fresh clone or a second worktree should not write it again.
+QString cacheFolder()
+{
+    const QString chosen = qEnvironmentVariable("TARSIN_BENCH_CACHE_DIR");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/tarsin-bench");
+}
+
 QString cachePath(int invoices)
 {
-    return QStringLiteral(TARSIN_BENCH_CACHE_DIR "/big-book-v%1-%2.sqlite")
+    return QStringLiteral("%1/big-book-v%2-%3.sqlite")
+        .arg(cacheFolder())
         .arg(kBookVersion)
         .arg(invoices);
 }
@@ -440,6 +455,12 @@ BigBook::BigBook(int invoices)
     : m_invoices(invoices)
 {
     const QString cached = cachePath(invoices);
+    QDir().mkpath(QFileInfo(cached).absolutePath());
+    // Benches run at once from several builds share the cache: one writes, the others wait.
+    QLockFile lock(cached + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        qFatal("Could not lock the big book at %s", qPrintable(cached));
     if (!QFile::exists(cached))
         build(invoices, cached);
     // Once on the cache itself, so what the opening adds to an older book (indexes, the kept
