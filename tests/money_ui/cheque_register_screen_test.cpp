@@ -131,9 +131,12 @@ TEST(ChequeRegisterScreenTest, ListsOpenAndClosedChequesWithWhatEachAllows)
         dates << table->cellText(row, kDate).left(2);
     EXPECT_EQ(dates, (QStringList{QStringLiteral("04"), QStringLiteral("03"), QStringLiteral("02"),
                                   QStringLiteral("06"), QStringLiteral("05")}));
-    EXPECT_EQ(text(screen, QStringLiteral("listTotalsCount")),
-              QStringLiteral("3 pending \u00b7 ") + formatMoney(350000) +
-                  QStringLiteral(" not yet in any account"));
+    // The totals come after the first rows.
+    const QString pending = QStringLiteral("3 pending \u00b7 ") + formatMoney(350000) +
+                            QStringLiteral(" not yet in any account");
+    EXPECT_TRUE(spinUntil([&] {
+        return text(screen, QStringLiteral("listTotalsCount")) == pending;
+    })) << text(screen, QStringLiteral("listTotalsCount")).toStdString();
     EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("listTotal2 cleared / bounced")));
     EXPECT_EQ(cell(screen, 2, kTitle), QStringLiteral("Cheque #000123"));
     EXPECT_EQ(cell(screen, 3, kTitle), QStringLiteral("Cheque"));
@@ -153,8 +156,10 @@ TEST(ChequeRegisterScreenTest, ListsOpenAndClosedChequesWithWhatEachAllows)
     // The chips keep the two parts; the search reads the number, the party and the invoice.
     screen->list()->setFilter(2);
     ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 2; }));
-    EXPECT_EQ(text(screen, QStringLiteral("listTotalsCount")),
-              QStringLiteral("No uncleared cheques"));
+    EXPECT_TRUE(spinUntil([&] {
+        return text(screen, QStringLiteral("listTotalsCount")) ==
+               QStringLiteral("No uncleared cheques");
+    })) << text(screen, QStringLiteral("listTotalsCount")).toStdString();
     screen->list()->setFilter(0);
     QTest::keyClicks(screen->list()->searchField(), QStringLiteral("0001"));
     ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 1; }));
