@@ -54,7 +54,7 @@ void assertIntegrity(const ColumnMap &columns, bool isInsert)
 }
 
 namespace {
-QString quoted(const char *name)
+QString quotedChangeSetWriter(const char *name)
 {
     return QLatin1Char('"') + QLatin1StringView(name) + QLatin1Char('"');
 }
@@ -83,11 +83,11 @@ std::int64_t insertRow(Connection &connection, const ColumnMap &columns)
             names += QLatin1StringView(", ");
             marks += QLatin1StringView(", ");
         }
-        names += quoted(column.sqlName);
+        names += quotedChangeSetWriter(column.sqlName);
         marks += QLatin1Char('?');
         args.push_back(std::move(arg));
     }
-    QString sql = QLatin1StringView("INSERT INTO ") + quoted(table.sqlName);
+    QString sql = QLatin1StringView("INSERT INTO ") + quotedChangeSetWriter(table.sqlName);
     if (names.isEmpty())
         sql += QLatin1StringView(" DEFAULT VALUES");
     else
@@ -113,12 +113,12 @@ int updateRows(Connection &connection, const ColumnMap &columns, const QString &
             continue;
         if (!sets.isEmpty())
             sets += QLatin1StringView(", ");
-        sets += quoted(column.sqlName) + QLatin1StringView(" = ?");
+        sets += quotedChangeSetWriter(column.sqlName) + QLatin1StringView(" = ?");
         args.emplace_back(*value);
     }
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-    QString sql =
-        QLatin1StringView("UPDATE ") + quoted(table.sqlName) + QLatin1StringView(" SET ") + sets;
+    QString sql = QLatin1StringView("UPDATE ") + quotedChangeSetWriter(table.sqlName) +
+                  QLatin1StringView(" SET ") + sets;
     if (!where.isEmpty())
         sql += QLatin1StringView(" WHERE ") + where;
     return connection.execute(sql, args);

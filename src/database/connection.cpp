@@ -13,10 +13,10 @@ SqlArg::SqlArg(const FieldValue &v)
 {
     std::visit(
         [this](const auto &x) {
-            using V = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<V, std::monostate>)
+            using VConnection = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<VConnection, std::monostate>)
                 m_value = SqlValue{};
-            else if constexpr (std::is_same_v<V, bool>)
+            else if constexpr (std::is_same_v<VConnection, bool>)
                 m_value = static_cast<std::int64_t>(x ? 1 : 0);
             else
                 m_value = x;

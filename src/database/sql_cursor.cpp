@@ -15,9 +15,9 @@ struct Finalize
 {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+using StatementSqlCursor = std::unique_ptr<sqlite3_stmt, Finalize>;
 
-[[noreturn]] void fail(sqlite3 *db, const QString &sql)
+[[noreturn]] void failSqlCursor(sqlite3 *db, const QString &sql)
 {
     throw DatabaseError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql,
                         sqlite3_system_errno(db));
@@ -45,7 +45,7 @@ void bindAll(sqlite3 *db, sqlite3_stmt *statement, const SqlArgs &args, const QS
             rc = sqlite3_bind_null(statement, index);
         }
         if (rc != SQLITE_OK)
-            fail(db, sql);
+            failSqlCursor(db, sql);
         ++index;
     }
 }
@@ -124,8 +124,8 @@ void forEachRow(Connection &connection, const QString &sql, const SqlArgs &args,
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *prepared = nullptr;
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &prepared, nullptr) != SQLITE_OK)
-        fail(db, sql);
-    const Statement statement(prepared);
+        failSqlCursor(db, sql);
+    const StatementSqlCursor statement(prepared);
     // Writes go through the connection's own statements, which report what they change.
     if (!sqlite3_stmt_readonly(prepared))
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("not a read-only statement"), sql);
@@ -135,7 +135,7 @@ void forEachRow(Connection &connection, const QString &sql, const SqlArgs &args,
     while ((rc = sqlite3_step(prepared)) == SQLITE_ROW)
         row(cursor);
     if (rc != SQLITE_DONE)
-        fail(db, sql);
+        failSqlCursor(db, sql);
 }
 
 } // namespace tarsin

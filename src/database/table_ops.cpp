@@ -12,7 +12,7 @@ namespace tarsin {
 
 namespace {
 
-QString quoted(const char *name)
+QString quotedTableOps(const char *name)
 {
     return QLatin1Char('"') + QLatin1StringView(name) + QLatin1Char('"');
 }
@@ -25,7 +25,7 @@ QString softDeletable(const TableInfo &table)
             throw std::invalid_argument(std::string(table.sqlName) + " has no column " + name);
         }
     }
-    return quoted(table.sqlName);
+    return quotedTableOps(table.sqlName);
 }
 
 QString columnOf(const TableInfo &table, const char *name)
@@ -33,7 +33,7 @@ QString columnOf(const TableInfo &table, const char *name)
     const ColumnInfo *column = table.column(QLatin1StringView(name));
     if (!column)
         throw std::invalid_argument(std::string(table.sqlName) + " has no column " + name);
-    return quoted(column->sqlName);
+    return quotedTableOps(column->sqlName);
 }
 
 } // namespace
@@ -140,8 +140,9 @@ std::int64_t countReferences(Connection &connection, const TableInfo &table, std
     std::int64_t total = 0;
     for (const auto &[other, column] : columnsReferringTo(table)) {
         const SqlValue n = connection.queryValue(
-            QLatin1StringView("SELECT COUNT(*) FROM ") + quoted(other->sqlName) +
-                QLatin1StringView(" WHERE ") + quoted(column->sqlName) + QLatin1StringView(" = ?"),
+            QLatin1StringView("SELECT COUNT(*) FROM ") + quotedTableOps(other->sqlName) +
+                QLatin1StringView(" WHERE ") + quotedTableOps(column->sqlName) +
+                QLatin1StringView(" = ?"),
             {id});
         if (const auto *count = std::get_if<std::int64_t>(&n))
             total += *count;

@@ -38,7 +38,7 @@ QString withoutChars(const QString &text, const QString &chars, bool spaces)
     return out;
 }
 
-bool isAsciiDigit(QChar c)
+bool isAsciiDigitCsvImportFormat(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -52,7 +52,7 @@ std::optional<std::int64_t> readFixed(const QString &text, int scale, int maxFra
     if (negative)
         ++i;
     const qsizetype wholeStart = i;
-    while (i < text.size() && isAsciiDigit(text[i]))
+    while (i < text.size() && isAsciiDigitCsvImportFormat(text[i]))
         ++i;
     if (i == wholeStart)
         return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<std::int64_t> readFixed(const QString &text, int scale, int maxFra
             return std::nullopt;
         ++i;
         const qsizetype fractionStart = i;
-        while (i < text.size() && isAsciiDigit(text[i]))
+        while (i < text.size() && isAsciiDigitCsvImportFormat(text[i]))
             ++i;
         fraction = QStringView(text).mid(fractionStart, i - fractionStart);
         if (i != text.size() || fraction.isEmpty() || fraction.size() > maxFraction)
@@ -221,7 +221,7 @@ ImportParseResult<Row> parseCsv(const QString &text, const CsvAliases &aliases, 
     return result;
 }
 
-template <class Row> void finish(ImportRowResult<Row> &result, const QString &name)
+template <class Row> void finishCsvImportFormat(ImportRowResult<Row> &result, const QString &name)
 {
     if (!result.messages.isEmpty()) {
         result.value.reset();
@@ -409,11 +409,11 @@ std::optional<std::int64_t> parsePercentBps(const QString &cell)
     if (whole.isEmpty() || (point >= 0 && fraction.isEmpty()))
         return std::nullopt;
     for (const QChar c : whole) {
-        if (!isAsciiDigit(c))
+        if (!isAsciiDigitCsvImportFormat(c))
             return std::nullopt;
     }
     for (const QChar c : fraction) {
-        if (!isAsciiDigit(c))
+        if (!isAsciiDigitCsvImportFormat(c))
             return std::nullopt;
     }
     // No rate has more than a few digits; a longer one is simply not a slab.
@@ -465,7 +465,7 @@ ImportRowResult<ItemImportRow> validateItemImportRow(int rowNumber, const QStrin
     if (!hsn.isEmpty()) {
         bool digits = hsn.size() >= 4 && hsn.size() <= 8;
         for (const QChar c : hsn)
-            digits = digits && isAsciiDigit(c);
+            digits = digits && isAsciiDigitCsvImportFormat(c);
         if (!digits)
             messages.append(QStringLiteral("HSN ") + quoted(hsn) +
                             QStringLiteral(" must be 4 to 8 digits."));
@@ -489,7 +489,7 @@ ImportRowResult<ItemImportRow> validateItemImportRow(int rowNumber, const QStrin
         row.categoryName = category;
     const QString name = row.name;
     result.value = std::move(row);
-    finish(result, name);
+    finishCsvImportFormat(result, name);
     return result;
 }
 
@@ -555,7 +555,7 @@ ImportRowResult<PartyImportRow> validatePartyImportRow(int rowNumber, const QStr
                 "billing_address");
     const QString name = row.name;
     result.value = std::move(row);
-    finish(result, name);
+    finishCsvImportFormat(result, name);
     return result;
 }
 

@@ -11,12 +11,12 @@ namespace tarsin {
 
 namespace {
 
-QString padded(std::int64_t counter)
+QString paddedDocumentNumbering(std::int64_t counter)
 {
     return QString::number(counter).rightJustified(4, QLatin1Char('0'));
 }
 
-std::int64_t intOf(const SqlValue &value)
+std::int64_t intOfDocumentNumbering(const SqlValue &value)
 {
     const auto *number = std::get_if<std::int64_t>(&value);
     return number ? *number : 0;
@@ -26,26 +26,27 @@ std::int64_t intOf(const SqlValue &value)
 
 QString formatDocumentNumber(const QString &prefix, const QString &fyLabel, std::int64_t counter)
 {
-    return prefix + fyLabel + QLatin1Char('/') + padded(counter);
+    return prefix + fyLabel + QLatin1Char('/') + paddedDocumentNumbering(counter);
 }
 
 QString formatSeriesDocumentNumber(const QString &prefix, const QString &fyLabel,
                                    const QString &series, std::int64_t counter)
 {
-    return prefix + fyLabel + QLatin1Char('/') + series + QLatin1Char('/') + padded(counter);
+    return prefix + fyLabel + QLatin1Char('/') + series + QLatin1Char('/') +
+           paddedDocumentNumbering(counter);
 }
 
 std::int64_t DocumentNumbering::nextCounterValue(const QString &fyLabel, const QString &docType,
                                                  const QString &series)
 {
     if (series.isEmpty()) {
-        return intOf(connection().queryValue(
+        return intOfDocumentNumbering(connection().queryValue(
             QStringLiteral("INSERT INTO document_counters (fy, doc_type, last_number) VALUES (?, "
                            "?, 1) ON CONFLICT(fy, doc_type) DO UPDATE SET last_number = "
                            "last_number + 1 RETURNING last_number"),
             {fyLabel, docType}));
     }
-    return intOf(connection().queryValue(
+    return intOfDocumentNumbering(connection().queryValue(
         QStringLiteral("INSERT INTO device_series_counters (fy, doc_type, series, last_number) "
                        "VALUES (?, ?, ?, 1) ON CONFLICT(fy, doc_type, series) DO UPDATE SET "
                        "last_number = last_number + 1 RETURNING last_number"),
@@ -203,12 +204,12 @@ std::int64_t DocumentNumbering::invoiceCounterValue(const QString &fyLabel)
 std::int64_t DocumentNumbering::invoiceCounterValue(const QString &fyLabel, const QString &series)
 {
     if (series.isEmpty()) {
-        return intOf(connection().queryValue(
+        return intOfDocumentNumbering(connection().queryValue(
             QStringLiteral("SELECT last_number FROM document_counters WHERE fy = ? AND doc_type "
                            "= 'invoice'"),
             {fyLabel}));
     }
-    return intOf(connection().queryValue(
+    return intOfDocumentNumbering(connection().queryValue(
         QStringLiteral("SELECT last_number FROM device_series_counters WHERE fy = ? AND doc_type "
                        "= 'invoice' AND series = ?"),
         {fyLabel, series}));

@@ -52,7 +52,7 @@ struct Split
 // Each intra-state head is half the rate on the taxable value, rounded on its own, so CGST
 // and SGST are always equal (the return files are refused otherwise); IGST is the whole rate,
 // rounded once.
-Split headsOf(Int128 taxable, int taxRateBps, bool interState, const char *name)
+Split headsOfGstCalculator(Int128 taxable, int taxRateBps, bool interState, const char *name)
 {
     if (interState)
         return {0, 0, fit(percentOf(taxable, taxRateBps), name, taxRateBps)};
@@ -75,7 +75,7 @@ InclusiveParts splitInclusive(Int128 net, int taxRateBps, int cessRateBps, bool 
     const Int128 divisor = Int128{10000} + taxRateBps + cessRateBps;
     const Int128 divided = (net * 10000 + divisor / 2) / divisor;
     InclusiveParts parts;
-    parts.heads = headsOf(divided, taxRateBps, interState, name);
+    parts.heads = headsOfGstCalculator(divided, taxRateBps, interState, name);
     parts.cess = percentOf(divided, cessRateBps);
     parts.taxable = net - parts.heads.sum() - parts.cess;
     // A few paise under a very heavy cess or rate: rounding up could take more than the
@@ -111,7 +111,7 @@ GstLineResult computeLine(const GstLineInput &line, bool interState)
     InclusiveParts parts;
     if (!line.priceIsInclusive) {
         parts.taxable = net;
-        parts.heads = headsOf(net, line.taxRateBps, interState, "taxRateBps");
+        parts.heads = headsOfGstCalculator(net, line.taxRateBps, interState, "taxRateBps");
         parts.cess = percentOf(net, line.cessRateBps);
     } else {
         parts = splitInclusive(net, line.taxRateBps, line.cessRateBps, interState, "taxRateBps");
@@ -137,7 +137,7 @@ GstChargeResult computeCharge(const GstChargeInput &charge, bool interState)
     InclusiveParts parts;
     if (!charge.isInclusive) {
         parts.taxable = amount;
-        parts.heads = headsOf(amount, charge.taxRateBps, interState, "taxRateBps");
+        parts.heads = headsOfGstCalculator(amount, charge.taxRateBps, interState, "taxRateBps");
     } else {
         parts = splitInclusive(amount, charge.taxRateBps, 0, interState, "taxRateBps");
     }

@@ -19,7 +19,7 @@ struct LineItem
     bool needsSerials = false; // a live goods item that tracks serial numbers
 };
 
-QString quoted(const QString &text)
+QString quotedInvoicesDaoSerials(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -126,7 +126,8 @@ void InvoicesDao::checkSerialsFollowStock(const Invoice &invoice, const InvoiceK
         if (!tracked[itemId])
             continue;
         if (qty < 0 || qty % 1000 != 0)
-            throw SerialStockException(wholeUnitsMessage(quoted(*tracked[itemId]), qty));
+            throw SerialStockException(
+                wholeUnitsMessage(quotedInvoicesDaoSerials(*tracked[itemId]), qty));
         units[itemId] += qty / 1000;
     }
 
@@ -153,7 +154,7 @@ void InvoicesDao::checkSerialsFollowStock(const Invoice &invoice, const InvoiceK
             QStringLiteral("Cannot ") + QLatin1StringView(verb) + QStringLiteral(" this ") +
             traits.documentWord.toString() + QStringLiteral(" — only ") +
             QString::number(available) + QStringLiteral(" of the ") + QString::number(needed) +
-            QStringLiteral(" serial(s) of ") + quoted(*tracked[itemId]) +
+            QStringLiteral(" serial(s) of ") + quotedInvoicesDaoSerials(*tracked[itemId]) +
             QStringLiteral(" it needs are ") + QLatin1StringView(movable.state) + QLatin1Char('.'));
     }
 }
@@ -185,7 +186,7 @@ void InvoicesDao::validateSerialCapture(
         // tracked line is checked even when nothing was picked.
         if (!selection && !(item.needsSerials && qty != 0))
             continue;
-        const QString name = quoted(item.name);
+        const QString name = quotedInvoicesDaoSerials(item.name);
         if (qty <= 0 || qty % 1000 != 0)
             throw SerialStockException(wholeUnitsMessage(name, qty));
         const std::int64_t units = qty / 1000;
@@ -209,15 +210,15 @@ void InvoicesDao::validateSerialCapture(
             QSet<QString> &seen = typedPerItem[itemId];
             for (const QString &number : typed) {
                 if (seen.contains(number)) {
-                    throw SerialStockException(QStringLiteral("Serial ") + quoted(number) +
-                                               QStringLiteral(" is entered twice for ") + name +
-                                               QLatin1Char('.'));
+                    throw SerialStockException(
+                        QStringLiteral("Serial ") + quotedInvoicesDaoSerials(number) +
+                        QStringLiteral(" is entered twice for ") + name + QLatin1Char('.'));
                 }
                 seen.insert(number);
                 if (dao.findSerialByNumber(itemId, number)) {
-                    throw SerialStockException(QStringLiteral("Serial ") + quoted(number) +
-                                               QStringLiteral(" already exists for ") + name +
-                                               QLatin1Char('.'));
+                    throw SerialStockException(
+                        QStringLiteral("Serial ") + quotedInvoicesDaoSerials(number) +
+                        QStringLiteral(" already exists for ") + name + QLatin1Char('.'));
                 }
             }
             continue;

@@ -32,7 +32,7 @@ struct StatusTexts
     const char16_t *wire;
 };
 
-const std::array<StatusTexts, 3> kStatuses = {{
+const std::array<StatusTexts, 3> kStatusesPreSaleDocType = {{
     {PreSaleDocStatus::Open, u"open"},
     {PreSaleDocStatus::Converted, u"converted"},
     {PreSaleDocStatus::Closed, u"closed"},
@@ -76,7 +76,7 @@ bool convertsIntoPurchase(PreSaleDocType type)
 
 QString preSaleDocStatusWire(PreSaleDocStatus status)
 {
-    for (const StatusTexts &texts : kStatuses) {
+    for (const StatusTexts &texts : kStatusesPreSaleDocType) {
         if (texts.status == status)
             return QString::fromUtf16(texts.wire);
     }
@@ -100,7 +100,7 @@ PreSaleDocType preSaleDocTypeFromWire(QStringView wire)
 
 PreSaleDocStatus preSaleDocStatusFromWire(QStringView wire)
 {
-    for (const StatusTexts &texts : kStatuses) {
+    for (const StatusTexts &texts : kStatusesPreSaleDocType) {
         if (wire == QStringView(texts.wire))
             return texts.status;
     }

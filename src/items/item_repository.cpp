@@ -49,7 +49,7 @@ ItemsCompanion catalogueChanges(const ItemFields &fields, const std::optional<QS
     return c;
 }
 
-QString quotedName(const QString &name)
+QString quotedNameItemRepository(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
@@ -64,7 +64,7 @@ void refuseUntrackedStock(Connection &connection, const Item &stored, const Item
     if (stored.currentStockMilli == 1000 * units)
         return;
     throw UntrackedStockException(
-        QStringLiteral("Cannot track serials for ") + quotedName(stored.name) +
+        QStringLiteral("Cannot track serials for ") + quotedNameItemRepository(stored.name) +
         QStringLiteral(" — its stock of ") + formatQuantity(stored.currentStockMilli) +
         QStringLiteral(" does not match its ") + QString::number(units) +
         QStringLiteral(" in-stock serial(s). Adjust the stock to match first; new units come "
@@ -94,7 +94,7 @@ Item ItemRepository::createItem(Connection &connection, const ItemFields &fields
     const std::int64_t opening = fields.isService ? 0 : fields.openingStockMilli;
     if (opening != 0 && fields.trackSerials) {
         throw UntrackedStockException(
-            QStringLiteral("Serial-tracked ") + quotedName(fields.name) +
+            QStringLiteral("Serial-tracked ") + quotedNameItemRepository(fields.name) +
             QStringLiteral(" cannot start with opening stock — bring its units in on a purchase "
                            "bill with their serial numbers."));
     }

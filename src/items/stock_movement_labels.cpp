@@ -20,7 +20,7 @@ constexpr std::array<ReasonText, 4> kReasons{{
     {StockAdjustmentReason::other, u"other", u"Other"},
 }};
 
-const ReasonText &textOf(StockAdjustmentReason reason)
+const ReasonText &textOfStockMovementLabels(StockAdjustmentReason reason)
 {
     return kReasons[static_cast<std::size_t>(reason)];
 }
@@ -29,12 +29,12 @@ const ReasonText &textOf(StockAdjustmentReason reason)
 
 QString storedName(StockAdjustmentReason reason)
 {
-    return QString::fromUtf16(textOf(reason).stored);
+    return QString::fromUtf16(textOfStockMovementLabels(reason).stored);
 }
 
 QString label(StockAdjustmentReason reason)
 {
-    return QString::fromUtf16(textOf(reason).label);
+    return QString::fromUtf16(textOfStockMovementLabels(reason).label);
 }
 
 std::optional<StockAdjustmentReason> adjustmentReasonFromStoredName(const QString &name)

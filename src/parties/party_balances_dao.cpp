@@ -31,14 +31,14 @@ QString ledgerInvoiceTypes()
 }
 
 // The ledger's entries go through the typed reader instead of one SqlRow each.
-const ColumnInfo ledgerEntryColumns[] = {
+const ColumnInfo ledgerEntryColumnsPartyBalancesDao[] = {
     resultShape::column<&PartyLedgerEntry::kind>("kind"),
     resultShape::column<&PartyLedgerEntry::date>("date"),
     resultShape::column<&PartyLedgerEntry::ref>("ref"),
     resultShape::column<&PartyLedgerEntry::amountPaise>("amount"),
 };
-const TableInfo ledgerEntryShape{
-    "party_ledger_entries", "PartyLedgerEntry", nullptr, ledgerEntryColumns, {}};
+const TableInfo ledgerEntryShapePartyBalancesDao{
+    "party_ledger_entries", "PartyLedgerEntry", nullptr, ledgerEntryColumnsPartyBalancesDao, {}};
 
 // The rows of every party's ledger dated before ?1, summed by party in SQL: each part is
 // read in party order from a covering index, so nothing is sorted and a few rows per party
@@ -236,7 +236,7 @@ std::vector<QString> PartyBalancesDao::partyLineRefs(std::span<const PartyStatem
 std::vector<PartyLedgerEntry> PartyBalancesDao::getPartyLedgerEntries(std::int64_t partyId)
 {
     return resultShape::read<PartyLedgerEntry>(connection(), partyLedgerSql(), {partyId},
-                                               ledgerEntryShape);
+                                               ledgerEntryShapePartyBalancesDao);
 }
 
 } // namespace tarsin

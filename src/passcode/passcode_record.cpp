@@ -8,11 +8,11 @@
 namespace tarsin {
 
 namespace {
-using Json = nlohmann::ordered_json;
+using JsonPasscodeRecord = nlohmann::ordered_json;
 
 // An absent or null key leaves the value as it is; a value of another type refuses the record.
 template <class Int>
-bool readOptionalInt(const Json &object, const char *key, std::optional<Int> &value)
+bool readOptionalInt(const JsonPasscodeRecord &object, const char *key, std::optional<Int> &value)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -29,7 +29,7 @@ bool readOptionalInt(const Json &object, const char *key, std::optional<Int> &va
 
 QByteArray PasscodeRecord::toJson() const
 {
-    Json object = Json::object();
+    JsonPasscodeRecord object = JsonPasscodeRecord::object();
     object["salt"] = salt.toStdString();
     object["hash"] = hash.toStdString();
     object["iterations"] = iterations;
@@ -45,7 +45,8 @@ QByteArray PasscodeRecord::toJson() const
 
 std::optional<PasscodeRecord> PasscodeRecord::fromJson(const QByteArray &json)
 {
-    const Json object = Json::parse(json.begin(), json.end(), nullptr, false);
+    const JsonPasscodeRecord object =
+        JsonPasscodeRecord::parse(json.begin(), json.end(), nullptr, false);
     if (object.is_discarded() || !object.is_object())
         return std::nullopt;
     const auto salt = object.find("salt");

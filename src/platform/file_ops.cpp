@@ -15,7 +15,7 @@ namespace tarsin {
 
 namespace {
 
-QMutex hookMutex;
+QMutex hookMutexFileOps;
 
 FileOpFaultHook &faultHook()
 {
@@ -27,7 +27,7 @@ bool shouldFail(FileOp op, const QString &path)
 {
     FileOpFaultHook hook;
     {
-        QMutexLocker lock(&hookMutex);
+        QMutexLocker lock(&hookMutexFileOps);
         hook = faultHook();
     }
     // Called outside the lock so a hook may itself use these operations.
@@ -38,7 +38,7 @@ bool shouldFail(FileOp op, const QString &path)
 
 void setFileOpFaultHook(FileOpFaultHook hook)
 {
-    QMutexLocker lock(&hookMutex);
+    QMutexLocker lock(&hookMutexFileOps);
     faultHook() = std::move(hook);
 }
 

@@ -24,7 +24,7 @@ struct ReplyDeleter
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-QString text(const nlohmann::json &object, const char *name)
+QString textHostedBackendClient(const nlohmann::json &object, const char *name)
 {
     if (!object.is_object())
         return {};
@@ -38,7 +38,7 @@ QString errorMessage(const QByteArray &body, int status)
 {
     const nlohmann::json json = nlohmann::json::parse(body.toStdString(), nullptr, false);
     for (const char *member : {"msg", "message", "error_description", "error"}) {
-        const QString message = text(json, member);
+        const QString message = textHostedBackendClient(json, member);
         if (!message.isEmpty())
             return message;
     }
@@ -101,13 +101,13 @@ std::optional<HostedAuthSession> HostedBackendClient::takeSession(const QByteArr
 {
     const nlohmann::json json = nlohmann::json::parse(reply.toStdString(), nullptr, false);
     HostedAuthSession session;
-    session.accessToken = text(json, "access_token");
+    session.accessToken = textHostedBackendClient(json, "access_token");
     if (session.accessToken.isEmpty())
         return std::nullopt;
-    session.refreshToken = text(json, "refresh_token");
+    session.refreshToken = textHostedBackendClient(json, "refresh_token");
     if (json.contains("user")) {
-        session.userId = text(json["user"], "id");
-        session.email = text(json["user"], "email");
+        session.userId = textHostedBackendClient(json["user"], "id");
+        session.email = textHostedBackendClient(json["user"], "email");
     }
     if (json.contains("expires_at") && json["expires_at"].is_number())
         session.expiresAtMillis = json["expires_at"].get<std::int64_t>() * 1000;

@@ -13,14 +13,14 @@ namespace tarsin {
 
 namespace {
 
-const QColor kBlack(0x00, 0x00, 0x00);
+const QColor kBlackInvoiceStyle(0x00, 0x00, 0x00);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 const QColor kGrey212121(0x21, 0x21, 0x21);
 const QColor kGrey424242(0x42, 0x42, 0x42);
-const QColor kGrey616161(0x61, 0x61, 0x61);
+const QColor kGrey616161InvoiceStyle(0x61, 0x61, 0x61);
 
-PdfElementPtr text(const QString &value, double size, bool bold, const QColor &colour,
-                   Qt::Alignment alignment = Qt::AlignLeft)
+PdfElementPtr textInvoiceStyle(const QString &value, double size, bool bold, const QColor &colour,
+                               Qt::Alignment alignment = Qt::AlignLeft)
 {
     return std::make_shared<PdfText>(value, PdfTextStyle{size, bold, false, colour}, alignment);
 }
@@ -45,12 +45,27 @@ HeaderLook headerLook(const InvoiceStyle &style)
     case InvoiceTheme::Modern:
         return {20, true, kWhite, 12, kWhite, kWhite, kWhite, kWhite, kWhite};
     case InvoiceTheme::Minimal:
-        return {22,           false,       kGrey212121, 10,         kGrey616161,
-                style.accent, kGrey424242, kGrey616161, kGrey616161};
+        return {22,
+                false,
+                kGrey212121,
+                10,
+                kGrey616161InvoiceStyle,
+                style.accent,
+                kGrey424242,
+                kGrey616161InvoiceStyle,
+                kGrey616161InvoiceStyle};
     case InvoiceTheme::Classic:
         break;
     }
-    return {20, true, kBlack, 12, kBlack, kBlack, kBlack, kBlack, kGrey616161};
+    return {20,
+            true,
+            kBlackInvoiceStyle,
+            12,
+            kBlackInvoiceStyle,
+            kBlackInvoiceStyle,
+            kBlackInvoiceStyle,
+            kBlackInvoiceStyle,
+            kGrey616161InvoiceStyle};
 }
 
 } // namespace
@@ -69,7 +84,7 @@ InvoiceStyle buildInvoiceStyle(InvoiceTheme theme, const QColor &accent)
     case InvoiceTheme::Classic:
         style.pagePadding = 32;
         style.tableHeaderFill = QColor(0xE0, 0xE0, 0xE0);
-        style.tableHeaderTextColor = kBlack;
+        style.tableHeaderTextColor = kBlackInvoiceStyle;
         break;
     case InvoiceTheme::Modern:
         style.pagePadding = 32;
@@ -97,7 +112,7 @@ PdfElements invoiceHeaderRules(const InvoiceStyle &style)
     case InvoiceTheme::Classic:
         break;
     }
-    return {std::make_shared<PdfRule>(1, 24, kBlack)};
+    return {std::make_shared<PdfRule>(1, 24, kBlackInvoiceStyle)};
 }
 
 double invoicePageScale(InvoicePrintFormat format)
@@ -134,12 +149,12 @@ PdfElementPtr invoicePageHeader(const InvoiceStyle &style, const InvoicePageInpu
     const double k = invoicePageScale(inputs.format);
 
     auto shop = std::make_shared<PdfColumn>();
-    shop->add(text(company.name, look.nameSize * k, look.nameBold, look.name));
+    shop->add(textInvoiceStyle(company.name, look.nameSize * k, look.nameBold, look.name));
     if (style.theme == InvoiceTheme::Minimal)
         shop->add(std::make_shared<PdfSpace>(2));
     const auto shopLine = [&](const QString &line) {
         if (!line.isEmpty())
-            shop->add(text(line, look.shopLineSize * k, false, look.shopLine));
+            shop->add(textInvoiceStyle(line, look.shopLineSize * k, false, look.shopLine));
     };
     if (!company.gstin.isEmpty())
         shopLine(QStringLiteral("GSTIN: ") + company.gstin);
@@ -150,9 +165,9 @@ PdfElementPtr invoicePageHeader(const InvoiceStyle &style, const InvoicePageInpu
 
     auto documentLines = std::make_shared<PdfColumn>();
     const auto documentLine = [&](const QString &line, double size, const QColor &colour) {
-        documentLines->add(text(line, size * k, false, colour, Qt::AlignRight));
+        documentLines->add(textInvoiceStyle(line, size * k, false, colour, Qt::AlignRight));
     };
-    documentLines->add(text(inputs.title, 16 * k, true, look.title, Qt::AlignRight));
+    documentLines->add(textInvoiceStyle(inputs.title, 16 * k, true, look.title, Qt::AlignRight));
     documentLines->add(std::make_shared<PdfSpace>(4 * k));
     documentLine(QStringLiteral("No: ") + inputs.numberText, 12, look.numberLine);
     documentLine(QStringLiteral("Date: ") + formatIstDate(invoice.invoiceDate), 12,

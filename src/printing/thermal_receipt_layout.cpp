@@ -12,8 +12,8 @@ namespace tarsin {
 
 namespace {
 
-const QColor kBlack(0x00, 0x00, 0x00);
-const QColor kGrey616161(0x61, 0x61, 0x61);
+const QColor kBlackThermalReceiptLayout(0x00, 0x00, 0x00);
+const QColor kGrey616161ThermalReceiptLayout(0x61, 0x61, 0x61);
 const QColor kRuleGrey(0x9E, 0x9E, 0x9E);
 
 // Receipt texts wrap after this many lines at most.
@@ -23,14 +23,14 @@ class Receipt
 {
 public:
     void centred(const QString &value, double size, bool bold = false,
-                 const QColor &colour = kBlack)
+                 const QColor &colour = kBlackThermalReceiptLayout)
     {
         m_body->add(std::make_shared<PdfText>(value, PdfTextStyle{size, bold, false, colour},
                                               Qt::AlignHCenter));
     }
     void row(const QString &left, const QString &right = QString(), bool bold = false)
     {
-        const PdfTextStyle style{7, bold, false, kBlack};
+        const PdfTextStyle style{7, bold, false, kBlackThermalReceiptLayout};
         auto row = std::make_shared<PdfRow>(6, PdfRow::Cross::Top);
         row->add(std::make_shared<PdfText>(left, style, Qt::AlignLeft, kMaxLines), 1);
         if (!right.isEmpty())
@@ -39,8 +39,9 @@ public:
     }
     void text(const QString &value)
     {
-        m_body->add(std::make_shared<PdfText>(value, PdfTextStyle{7, false, false, kBlack},
-                                              Qt::AlignLeft, kMaxLines));
+        m_body->add(std::make_shared<PdfText>(
+            value, PdfTextStyle{7, false, false, kBlackThermalReceiptLayout}, Qt::AlignLeft,
+            kMaxLines));
     }
     void rule()
     {
@@ -63,13 +64,14 @@ PdfElementPtr receiptQrBlock(const InvoicePageInputs &inputs)
                                          Qt::AlignHCenter);
     };
     auto block = std::make_shared<PdfColumn>();
-    block->add(centred(QStringLiteral("Pay by UPI"), 7, true, kBlack));
+    block->add(centred(QStringLiteral("Pay by UPI"), 7, true, kBlackThermalReceiptLayout));
     block->add(std::make_shared<PdfSpace>(3));
     block->add(std::make_shared<PdfAlign>(std::make_shared<PdfQrCode>(*inputs.upiLink, 96),
                                           Qt::AlignHCenter));
     block->add(std::make_shared<PdfSpace>(2));
-    block->add(centred(QStringLiteral("Scan to pay"), 6, false, kBlack));
-    block->add(centred(inputs.document.company.upiVpa.value_or(QString()), 6, false, kGrey616161));
+    block->add(centred(QStringLiteral("Scan to pay"), 6, false, kBlackThermalReceiptLayout));
+    block->add(centred(inputs.document.company.upiVpa.value_or(QString()), 6, false,
+                       kGrey616161ThermalReceiptLayout));
     return block;
 }
 
@@ -202,9 +204,10 @@ std::shared_ptr<PdfColumn> thermalReceiptBody(const InvoicePageInputs &inputs)
         }
         if (company.printShowAmountInWords) {
             r.space(2);
-            r.add(std::make_shared<PdfText>(QStringLiteral("Amount in words: ") +
-                                                amountInWordsIndian(sign * invoice.totalPaise),
-                                            PdfTextStyle{6.5, false, true, kBlack}));
+            r.add(std::make_shared<PdfText>(
+                QStringLiteral("Amount in words: ") +
+                    amountInWordsIndian(sign * invoice.totalPaise),
+                PdfTextStyle{6.5, false, true, kBlackThermalReceiptLayout}));
         }
     }
     r.rule();

@@ -12,7 +12,7 @@ namespace {
 
 const char *const kMethods[] = {"cash", "upi", "card", "bank", "cheque", "other"};
 
-std::int64_t intOf(const SqlValue &value)
+std::int64_t intOfExpenseReports(const SqlValue &value)
 {
     const auto *number = std::get_if<std::int64_t>(&value);
     return number ? *number : 0;
@@ -92,10 +92,11 @@ std::vector<PaymentMethodTotal> loadPaymentTotalsByMethod(Connection &c, std::in
 std::int64_t sumExpenseAmountByKind(Connection &c, const QString &kind, std::int64_t fromMillis,
                                     std::int64_t toMillis)
 {
-    return intOf(c.queryValue(QStringLiteral("SELECT IFNULL(SUM(amount_paise), 0) FROM expenses "
-                                             "WHERE kind = ? AND deleted_at IS NULL "
-                                             "AND expense_date >= ? AND expense_date < ?"),
-                              {kind, fromMillis, toMillis}));
+    return intOfExpenseReports(
+        c.queryValue(QStringLiteral("SELECT IFNULL(SUM(amount_paise), 0) FROM expenses "
+                                    "WHERE kind = ? AND deleted_at IS NULL "
+                                    "AND expense_date >= ? AND expense_date < ?"),
+                     {kind, fromMillis, toMillis}));
 }
 
 ReportTable buildExpenseReportTable(const std::vector<ExpenseReportRow> &rows, const QString &note)

@@ -13,11 +13,11 @@ namespace tarsin {
 
 namespace {
 
-ReportColumn money(const char *label)
+ReportColumn moneyPartyReports(const char *label)
 {
     return {QString::fromUtf8(label), ReportColumnType::moneyPaise};
 }
-ReportColumn text(const char *label)
+ReportColumn textPartyReports(const char *label)
 {
     return {QString::fromUtf8(label), ReportColumnType::text};
 }
@@ -137,15 +137,15 @@ ReportTable buildAgingTable(const AgedBills &buckets, const std::vector<PartyBal
     table.title =
         receivables ? QStringLiteral("Receivables aging") : QStringLiteral("Payables aging");
     table.note = note;
-    table.columns = {text("Party"),
-                     money("0–30 days"),
-                     money("31–60 days"),
-                     money("61–90 days"),
-                     money("90+ days"),
-                     money("Other bills"),
-                     money("Opening balance"),
-                     money("Unallocated payments"),
-                     money("Total")};
+    table.columns = {textPartyReports("Party"),
+                     moneyPartyReports("0–30 days"),
+                     moneyPartyReports("31–60 days"),
+                     moneyPartyReports("61–90 days"),
+                     moneyPartyReports("90+ days"),
+                     moneyPartyReports("Other bills"),
+                     moneyPartyReports("Opening balance"),
+                     moneyPartyReports("Unallocated payments"),
+                     moneyPartyReports("Total")};
     std::array<std::int64_t, 8> sums{};
     for (const PartyBalanceRow &party : balances) {
         const std::int64_t total = side * party.balancePaise;
@@ -189,13 +189,13 @@ ReportTable buildPartyBalancesTable(const std::vector<PartyBalanceRow> &rows, co
     ReportTable table;
     table.title = QStringLiteral("All-party balances");
     table.note = note;
-    table.columns = {text("Party"),
-                     text("Type"),
-                     money("Receivable"),
-                     money("Payable"),
-                     money("Opening balance"),
-                     money("Unallocated payments"),
-                     money("Net")};
+    table.columns = {textPartyReports("Party"),
+                     textPartyReports("Type"),
+                     moneyPartyReports("Receivable"),
+                     moneyPartyReports("Payable"),
+                     moneyPartyReports("Opening balance"),
+                     moneyPartyReports("Unallocated payments"),
+                     moneyPartyReports("Net")};
     std::array<std::int64_t, 5> sums{};
     for (const PartyBalanceRow &row : rows) {
         if (row.receivablePaise == 0 && row.payablePaise == 0 && row.openingPaise == 0 &&
@@ -230,7 +230,8 @@ ReportTable buildSalePurchaseByPartyTable(const std::vector<PartySalePurchaseRow
     ReportTable table;
     table.title = QStringLiteral("Sale/purchase by party");
     table.note = note;
-    table.columns = {text("Party"), money("Sale"), money("Purchase")};
+    table.columns = {textPartyReports("Party"), moneyPartyReports("Sale"),
+                     moneyPartyReports("Purchase")};
     std::int64_t sale = 0;
     std::int64_t purchase = 0;
     for (const PartySalePurchaseRow &row : rows) {

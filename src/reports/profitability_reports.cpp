@@ -10,7 +10,7 @@ namespace tarsin {
 
 namespace {
 
-ReportColumn column(const char *label, ReportColumnType type)
+ReportColumn columnProfitabilityReports(const char *label, ReportColumnType type)
 {
     return {QString::fromUtf8(label), type};
 }
@@ -22,7 +22,7 @@ std::optional<std::int64_t> marginOf(std::optional<std::int64_t> profit, std::in
     return *profit * 10000 / revenue;
 }
 
-std::int64_t intOf(const SqlValue &value)
+std::int64_t intOfProfitabilityReports(const SqlValue &value)
 {
     const auto *number = std::get_if<std::int64_t>(&value);
     return number ? *number : 0;
@@ -32,8 +32,9 @@ std::int64_t intOf(const SqlValue &value)
 // it; a shop outside GST bears the tax, and its costs stay as paid.
 bool claimsInputTax(Connection &c)
 {
-    return intOf(c.queryValue(QStringLiteral("SELECT gst_enabled FROM company_profile "
-                                             "WHERE deleted_at IS NULL ORDER BY id LIMIT 1"))) != 0;
+    return intOfProfitabilityReports(
+               c.queryValue(QStringLiteral("SELECT gst_enabled FROM company_profile "
+                                           "WHERE deleted_at IS NULL ORDER BY id LIMIT 1"))) != 0;
 }
 
 // The item's purchase price for one base unit as a cost, ?1 saying whether input tax is
@@ -52,7 +53,7 @@ std::int64_t sumByKind(Connection &c, const char *kind, std::int64_t from, std::
 {
     // Only the tax a vendor's GSTIN lets the shop claim leaves the cost.
     if (!netOfClaimedTax) {
-        return intOf(
+        return intOfProfitabilityReports(
             c.queryValue(QStringLiteral("SELECT IFNULL(SUM(amount_paise), 0) FROM expenses "
                                         "WHERE deleted_at IS NULL AND kind = ? "
                                         "AND expense_date >= ? AND expense_date < ?"),
@@ -76,7 +77,7 @@ std::int64_t sumByKind(Connection &c, const char *kind, std::int64_t from, std::
 // the returns': income the lines do not show.
 std::int64_t salesChargesPaise(Connection &c, std::int64_t from, std::int64_t to)
 {
-    return intOf(c.queryValue(
+    return intOfProfitabilityReports(c.queryValue(
         QStringLiteral("SELECT IFNULL(SUM(ch.taxable_paise), 0) FROM invoice_charges ch "
                        "JOIN invoices i ON i.id = ch.invoice_id WHERE ch.deleted_at IS NULL "
                        "AND i.deleted_at IS NULL AND i.invoice_type IN ('sales', 'sales_return') "
@@ -247,11 +248,15 @@ ReportTable buildBillProfitTable(const std::vector<BillProfitRow> &rows, const Q
     ReportTable table;
     table.title = QStringLiteral("Bill-wise profit");
     table.note = note;
-    table.columns = {column("Date", T::date),          column("Invoice #", T::text),
-                     column("Party", T::text),         column("Type", T::text),
-                     column("Revenue", T::moneyPaise), column("Cost", T::moneyPaise),
-                     column("Profit", T::moneyPaise),  column("Margin", T::percentBps),
-                     column("Notes", T::text)};
+    table.columns = {columnProfitabilityReports("Date", T::date),
+                     columnProfitabilityReports("Invoice #", T::text),
+                     columnProfitabilityReports("Party", T::text),
+                     columnProfitabilityReports("Type", T::text),
+                     columnProfitabilityReports("Revenue", T::moneyPaise),
+                     columnProfitabilityReports("Cost", T::moneyPaise),
+                     columnProfitabilityReports("Profit", T::moneyPaise),
+                     columnProfitabilityReports("Margin", T::percentBps),
+                     columnProfitabilityReports("Notes", T::text)};
     std::int64_t revenue = 0;
     std::int64_t cost = 0;
     std::int64_t profit = 0;
@@ -298,13 +303,13 @@ ReportTable buildItemProfitTable(const std::vector<ItemProfitRow> &rows, const Q
     ReportTable table;
     table.title = QStringLiteral("Item-wise profit");
     table.note = note;
-    table.columns = {column("Item", T::text),
-                     column("Unit", T::text),
-                     column("Qty Sold", T::quantityMilli),
-                     column("Revenue", T::moneyPaise),
-                     column("Cost", T::moneyPaise),
-                     column("Profit", T::moneyPaise),
-                     column("Margin", T::percentBps)};
+    table.columns = {columnProfitabilityReports("Item", T::text),
+                     columnProfitabilityReports("Unit", T::text),
+                     columnProfitabilityReports("Qty Sold", T::quantityMilli),
+                     columnProfitabilityReports("Revenue", T::moneyPaise),
+                     columnProfitabilityReports("Cost", T::moneyPaise),
+                     columnProfitabilityReports("Profit", T::moneyPaise),
+                     columnProfitabilityReports("Margin", T::percentBps)};
     std::int64_t quantity = 0;
     std::int64_t revenue = 0;
     std::int64_t cost = 0;
@@ -340,8 +345,8 @@ ReportTable buildProfitAndLossTable(const ProfitAndLossSummary &summary, const Q
     ReportTable table;
     table.title = QStringLiteral("Profit & Loss");
     table.note = note;
-    table.columns = {column("Particulars", ReportColumnType::text),
-                     column("Amount", ReportColumnType::moneyPaise)};
+    table.columns = {columnProfitabilityReports("Particulars", ReportColumnType::text),
+                     columnProfitabilityReports("Amount", ReportColumnType::moneyPaise)};
     const auto add = [&table](const char *label, ReportCell amount) {
         table.rows.push_back(ReportRow{
             {*label ? ReportCell(QString::fromUtf8(label)) : ReportCell(), std::move(amount)}, {}});

@@ -13,7 +13,7 @@ namespace tarsin {
 
 namespace {
 
-constexpr double kMargin = 28;
+constexpr double kMarginReportPdf = 28;
 
 // A cell's text as it can draw: a control character has no glyph and prints as a box, and a
 // leading tab as an indent, so both go (inner tabs become spaces, line breaks stay).
@@ -181,8 +181,9 @@ QByteArray buildReportPdf(const ReportTable &table, const ReportPdfHeader &heade
         totals->setHeader(pdfCells(table, *table.totals, true));
         body.push_back(totals);
     }
-    const PdfPageGeometry geometry{QSizeF(841.89, 595.28),
-                                   QMarginsF(kMargin, kMargin, kMargin, kMargin)};
+    const PdfPageGeometry geometry{
+        QSizeF(841.89, 595.28),
+        QMarginsF(kMarginReportPdf, kMarginReportPdf, kMarginReportPdf, kMarginReportPdf)};
     fitColumns(table, *rows, totals.get(), document.theme(),
                geometry.size.width() - geometry.margins.left() - geometry.margins.right());
     const QString printed = QStringLiteral("Printed ") +

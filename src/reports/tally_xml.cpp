@@ -46,7 +46,7 @@ constexpr std::size_t kVouchersInMemory = std::size_t(16) << 20;
 
 // A rate in thousandths of a percent: whole, else two decimals as the ledgers always had,
 // else the three a half of 0.25 % needs.
-QString rateText(std::int64_t milliPercent)
+QString rateTextTallyXml(std::int64_t milliPercent)
 {
     const std::int64_t whole = milliPercent / 1000;
     const std::int64_t fraction = milliPercent % 1000;
@@ -363,7 +363,7 @@ struct PartyMaster
     std::size_t index = kNoLedger; // in the masters, once registered
 };
 
-struct Entry
+struct EntryTallyXml
 {
     std::size_t ledger = kNoLedger;
     std::int64_t creditValue = 0; // credits positive, debits negative
@@ -570,7 +570,7 @@ private:
         return party.index;
     }
 
-    static void entry(std::vector<Entry> &entries, std::size_t ledger, std::int64_t credit)
+    static void entry(std::vector<EntryTallyXml> &entries, std::size_t ledger, std::int64_t credit)
     {
         if (credit != 0)
             entries.push_back({ledger, credit});
@@ -591,7 +591,7 @@ private:
     }
 
     void writeVoucher(XmlOut &xml, const std::string &date, QStringView number, const char *type,
-                      std::size_t party, const std::vector<Entry> &entries)
+                      std::size_t party, const std::vector<EntryTallyXml> &entries)
     {
         xml.raw(kMessageOpen);
         xml.raw("<VOUCHER VCHTYPE=\"");
@@ -603,7 +603,7 @@ private:
         if (party != kNoLedger && !m_ledgers[party].escaped.empty())
             xml.element("PARTYLEDGERNAME", m_ledgers[party].escaped);
         xml.element("PERSISTEDVIEW", m_view);
-        for (const Entry &e : entries) {
+        for (const EntryTallyXml &e : entries) {
             xml.raw("<ALLLEDGERENTRIES.LIST>");
             xml.element("LEDGERNAME", m_ledgers[e.ledger].escaped);
             xml.raw(e.creditValue < 0 ? "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>"
@@ -652,7 +652,7 @@ private:
         const std::int64_t side = sales ? 1 : -1;
         // Input tax of a supplier without a GSTIN cannot be claimed: it stays in the cost.
         const bool claimsTax = sales || isValidGstin(invoice.partyGstin.value_or(QString()));
-        std::vector<Entry> &entries = m_entries;
+        std::vector<EntryTallyXml> &entries = m_entries;
         entries.clear();
         entry(entries, party, -side * invoice.totalPaise);
         if (claimsTax) {
@@ -716,7 +716,7 @@ private:
                 // Split as a bill line is; without the vendor's GSTIN it is all cost.
                 const GstHeadSplit heads = claimableExpenseTax(amount, r.intAt(3) != 0, rateBps,
                                                                r.optTextAt(6), companyState);
-                std::vector<Entry> entries;
+                std::vector<EntryTallyXml> entries;
                 entry(entries, expenseLedger, -heads.taxablePaise);
                 for (const auto &[head, paise] : {std::pair{TaxHead::cgst, heads.cgstPaise},
                                                   std::pair{TaxHead::sgst, heads.sgstPaise},
@@ -807,7 +807,7 @@ private:
     // Scratch of the bill being written, kept so each bill reuses the room.
     std::vector<RateTaxes> m_byRate;
     std::vector<RateCess> m_cessByRate;
-    std::vector<Entry> m_entries;
+    std::vector<EntryTallyXml> m_entries;
     std::vector<QString> m_units;
     std::set<QString> m_unitSet;
     std::vector<StockItem> m_items;
@@ -845,7 +845,7 @@ QString tallyTaxLedgerName(bool output, const QString &head, std::int64_t gstRat
 {
     const std::int64_t milliPercent = isHalfRate ? gstRateBps * 5 : gstRateBps * 10;
     return (output ? QStringLiteral("Output ") : QStringLiteral("Input ")) + head +
-           QStringLiteral(" @") + rateText(milliPercent) + QLatin1Char('%');
+           QStringLiteral(" @") + rateTextTallyXml(milliPercent) + QLatin1Char('%');
 }
 
 QString tallyEscape(const QString &text)

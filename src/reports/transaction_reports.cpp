@@ -14,11 +14,11 @@ const QStringList kSaleTypes{QStringLiteral("sales"), QStringLiteral("sales_retu
 const QStringList kPurchaseTypes{QStringLiteral("purchase"), QStringLiteral("purchase_return")};
 const QStringList kAllTypes = kSaleTypes + kPurchaseTypes;
 
-ReportColumn money(const char *label)
+ReportColumn moneyTransactionReports(const char *label)
 {
     return {QString::fromUtf8(label), ReportColumnType::moneyPaise};
 }
-ReportColumn text(const char *label)
+ReportColumn textTransactionReports(const char *label)
 {
     return {QString::fromUtf8(label), ReportColumnType::text};
 }
@@ -98,12 +98,14 @@ ReportTable registerTable(Connection &c, const ReportFilters &filters,
     ReportTable table;
     table.title = title;
     table.note = reportPeriodText(filters);
-    table.columns = {text("No."), date("Date")};
+    table.columns = {textTransactionReports("No."), date("Date")};
     if (withType)
-        table.columns.push_back(text("Type"));
+        table.columns.push_back(textTransactionReports("Type"));
     for (const ReportColumn &column :
-         {text("Party"), money("Taxable"), money("Tax"), money("Total"), money("Received"),
-          money("Balance"), text("Status")})
+         {textTransactionReports("Party"), moneyTransactionReports("Taxable"),
+          moneyTransactionReports("Tax"), moneyTransactionReports("Total"),
+          moneyTransactionReports("Received"), moneyTransactionReports("Balance"),
+          textTransactionReports("Status")})
         table.columns.push_back(column);
     std::int64_t taxable = 0, tax = 0, total = 0, paid = 0;
     forEachRegisterRow(c, filters.range.fromMillis, filters.range.toMillis, invoiceTypes, partyId,
@@ -234,8 +236,12 @@ ReportTable runDayBook(Connection &c, const ReportFilters &filters)
     ReportTable table;
     table.title = QStringLiteral("Day book");
     table.note = reportPeriodText(filters);
-    table.columns = {date("Date"),  text("Type"),    text("Reference"),
-                     text("Party"), money("Amount"), money("Cash running total")};
+    table.columns = {date("Date"),
+                     textTransactionReports("Type"),
+                     textTransactionReports("Reference"),
+                     textTransactionReports("Party"),
+                     moneyTransactionReports("Amount"),
+                     moneyTransactionReports("Cash running total")};
     table.rows.reserve(sources[0].size() + sources[1].size() + sources[2].size());
     std::size_t next[3] = {0, 0, 0};
     std::int64_t cash = 0;

@@ -19,9 +19,9 @@ namespace tarsin {
 
 namespace {
 
-constexpr std::int64_t dayMillis = 86400000;
+constexpr std::int64_t dayMillisAutoBackup = 86400000;
 
-void logFailure(const char *what, const std::exception_ptr &failure)
+void logFailureAutoBackup(const char *what, const std::exception_ptr &failure)
 {
     (void)appLog(QString::fromLatin1(what), failureMessage(failure));
 }
@@ -59,8 +59,9 @@ bool isAutoBackupDue(const AutoBackupSettings &settings, std::int64_t now)
         return false;
     if (!settings.lastBackupAtUtcMillis)
         return true;
-    const std::int64_t interval =
-        settings.frequency == AutoBackupFrequency::weekly ? 7 * dayMillis : dayMillis;
+    const std::int64_t interval = settings.frequency == AutoBackupFrequency::weekly
+                                      ? 7 * dayMillisAutoBackup
+                                      : dayMillisAutoBackup;
     return now - *settings.lastBackupAtUtcMillis >= interval;
 }
 
@@ -95,7 +96,7 @@ QCoro::Task<QString> AutoBackupRunner::run(std::int64_t moment)
         try {
             co_await m_handover(target, settings.retentionN, moment);
         } catch (...) {
-            logFailure("auto-backup hand-over", std::current_exception());
+            logFailureAutoBackup("auto-backup hand-over", std::current_exception());
         }
     }
     co_return target;
@@ -139,7 +140,7 @@ QCoro::Task<> AutoBackupHost::startupCheck()
             co_await runAndRefresh();
         }
     } catch (...) {
-        logFailure("auto-backup start-up check", std::current_exception());
+        logFailureAutoBackup("auto-backup start-up check", std::current_exception());
     }
 }
 
@@ -154,7 +155,7 @@ QCoro::Task<> AutoBackupHost::hourlyCheck()
         if (settings && isAutoBackupDue(*settings, nowUtcMillis()))
             co_await runAndRefresh();
     } catch (...) {
-        logFailure("auto-backup hourly check", std::current_exception());
+        logFailureAutoBackup("auto-backup hourly check", std::current_exception());
     }
 }
 
@@ -170,7 +171,7 @@ QCoro::Task<> AutoBackupHost::exitWork()
         else
             co_await m_container.read(backupServiceProvider).takeSafetyBackup(nowUtcMillis());
     } catch (...) {
-        logFailure("auto-backup at exit", std::current_exception());
+        logFailureAutoBackup("auto-backup at exit", std::current_exception());
     }
 }
 

@@ -27,7 +27,7 @@ constexpr FrequencyText frequencyTexts[] = {
     {AutoBackupFrequency::onClose, "onClose", "On app close"},
 };
 
-const FrequencyText &textOf(AutoBackupFrequency frequency)
+const FrequencyText &textOfAutoBackupSettings(AutoBackupFrequency frequency)
 {
     for (const FrequencyText &text : frequencyTexts) {
         if (text.frequency == frequency)
@@ -52,12 +52,12 @@ const nlohmann::json *member(const nlohmann::json &json, const char *name,
 
 QString autoBackupFrequencyName(AutoBackupFrequency frequency)
 {
-    return QString::fromLatin1(textOf(frequency).name);
+    return QString::fromLatin1(textOfAutoBackupSettings(frequency).name);
 }
 
 QString autoBackupFrequencyLabel(AutoBackupFrequency frequency)
 {
-    return QString::fromLatin1(textOf(frequency).label);
+    return QString::fromLatin1(textOfAutoBackupSettings(frequency).label);
 }
 
 AutoBackupSettingsDamagedError::AutoBackupSettingsDamagedError()
@@ -110,7 +110,7 @@ void AutoBackupStore::save(const AutoBackupSettings &settings) const
 {
     nlohmann::ordered_json json;
     json["enabled"] = settings.enabled;
-    json["frequency"] = textOf(settings.frequency).name;
+    json["frequency"] = textOfAutoBackupSettings(settings.frequency).name;
     json["retentionN"] = settings.retentionN;
     json["backupFolderPath"] =
         settings.backupFolderPath ? nlohmann::ordered_json(settings.backupFolderPath->toStdString())

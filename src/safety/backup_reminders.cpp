@@ -6,7 +6,7 @@ namespace tarsin {
 
 namespace {
 
-constexpr std::int64_t dayMillis = 86400000;
+constexpr std::int64_t dayMillisBackupReminders = 86400000;
 
 } // namespace
 
@@ -17,7 +17,7 @@ bool isAutoBackupStale(const AutoBackupSettings &settings, std::int64_t now)
     if (!settings.lastBackupAtUtcMillis)
         return true;
     const std::int64_t threshold =
-        (settings.frequency == AutoBackupFrequency::weekly ? 9 : 3) * dayMillis;
+        (settings.frequency == AutoBackupFrequency::weekly ? 9 : 3) * dayMillisBackupReminders;
     return now - *settings.lastBackupAtUtcMillis >= threshold;
 }
 
@@ -27,13 +27,13 @@ std::optional<QString> autoBackupReminderText(const AutoBackupSettings &settings
         return std::nullopt;
     if (!settings.lastBackupAtUtcMillis)
         return QStringLiteral("No auto-backup yet \u2014 set it up in Settings.");
-    const std::int64_t days = (now - *settings.lastBackupAtUtcMillis) / dayMillis;
+    const std::int64_t days = (now - *settings.lastBackupAtUtcMillis) / dayMillisBackupReminders;
     return QStringLiteral("Last auto-backup was %1 days ago \u2014 check Settings.").arg(days);
 }
 
 bool isLastBackupFresh(std::optional<std::int64_t> lastBackup, std::int64_t now)
 {
-    return lastBackup && now - *lastBackup < 2 * dayMillis;
+    return lastBackup && now - *lastBackup < 2 * dayMillisBackupReminders;
 }
 
 QString backupStatusToolTip(std::optional<std::int64_t> lastBackup, std::int64_t now)

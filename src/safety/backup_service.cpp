@@ -41,7 +41,7 @@ namespace tarsin {
 namespace {
 
 const QString databaseEntry = QStringLiteral("db.sqlite");
-const QString imagesFolderName = QStringLiteral("item_images");
+const QString imagesFolderNameBackupService = QStringLiteral("item_images");
 const QString imagesEntryPrefix = QStringLiteral("item_images/");
 
 std::int64_t nowMicros()
@@ -216,7 +216,7 @@ QString buildArchive(const QString &copy, const QString &supportFolder, const QS
         }
     });
     std::vector<ZipSource> sources{{databaseEntry, copy}};
-    const QDir images(QDir(supportFolder).filePath(imagesFolderName));
+    const QDir images(QDir(supportFolder).filePath(imagesFolderNameBackupService));
     if (images.exists()) {
         for (const QFileInfo &file : images.entryInfoList(QDir::Files | QDir::Hidden))
             sources.push_back({imagesEntryPrefix + file.fileName(), file.filePath()});
@@ -672,7 +672,7 @@ void BackupService::stageRestoreFromZip(const QString &file) const
 
     const QString scratch = makeScratchFolder();
     const QString copy = QDir(scratch).filePath(QString::fromLatin1(AppDatabase::fileName));
-    const QString images = QDir(scratch).filePath(imagesFolderName);
+    const QString images = QDir(scratch).filePath(imagesFolderNameBackupService);
     try {
         try {
             reader->extract(databaseIndex, copy);

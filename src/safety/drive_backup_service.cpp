@@ -24,7 +24,7 @@ namespace tarsin {
 
 namespace {
 
-const QByteArray scope = "https://www.googleapis.com/auth/drive.appdata";
+const QByteArray scopeDriveBackupService = "https://www.googleapis.com/auth/drive.appdata";
 
 struct HttpAnswer
 {
@@ -33,7 +33,7 @@ struct HttpAnswer
     QString error; // the transport's failure, empty when an answer came
 };
 
-struct DeleteLater
+struct DeleteLaterDriveBackupService
 {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -46,7 +46,8 @@ QCoro::Task<HttpAnswer> send(QByteArray method, QUrl url, QByteArray body, QByte
         answer.error = QStringLiteral("refused to send to %1").arg(url.toString());
         co_return answer;
     }
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
+    const std::unique_ptr<QNetworkAccessManager, DeleteLaterDriveBackupService> manager(
+        new QNetworkAccessManager);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
@@ -56,7 +57,7 @@ QCoro::Task<HttpAnswer> send(QByteArray method, QUrl url, QByteArray body, QByte
     if (!bearer.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearer);
     QNetworkReply *reply = manager->sendCustomRequest(request, method, body);
-    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply);
+    const std::unique_ptr<QNetworkReply, DeleteLaterDriveBackupService> owned(reply);
     co_await reply;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
@@ -82,7 +83,7 @@ nlohmann::json jsonOf(const HttpAnswer &answer)
     return json.is_object() ? json : nlohmann::json::object();
 }
 
-QString text(const nlohmann::json &json, const char *name)
+QString textDriveBackupService(const nlohmann::json &json, const char *name)
 {
     const auto found = json.find(name);
     return found != json.end() && found->is_string()
@@ -100,7 +101,7 @@ QString problemOf(const HttpAnswer &answer)
 {
     if (!answer.error.isEmpty())
         return answer.error;
-    const QString error = text(jsonOf(answer), "error");
+    const QString error = textDriveBackupService(jsonOf(answer), "error");
     QString problem = QStringLiteral("HTTP ") + QString::number(answer.status);
     if (!error.isEmpty())
         problem += u' ' + error;
@@ -164,22 +165,23 @@ DriveBackupService::connect(std::function<void(DriveDeviceCode)> onDeviceCode)
 {
     if (!m_config.isConfigured())
         co_return DriveConnectResult::failed;
-    const QByteArray codeRequest = form({{QStringLiteral("client_id"), m_config.clientId},
-                                         {QStringLiteral("scope"), QString::fromLatin1(scope)}});
+    const QByteArray codeRequest =
+        form({{QStringLiteral("client_id"), m_config.clientId},
+              {QStringLiteral("scope"), QString::fromLatin1(scopeDriveBackupService)}});
     QCoro::Task<HttpAnswer> asking =
         send("POST", m_endpoints.deviceCode, codeRequest, "application/x-www-form-urlencoded", {});
     const HttpAnswer code = co_await std::move(asking);
     const nlohmann::json grant = jsonOf(code);
-    const QString deviceCode = text(grant, "device_code");
+    const QString deviceCode = textDriveBackupService(grant, "device_code");
     if (code.status != 200 || deviceCode.isEmpty()) {
         recordError(QStringLiteral("Could not reach Google: ") + problemOf(code));
         co_return DriveConnectResult::failed;
     }
-    QString url = text(grant, "verification_url");
+    QString url = textDriveBackupService(grant, "verification_url");
     if (url.isEmpty())
-        url = text(grant, "verification_uri");
+        url = textDriveBackupService(grant, "verification_uri");
     if (onDeviceCode)
-        onDeviceCode(DriveDeviceCode{text(grant, "user_code"), url});
+        onDeviceCode(DriveDeviceCode{textDriveBackupService(grant, "user_code"), url});
     int interval = std::max(1, number(grant, "interval", 5)) * 1000;
     const std::int64_t expiresAt = nowUtcMillis() + number(grant, "expires_in", 1800) * 1000LL;
     const QByteArray pollRequest =
@@ -197,11 +199,11 @@ DriveBackupService::connect(std::function<void(DriveDeviceCode)> onDeviceCode)
             send("POST", m_endpoints.token, pollRequest, "application/x-www-form-urlencoded", {});
         const HttpAnswer poll = co_await std::move(polling);
         const nlohmann::json tokens = jsonOf(poll);
-        const QString error = text(tokens, "error");
-        if (poll.status == 200 && !text(tokens, "refresh_token").isEmpty()) {
-            QCoro::Task<> storing = m_tokens.write(text(tokens, "refresh_token"));
+        const QString error = textDriveBackupService(tokens, "error");
+        if (poll.status == 200 && !textDriveBackupService(tokens, "refresh_token").isEmpty()) {
+            QCoro::Task<> storing = m_tokens.write(textDriveBackupService(tokens, "refresh_token"));
             co_await std::move(storing);
-            m_accessToken = text(tokens, "access_token");
+            m_accessToken = textDriveBackupService(tokens, "access_token");
             DriveBackupState state = m_store.load();
             state.connected = true;
             state.connectedAtUtcMillis = nowUtcMillis();
@@ -240,7 +242,7 @@ QCoro::Task<std::optional<QString>> DriveBackupService::accessToken()
     QCoro::Task<HttpAnswer> asking =
         send("POST", m_endpoints.token, request, "application/x-www-form-urlencoded", {});
     const HttpAnswer answer = co_await std::move(asking);
-    const QString token = text(jsonOf(answer), "access_token");
+    const QString token = textDriveBackupService(jsonOf(answer), "access_token");
     if (answer.status != 200 || token.isEmpty())
         co_return std::nullopt;
     m_accessToken = token;
@@ -310,9 +312,9 @@ QCoro::Task<DriveUploadResult> DriveBackupService::uploadBackup(QString archive,
         const nlohmann::json files = jsonOf(listed).value("files", nlohmann::json::array());
         std::vector<std::pair<QString, QString>> autos; // name, id
         for (const nlohmann::json &entry : files) {
-            const QString entryName = text(entry, "name");
+            const QString entryName = textDriveBackupService(entry, "name");
             if (entryName.startsWith(QStringLiteral("auto-backup-")))
-                autos.emplace_back(entryName, text(entry, "id"));
+                autos.emplace_back(entryName, textDriveBackupService(entry, "id"));
         }
         std::sort(autos.begin(), autos.end(),
                   [](const auto &a, const auto &b) { return b.first < a.first; });

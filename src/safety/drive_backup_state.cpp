@@ -17,8 +17,9 @@ namespace tarsin {
 namespace {
 
 // The member when present and not null; a member of another type makes the file unusable.
-const nlohmann::json *member(const nlohmann::json &json, const char *name,
-                             bool (nlohmann::json::*isType)() const noexcept, bool &usable)
+const nlohmann::json *memberDriveBackupState(const nlohmann::json &json, const char *name,
+                                             bool (nlohmann::json::*isType)() const noexcept,
+                                             bool &usable)
 {
     const auto found = json.find(name);
     if (found == json.end() || found->is_null())
@@ -57,17 +58,20 @@ DriveBackupState DriveBackupStore::load() const
         return {};
     bool usable = true;
     DriveBackupState state;
-    if (const auto *enabled = member(json, "enabled", &nlohmann::json::is_boolean, usable))
+    if (const auto *enabled =
+            memberDriveBackupState(json, "enabled", &nlohmann::json::is_boolean, usable))
         state.enabled = enabled->get<bool>();
-    if (const auto *connected = member(json, "connected", &nlohmann::json::is_boolean, usable))
+    if (const auto *connected =
+            memberDriveBackupState(json, "connected", &nlohmann::json::is_boolean, usable))
         state.connected = connected->get<bool>();
-    if (const auto *at =
-            member(json, "connectedAtUtcMillis", &nlohmann::json::is_number_integer, usable))
+    if (const auto *at = memberDriveBackupState(json, "connectedAtUtcMillis",
+                                                &nlohmann::json::is_number_integer, usable))
         state.connectedAtUtcMillis = at->get<std::int64_t>();
-    if (const auto *last =
-            member(json, "lastUploadUtcMillis", &nlohmann::json::is_number_integer, usable))
+    if (const auto *last = memberDriveBackupState(json, "lastUploadUtcMillis",
+                                                  &nlohmann::json::is_number_integer, usable))
         state.lastUploadUtcMillis = last->get<std::int64_t>();
-    if (const auto *error = member(json, "lastError", &nlohmann::json::is_string, usable))
+    if (const auto *error =
+            memberDriveBackupState(json, "lastError", &nlohmann::json::is_string, usable))
         state.lastError = QString::fromStdString(error->get<std::string>());
     return usable ? state : DriveBackupState{};
 }

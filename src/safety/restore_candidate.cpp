@@ -33,7 +33,7 @@ struct SchemaShape
     std::map<QString, std::vector<QString>> indexesOf; // index names by table
 };
 
-QString quoted(const QString &name)
+QString quotedRestoreCandidate(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
@@ -127,7 +127,7 @@ void dropObjects(Connection &connection,
             continue;
         // Dropping a table drops its indexes and triggers with it.
         connection.execute(QStringLiteral("DROP ") + type.toUpper() +
-                           QStringLiteral(" IF EXISTS ") + quoted(name));
+                           QStringLiteral(" IF EXISTS ") + quotedRestoreCandidate(name));
     }
 }
 
@@ -160,7 +160,7 @@ QStringList copiedColumns(Connection &program, const QString &table)
     bool integerKey = false;
     for (const SqlRow &row : program.query(
              QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table})) {
-        columns.append(quoted(row.text("name")));
+        columns.append(quotedRestoreCandidate(row.text("name")));
         if (row.intValue("pk") > 0) {
             ++keys;
             integerKey =
@@ -193,14 +193,15 @@ void rebuildTable(Connection &book, Connection &program, const SchemaShape &shap
              book.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND "
                                        "tbl_name = ? AND sql IS NOT NULL"),
                         {table}))
-            book.execute(QStringLiteral("DROP INDEX ") + quoted(row.text("name")));
-        book.execute(QStringLiteral("ALTER TABLE ") + quoted(table) +
-                     QStringLiteral(" RENAME TO ") + quoted(old));
+            book.execute(QStringLiteral("DROP INDEX ") + quotedRestoreCandidate(row.text("name")));
+        book.execute(QStringLiteral("ALTER TABLE ") + quotedRestoreCandidate(table) +
+                     QStringLiteral(" RENAME TO ") + quotedRestoreCandidate(old));
         book.execute(shape.sql.at(table));
         const QString list = columns.join(QStringLiteral(", "));
-        book.execute(QStringLiteral("INSERT INTO ") + quoted(table) + QStringLiteral(" (") + list +
-                     QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + quoted(old));
-        book.execute(QStringLiteral("DROP TABLE ") + quoted(old));
+        book.execute(QStringLiteral("INSERT INTO ") + quotedRestoreCandidate(table) +
+                     QStringLiteral(" (") + list + QStringLiteral(") SELECT ") + list +
+                     QStringLiteral(" FROM ") + quotedRestoreCandidate(old));
+        book.execute(QStringLiteral("DROP TABLE ") + quotedRestoreCandidate(old));
         // Numbers handed out before stay handed out.
         if (sequence &&
             book.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE "
@@ -242,7 +243,7 @@ void conformToProgram(Connection &book, const SchemaShape &program)
         try {
             book.transaction([&] {
                 if (!found.isEmpty())
-                    book.execute(QStringLiteral("DROP INDEX ") + quoted(index));
+                    book.execute(QStringLiteral("DROP INDEX ") + quotedRestoreCandidate(index));
                 book.execute(program.sql.at(index));
             });
         } catch (const DatabaseError &error) {

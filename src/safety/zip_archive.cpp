@@ -17,7 +17,7 @@ QString zipErrorText(zip_error_t *error)
     return QString::fromUtf8(zipLibrary().error_strerror(error));
 }
 
-[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+[[noreturn]] void failZipArchive(const QString &what, const QString &path, const QString &reason)
 {
     throw FileOperationError(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
 }
@@ -56,12 +56,12 @@ void writeZipArchive(const QString &path, const std::vector<ZipSource> &sources,
         zipLibrary().error_init_with_code(&error, code);
         const QString reason = zipErrorText(&error);
         zipLibrary().error_fini(&error);
-        fail(QStringLiteral("Could not create"), path, reason);
+        failZipArchive(QStringLiteral("Could not create"), path, reason);
     }
     const auto abandon = [&](const QString &reason) {
         zipLibrary().discard(archive);
         fileOps::remove(path);
-        fail(QStringLiteral("Could not write"), path, reason);
+        failZipArchive(QStringLiteral("Could not write"), path, reason);
     };
     for (const ZipSource &source : sources) {
         zip_source_t *data = zipLibrary().source_file(
@@ -101,7 +101,7 @@ ZipReader::ZipReader(const QString &path)
         zipLibrary().error_fini(&error);
         // A file that cannot be read at all is not a damaged archive.
         if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY)
-            fail(QStringLiteral("Could not open"), path, reason);
+            failZipArchive(QStringLiteral("Could not open"), path, reason);
         damaged(QStringLiteral("Could not open"), path, reason);
     }
     const zip_int64_t count = zipLibrary().get_num_entries(m_zip, 0);
@@ -203,7 +203,7 @@ void ZipReader::extract(int index, const QString &targetFile) const
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(entry, zipLibrary().fclose);
     QFile out(targetFile);
     if (!out.open(QIODevice::NewOnly))
-        fail(QStringLiteral("Could not create"), targetFile, out.errorString());
+        failZipArchive(QStringLiteral("Could not create"), targetFile, out.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     std::uint64_t written = 0;
     for (;;) {
@@ -223,12 +223,12 @@ void ZipReader::extract(int index, const QString &targetFile) const
         if (out.write(buffer.constData(), read) != read) {
             const QString reason = out.errorString();
             out.remove();
-            fail(QStringLiteral("Could not write"), targetFile, reason);
+            failZipArchive(QStringLiteral("Could not write"), targetFile, reason);
         }
     }
     if (!out.flush()) {
         out.remove();
-        fail(QStringLiteral("Could not write"), targetFile, out.errorString());
+        failZipArchive(QStringLiteral("Could not write"), targetFile, out.errorString());
     }
 }
 

@@ -6,7 +6,7 @@
 namespace tarsin {
 
 namespace {
-constexpr std::array<std::pair<ThemeMode, const char16_t *>, 3> kNames = {{
+constexpr std::array<std::pair<ThemeMode, const char16_t *>, 3> kNamesThemeMode = {{
     {ThemeMode::System, u"system"},
     {ThemeMode::Light, u"light"},
     {ThemeMode::Dark, u"dark"},
@@ -15,7 +15,7 @@ constexpr std::array<std::pair<ThemeMode, const char16_t *>, 3> kNames = {{
 
 QString themeModeName(ThemeMode mode)
 {
-    for (const auto &[value, name] : kNames) {
+    for (const auto &[value, name] : kNamesThemeMode) {
         if (value == mode)
             return QString::fromUtf16(name);
     }
@@ -24,7 +24,7 @@ QString themeModeName(ThemeMode mode)
 
 std::optional<ThemeMode> themeModeFromName(const QString &name)
 {
-    for (const auto &[value, word] : kNames) {
+    for (const auto &[value, word] : kNamesThemeMode) {
         if (name == QStringView(word))
             return value;
     }

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kKeptLogFiles = 7;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+std::int64_t floorDivAppLog(std::int64_t a, std::int64_t b)
 {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -41,7 +41,7 @@ QString padded(qint64 value, int width)
     return value < 0 ? QString(QLatin1Char('-') + digits) : digits;
 }
 
-std::int64_t nowMicros()
+std::int64_t nowMicrosAppLog()
 {
     using namespace std::chrono;
     const std::int64_t systemMicros =
@@ -49,7 +49,7 @@ std::int64_t nowMicros()
     const std::int64_t millis = nowUtcMillis();
     // The sub-millisecond digits are the system clock's; when tests have moved the program
     // clock away from it, the entry keeps whole milliseconds.
-    return floorDiv(systemMicros, 1000) == millis ? systemMicros : millis * 1000;
+    return floorDivAppLog(systemMicros, 1000) == millis ? systemMicros : millis * 1000;
 }
 
 void drainLogQueue();
@@ -144,9 +144,10 @@ QFuture<void> appLog(const QString &message, const std::optional<QString> &error
 {
     // Time and queue position are taken together, so file order is call order.
     std::lock_guard lock(queueMutex());
-    const std::int64_t micros = nowMicros();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(floorDiv(micros, 1000), Qt::LocalTime);
-    const auto microsecond = static_cast<int>(micros - floorDiv(micros, 1000) * 1000);
+    const std::int64_t micros = nowMicrosAppLog();
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(floorDivAppLog(micros, 1000), Qt::LocalTime);
+    const auto microsecond = static_cast<int>(micros - floorDivAppLog(micros, 1000) * 1000);
     // The day is fixed now: an entry queued before midnight stays in that day's file.
     const QString stamp = logDateStamp(local.date());
     const QString entry = formatLogEntry(local, microsecond, message, error, stack);

@@ -12,7 +12,7 @@ namespace tarsin {
 
 namespace {
 QMutex overrideMutex;
-std::optional<QString> &overridePath()
+std::optional<QString> &overridePathAppSupportDirectory()
 {
     static std::optional<QString> path;
     return path;
@@ -22,7 +22,7 @@ std::optional<QString> &overridePath()
 void setAppSupportDirectoryOverride(const std::optional<QString> &path)
 {
     QMutexLocker lock(&overrideMutex);
-    overridePath() = path;
+    overridePathAppSupportDirectory() = path;
 }
 
 QString ensureAppSupportDirectory()
@@ -30,7 +30,7 @@ QString ensureAppSupportDirectory()
     QString path;
     {
         QMutexLocker lock(&overrideMutex);
-        path = overridePath().value_or(QString());
+        path = overridePathAppSupportDirectory().value_or(QString());
     }
     if (path.isEmpty())
         path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

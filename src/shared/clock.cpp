@@ -14,19 +14,19 @@ std::function<std::int64_t()> &clockOverride()
     static std::function<std::int64_t()> clock;
     return clock;
 }
-std::atomic<bool> hasOverride{false};
+std::atomic<bool> hasOverrideClock{false};
 } // namespace
 
 void setClockOverride(std::function<std::int64_t()> clock)
 {
     std::lock_guard lock(clockMutex);
-    hasOverride = static_cast<bool>(clock);
+    hasOverrideClock = static_cast<bool>(clock);
     clockOverride() = std::move(clock);
 }
 
 std::int64_t nowUtcMillis()
 {
-    if (hasOverride) {
+    if (hasOverrideClock) {
         std::lock_guard lock(clockMutex);
         if (clockOverride())
             return clockOverride()();

@@ -12,7 +12,7 @@ bool needsQuotes(const QString &cell)
     return false;
 }
 
-bool isAsciiDigit(QChar c)
+bool isAsciiDigitCsv(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -31,8 +31,8 @@ bool isPlainNumber(const QString &cell)
     if (i < n && (cell[i] == u'-' || cell[i] == u'+'))
         ++i;
     bool hasDigit = false;
-    while (i < n && (isAsciiDigit(cell[i]) || (hasDigit && cell[i] == u','))) {
-        hasDigit = hasDigit || isAsciiDigit(cell[i]);
+    while (i < n && (isAsciiDigitCsv(cell[i]) || (hasDigit && cell[i] == u','))) {
+        hasDigit = hasDigit || isAsciiDigitCsv(cell[i]);
         ++i;
     }
     if (!hasDigit || cell[i - 1] == u',')
@@ -40,7 +40,7 @@ bool isPlainNumber(const QString &cell)
     if (i < n && cell[i] == u'.') {
         ++i;
         const qsizetype fractionStart = i;
-        while (i < n && isAsciiDigit(cell[i]))
+        while (i < n && isAsciiDigitCsv(cell[i]))
             ++i;
         if (i == fractionStart)
             return false;

@@ -6,7 +6,7 @@
 namespace tarsin {
 
 namespace {
-bool isAsciiDigit(QChar c)
+bool isAsciiDigitFinancialYear(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -35,7 +35,7 @@ std::optional<int> tryParseFyLabel(const QString &label)
     if (label.size() != 7 || label[4] != QLatin1Char('-'))
         return std::nullopt;
     for (int i : {0, 1, 2, 3, 5, 6}) {
-        if (!isAsciiDigit(label[i]))
+        if (!isAsciiDigitFinancialYear(label[i]))
             return std::nullopt;
     }
     const int start = label.left(4).toInt();

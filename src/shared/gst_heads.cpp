@@ -6,12 +6,12 @@ namespace tarsin {
 
 namespace {
 
-__extension__ using Int128 = __int128;
+__extension__ using Int128GstHeads = __int128;
 
 // value * numerator / denominator, rounded half away from zero.
 std::int64_t roundedShare(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
 {
-    const Int128 product = Int128{value < 0 ? -value : value} * numerator;
+    const Int128GstHeads product = Int128GstHeads{value < 0 ? -value : value} * numerator;
     const auto magnitude = static_cast<std::int64_t>((product + denominator / 2) / denominator);
     return value < 0 ? -magnitude : magnitude;
 }

@@ -59,7 +59,7 @@ void appendPadded(QString &text, std::int64_t value, int width)
     text += QString::number(value).rightJustified(width, QLatin1Char('0'));
 }
 
-QString dateText(const IstDateTime &t)
+QString dateTextIstDate(const IstDateTime &t)
 {
     QString text;
     text.reserve(16);
@@ -111,13 +111,13 @@ std::int64_t istMidnightMillis(int year, int month, int day)
 
 QString formatIstDate(std::int64_t utcMillis)
 {
-    return dateText(istDateTimeFromMillis(utcMillis));
+    return dateTextIstDate(istDateTimeFromMillis(utcMillis));
 }
 
 QString formatIstDateTime(std::int64_t utcMillis)
 {
     const IstDateTime t = istDateTimeFromMillis(utcMillis);
-    QString text = dateText(t);
+    QString text = dateTextIstDate(t);
     text += QLatin1Char(' ');
     appendPadded(text, t.hour, 2);
     text += QLatin1Char(':');

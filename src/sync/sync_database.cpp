@@ -46,7 +46,7 @@ struct Statement
     ~Statement() { tarsin_sync_finalize(handle); }
 };
 
-void bindAll(TarsinSyncStmt *stmt, const SqlArgs &args)
+void bindAllSyncDatabase(TarsinSyncStmt *stmt, const SqlArgs &args)
 {
     int i = 1;
     for (const SqlArg &arg : args) {
@@ -67,7 +67,7 @@ void bindAll(TarsinSyncStmt *stmt, const SqlArgs &args)
     }
 }
 
-SqlValue columnValue(TarsinSyncStmt *stmt, int i)
+SqlValue columnValueSyncDatabase(TarsinSyncStmt *stmt, int i)
 {
     switch (tarsin_sync_column_type(stmt, i)) {
     case TARSIN_SYNC_INTEGER:
@@ -167,7 +167,7 @@ std::vector<SqlRow> SyncDatabase::query(const QString &sql, const SqlArgs &args)
         tarsin_sync_prepare(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt.handle);
     if (rc != TARSIN_SYNC_OK)
         fail(rc, sql);
-    bindAll(stmt.handle, args);
+    bindAllSyncDatabase(stmt.handle, args);
     std::vector<SqlRow> rows;
     const int count = tarsin_sync_column_count(stmt.handle);
     auto names = std::make_shared<std::vector<QString>>();
@@ -177,7 +177,7 @@ std::vector<SqlRow> SyncDatabase::query(const QString &sql, const SqlArgs &args)
         std::vector<SqlValue> values;
         values.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            values.push_back(columnValue(stmt.handle, i));
+            values.push_back(columnValueSyncDatabase(stmt.handle, i));
         rows.emplace_back(names, std::move(values));
     }
     if (rc != TARSIN_SYNC_DONE)

@@ -18,9 +18,9 @@ namespace tarsin {
 
 namespace {
 
-constexpr int kTimeoutMillis = 20000;
+constexpr int kTimeoutMillisSyncDeviceRemote = 20000;
 
-struct ReplyDeleter
+struct ReplyDeleterSyncDeviceRemote
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
@@ -33,7 +33,7 @@ nlohmann::json replyObject(const QByteArray &body)
 }
 
 // A missing (or null) member reads as empty; one of another type fails the call.
-QString stringMember(const nlohmann::json &object, const char *name)
+QString stringMemberSyncDeviceRemote(const nlohmann::json &object, const char *name)
 {
     const auto it = object.find(name);
     if (it == object.end() || it->is_null())
@@ -95,12 +95,12 @@ BackendFunctionCaller::call(QString accessToken, QByteArray body, QString unreac
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("authorization", "Bearer " + accessToken.toUtf8());
     request.setRawHeader("apikey", m_key.toUtf8());
-    request.setTransferTimeout(kTimeoutMillis);
+    request.setTransferTimeout(kTimeoutMillisSyncDeviceRemote);
     QPointer<QNetworkReply> reply = m_requests.track(syncNetwork().post(request, body));
     co_await reply.data();
     if (!reply)
         throw std::runtime_error("backend function call abandoned");
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> owned(reply.data());
+    const std::unique_ptr<QNetworkReply, ReplyDeleterSyncDeviceRemote> owned(reply.data());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw UserFacingError(unreachable);
@@ -133,8 +133,9 @@ HttpRegisterSyncDeviceRemote::registerSyncDevice(QString accessToken, QString de
     const nlohmann::json json = replyObject(reply.body);
     if (reply.status != 200)
         throw RegisterSyncDeviceException(errorText(json, kCouldNotEnableSync));
-    RegisterSyncDeviceResult result{stringMember(json, "orgId"), stringMember(json, "series")};
-    stringMember(json, "deviceId");
+    RegisterSyncDeviceResult result{stringMemberSyncDeviceRemote(json, "orgId"),
+                                    stringMemberSyncDeviceRemote(json, "series")};
+    stringMemberSyncDeviceRemote(json, "deviceId");
     boolMember(json, "orgCreated");
     co_return result;
 }

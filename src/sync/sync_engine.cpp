@@ -22,7 +22,7 @@ namespace tarsin {
 
 namespace {
 
-struct DeleteLater
+struct DeleteLaterSyncEngine
 {
     void operator()(QObject *object) const
     {
@@ -536,7 +536,7 @@ QCoro::Task<bool> SyncEngine::updateLocalTarget()
     co_await reply.data();
     if (!self || alive.expired() || !reply)
         co_return false;
-    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
+    const std::unique_ptr<QNetworkReply, DeleteLaterSyncEngine> owned(reply.data());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
         throw std::runtime_error(

@@ -21,7 +21,7 @@ namespace tarsin {
 
 namespace {
 
-std::int64_t intOf(const SqlValue *v)
+std::int64_t intOfSyncMirrorSession(const SqlValue *v)
 {
     if (v == nullptr)
         return 0;
@@ -32,7 +32,7 @@ std::int64_t intOf(const SqlValue *v)
     return 0;
 }
 
-QString textOf(const SqlValue *v)
+QString textOfSyncMirrorSession(const SqlValue *v)
 {
     if (v == nullptr)
         return {};
@@ -43,13 +43,13 @@ QString textOf(const SqlValue *v)
     return {};
 }
 
-bool sameValue(const SqlValue &a, const SqlValue &b)
+bool sameValueSyncMirrorSession(const SqlValue &a, const SqlValue &b)
 {
     if (a == b)
         return true;
     if (isNull(a) || isNull(b))
         return false;
-    return textOf(&a) == textOf(&b);
+    return textOfSyncMirrorSession(&a) == textOfSyncMirrorSession(&b);
 }
 
 // What one pull pass did on the worker.
@@ -117,14 +117,15 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                 .has_value();
         const std::set<QString> notNull = notNullColumns(connection, table);
         for (const SyncValues &row : rows) {
-            const QString uuid = textOf(findValue(row, "uuid"));
+            const QString uuid = textOfSyncMirrorSession(findValue(row, "uuid"));
             try {
                 SyncValues merged = withoutNulls(row, notNull);
                 bool deferred = false;
                 for (const MirrorReference &reference : mirrorReferences()) {
                     if (table != QLatin1String(reference.table))
                         continue;
-                    const QString parentUuid = textOf(findValue(row, reference.uuidColumn));
+                    const QString parentUuid =
+                        textOfSyncMirrorSession(findValue(row, reference.uuidColumn));
                     const QString idColumn = QString::fromLatin1(reference.idColumn);
                     if (parentUuid.isEmpty()) {
                         setValue(merged, idColumn, std::monostate{});
@@ -152,7 +153,8 @@ PullResult applyOnWorker(Connection &connection, const QString &table,
                     result.deferred.push_back(row);
                 } else {
                     std::optional<QString> refusal = writer.closedYearRefusal(table, merged);
-                    const QString bill = textOf(findValue(merged, "source_invoice_uuid"));
+                    const QString bill =
+                        textOfSyncMirrorSession(findValue(merged, "source_invoice_uuid"));
                     if (!refusal && table == QLatin1String("stock_movements") && !bill.isEmpty() &&
                         asideBills.contains(bill))
                         refusal = QStringLiteral("Its bill %1 is set aside here.").arg(bill);
@@ -192,12 +194,12 @@ bool sameContent(const QString &syncTable, const SyncValues &row, const SqlRow &
         if (isInvoice && key == QLatin1String("paid_paise"))
             continue;
         if (isInvoice && key == QLatin1String("status")) {
-            const bool draft = textOf(&value) == QLatin1String("draft");
+            const bool draft = textOfSyncMirrorSession(&value) == QLatin1String("draft");
             if (draft != (existing.text("status") == QLatin1String("draft")))
                 return false;
             continue;
         }
-        if (!sameValue(value, existing.value(key)))
+        if (!sameValueSyncMirrorSession(value, existing.value(key)))
             return false;
     }
     return true;
@@ -212,7 +214,7 @@ PushOutcome writeRemoteRow(SyncDatabase &remote, const QString &syncTable, SyncV
                            const QString &ownDevice)
 {
     setValue(row, QString::fromLatin1(kVersionDeviceColumn), ownDevice);
-    const QString id = textOf(findValue(row, "id"));
+    const QString id = textOfSyncMirrorSession(findValue(row, "id"));
     const auto existing = remote.queryOne(
         QStringLiteral("SELECT * FROM ") + syncTable + QStringLiteral(" WHERE id = ?"), {id});
     if (!existing) {
@@ -230,9 +232,9 @@ PushOutcome writeRemoteRow(SyncDatabase &remote, const QString &syncTable, SyncV
                        args);
         return PushOutcome::wrote;
     }
-    if (isOlderVersion(intOf(findValue(row, "updated_at_ms")), ownDevice,
-                       intOf(existing->find("updated_at_ms")),
-                       textOf(existing->find(kVersionDeviceColumn))))
+    if (isOlderVersion(intOfSyncMirrorSession(findValue(row, "updated_at_ms")), ownDevice,
+                       intOfSyncMirrorSession(existing->find("updated_at_ms")),
+                       textOfSyncMirrorSession(existing->find(kVersionDeviceColumn))))
         return PushOutcome::older;
     if (sameContent(syncTable, row, *existing))
         return PushOutcome::same;
@@ -758,7 +760,7 @@ QCoro::Task<void> SyncMirrorSession::pushChanges()
                             continue;
                         if (batch->refusedSettlements.contains(row.text("uuid")))
                             setValue(*converted, QStringLiteral("deleted_at_ms"), std::monostate{});
-                        const QString id = textOf(findValue(*converted, "id"));
+                        const QString id = textOfSyncMirrorSession(findValue(*converted, "id"));
                         switch (writeRemoteRow(remote, syncTable, std::move(*converted), device)) {
                         case PushOutcome::wrote:
                             any = true;
@@ -1068,7 +1070,7 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
             deferred.erase(uuid);
         // Moved, not copied: a slice may defer thousands of rows, and this runs on the UI thread.
         for (SyncValues &row : result.deferred) {
-            const QString uuid = textOf(findValue(row, "uuid"));
+            const QString uuid = textOfSyncMirrorSession(findValue(row, "uuid"));
             if (!uuid.isEmpty())
                 deferred[uuid] = std::move(row);
         }

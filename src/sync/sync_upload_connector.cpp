@@ -37,7 +37,7 @@ namespace {
 
 using QueuedOp = SyncQueuedOp;
 
-struct DeleteLater
+struct DeleteLaterSyncUploadConnector
 {
     void operator()(QObject *object) const
     {
@@ -71,7 +71,7 @@ nlohmann::ordered_json knownColumns(const SyncTable &table, const nlohmann::orde
     return out;
 }
 
-nlohmann::ordered_json jsonOf(const SqlValue &value)
+nlohmann::ordered_json jsonOfSyncUploadConnector(const SqlValue &value)
 {
     if (const auto *n = std::get_if<std::int64_t>(&value))
         return *n;
@@ -131,7 +131,7 @@ std::optional<nlohmann::ordered_json> currentRow(SyncDatabase &db, const QString
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const SyncColumn &column : syncTableColumns(*known)) {
         if (const SqlValue *v = row->find(column.name))
-            out[column.name] = jsonOf(*v);
+            out[column.name] = jsonOfSyncUploadConnector(*v);
     }
     return out;
 }
@@ -302,7 +302,7 @@ QCoro::Task<void> SyncRestWriter::send(QByteArray method, QUrl url, QByteArray b
         co_await reply.data();
         if (!reply)
             throw SyncRestError(0, QString(), QStringLiteral("request abandoned"));
-        const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply.data());
+        const std::unique_ptr<QNetworkReply, DeleteLaterSyncUploadConnector> owned(reply.data());
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttribute.isValid())
             throw std::runtime_error(reply->errorString().toStdString());

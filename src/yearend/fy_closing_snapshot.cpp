@@ -17,7 +17,7 @@ namespace tarsin {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using JsonFyClosingSnapshot = nlohmann::ordered_json;
 
 std::string utf8(const QString &text)
 {
@@ -30,7 +30,7 @@ struct Mismatch
 {
 };
 
-std::int64_t integerOr(const Json &object, const char *key, std::int64_t fallback)
+std::int64_t integerOr(const JsonFyClosingSnapshot &object, const char *key, std::int64_t fallback)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
@@ -42,7 +42,7 @@ std::int64_t integerOr(const Json &object, const char *key, std::int64_t fallbac
     throw Mismatch{};
 }
 
-std::optional<std::int64_t> optionalInteger(const Json &object, const char *key)
+std::optional<std::int64_t> optionalInteger(const JsonFyClosingSnapshot &object, const char *key)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
@@ -50,7 +50,7 @@ std::optional<std::int64_t> optionalInteger(const Json &object, const char *key)
     return integerOr(object, key, 0);
 }
 
-QString textOr(const Json &object, const char *key, const QString &fallback)
+QString textOr(const JsonFyClosingSnapshot &object, const char *key, const QString &fallback)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
@@ -60,7 +60,7 @@ QString textOr(const Json &object, const char *key, const QString &fallback)
     return QString::fromStdString(found->get<std::string>());
 }
 
-const Json *arrayMember(const Json &object, const char *key)
+const JsonFyClosingSnapshot *arrayMember(const JsonFyClosingSnapshot &object, const char *key)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
@@ -74,29 +74,30 @@ const Json *arrayMember(const Json &object, const char *key)
 
 QString FyClosingSnapshot::toJson() const
 {
-    Json partyList = Json::array();
+    JsonFyClosingSnapshot partyList = JsonFyClosingSnapshot::array();
     for (const FyPartyBalance &p : parties) {
-        Json entry = Json::object();
+        JsonFyClosingSnapshot entry = JsonFyClosingSnapshot::object();
         entry["uuid"] = utf8(p.uuid);
         entry["name"] = utf8(p.name);
         entry["closingPaise"] = p.closingPaise;
         partyList.push_back(std::move(entry));
     }
-    Json accountList = Json::array();
+    JsonFyClosingSnapshot accountList = JsonFyClosingSnapshot::array();
     for (const FyAccountBalance &a : accounts) {
-        Json entry = Json::object();
+        JsonFyClosingSnapshot entry = JsonFyClosingSnapshot::object();
         entry["uuid"] = utf8(a.uuid);
         entry["name"] = utf8(a.name);
         entry["kind"] = utf8(a.kind);
         entry["closingPaise"] = a.closingPaise;
         accountList.push_back(std::move(entry));
     }
-    Json stockEntry = Json::object();
-    stockEntry["valuePaise"] = stock.valuePaise ? Json(*stock.valuePaise) : Json(nullptr);
+    JsonFyClosingSnapshot stockEntry = JsonFyClosingSnapshot::object();
+    stockEntry["valuePaise"] = stock.valuePaise ? JsonFyClosingSnapshot(*stock.valuePaise)
+                                                : JsonFyClosingSnapshot(nullptr);
     stockEntry["unpricedItemCount"] = stock.unpricedItemCount;
     stockEntry["itemCount"] = stock.itemCount;
 
-    Json root = Json::object();
+    JsonFyClosingSnapshot root = JsonFyClosingSnapshot::object();
     root["v"] = v;
     root["computedAtMs"] = computedAtMs;
     root["asOfExclusiveMs"] = asOfExclusiveMs;
@@ -108,7 +109,8 @@ QString FyClosingSnapshot::toJson() const
 
 std::optional<FyClosingSnapshot> FyClosingSnapshot::fromJson(const QString &text)
 {
-    const Json root = Json::parse(text.toStdString(), nullptr, false);
+    const JsonFyClosingSnapshot root =
+        JsonFyClosingSnapshot::parse(text.toStdString(), nullptr, false);
     if (root.is_discarded() || !root.is_object())
         return std::nullopt;
     try {
@@ -116,16 +118,16 @@ std::optional<FyClosingSnapshot> FyClosingSnapshot::fromJson(const QString &text
         snapshot.v = integerOr(root, "v", 1);
         snapshot.computedAtMs = integerOr(root, "computedAtMs", 0);
         snapshot.asOfExclusiveMs = integerOr(root, "asOfExclusiveMs", 0);
-        if (const Json *list = arrayMember(root, "parties")) {
-            for (const Json &entry : *list) {
+        if (const JsonFyClosingSnapshot *list = arrayMember(root, "parties")) {
+            for (const JsonFyClosingSnapshot &entry : *list) {
                 if (!entry.is_object())
                     continue;
                 snapshot.parties.push_back({textOr(entry, "uuid", {}), textOr(entry, "name", {}),
                                             integerOr(entry, "closingPaise", 0)});
             }
         }
-        if (const Json *list = arrayMember(root, "accounts")) {
-            for (const Json &entry : *list) {
+        if (const JsonFyClosingSnapshot *list = arrayMember(root, "accounts")) {
+            for (const JsonFyClosingSnapshot &entry : *list) {
                 if (!entry.is_object())
                     continue;
                 snapshot.accounts.push_back({textOr(entry, "uuid", {}), textOr(entry, "name", {}),

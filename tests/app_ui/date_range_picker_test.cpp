@@ -15,7 +15,7 @@ using namespace tarsin;
 
 namespace {
 
-QWidget *visibleWidget(const QString &objectName)
+QWidget *visibleWidgetDateRangePicker(const QString &objectName)
 {
     for (QWidget *widget : QApplication::allWidgets()) {
         if (widget->objectName() == objectName && widget->isVisible())
@@ -34,8 +34,10 @@ struct OpenPicker
 OpenPicker waitForPicker()
 {
     OpenPicker picker;
-    if (!test::spinUntil(
-            [&] { return (picker.dialog = visibleWidget(QStringLiteral("dateRangePicker"))); }))
+    if (!test::spinUntil([&] {
+            return (picker.dialog =
+                        visibleWidgetDateRangePicker(QStringLiteral("dateRangePicker")));
+        }))
         return picker;
     picker.from =
         picker.dialog->findChild<QCalendarWidget *>(QStringLiteral("dateRangeFromCalendar"));

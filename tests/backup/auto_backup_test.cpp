@@ -15,8 +15,8 @@ using namespace tarsin::test;
 
 namespace {
 
-constexpr std::int64_t hour = 3600000;
-constexpr std::int64_t day = 24 * hour;
+constexpr std::int64_t hourAutoBackup = 3600000;
+constexpr std::int64_t dayAutoBackup = 24 * hourAutoBackup;
 const std::int64_t now = QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)).toMSecsSinceEpoch();
 
 AutoBackupSettings enabledEvery(AutoBackupFrequency frequency, std::optional<std::int64_t> last)
@@ -105,10 +105,13 @@ TEST(AutoBackupTest, IsDueByFrequencyAndInterval)
     AutoBackupSettings off = enabledEvery(AutoBackupFrequency::daily, std::nullopt);
     off.enabled = false;
     const Case cases[] = {
-        {"daily 23:59 ago", enabledEvery(AutoBackupFrequency::daily, now - day + 60000), false},
-        {"daily 24 h ago", enabledEvery(AutoBackupFrequency::daily, now - day), true},
-        {"weekly 6 days ago", enabledEvery(AutoBackupFrequency::weekly, now - 6 * day), false},
-        {"weekly 7 days ago", enabledEvery(AutoBackupFrequency::weekly, now - 7 * day), true},
+        {"daily 23:59 ago", enabledEvery(AutoBackupFrequency::daily, now - dayAutoBackup + 60000),
+         false},
+        {"daily 24 h ago", enabledEvery(AutoBackupFrequency::daily, now - dayAutoBackup), true},
+        {"weekly 6 days ago", enabledEvery(AutoBackupFrequency::weekly, now - 6 * dayAutoBackup),
+         false},
+        {"weekly 7 days ago", enabledEvery(AutoBackupFrequency::weekly, now - 7 * dayAutoBackup),
+         true},
         {"never backed up", enabledEvery(AutoBackupFrequency::daily, std::nullopt), true},
         {"on close", enabledEvery(AutoBackupFrequency::onClose, std::nullopt), false},
         {"no folder", noFolder, false},
@@ -158,7 +161,7 @@ TEST(AutoBackupTest, RunBacksUpRecordsAndKeepsTheNewestOnly)
                      QStringLiteral("tarsin-backup-2020-01-01-000000.zip")}));
     EXPECT_EQ(store.load().lastBackupAtUtcMillis, now);
     EXPECT_EQ(shop.service.readLastBackupTime(), now);
-    EXPECT_FALSE(isAutoBackupDue(store.load(), now + day - 1));
+    EXPECT_FALSE(isAutoBackupDue(store.load(), now + dayAutoBackup - 1));
 }
 
 TEST(AutoBackupTest, PruningKeepsAtLeastOneWhateverTheKeepCount)
@@ -180,8 +183,8 @@ TEST(AutoBackupTest, StartUpSafetyCopyOnlyAfterADayWithoutBackup)
         bool taken;
     };
     const Case cases[] = {
-        {"23 h 59 min ago", day - 60000, false},
-        {"exactly 24 h ago", day, true},
+        {"23 h 59 min ago", dayAutoBackup - 60000, false},
+        {"exactly 24 h ago", dayAutoBackup, true},
         {"never", std::nullopt, true},
     };
     for (const Case &c : cases) {

@@ -8,9 +8,9 @@ using namespace tarsin;
 namespace {
 
 constexpr std::int64_t hour = 3600000;
-constexpr std::int64_t day = 24 * hour;
+constexpr std::int64_t dayBackupReminders = 24 * hour;
 // 10:00 IST on 6 May 2026.
-const std::int64_t now = istMidnightMillis(2026, 5, 6) + 10 * hour;
+const std::int64_t nowBackupReminders = istMidnightMillis(2026, 5, 6) + 10 * hour;
 
 AutoBackupSettings on(AutoBackupFrequency frequency, std::optional<std::int64_t> lastAgo,
                       bool enabled = true)
@@ -19,7 +19,7 @@ AutoBackupSettings on(AutoBackupFrequency frequency, std::optional<std::int64_t>
     settings.enabled = enabled;
     settings.frequency = frequency;
     if (lastAgo)
-        settings.lastBackupAtUtcMillis = now - *lastAgo;
+        settings.lastBackupAtUtcMillis = nowBackupReminders - *lastAgo;
     return settings;
 }
 
@@ -34,21 +34,24 @@ TEST(BackupRemindersTest, ReminderShowsOnlyOnceAutomaticBackupsFallBehind)
         std::optional<QString> text;
     };
     const Case cases[] = {
-        {"daily, 3 days", on(AutoBackupFrequency::daily, 3 * day),
+        {"daily, 3 days", on(AutoBackupFrequency::daily, 3 * dayBackupReminders),
          QStringLiteral("Last auto-backup was 3 days ago \u2014 check Settings.")},
-        {"daily, 2 days 23 h", on(AutoBackupFrequency::daily, 3 * day - hour), std::nullopt},
-        {"on close, 4 days 5 h", on(AutoBackupFrequency::onClose, 4 * day + 5 * hour),
+        {"daily, 2 days 23 h", on(AutoBackupFrequency::daily, 3 * dayBackupReminders - hour),
+         std::nullopt},
+        {"on close, 4 days 5 h",
+         on(AutoBackupFrequency::onClose, 4 * dayBackupReminders + 5 * hour),
          QStringLiteral("Last auto-backup was 4 days ago \u2014 check Settings.")},
-        {"weekly, 8 days", on(AutoBackupFrequency::weekly, 8 * day), std::nullopt},
-        {"weekly, 9 days", on(AutoBackupFrequency::weekly, 9 * day),
+        {"weekly, 8 days", on(AutoBackupFrequency::weekly, 8 * dayBackupReminders), std::nullopt},
+        {"weekly, 9 days", on(AutoBackupFrequency::weekly, 9 * dayBackupReminders),
          QStringLiteral("Last auto-backup was 9 days ago \u2014 check Settings.")},
         {"on, never run, no folder", on(AutoBackupFrequency::daily, std::nullopt),
          QStringLiteral("No auto-backup yet \u2014 set it up in Settings.")},
-        {"off, long ago", on(AutoBackupFrequency::daily, 400 * day, false), std::nullopt},
+        {"off, long ago", on(AutoBackupFrequency::daily, 400 * dayBackupReminders, false),
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(autoBackupReminderText(c.settings, now), c.text);
+        EXPECT_EQ(autoBackupReminderText(c.settings, nowBackupReminders), c.text);
     }
 }
 
@@ -71,7 +74,8 @@ TEST(BackupRemindersTest, DotIsFreshForUnderTwoDaysAndTellsTheIstTime)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::int64_t at = c.fresh ? morning + 2 * day - 60000 : morning + 2 * day;
+        const std::int64_t at =
+            c.fresh ? morning + 2 * dayBackupReminders - 60000 : morning + 2 * dayBackupReminders;
         EXPECT_EQ(isLastBackupFresh(c.last, at), c.fresh);
         EXPECT_EQ(backupStatusToolTip(c.last, at), c.toolTip);
     }

@@ -16,7 +16,7 @@ using namespace tarsin::test;
 
 namespace {
 
-const std::int64_t now = 1778000000000;
+const std::int64_t nowDriveBackup = 1778000000000;
 using Response = LoopbackHttpServer::Response;
 
 Response json(int status, const char *body)
@@ -62,7 +62,7 @@ public:
         return QCoro::waitFor(secrets.read(DriveTokenStore::key));
     }
 
-    FixedClock clock{now};
+    FixedClock clock{nowDriveBackup};
     TempAppFolder folder;
     LoopbackHttpServer deviceServer;
     LoopbackHttpServer tokenServer;
@@ -138,9 +138,10 @@ TEST(DriveBackupServiceTest, AnUnconfiguredBuildSendsNothing)
     bool shown = false;
     EXPECT_EQ(QCoro::waitFor(drive.service.connect([&](DriveDeviceCode) { shown = true; })),
               DriveConnectResult::failed);
-    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(
-                  drive.archive(QStringLiteral("auto-backup-20260101-000000.zip")), 7, now)),
-              DriveUploadResult::skipped);
+    EXPECT_EQ(
+        QCoro::waitFor(drive.service.uploadBackup(
+            drive.archive(QStringLiteral("auto-backup-20260101-000000.zip")), 7, nowDriveBackup)),
+        DriveUploadResult::skipped);
     EXPECT_FALSE(shown);
     EXPECT_EQ(drive.deviceServer.requestCount() + drive.uploadServer.requestCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(drive.store.filePath()));
@@ -161,7 +162,7 @@ TEST(DriveBackupServiceTest, SignsInByDeviceCodeAndKeepsTheTokenInTheSecureStore
     EXPECT_EQ(drive.tokenServer.requestCount(), 2); // pending, then granted
     EXPECT_EQ(drive.refreshToken(), QStringLiteral("refresh-1"));
     EXPECT_TRUE(drive.store.load().connected);
-    EXPECT_EQ(drive.store.load().connectedAtUtcMillis, now);
+    EXPECT_EQ(drive.store.load().connectedAtUtcMillis, nowDriveBackup);
     QFile state(drive.store.filePath());
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));
     EXPECT_FALSE(state.readAll().contains("refresh-1"));
@@ -203,7 +204,7 @@ TEST(DriveBackupServiceTest, UploadsIntoTheAppFolderKeepsTheNewestAndRecordsFail
         {"id":"manual","name":"tarsin-backup-2026-01-01-000000.zip"}]})"));
 
     const QString archive = drive.archive(QStringLiteral("auto-backup-20260103-000000.zip"));
-    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(archive, 2, now)),
+    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(archive, 2, nowDriveBackup)),
               DriveUploadResult::uploaded);
     EXPECT_EQ(drive.uploadServer.requestCount(), 1);
     EXPECT_TRUE(drive.uploadServer.lastRequest().contains("Authorization: Bearer access-2"));
@@ -212,15 +213,15 @@ TEST(DriveBackupServiceTest, UploadsIntoTheAppFolderKeepsTheNewestAndRecordsFail
     // The listing, then the deletion of the one archive beyond the two newest.
     EXPECT_EQ(drive.filesServer.requestCount(), 2);
     EXPECT_TRUE(drive.filesServer.lastRequest().startsWith("DELETE /drive/v3/files/old "));
-    EXPECT_EQ(drive.store.load().lastUploadUtcMillis, now);
+    EXPECT_EQ(drive.store.load().lastUploadUtcMillis, nowDriveBackup);
 
     drive.uploadServer.setResponse(json(500, "{}"));
     drive.clock.advance(60000);
-    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(archive, 2, now)),
+    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(archive, 2, nowDriveBackup)),
               DriveUploadResult::failed);
     const DriveBackupState failed = drive.store.load();
     EXPECT_EQ(failed.lastError, QStringLiteral("Drive upload failed: HTTP 500"));
-    EXPECT_EQ(failed.lastUploadUtcMillis, now);
+    EXPECT_EQ(failed.lastUploadUtcMillis, nowDriveBackup);
     EXPECT_TRUE(QFileInfo::exists(archive));
 
     QCoro::waitFor(drive.service.disconnect());
@@ -228,8 +229,8 @@ TEST(DriveBackupServiceTest, UploadsIntoTheAppFolderKeepsTheNewestAndRecordsFail
     EXPECT_FALSE(off.enabled);
     EXPECT_FALSE(off.connected);
     EXPECT_EQ(off.lastError, std::nullopt);
-    EXPECT_EQ(off.lastUploadUtcMillis, now);
+    EXPECT_EQ(off.lastUploadUtcMillis, nowDriveBackup);
     EXPECT_EQ(drive.refreshToken(), std::nullopt);
-    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(archive, 2, now)),
+    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(archive, 2, nowDriveBackup)),
               DriveUploadResult::skipped);
 }

@@ -23,7 +23,8 @@ using namespace tarsin::test;
 namespace {
 
 constexpr std::int64_t hour = 3600000;
-const std::int64_t now = QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)).toMSecsSinceEpoch();
+const std::int64_t nowAutoBackupHost =
+    QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)).toMSecsSinceEpoch();
 
 // A shown window with its host over a real shop; the clock stands still at `now`.
 class HostFixture : public AppFixture
@@ -60,7 +61,7 @@ public:
         return spinUntil([&] { return !host->isWorking(); });
     }
 
-    FixedClock clock{now};
+    FixedClock clock{nowAutoBackupHost};
     QWidget window;
     AutoBackupHost *host = nullptr;
 };
@@ -87,7 +88,7 @@ TEST(AutoBackupHostTest, StartUpCheckTakesTheAutomaticBackupOrASafetyCopy)
         HostFixture app;
         if (c.configured)
             app.configure(AutoBackupFrequency::daily,
-                          c.lastAgo ? std::optional(now - *c.lastAgo) : std::nullopt);
+                          c.lastAgo ? std::optional(nowAutoBackupHost - *c.lastAgo) : std::nullopt);
         const auto startup = app.host->startupCheck();
         ASSERT_TRUE(app.waitIdle());
         EXPECT_EQ(app.safetyCopies().size(), c.safetyCopies);
@@ -98,12 +99,12 @@ TEST(AutoBackupHostTest, StartUpCheckTakesTheAutomaticBackupOrASafetyCopy)
                           .lastBackup()
                           .value()
                           .value_or(std::nullopt),
-                      now);
+                      nowAutoBackupHost);
         }
         if (c.automatic) {
             EXPECT_EQ(
                 app.container().read(autoBackupSettingsProvider).current()->lastBackupAtUtcMillis,
-                now);
+                nowAutoBackupHost);
         }
     }
 }
@@ -165,7 +166,7 @@ TEST(AutoBackupHostTest, ClosingTheWindowWaitsForTheExitBackup)
                 QFile blocker(app.support(QStringLiteral("blocked")));
                 ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
             }
-            app.configure(*c.frequency, now, folder);
+            app.configure(*c.frequency, nowAutoBackupHost, folder);
         }
         std::optional<QCoro::Task<>> startup;
         if (c.startupRunning)

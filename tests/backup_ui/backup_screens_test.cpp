@@ -44,9 +44,9 @@ using namespace tarsin::test;
 
 namespace {
 
-constexpr std::int64_t hour = 3600000;
-constexpr std::int64_t day = 24 * hour;
-const std::int64_t now = istMidnightMillis(2026, 5, 6) + 10 * hour;
+constexpr std::int64_t hourBackupScreens = 3600000;
+constexpr std::int64_t day = 24 * hourBackupScreens;
+const std::int64_t now = istMidnightMillis(2026, 5, 6) + 10 * hourBackupScreens;
 
 // The Backup & restore section in a shown window over a shop, with pickers a test answers.
 class SectionFixture : public UiFixture
@@ -262,7 +262,7 @@ TEST(BackupReminderCardTest, ShowsWhileAutomaticBackupsAreBehind)
     EXPECT_FALSE(card.isHidden());
     EXPECT_EQ(card.text(), QStringLiteral("No auto-backup yet \u2014 set it up in Settings."));
 
-    on.lastBackupAtUtcMillis = now - hour;
+    on.lastBackupAtUtcMillis = now - hourBackupScreens;
     settings.save(on);
     EXPECT_TRUE(card.isHidden());
 }
@@ -274,7 +274,7 @@ TEST(BackupStatusDotTest, TurnsFreshAfterABackupIsRecorded)
     BackupStatusDot dot(ui.container(), &ui.window);
     EXPECT_FALSE(dot.isFresh());
     EXPECT_EQ(dot.toolTip(), QStringLiteral("No backup yet \u2014 back up in Settings"));
-    ui.container().read(backupServiceProvider).writeBackupStatus(now - hour);
+    ui.container().read(backupServiceProvider).writeBackupStatus(now - hourBackupScreens);
     ui.container().read(backupStatusProvider).refresh();
     EXPECT_TRUE(dot.isFresh());
     EXPECT_EQ(dot.toolTip(), QStringLiteral("Last backup: 06/05/2026 09:00 IST"));

@@ -106,7 +106,7 @@ std::vector<int> readValues(const QString &path)
 
 // --- plain files -------------------------------------------------------------------------
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFileDatabaseFileSteps(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     {
@@ -227,7 +227,7 @@ TEST_F(DatabaseFileStepsTest, FirstRunWithoutLegacyFileLeavesFolderEmpty)
 TEST_F(DatabaseFileStepsTest, AdoptsLegacyFileWithItsLogAndDropsStaleJournal)
 {
     makeLegacy(false);
-    writeFile(live() + QStringLiteral("-journal"), "stale");
+    writeFileDatabaseFileSteps(live() + QStringLiteral("-journal"), "stale");
     const auto legacyBefore = contents(legacyFolder());
 
     migrateLegacyDatabaseFile(m_folder);
@@ -324,7 +324,7 @@ TEST_F(DatabaseFileStepsTest, StagedRestoreWithoutLiveFileDropsStaleSideFiles)
 {
     writeDatabase(pending(), {9}, Log::Folded);
     for (const char *suffix : {"-wal", "-shm", "-journal"})
-        writeFile(live() + QString::fromLatin1(suffix), "stale");
+        writeFileDatabaseFileSteps(live() + QString::fromLatin1(suffix), "stale");
 
     applyPendingRestore(m_folder);
 
@@ -360,9 +360,9 @@ TEST_F(DatabaseFileStepsTest, LogThatCannotBeFoldedInTravelsWithTheCopy)
 TEST_F(DatabaseFileStepsTest, SideFileThatCannotFollowTheCopyPutsTheLiveFileBack)
 {
     // Not a database, so no checkpoint can fold its log in.
-    writeFile(live(), "damaged");
-    writeFile(live() + QStringLiteral("-wal"), "log");
-    writeFile(pending(), "restored");
+    writeFileDatabaseFileSteps(live(), "damaged");
+    writeFileDatabaseFileSteps(live() + QStringLiteral("-wal"), "log");
+    writeFileDatabaseFileSteps(pending(), "restored");
     {
         FileFaultHook faults(
             FileFaultHook::matching(FileOp::Rename, QStringLiteral("sqlite-wal$")));
@@ -453,12 +453,12 @@ TEST_F(DatabaseFileStepsTest, PruningKeepsThreeNewestCopiesWithTheirSideFiles)
         for (const char *stamp :
              {"1000000000001", "1000000000002", "1000000000003", "1000000000004"}) {
             for (const QString &name : copyWithLog(stamp))
-                writeFile(path(name), "copy");
+                writeFileDatabaseFileSteps(path(name), "copy");
         }
         // The log of a copy that is already gone.
-        writeFile(path(prefix + QStringLiteral("0999999999999-wal")), "orphan");
+        writeFileDatabaseFileSteps(path(prefix + QStringLiteral("0999999999999-wal")), "orphan");
         for (const QString &name : lookAlikes)
-            writeFile(path(name), "other");
+            writeFileDatabaseFileSteps(path(name), "other");
         QDir().mkpath(path(lookAlikeFolder));
         writeDatabase(live(), {1}, Log::Folded);
         writeDatabase(pending(), {9}, Log::Folded);
@@ -481,11 +481,13 @@ TEST_F(DatabaseFileStepsTest, PruningImageFoldersRemovesALinkedFolderAsALink)
     const QString prefix = QStringLiteral("pre-restore-images-");
     // Somewhere outside the folder that a followed link would empty.
     const QString elsewhere = m_app.filePath(QStringLiteral("elsewhere"));
-    writeFile(elsewhere + QStringLiteral("/precious.png"), "keep me");
+    writeFileDatabaseFileSteps(elsewhere + QStringLiteral("/precious.png"), "keep me");
     ASSERT_TRUE(QFile::link(elsewhere, path(prefix + QStringLiteral("1000000000001"))));
     for (const char *stamp : {"1000000000002", "1000000000003", "1000000000004"})
-        writeFile(path(prefix + QString::fromLatin1(stamp) + QStringLiteral("/old.png")), "old");
-    writeFile(path(prefix + QStringLiteral("0000000000009")), "a file, not a folder");
+        writeFileDatabaseFileSteps(
+            path(prefix + QString::fromLatin1(stamp) + QStringLiteral("/old.png")), "old");
+    writeFileDatabaseFileSteps(path(prefix + QStringLiteral("0000000000009")),
+                               "a file, not a folder");
     QDir().mkpath(path(QStringLiteral("pre-restore-images")));
 
     prunePreRestoreImageFolders(m_folder);
@@ -563,9 +565,10 @@ TEST_F(DatabaseFileStepsTest, ImagesSwapWithTheDatabase)
         if (c.stagedDatabase)
             writeDatabase(pending(), {9}, Log::Folded);
         if (c.liveImages)
-            writeFile(path(QStringLiteral("item_images/old.png")), "old");
+            writeFileDatabaseFileSteps(path(QStringLiteral("item_images/old.png")), "old");
         if (c.stagedImages)
-            writeFile(path(QStringLiteral("restore-pending-images/new.png")), "new");
+            writeFileDatabaseFileSteps(path(QStringLiteral("restore-pending-images/new.png")),
+                                       "new");
 
         std::optional<FileFaultHook> faults;
         if (c.failingRename)
@@ -595,8 +598,8 @@ TEST_F(DatabaseFileStepsTest, StartSweepsWhatAKilledBackupOrRestoreLeft)
                               QStringLiteral(".tarsin-restore-images-tmp-19/a.png"),
                               QStringLiteral("backups/auto/.tarsin-1.zip.20.part")};
     for (const QString &name : left)
-        writeFile(path(name), "copy");
-    writeFile(path(QStringLiteral("backups/auto/tarsin-1.zip")), "kept");
+        writeFileDatabaseFileSteps(path(name), "copy");
+    writeFileDatabaseFileSteps(path(QStringLiteral("backups/auto/tarsin-1.zip")), "kept");
 
     prepareDatabaseFolder(m_folder);
 

@@ -12,7 +12,7 @@ using namespace tarsin::test;
 
 namespace {
 
-std::int64_t count(Connection &c, const QString &sql, const SqlArgs &args = {})
+std::int64_t countSchemaCreation(Connection &c, const QString &sql, const SqlArgs &args = {})
 {
     return std::get<std::int64_t>(c.queryValue(sql, args));
 }
@@ -53,9 +53,10 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
         for (const IndexDefinition &index : schemaIndexes())
             EXPECT_EQ(indexes[i++], QLatin1StringView(index.name));
 
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM money_accounts WHERE kind = 'cash' "
-                                          "AND display_name = 'Cash' AND is_default = 1 AND "
-                                          "opening_balance_paise = 0")),
+        EXPECT_EQ(countSchemaCreation(
+                      c, QStringLiteral("SELECT count(*) FROM money_accounts WHERE kind = 'cash' "
+                                        "AND display_name = 'Cash' AND is_default = 1 AND "
+                                        "opening_balance_paise = 0")),
                   1);
         EXPECT_EQ(
             names(c, QStringLiteral(
@@ -83,12 +84,13 @@ TEST(SchemaCreation, ANewFileHasThePerfIndexesBesideTheSchemasOwn)
         for (const PerfIndex &index : perfIndexes()) {
             SCOPED_TRACE(index.name);
             EXPECT_TRUE(QLatin1StringView(index.name).startsWith(QLatin1StringView("perf_")));
-            EXPECT_EQ(count(c,
-                            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ? "
-                                           "AND sql = ?"),
-                            {QString::fromLatin1(index.name),
-                             QString::fromLatin1(index.statement)
-                                 .replace(QStringLiteral(" IF NOT EXISTS"), QString())}),
+            EXPECT_EQ(countSchemaCreation(
+                          c,
+                          QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ? "
+                                         "AND sql = ?"),
+                          {QString::fromLatin1(index.name),
+                           QString::fromLatin1(index.statement)
+                               .replace(QStringLiteral(" IF NOT EXISTS"), QString())}),
                       1);
         }
     });
@@ -124,31 +126,36 @@ TEST(SchemaCreation, CreationOverAPartialEarlierAttemptAddsOnlyWhatIsMissing)
                                  "kind, name) VALUES (1, 1, 'lower', 'expense', 'salaries')"));
         onCreate(c);
         EXPECT_EQ(
-            count(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx_%'")),
+            countSchemaCreation(
+                c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx_%'")),
             66);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM money_accounts")), 1);
+        EXPECT_EQ(countSchemaCreation(c, QStringLiteral("SELECT count(*) FROM money_accounts")), 1);
         // "Rent" was live and stays single; the deleted "Other" and lower-case "salaries" do
         // not stop new live rows.
         EXPECT_EQ(
-            count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = 'Rent'")),
+            countSchemaCreation(
+                c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = 'Rent'")),
             1);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = "
-                                          "'Other' AND deleted_at IS NULL")),
+        EXPECT_EQ(countSchemaCreation(
+                      c, QStringLiteral("SELECT count(*) FROM expense_categories WHERE name = "
+                                        "'Other' AND deleted_at IS NULL")),
                   1);
-        EXPECT_EQ(count(c, QStringLiteral(
-                               "SELECT count(*) FROM expense_categories WHERE deleted_at IS NULL")),
+        EXPECT_EQ(countSchemaCreation(
+                      c, QStringLiteral(
+                             "SELECT count(*) FROM expense_categories WHERE deleted_at IS NULL")),
                   8);
 
         // A soft-deleted default account does not stop the Cash seed; a live one of any kind does.
         c.execute(QStringLiteral("UPDATE money_accounts SET deleted_at = 1"));
         seedDefaultCashAccount(c);
-        EXPECT_EQ(count(c, QStringLiteral(
-                               "SELECT count(*) FROM money_accounts WHERE deleted_at IS NULL")),
-                  1);
+        EXPECT_EQ(
+            countSchemaCreation(
+                c, QStringLiteral("SELECT count(*) FROM money_accounts WHERE deleted_at IS NULL")),
+            1);
         c.execute(QStringLiteral("UPDATE money_accounts SET kind = 'bank', display_name = 'HDFC' "
                                  "WHERE deleted_at IS NULL"));
         seedDefaultCashAccount(c);
-        EXPECT_EQ(count(c, QStringLiteral("SELECT count(*) FROM money_accounts")), 2);
+        EXPECT_EQ(countSchemaCreation(c, QStringLiteral("SELECT count(*) FROM money_accounts")), 2);
     });
 }
 

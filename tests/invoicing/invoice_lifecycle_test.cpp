@@ -13,9 +13,10 @@ using namespace tarsin::test;
 
 namespace {
 
-const std::int64_t kJune = istDay(2025, 6, 1);
+const std::int64_t kJuneInvoiceLifecycle = istDay(2025, 6, 1);
 
-InvoiceLineDraft withSerials(InvoiceLineDraft line, QStringList numbers, QStringList picked = {})
+InvoiceLineDraft withSerialsInvoiceLifecycle(InvoiceLineDraft line, QStringList numbers,
+                                             QStringList picked = {})
 {
     line.serials = LineSerialSelection{std::move(numbers), std::move(picked)};
     return line;
@@ -42,7 +43,7 @@ QString settleAdvance(Shop &shop, std::int64_t partyId, const Invoice &invoice, 
         advance.partyId = std::optional<std::int64_t>(partyId);
         advance.direction = QStringLiteral("in");
         advance.amountPaise = advanceAmount;
-        advance.paymentDate = kJune;
+        advance.paymentDate = kJuneInvoiceLifecycle;
         PaymentsDao payments(c);
         const Payment stored = payments.insertOnAccountPayment(advance);
         payments.settleOnAccountPayment(stored.id, {{invoice.id, amount}});
@@ -65,7 +66,7 @@ TEST(InvoiceDeletion, UndoesTheSaveUnderOneInstantAndFreesSettledAdvances)
     Shop shop;
     const std::int64_t party = shop.addParty(QStringLiteral("Asha"));
     const Item rice = shop.addItem(QStringLiteral("Rice"), 10'000);
-    BillInput bill = billOf(kJune, {lineOf(rice.id, 2000, 50000, 0)}, party);
+    BillInput bill = billOf(kJuneInvoiceLifecycle, {lineOf(rice.id, 2000, 50000, 0)}, party);
     bill.charges.push_back({QStringLiteral("Freight"), 1000, 0, false, std::nullopt});
     const Invoice sale = shop.wait(shop.invoices().createSale(bill));
     const QString advance = settleAdvance(shop, party, sale, 30000, 50000);
@@ -73,7 +74,7 @@ TEST(InvoiceDeletion, UndoesTheSaveUnderOneInstantAndFreesSettledAdvances)
         PaymentsCompanion cash;
         cash.invoiceId = std::optional<std::int64_t>(sale.id);
         cash.amountPaise = 20000;
-        cash.paymentDate = kJune;
+        cash.paymentDate = kJuneInvoiceLifecycle;
         PaymentsDao(c).insertInvoicePayment(cash);
     });
     ASSERT_EQ(shop.invoice(sale.id).status, QStringLiteral("partial"));
@@ -103,9 +104,10 @@ TEST(InvoiceDeletion, UndoesTheSaveUnderOneInstantAndFreesSettledAdvances)
               2000);
     EXPECT_FALSE(shop.wait(shop.invoices().deleteInvoice(sale.id)));
     // The number is never handed out again.
-    EXPECT_EQ(
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf({}, 1000, 100)}))).invoiceNumber,
-        QStringLiteral("INV2025-26/0002"));
+    EXPECT_EQ(shop.wait(shop.invoices().createSale(
+                            billOf(kJuneInvoiceLifecycle, {lineOf({}, 1000, 100)})))
+                  .invoiceNumber,
+              QStringLiteral("INV2025-26/0002"));
     EXPECT_STOCK_INVARIANT(shop.db());
 }
 
@@ -115,17 +117,20 @@ TEST(InvoiceDeletion, PurchasesGoOnlyWhileTheirUnitsAreInStock)
     const Item phone =
         shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
     const Invoice first = shop.wait(shop.invoices().createPurchase(
-        billOf(kJune, {withSerials(lineOf(phone.id, 1000, 100), {QStringLiteral("A")})}),
+        billOf(kJuneInvoiceLifecycle,
+               {withSerialsInvoiceLifecycle(lineOf(phone.id, 1000, 100), {QStringLiteral("A")})}),
         std::nullopt, std::nullopt));
     const Invoice second = shop.wait(shop.invoices().createPurchase(
-        billOf(kJune, {withSerials(lineOf(phone.id, 1000, 100), {QStringLiteral("B")})}),
+        billOf(kJuneInvoiceLifecycle,
+               {withSerialsInvoiceLifecycle(lineOf(phone.id, 1000, 100), {QStringLiteral("B")})}),
         std::nullopt, std::nullopt));
     const QString unitB = shop.run([](Connection &c) {
         return c.queryOne(QStringLiteral("SELECT uuid FROM item_serials WHERE serial_no = 'B'"))
             ->text(u"uuid");
     });
     shop.wait(shop.invoices().createSale(
-        billOf(kJune, {withSerials(lineOf(phone.id, 1000, 100), {}, {unitB})})));
+        billOf(kJuneInvoiceLifecycle,
+               {withSerialsInvoiceLifecycle(lineOf(phone.id, 1000, 100), {}, {unitB})})));
 
     try {
         shop.wait(shop.invoices().deleteInvoice(second.id));
@@ -161,15 +166,15 @@ TEST(InvoiceRestore, BringsBackExactlyTheRowsOfTheDeletionAndReappliesTheirEffec
         shop.addItem(QStringLiteral("Labour"), 0, [](ItemFields &f) { f.isService = true; });
     InvoiceLineDraft loose = lineOf(rice.id, 1500, 10000, 0);
     loose.baseQuantityMilli = 0;
-    const Invoice sale = shop.wait(shop.invoices().createSale(
-        billOf(kJune, {lineOf(rice.id, 2000, 10000, 0), loose, lineOf(labour.id, 1000, 10000, 0)},
-               party)));
+    const Invoice sale = shop.wait(shop.invoices().createSale(billOf(
+        kJuneInvoiceLifecycle,
+        {lineOf(rice.id, 2000, 10000, 0), loose, lineOf(labour.id, 1000, 10000, 0)}, party)));
     settleAdvance(shop, party, sale, 10000, 10000);
     const std::int64_t ownPayment = shop.run([&](Connection &c) {
         PaymentsCompanion cash;
         cash.invoiceId = std::optional<std::int64_t>(sale.id);
         cash.amountPaise = 5000;
-        cash.paymentDate = kJune;
+        cash.paymentDate = kJuneInvoiceLifecycle;
         PaymentsDao(c).insertInvoicePayment(cash);
         // Removed on its own before the invoice was.
         c.execute(QStringLiteral("UPDATE payments SET deleted_at = 5 WHERE invoice_id = ?"),
@@ -209,10 +214,10 @@ TEST(InvoiceRestore, AnAdvanceUsedUpMeanwhileStaysWithItsNewBill)
 {
     Shop shop;
     const std::int64_t party = shop.addParty(QStringLiteral("Asha"));
-    const Invoice first =
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf({}, 1000, 10000, 0)}, party)));
-    const Invoice second =
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf({}, 1000, 10000, 0)}, party)));
+    const Invoice first = shop.wait(shop.invoices().createSale(
+        billOf(kJuneInvoiceLifecycle, {lineOf({}, 1000, 10000, 0)}, party)));
+    const Invoice second = shop.wait(shop.invoices().createSale(
+        billOf(kJuneInvoiceLifecycle, {lineOf({}, 1000, 10000, 0)}, party)));
     const QString advance = settleAdvance(shop, party, first, 10000, 10000);
     shop.wait(shop.invoices().deleteInvoice(first.id));
     shop.run([&](Connection &c) {
@@ -233,16 +238,16 @@ TEST(InvoiceRestore, ANumberOrSerialTakenMeanwhileIsNamed)
 {
     Shop shop;
     const Item rice = shop.addItem(QStringLiteral("Rice"), 10'000);
-    const Invoice sale =
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf(rice.id, 2000, 100)})));
+    const Invoice sale = shop.wait(
+        shop.invoices().createSale(billOf(kJuneInvoiceLifecycle, {lineOf(rice.id, 2000, 100)})));
     shop.wait(shop.invoices().deleteInvoice(sale.id));
     // A counter set back hands the number of the deleted sale out again.
     shop.run([](Connection &c) {
         c.execute(QStringLiteral("UPDATE document_counters SET last_number = 0 WHERE doc_type = "
                                  "'invoice'"));
     });
-    const Invoice again =
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf(rice.id, 1000, 100)})));
+    const Invoice again = shop.wait(
+        shop.invoices().createSale(billOf(kJuneInvoiceLifecycle, {lineOf(rice.id, 1000, 100)})));
     ASSERT_EQ(again.invoiceNumber, sale.invoiceNumber);
     auto restoreMessage = [&](std::int64_t id) {
         try {
@@ -263,8 +268,8 @@ TEST(InvoiceRestore, ANumberOrSerialTakenMeanwhileIsNamed)
     auto buy = [&](const QStringList &numbers) {
         InvoiceLineDraft line = lineOf(phone.id, 1000 * numbers.size(), 100);
         line.serials = LineSerialSelection{numbers, {}};
-        return shop.wait(
-            shop.invoices().createPurchase(billOf(kJune, {line}), std::nullopt, std::nullopt));
+        return shop.wait(shop.invoices().createPurchase(billOf(kJuneInvoiceLifecycle, {line}),
+                                                        std::nullopt, std::nullopt));
     };
     const Invoice first = buy({QStringLiteral("S-1"), QStringLiteral("S-2")});
     shop.clock().advance(1000);
@@ -281,8 +286,8 @@ TEST(InvoiceRestore, AGoneOrHiddenPartyIsReportedFirst)
 {
     Shop shop;
     const std::int64_t party = shop.addParty(QStringLiteral("Asha"));
-    const Invoice sale =
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf({}, 1000, 100)}, party)));
+    const Invoice sale = shop.wait(
+        shop.invoices().createSale(billOf(kJuneInvoiceLifecycle, {lineOf({}, 1000, 100)}, party)));
     shop.wait(shop.invoices().deleteInvoice(sale.id));
     shop.run([&](Connection &c) {
         c.execute(QStringLiteral("UPDATE parties SET deleted_at = 7 WHERE id = ?"), {party});
@@ -316,9 +321,10 @@ TEST(InvoiceRestore, SerialNumbersFollowTheirBill)
     const Item phone =
         shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
     const Invoice purchase = shop.wait(shop.invoices().createPurchase(
-        billOf(kJune,
-               {withSerials(lineOf(phone.id, 3000, 100),
-                            {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})}),
+        billOf(kJuneInvoiceLifecycle,
+               {withSerialsInvoiceLifecycle(
+                   lineOf(phone.id, 3000, 100),
+                   {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})}),
         std::nullopt, std::nullopt));
     auto restore = [&](std::int64_t id) {
         return shop.run([&](Connection &c) { return InvoicesDao(c).restoreInvoice(id).outcome; });
@@ -335,8 +341,9 @@ TEST(InvoiceRestore, SerialNumbersFollowTheirBill)
             list.append(row.text(u"uuid"));
         return list;
     });
-    const Invoice sale = shop.wait(shop.invoices().createSale(
-        billOf(kJune, {withSerials(lineOf(phone.id, 2000, 100), {}, {uuids[0], uuids[1]})})));
+    const Invoice sale = shop.wait(shop.invoices().createSale(billOf(
+        kJuneInvoiceLifecycle,
+        {withSerialsInvoiceLifecycle(lineOf(phone.id, 2000, 100), {}, {uuids[0], uuids[1]})})));
     shop.wait(shop.invoices().deleteInvoice(sale.id));
     EXPECT_EQ(serialStatuses(shop), QStringList(3, QStringLiteral("in_stock")));
     EXPECT_EQ(restore(sale.id), InvoiceRestoreOutcome::Restored);
@@ -345,7 +352,9 @@ TEST(InvoiceRestore, SerialNumbersFollowTheirBill)
 
     // Notes record no units: undoing one moves the oldest units of the right status.
     const Invoice note = shop.wait(shop.invoices().createSalesReturn(
-        billOf(kJune, {withSerials(lineOf(phone.id, 1000, 100), {}, {uuids[1]})}), QString()));
+        billOf(kJuneInvoiceLifecycle,
+               {withSerialsInvoiceLifecycle(lineOf(phone.id, 1000, 100), {}, {uuids[1]})}),
+        QString()));
     EXPECT_EQ(serialStatuses(shop), (QStringList{QStringLiteral("sold"), QStringLiteral("in_stock"),
                                                  QStringLiteral("in_stock")}));
     shop.wait(shop.invoices().deleteInvoice(note.id));
@@ -363,7 +372,8 @@ TEST(InvoicePurge, RemovesTheBillAndItsAllocationsButKeepsTheLedger)
     const std::int64_t party = shop.addParty(QStringLiteral("Asha"));
     const Item rice = shop.addItem(QStringLiteral("Rice"), 10'000);
     const Invoice sale = shop.wait(shop.invoices().createSale(
-        billOf(kJune, {lineOf(rice.id, 2000, 10000, 0)}, party), std::nullopt, false));
+        billOf(kJuneInvoiceLifecycle, {lineOf(rice.id, 2000, 10000, 0)}, party), std::nullopt,
+        false));
     const QString advance = settleAdvance(shop, party, sale, 5000, 8000);
     auto purge = [&] {
         return shop.run(
@@ -391,13 +401,15 @@ TEST(InvoiceLifecycle, BatchQuantitiesFollowTheBillThroughDeleteRestoreAndPurge)
         shop.addItem(QStringLiteral("Syrup"), 0, [](ItemFields &f) { f.trackBatches = true; });
     InvoiceLineDraft bought = lineOf(syrup.id, 10'000, 100);
     bought.batch = LineBatchSelection{std::nullopt, QStringLiteral("B1"), std::nullopt};
-    shop.wait(shop.invoices().createPurchase(billOf(kJune, {bought}), std::nullopt, std::nullopt));
+    shop.wait(shop.invoices().createPurchase(billOf(kJuneInvoiceLifecycle, {bought}), std::nullopt,
+                                             std::nullopt));
     const QString batch = shop.run([](Connection &c) {
         return c.queryOne(QStringLiteral("SELECT uuid FROM item_batches"))->text(u"uuid");
     });
     InvoiceLineDraft sold = lineOf(syrup.id, 3000, 100);
     sold.batch = LineBatchSelection{batch, std::nullopt, std::nullopt};
-    const Invoice sale = shop.wait(shop.invoices().createSale(billOf(kJune, {sold})));
+    const Invoice sale =
+        shop.wait(shop.invoices().createSale(billOf(kJuneInvoiceLifecycle, {sold})));
     auto batchQty = [&] {
         return shop.count(QStringLiteral("SELECT qty_milli FROM item_batches"));
     };

@@ -12,7 +12,7 @@ using namespace tarsin::test;
 
 namespace {
 
-const std::int64_t kJune = istDay(2025, 6, 1);
+const std::int64_t kJuneInvoiceSerials = istDay(2025, 6, 1);
 
 InvoiceLineDraft captured(const Item &item, const QStringList &numbers)
 {
@@ -37,20 +37,22 @@ protected:
     }
     Invoice purchase(std::vector<InvoiceLineDraft> lines)
     {
-        return shop.wait(shop.invoices().createPurchase(billOf(kJune, std::move(lines)),
-                                                        std::nullopt, std::nullopt));
+        return shop.wait(shop.invoices().createPurchase(
+            billOf(kJuneInvoiceSerials, std::move(lines)), std::nullopt, std::nullopt));
     }
     Invoice sale(std::vector<InvoiceLineDraft> lines)
     {
-        return shop.wait(shop.invoices().createSale(billOf(kJune, std::move(lines))));
+        return shop.wait(shop.invoices().createSale(billOf(kJuneInvoiceSerials, std::move(lines))));
     }
     Invoice creditNote(std::vector<InvoiceLineDraft> lines)
     {
-        return shop.wait(shop.invoices().createSalesReturn(billOf(kJune, std::move(lines)), {}));
+        return shop.wait(
+            shop.invoices().createSalesReturn(billOf(kJuneInvoiceSerials, std::move(lines)), {}));
     }
     Invoice debitNote(std::vector<InvoiceLineDraft> lines)
     {
-        return shop.wait(shop.invoices().createPurchaseReturn(billOf(kJune, std::move(lines)), {}));
+        return shop.wait(shop.invoices().createPurchaseReturn(
+            billOf(kJuneInvoiceSerials, std::move(lines)), {}));
     }
     // Deleting and restoring each take a moment of their own, as they do in the shop.
     bool remove(const Invoice &bill)
@@ -183,7 +185,8 @@ TEST_F(SerialBills, BillsFromBeforeTrackingCannotMoveTrackedStock)
                              "\"Phone\" it needs are recorded on it."));
     EXPECT_EQ(refusal([&] {
                   shop.wait(shop.invoices().updatePurchase(
-                      bought.id, billOf(kJune, {captured(phone, {QStringLiteral("N")})}),
+                      bought.id,
+                      billOf(kJuneInvoiceSerials, {captured(phone, {QStringLiteral("N")})}),
                       std::nullopt, std::nullopt));
               }),
               QStringLiteral("Cannot edit this purchase — only 0 of the 1 serial(s) of "
@@ -308,8 +311,8 @@ TEST_F(SerialBills, RandomBillHistoriesKeepStockEqualToTheUnitsInStock)
                         lines.push_back(captured(each, numbers));
                 }
                 shop.clock().advance(1000);
-                shop.wait(shop.invoices().updatePurchase(bill.id, billOf(kJune, lines),
-                                                         std::nullopt, std::nullopt));
+                shop.wait(shop.invoices().updatePurchase(
+                    bill.id, billOf(kJuneInvoiceSerials, lines), std::nullopt, std::nullopt));
                 break;
             }
             }

@@ -16,7 +16,7 @@ using namespace tarsin::test;
 
 namespace {
 
-const std::int64_t kJune = istDay(2025, 6, 1);
+const std::int64_t kJunePreSaleDocuments = istDay(2025, 6, 1);
 
 class PreSaleDocuments : public ::testing::Test
 {
@@ -88,7 +88,7 @@ TEST_F(PreSaleDocuments, CreateNumbersPricesAndKeepsOnlyItsKindsExtras)
 {
     const std::int64_t party = shop.addParty(QStringLiteral("Asha"), QStringLiteral("27"));
     const Item rice = shop.addItem(QStringLiteral("Rice"), 5'000);
-    BillInput bill = billOf(kJune, {lineOf(rice.id, 2000, 10000)}, party);
+    BillInput bill = billOf(kJunePreSaleDocuments, {lineOf(rice.id, 2000, 10000)}, party);
     bill.partyStateCode = QStringLiteral("27");
     bill.lines[0].discountPaise = 500;
     bill.charges.push_back({QStringLiteral("Packing"), 1000, 1800, false, std::nullopt});
@@ -133,7 +133,7 @@ TEST_F(PreSaleDocuments, CreateNumbersPricesAndKeepsOnlyItsKindsExtras)
                          {untaxed.id}),
               0);
     try {
-        create(PreSaleDocType::Proforma, billOf(kJune, {}));
+        create(PreSaleDocType::Proforma, billOf(kJunePreSaleDocuments, {}));
         FAIL();
     } catch (const InvalidArgumentError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("A Proforma Invoice needs at least one line"));
@@ -143,8 +143,8 @@ TEST_F(PreSaleDocuments, CreateNumbersPricesAndKeepsOnlyItsKindsExtras)
 TEST_F(PreSaleDocuments, OnlyOpenDocumentsOfOpenYearsAreRewritten)
 {
     const std::int64_t party = shop.addParty(QStringLiteral("Asha"));
-    const Document order =
-        create(PreSaleDocType::SaleOrder, billOf(kJune, {lineOf({}, 1000, 100)}, party));
+    const Document order = create(PreSaleDocType::SaleOrder,
+                                  billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}, party));
     shop.clock().advance(1000);
     const Document rewritten = shop.wait(documents.updateDocument(
         order.id, {billOf(istDay(2025, 6, 5), {lineOf({}, 3000, 100), lineOf({}, 1000, 50)}), {}}));
@@ -164,16 +164,17 @@ TEST_F(PreSaleDocuments, OnlyOpenDocumentsOfOpenYearsAreRewritten)
                   {order.id});
     });
     EXPECT_EQ(stateMessage([&] {
-                  shop.wait(documents.updateDocument(order.id,
-                                                     {billOf(kJune, {lineOf({}, 1000, 100)}), {}}));
+                  shop.wait(documents.updateDocument(
+                      order.id, {billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}), {}}));
               }),
               QStringLiteral("Only open documents can be edited. Status is closed."));
 
     const Document old =
         create(PreSaleDocType::Estimate, billOf(istDay(2025, 3, 1), {lineOf({}, 1000, 100)}));
-    const Document fresh = create(PreSaleDocType::Estimate, billOf(kJune, {lineOf({}, 1000, 100)}));
+    const Document fresh =
+        create(PreSaleDocType::Estimate, billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}));
     shop.closeYear(QStringLiteral("2024-25"));
-    const DocumentInput toJune{billOf(kJune, {lineOf({}, 1000, 100)}), {}};
+    const DocumentInput toJune{billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}), {}};
     const DocumentInput toMarch{billOf(istDay(2025, 3, 2), {lineOf({}, 1000, 100)}), {}};
     EXPECT_THROW(shop.wait(documents.updateDocument(old.id, toJune)), ClosedFinancialYearException);
     EXPECT_THROW(shop.wait(documents.updateDocument(fresh.id, toMarch)),
@@ -186,8 +187,8 @@ TEST_F(PreSaleDocuments, DeletionHidesTheDocumentAndItsNumberStaysUsed)
 {
     std::vector<Document> orders;
     for (int i = 0; i < 7; ++i)
-        orders.push_back(
-            create(PreSaleDocType::SaleOrder, billOf(kJune + i, {lineOf({}, 1000, 100)})));
+        orders.push_back(create(PreSaleDocType::SaleOrder,
+                                billOf(kJunePreSaleDocuments + i, {lineOf({}, 1000, 100)})));
     shop.clock().advance(1000);
     EXPECT_TRUE(shop.wait(documents.deleteDocument(orders[6].id)));
     EXPECT_FALSE(shop.wait(documents.deleteDocument(orders[6].id)));
@@ -197,8 +198,10 @@ TEST_F(PreSaleDocuments, DeletionHidesTheDocumentAndItsNumberStaysUsed)
                    {orders[6].id}),
         1);
     EXPECT_FALSE(shop.wait(documents.getDocumentWithLines(orders[6].id)));
-    EXPECT_EQ(create(PreSaleDocType::SaleOrder, billOf(kJune, {lineOf({}, 1000, 100)})).docNumber,
-              QStringLiteral("SO2025-26/0008"));
+    EXPECT_EQ(
+        create(PreSaleDocType::SaleOrder, billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}))
+            .docNumber,
+        QStringLiteral("SO2025-26/0008"));
     const auto listed = shop.run(
         [](Connection &c) { return DocumentsDao(c).documentsOfType(PreSaleDocType::SaleOrder); });
     ASSERT_EQ(listed.size(), 7u);
@@ -258,7 +261,7 @@ TEST_F(PreSaleDocuments, ConversionMakesOneBillThatMovesStockAndCarriesTheDocume
 
     shop.closeYear(QStringLiteral("2024-25"));
     const Document later =
-        create(PreSaleDocType::SaleOrder, billOf(kJune, {lineOf({}, 1000, 100)}));
+        create(PreSaleDocType::SaleOrder, billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}));
     shop.wait(documents.deleteDocument(later.id));
     EXPECT_EQ(stateMessage([&] { shop.wait(documents.convertDocument(later.id)); }),
               QStringLiteral("Document not found."));
@@ -268,9 +271,9 @@ TEST_F(PreSaleDocuments, ConversionMakesOneBillThatMovesStockAndCarriesTheDocume
 TEST_F(PreSaleDocuments, APurchaseOrderBecomesAPurchaseBillPricedWithTodaysSettings)
 {
     const Item rice = shop.addItem(QStringLiteral("Rice"), 0);
-    const Document order =
-        create(PreSaleDocType::PurchaseOrder, billOf(kJune, {lineOf(rice.id, 5000, 10000)}),
-               {.deliveryBy = istDay(2025, 6, 9), .advancePaise = 10000});
+    const Document order = create(PreSaleDocType::PurchaseOrder,
+                                  billOf(kJunePreSaleDocuments, {lineOf(rice.id, 5000, 10000)}),
+                                  {.deliveryBy = istDay(2025, 6, 9), .advancePaise = 10000});
     shop.setGstEnabled(false);
     const Invoice bill = shop.invoice(shop.wait(documents.convertDocument(order.id)).invoiceId);
     EXPECT_EQ(bill.invoiceType, QStringLiteral("purchase"));
@@ -296,12 +299,12 @@ TEST_F(PreSaleDocuments, AConversionPicksBatchesAndSerialsLikeTheEditor)
     early.batch = LineBatchSelection{std::nullopt, QStringLiteral("EARLY"), istDay(2025, 12, 1)};
     InvoiceLineDraft phones = lineOf(phone.id, 2000, 100);
     phones.serials = LineSerialSelection{{QStringLiteral("IMEI-2"), QStringLiteral("IMEI-1")}, {}};
-    shop.wait(shop.invoices().createPurchase(billOf(kJune, {late, early, phones}), std::nullopt,
-                                             std::nullopt));
+    shop.wait(shop.invoices().createPurchase(billOf(kJunePreSaleDocuments, {late, early, phones}),
+                                             std::nullopt, std::nullopt));
 
-    const Document quote =
-        create(PreSaleDocType::Estimate,
-               billOf(kJune, {lineOf(dal.id, 2000, 100), lineOf(phone.id, 1000, 100)}));
+    const Document quote = create(
+        PreSaleDocType::Estimate,
+        billOf(kJunePreSaleDocuments, {lineOf(dal.id, 2000, 100), lineOf(phone.id, 1000, 100)}));
     shop.wait(documents.convertDocument(quote.id));
     const auto batchQty = [&](const char *number) {
         return shop.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = ?"),
@@ -320,8 +323,8 @@ TEST_F(PreSaleDocuments, AConversionPicksBatchesAndSerialsLikeTheEditor)
     EXPECT_SERIAL_INVARIANT(shop.db());
 
     // More units than serials in stock: refused, and the document stays open.
-    const Document order =
-        create(PreSaleDocType::SaleOrder, billOf(kJune, {lineOf(phone.id, 2000, 100)}));
+    const Document order = create(PreSaleDocType::SaleOrder,
+                                  billOf(kJunePreSaleDocuments, {lineOf(phone.id, 2000, 100)}));
     EXPECT_ANY_THROW(shop.wait(documents.convertDocument(order.id)));
     EXPECT_EQ(shop.wait(documents.getDocumentWithLines(order.id))->document.status,
               QStringLiteral("open"));
@@ -332,15 +335,15 @@ TEST_F(PreSaleDocuments, SerialTrackedLinesAndFailedSavesLeaveTheDocumentOpen)
 {
     const Item phone =
         shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
-    const Document quote =
-        create(PreSaleDocType::PurchaseOrder, billOf(kJune, {lineOf(phone.id, 1000, 100)}));
+    const Document quote = create(PreSaleDocType::PurchaseOrder,
+                                  billOf(kJunePreSaleDocuments, {lineOf(phone.id, 1000, 100)}));
     EXPECT_EQ(stateMessage([&] { shop.wait(documents.convertDocument(quote.id)); }),
               QStringLiteral("\"Phone\" is serial-tracked and a conversion cannot enter its "
                              "serial numbers. Create the purchase bill in the purchase editor "
                              "and enter one serial per unit."));
 
-    const Document challan =
-        create(PreSaleDocType::DeliveryChallan, billOf(kJune, {lineOf({}, 1000, 100)}));
+    const Document challan = create(PreSaleDocType::DeliveryChallan,
+                                    billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}));
     shop.run([](Connection &c) {
         c.execute(QStringLiteral("CREATE TEMP TRIGGER fail_link BEFORE INSERT ON document_links "
                                  "BEGIN SELECT RAISE(ABORT, 'no room'); END"));
@@ -370,7 +373,7 @@ TEST(PreSaleProviders, TheListIsLiveAndTheDetailIsOneRead)
 
     DocumentsRepository &repository = container.read(documentsRepositoryProvider);
     const Document estimate = await(repository.createDocument(
-        PreSaleDocType::Estimate, {billOf(kJune, {lineOf({}, 1000, 100)}), {}}));
+        PreSaleDocType::Estimate, {billOf(kJunePreSaleDocuments, {lineOf({}, 1000, 100)}), {}}));
     EXPECT_TRUE(spinUntil([&] { return estimates.value()->size() == 1; }));
     ASSERT_TRUE(spinUntil([&] { return orders.value().has_value(); }));
     EXPECT_TRUE(orders.value()->empty());

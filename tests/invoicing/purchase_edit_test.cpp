@@ -13,9 +13,9 @@ using namespace tarsin::test;
 
 namespace {
 
-const std::int64_t kJune = istDay(2025, 6, 1);
+const std::int64_t kJunePurchaseEdit = istDay(2025, 6, 1);
 
-InvoiceLineDraft withSerials(InvoiceLineDraft line, QStringList numbers)
+InvoiceLineDraft withSerialsPurchaseEdit(InvoiceLineDraft line, QStringList numbers)
 {
     line.serials = LineSerialSelection{std::move(numbers), {}};
     return line;
@@ -32,13 +32,13 @@ class PurchaseEdit : public ::testing::Test
 protected:
     Invoice buy(BillInput bill)
     {
-        return shop.wait(
-            shop.invoices().createPurchase(std::move(bill), QStringLiteral("V-1"), kJune));
+        return shop.wait(shop.invoices().createPurchase(std::move(bill), QStringLiteral("V-1"),
+                                                        kJunePurchaseEdit));
     }
     std::optional<Invoice> edit(const Invoice &bill, BillInput changed)
     {
         return shop.wait(shop.invoices().updatePurchase(bill.id, std::move(changed),
-                                                        QStringLiteral("V-1"), kJune));
+                                                        QStringLiteral("V-1"), kJunePurchaseEdit));
     }
 
     Shop shop;
@@ -49,7 +49,7 @@ protected:
 TEST_F(PurchaseEdit, TheRevisionUndoesTheOldLinesAndAppliesTheNewOnes)
 {
     const Item rice = shop.addItem(QStringLiteral("Rice"), 1'000);
-    const Invoice bill = buy(billOf(kJune, {lineOf(rice.id, 10'000, 5000)}));
+    const Invoice bill = buy(billOf(kJunePurchaseEdit, {lineOf(rice.id, 10'000, 5000)}));
     shop.clock().advance(1000);
     const auto edited = edit(bill, billOf(istDay(2025, 6, 2), {lineOf(rice.id, 12'000, 5000)}));
     ASSERT_TRUE(edited);
@@ -76,9 +76,10 @@ TEST_F(PurchaseEdit, AChangedBatchMovesTheQuantityBetweenBatches)
 {
     const Item syrup =
         shop.addItem(QStringLiteral("Syrup"), 0, [](ItemFields &f) { f.trackBatches = true; });
-    const Invoice bill =
-        buy(billOf(kJune, {inBatch(lineOf(syrup.id, 5000, 100), QStringLiteral("OLD"))}));
-    edit(bill, billOf(kJune, {inBatch(lineOf(syrup.id, 4000, 100), QStringLiteral("NEW"))}));
+    const Invoice bill = buy(
+        billOf(kJunePurchaseEdit, {inBatch(lineOf(syrup.id, 5000, 100), QStringLiteral("OLD"))}));
+    edit(bill,
+         billOf(kJunePurchaseEdit, {inBatch(lineOf(syrup.id, 4000, 100), QStringLiteral("NEW"))}));
     EXPECT_EQ(
         shop.count(QStringLiteral("SELECT qty_milli FROM item_batches WHERE batch_no = 'OLD'")), 0);
     EXPECT_EQ(
@@ -91,19 +92,21 @@ TEST_F(PurchaseEdit, SerialsCanBeTypedAgainUnlessOneLeftStock)
 {
     const Item phone =
         shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
-    const Invoice bill =
-        buy(billOf(kJune, {withSerials(lineOf(phone.id, 2000, 100),
-                                       {QStringLiteral("A"), QStringLiteral("B")})}));
+    const Invoice bill = buy(billOf(
+        kJunePurchaseEdit, {withSerialsPurchaseEdit(lineOf(phone.id, 2000, 100),
+                                                    {QStringLiteral("A"), QStringLiteral("B")})}));
     ASSERT_TRUE(
-        edit(bill, billOf(kJune, {withSerials(lineOf(phone.id, 2000, 100),
-                                              {QStringLiteral("A"), QStringLiteral("B")})})));
+        edit(bill, billOf(kJunePurchaseEdit,
+                          {withSerialsPurchaseEdit(lineOf(phone.id, 2000, 100),
+                                                   {QStringLiteral("A"), QStringLiteral("B")})})));
     EXPECT_EQ(
         shop.count(QStringLiteral("SELECT COUNT(*) FROM item_serials WHERE deleted_at IS NULL")),
         2);
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_serials")), 4);
 
     // Without its numbers a tracked line would move units no serial records.
-    EXPECT_THROW(edit(bill, billOf(kJune, {lineOf(phone.id, 2000, 100)})), SerialStockException);
+    EXPECT_THROW(edit(bill, billOf(kJunePurchaseEdit, {lineOf(phone.id, 2000, 100)})),
+                 SerialStockException);
 
     const QString unitA = shop.run([](Connection &c) {
         return c
@@ -113,11 +116,12 @@ TEST_F(PurchaseEdit, SerialsCanBeTypedAgainUnlessOneLeftStock)
     });
     InvoiceLineDraft sold = lineOf(phone.id, 1000, 100);
     sold.serials = LineSerialSelection{{}, {unitA}};
-    shop.wait(shop.invoices().createSale(billOf(kJune, {sold})));
+    shop.wait(shop.invoices().createSale(billOf(kJunePurchaseEdit, {sold})));
     try {
-        edit(bill, billOf(kJune, {withSerials(lineOf(phone.id, 3000, 100),
-                                              {QStringLiteral("A"), QStringLiteral("B"),
-                                               QStringLiteral("C")})}));
+        edit(bill, billOf(kJunePurchaseEdit,
+                          {withSerialsPurchaseEdit(
+                              lineOf(phone.id, 3000, 100),
+                              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})}));
         FAIL() << "edited a purchase whose unit was sold";
     } catch (const PurchaseSerialsInUseException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Cannot edit this purchase — 1 of its serial(s) have "
@@ -134,10 +138,11 @@ TEST_F(PurchaseEdit, ABillWithTwoLinesOfOneTrackedItemOpensAndSavesAgainUnchange
         shop.addItem(QStringLiteral("Phone"), 0, [](ItemFields &f) { f.trackSerials = true; });
     const Item rice = shop.addItem(QStringLiteral("Rice"));
     const Invoice bill =
-        buy(billOf(kJune, {withSerials(lineOf(phone.id, 2000, 100),
-                                       {QStringLiteral("Z"), QStringLiteral("A")}),
-                           lineOf(rice.id, 5000, 100),
-                           withSerials(lineOf(phone.id, 1000, 120), {QStringLiteral("M")})}));
+        buy(billOf(kJunePurchaseEdit,
+                   {withSerialsPurchaseEdit(lineOf(phone.id, 2000, 100),
+                                            {QStringLiteral("Z"), QStringLiteral("A")}),
+                    lineOf(rice.id, 5000, 100),
+                    withSerialsPurchaseEdit(lineOf(phone.id, 1000, 120), {QStringLiteral("M")})}));
     const auto record = shop.run([&](Connection &c) { return loadPurchaseRecord(c, bill.id); });
     ASSERT_TRUE(record.has_value());
     ASSERT_EQ(record->lines.size(), 3u);
@@ -149,7 +154,7 @@ TEST_F(PurchaseEdit, ABillWithTwoLinesOfOneTrackedItemOpensAndSavesAgainUnchange
     InvoiceEditorState editor(InvoiceEditorMode::Purchase, bill.id, std::nullopt);
     editor.applyLoadedRecord(*record);
     shop.clock().advance(1000);
-    ASSERT_TRUE(edit(bill, billOf(kJune, editor.collectLineDrafts())));
+    ASSERT_TRUE(edit(bill, billOf(kJunePurchaseEdit, editor.collectLineDrafts())));
     EXPECT_EQ(shop.stockOf(phone.id), 3000);
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_serials WHERE deleted_at IS "
                                         "NULL AND status = 'in_stock'")),
@@ -161,18 +166,18 @@ TEST_F(PurchaseEdit, StatusVendorAndNotesFollowTheEdit)
 {
     const std::int64_t first = shop.addParty(QStringLiteral("Vendor one"));
     const std::int64_t second = shop.addParty(QStringLiteral("Vendor two"));
-    const Invoice bill = buy(billOf(kJune, {lineOf({}, 1000, 10000, 0)}, first));
+    const Invoice bill = buy(billOf(kJunePurchaseEdit, {lineOf({}, 1000, 10000, 0)}, first));
     shop.run([&](Connection &c) {
         PaymentsCompanion paid;
         paid.invoiceId = std::optional<std::int64_t>(bill.id);
         paid.direction = QStringLiteral("out");
         paid.amountPaise = 10000;
-        paid.paymentDate = kJune;
+        paid.paymentDate = kJunePurchaseEdit;
         PaymentsDao(c).insertInvoicePayment(paid);
         c.execute(QStringLiteral("UPDATE invoices SET notes = 'From PO' WHERE id = ?"), {bill.id});
     });
     ASSERT_EQ(shop.invoice(bill.id).status, QStringLiteral("paid"));
-    const auto edited = edit(bill, billOf(kJune, {lineOf({}, 2000, 10000, 0)}, second));
+    const auto edited = edit(bill, billOf(kJunePurchaseEdit, {lineOf({}, 2000, 10000, 0)}, second));
     EXPECT_EQ(edited->status, QStringLiteral("partial"));
     EXPECT_EQ(edited->paidPaise, 10000);
     EXPECT_EQ(edited->partyId, second);
@@ -188,18 +193,19 @@ TEST_F(PurchaseEdit, RefusalsAndMissingBills)
 {
     const Invoice bill = buy(billOf(istDay(2025, 3, 5), {lineOf({}, 1000, 100)}));
     const Invoice sale =
-        shop.wait(shop.invoices().createSale(billOf(kJune, {lineOf({}, 1000, 100)})));
-    EXPECT_EQ(edit(sale, billOf(kJune, {lineOf({}, 1000, 100)})), std::nullopt);
+        shop.wait(shop.invoices().createSale(billOf(kJunePurchaseEdit, {lineOf({}, 1000, 100)})));
+    EXPECT_EQ(edit(sale, billOf(kJunePurchaseEdit, {lineOf({}, 1000, 100)})), std::nullopt);
     try {
-        edit(bill, billOf(kJune, {}));
+        edit(bill, billOf(kJunePurchaseEdit, {}));
         FAIL() << "edited to no lines";
     } catch (const UserFacingError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("A purchase document needs at least one line"));
     }
     shop.closeYear(QStringLiteral("2024-25"));
     // Neither out of a closed year nor into one.
-    EXPECT_THROW(edit(bill, billOf(kJune, {lineOf({}, 2000, 100)})), ClosedFinancialYearException);
-    const Invoice open = buy(billOf(kJune, {lineOf({}, 1000, 100)}));
+    EXPECT_THROW(edit(bill, billOf(kJunePurchaseEdit, {lineOf({}, 2000, 100)})),
+                 ClosedFinancialYearException);
+    const Invoice open = buy(billOf(kJunePurchaseEdit, {lineOf({}, 1000, 100)}));
     EXPECT_THROW(edit(open, billOf(istDay(2025, 3, 1), {lineOf({}, 2000, 100)})),
                  ClosedFinancialYearException);
     EXPECT_EQ(shop.invoice(bill.id).updatedAt, bill.updatedAt);
@@ -208,9 +214,9 @@ TEST_F(PurchaseEdit, RefusalsAndMissingBills)
 TEST_F(PurchaseEdit, ARestoreAfterAnEditBringsBackOnlyTheLatestLines)
 {
     const Item rice = shop.addItem(QStringLiteral("Rice"), 0);
-    const Invoice bill = buy(billOf(kJune, {lineOf(rice.id, 4000, 100)}));
+    const Invoice bill = buy(billOf(kJunePurchaseEdit, {lineOf(rice.id, 4000, 100)}));
     shop.clock().advance(1000);
-    edit(bill, billOf(kJune, {lineOf(rice.id, 6000, 100)}));
+    edit(bill, billOf(kJunePurchaseEdit, {lineOf(rice.id, 6000, 100)}));
     shop.clock().advance(1000);
     shop.wait(shop.invoices().deleteInvoice(bill.id));
     EXPECT_EQ(shop.stockOf(rice.id), 0);

@@ -26,7 +26,7 @@ using namespace tarsin::test;
 
 namespace {
 
-const std::int64_t kJune = istDay(2025, 6, 1);
+const std::int64_t kJuneStockRandomOperations = istDay(2025, 6, 1);
 
 class StockRandomOperations : public ::testing::Test
 {
@@ -83,8 +83,8 @@ protected:
             if (kind == QLatin1StringView("purchase")) {
                 InvoiceLineDraft line = lineOf(dal.id, 1000 * units, 100);
                 const QString number = QStringLiteral("B%1").arg(pick(1, 3));
-                line.batch =
-                    LineBatchSelection{std::nullopt, number, kJune + pick(1, 300) * 86'400'000};
+                line.batch = LineBatchSelection{
+                    std::nullopt, number, kJuneStockRandomOperations + pick(1, 300) * 86'400'000};
                 return line;
             }
             const auto batch = firstSellableBatch();
@@ -117,7 +117,7 @@ protected:
         const auto line = lineFor(kind);
         if (!line)
             return;
-        const BillInput input = billOf(kJune, {*line});
+        const BillInput input = billOf(kJuneStockRandomOperations, {*line});
         Invoice made;
         if (kind == QLatin1StringView("sales"))
             made = shop.wait(shop.invoices().createSale(input));
@@ -139,7 +139,8 @@ protected:
         if (which == 1 && !firstSellableBatch())
             return;
         const Document quote = shop.wait(documents.createDocument(
-            PreSaleDocType::Estimate, {billOf(kJune, {lineOf(item.id, 1000 * units, 100)}), {}}));
+            PreSaleDocType::Estimate,
+            {billOf(kJuneStockRandomOperations, {lineOf(item.id, 1000 * units, 100)}), {}}));
         live.push_back(shop.wait(documents.convertDocument(quote.id)).invoiceId);
     }
 
@@ -157,8 +158,8 @@ protected:
                                        ? serialsWith(ItemSerialsDao::kInStock, units)
                                        : QStringList();
         shop.wait(adjustments.adjust(item, direction, 1000 * units, false,
-                                     StockAdjustmentReason::counted, {}, kJune, std::nullopt,
-                                     location, picked));
+                                     StockAdjustmentReason::counted, {}, kJuneStockRandomOperations,
+                                     std::nullopt, location, picked));
     }
 
     void transfer()

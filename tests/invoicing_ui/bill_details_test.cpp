@@ -24,7 +24,7 @@ QString text(ListsUi &ui, const char *name)
     return label ? label->text() : QStringLiteral("<none>");
 }
 
-bool shown(ListsUi &ui, const char *name)
+bool shownBillDetails(ListsUi &ui, const char *name)
 {
     QWidget *widget = ui.find(QString::fromLatin1(name));
     return widget && widget->isVisibleTo(&ui.window);
@@ -54,10 +54,10 @@ TEST(InvoiceDetailTest, ShowsTheBillAndRecordsAPayment)
     EXPECT_EQ(text(ui, "billStatus"), QStringLiteral("Unpaid"));
     EXPECT_EQ(text(ui, "billLine0_1"), QStringLiteral("2 pcs"));
     EXPECT_EQ(text(ui, "billCgst"), formatMoney(sale.cgstPaise));
-    EXPECT_FALSE(shown(ui, "billIgst"));
+    EXPECT_FALSE(shownBillDetails(ui, "billIgst"));
     EXPECT_EQ(text(ui, "billGrandTotal"), formatMoney(sale.totalPaise));
     EXPECT_EQ(text(ui, "billTaxType"), QStringLiteral("Intra-state (CGST+SGST)"));
-    EXPECT_FALSE(shown(ui, "billEdit")); // a sales invoice is not rewritten
+    EXPECT_FALSE(shownBillDetails(ui, "billEdit")); // a sales invoice is not rewritten
 
     ui.click(QStringLiteral("billRecordPayment"));
     AppDialog *dialog = ui.dialog(QStringLiteral("invoicePaymentDialog"));
@@ -67,11 +67,11 @@ TEST(InvoiceDetailTest, ShowsTheBillAndRecordsAPayment)
     EXPECT_TRUE(ui.snackShows(sale.invoiceNumber + QStringLiteral(" settled in full.")));
     // The page reads the bill again: paid, nothing due, no more payment to record.
     EXPECT_TRUE(spinUntil([&] { return text(ui, "billStatus") == QStringLiteral("Paid"); }));
-    EXPECT_FALSE(shown(ui, "billBalance"));
-    EXPECT_FALSE(shown(ui, "billRecordPayment"));
+    EXPECT_FALSE(shownBillDetails(ui, "billBalance"));
+    EXPECT_FALSE(shownBillDetails(ui, "billRecordPayment"));
     EXPECT_EQ(text(ui, "billPaid"), formatMoney(sale.totalPaise));
     // The payments are a read of their own and may land a moment after the bill.
-    EXPECT_TRUE(spinUntil([&] { return shown(ui, "billPayments"); }));
+    EXPECT_TRUE(spinUntil([&] { return shownBillDetails(ui, "billPayments"); }));
 }
 
 TEST(PurchaseDetailTest, DebitNotePaidBillAndAWrongSide)
@@ -90,11 +90,11 @@ TEST(PurchaseDetailTest, DebitNotePaidBillAndAWrongSide)
         showDetail(ui, BillSide::Purchases, debit.id);
         EXPECT_EQ(text(ui, "detailTitle"), QStringLiteral("Debit note"));
         EXPECT_EQ(text(ui, "billStatus"), QStringLiteral("Debit note"));
-        EXPECT_FALSE(shown(ui, "billSupplierNumber"));
+        EXPECT_FALSE(shownBillDetails(ui, "billSupplierNumber"));
         EXPECT_EQ(text(ui, "billNotes"), QStringLiteral("Against purchase PB-1"));
-        EXPECT_TRUE(shown(ui, "billDelete"));
-        EXPECT_FALSE(shown(ui, "billRecordPayment"));
-        EXPECT_FALSE(shown(ui, "billEdit"));
+        EXPECT_TRUE(shownBillDetails(ui, "billDelete"));
+        EXPECT_FALSE(shownBillDetails(ui, "billRecordPayment"));
+        EXPECT_FALSE(shownBillDetails(ui, "billEdit"));
         delete ui.screen;
         ui.screen = nullptr;
     }
@@ -102,8 +102,8 @@ TEST(PurchaseDetailTest, DebitNotePaidBillAndAWrongSide)
         showDetail(ui, BillSide::Purchases, bill.id);
         EXPECT_EQ(text(ui, "detailTitle"), QStringLiteral("Purchase bill"));
         EXPECT_EQ(text(ui, "billSupplierNumber"), QStringLiteral("KA/1"));
-        EXPECT_TRUE(shown(ui, "billRecordPayment"));
-        EXPECT_TRUE(shown(ui, "billBalance"));
+        EXPECT_TRUE(shownBillDetails(ui, "billRecordPayment"));
+        EXPECT_TRUE(shownBillDetails(ui, "billBalance"));
         ui.click(QStringLiteral("billEdit"));
         EXPECT_TRUE(spinUntil(
             [&] { return ui.path() == QStringLiteral("/purchases/%1/edit").arg(bill.id); }));

@@ -52,14 +52,14 @@ ListScreen *showList(ListsUi &ui, BillSide side, int rows)
     return screen->list();
 }
 
-void type(ListsUi &ui, ListScreen *list, const QString &text)
+void typeBillLists(ListsUi &ui, ListScreen *list, const QString &textBillLists)
 {
     list->searchField()->clear();
-    QTest::keyClicks(list->searchField(), text);
+    QTest::keyClicks(list->searchField(), textBillLists);
     ui.settle();
 }
 
-QString text(ListsUi &ui, const char *name)
+QString textBillLists(ListsUi &ui, const char *name)
 {
     auto *label = ui.find<QLabel>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<none>");
@@ -83,8 +83,8 @@ TEST(InvoicesScreenTest, SearchFiltersTotalsAndTheRowsThemselves)
                   {id});
     });
     ListScreen *list = showList(ui, BillSide::Sales, 4);
-    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("4"));
-    EXPECT_EQ(text(ui, "listTotalsCount"), QStringLiteral("4 invoices"));
+    EXPECT_EQ(textBillLists(ui, "listCount"), QStringLiteral("4"));
+    EXPECT_EQ(textBillLists(ui, "listTotalsCount"), QStringLiteral("4 invoices"));
 
     // The credit note carries its chip and no balance; the paid bill no balance either, and
     // no way to pay it again.
@@ -104,21 +104,23 @@ TEST(InvoicesScreenTest, SearchFiltersTotalsAndTheRowsThemselves)
     ui.click(QStringLiteral("listFilter1"));
     EXPECT_EQ(list->table()->rowCount(), 2);
     ui.click(QStringLiteral("listFilter0"));
-    type(ui, list, QStringLiteral("ASHA"));
+    typeBillLists(ui, list, QStringLiteral("ASHA"));
     EXPECT_EQ(list->table()->rowCount(), 2);
-    EXPECT_EQ(text(ui, "listTotalTaxable"),
+    EXPECT_EQ(textBillLists(ui, "listTotalTaxable"),
               formatMoney(ashaSale.subtotalPaise + note.subtotalPaise));
-    EXPECT_EQ(text(ui, "listTotalTax"), formatMoney(ashaSale.cgstPaise + ashaSale.sgstPaise +
-                                                    note.cgstPaise + note.sgstPaise));
+    EXPECT_EQ(
+        textBillLists(ui, "listTotalTax"),
+        formatMoney(ashaSale.cgstPaise + ashaSale.sgstPaise + note.cgstPaise + note.sgstPaise));
     ui.click(QStringLiteral("listFilter1"));
     EXPECT_EQ(list->table()->rowCount(), 1);
-    EXPECT_EQ(text(ui, "listTotalsCount"), QStringLiteral("1 invoice"));
-    type(ui, list, QStringLiteral("walk"));
+    EXPECT_EQ(textBillLists(ui, "listTotalsCount"), QStringLiteral("1 invoice"));
+    typeBillLists(ui, list, QStringLiteral("walk"));
     EXPECT_EQ(list->table()->rowCount(), 0);
     EXPECT_FALSE(ui.find(QStringLiteral("listTotals"))->isVisible());
     EXPECT_TRUE(ui.find(QStringLiteral("listNoMatch"))->isVisible());
     EXPECT_FALSE(ui.find(QStringLiteral("listNone"))->isVisible());
-    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("4")); // the count stays the whole list
+    EXPECT_EQ(textBillLists(ui, "listCount"),
+              QStringLiteral("4")); // the count stays the whole list
 
     // A bill saved elsewhere shows without a touch.
     list->searchField()->clear();
@@ -190,13 +192,13 @@ TEST(InvoicesScreenTest, AListShownAgainGetsItsRowsInTheEventAfterItsMaking)
     EXPECT_EQ(gridPaints.rowsAtFirstPaint, 2);
     EXPECT_EQ(loadingPaints.paints, 0);
     EXPECT_EQ(columnTexts(list, 0), QStringList({newer.invoiceNumber, older.invoiceNumber}));
-    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("2"));
-    EXPECT_EQ(text(ui, "listTotalsCount"), QStringLiteral("2 invoices"));
+    EXPECT_EQ(textBillLists(ui, "listCount"), QStringLiteral("2"));
+    EXPECT_EQ(textBillLists(ui, "listTotalsCount"), QStringLiteral("2 invoices"));
     EXPECT_EQ(ui.find(QStringLiteral("listNone")), nullptr);
     EXPECT_EQ(ui.find(QStringLiteral("listNoMatch")), nullptr);
 
     // A search that keeps nothing makes the no-match line then.
-    type(ui, list, QStringLiteral("no such bill"));
+    typeBillLists(ui, list, QStringLiteral("no such bill"));
     EXPECT_EQ(list->table()->rowCount(), 0);
     ASSERT_NE(ui.find(QStringLiteral("listNoMatch")), nullptr);
     EXPECT_TRUE(ui.find(QStringLiteral("listNoMatch"))->isVisible());
@@ -218,7 +220,7 @@ TEST(InvoicesScreenTest, AListShownAgainGetsItsRowsInTheEventAfterItsMaking)
     paidOnly->list()->setFilter(3);
     ui.show(paidOnly);
     EXPECT_EQ(columnTexts(paidOnly->list(), 0), QStringList({older.invoiceNumber}));
-    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("2"));
+    EXPECT_EQ(textBillLists(ui, "listCount"), QStringLiteral("2"));
 }
 
 TEST(InvoicesScreenTest, EmptyListInvitesTheFirstInvoice)
@@ -228,7 +230,7 @@ TEST(InvoicesScreenTest, EmptyListInvitesTheFirstInvoice)
     EXPECT_TRUE(ui.find(QStringLiteral("listNone"))->isVisible());
     // Laid over the table's whole viewport, not left at the size it had while hidden.
     EXPECT_FALSE(ui.find(QStringLiteral("listNoneButton"))->visibleRegion().isEmpty());
-    EXPECT_EQ(text(ui, "listNoneTitle"), QStringLiteral("No invoices yet"));
+    EXPECT_EQ(textBillLists(ui, "listNoneTitle"), QStringLiteral("No invoices yet"));
     EXPECT_FALSE(ui.find(QStringLiteral("listTotals"))->isVisible());
     ui.click(QStringLiteral("listNoneButton"));
     EXPECT_EQ(ui.path(), QStringLiteral("/invoices/new"));
@@ -381,7 +383,7 @@ TEST(PurchasesScreenTest, SupplierBillSearchDebitNotesAndTheirActions)
                  QStringLiteral("Edit"));
     EXPECT_EQ(ui.path(), QStringLiteral("/purchases/%1/edit").arg(bill.id));
 
-    type(ui, list, QStringLiteral("9981"));
+    typeBillLists(ui, list, QStringLiteral("9981"));
     EXPECT_EQ(columnTexts(list, 0), QStringList({bill.invoiceNumber}));
-    EXPECT_EQ(text(ui, "listTotalsCount"), QStringLiteral("1 purchase"));
+    EXPECT_EQ(textBillLists(ui, "listTotalsCount"), QStringLiteral("1 purchase"));
 }

@@ -33,14 +33,14 @@ Document addDocument(ListsUi &ui, PreSaleDocType type, std::optional<std::int64_
     });
 }
 
-ListScreen *showList(ListsUi &ui, PreSaleDocType type, int rows)
+ListScreen *showListDocuments(ListsUi &ui, PreSaleDocType type, int rows)
 {
     auto *screen = ui.show(new DocumentsScreen(ui.container(), type, &ui.window));
     EXPECT_TRUE(spinUntil([&] { return screen->list()->table()->rowCount() == rows; }));
     return screen->list();
 }
 
-QString text(ListsUi &ui, const char *name)
+QString textDocuments(ListsUi &ui, const char *name)
 {
     auto *label = ui.find<QLabel>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<none>");
@@ -61,9 +61,9 @@ TEST(DocumentsScreenTest, ConvertsOnceFromTheList)
     const Document quote = addDocument(ui, PreSaleDocType::Estimate, meena, 2);
     addDocument(ui, PreSaleDocType::Estimate, std::nullopt);
     addDocument(ui, PreSaleDocType::SaleOrder, meena); // another kind's
-    ListScreen *list = showList(ui, PreSaleDocType::Estimate, 2);
-    EXPECT_EQ(text(ui, "listTitle"), QStringLiteral("Estimates"));
-    EXPECT_EQ(text(ui, "listTotalsCount"), QStringLiteral("2 estimates"));
+    ListScreen *list = showListDocuments(ui, PreSaleDocType::Estimate, 2);
+    EXPECT_EQ(textDocuments(ui, "listTitle"), QStringLiteral("Estimates"));
+    EXPECT_EQ(textDocuments(ui, "listTotalsCount"), QStringLiteral("2 estimates"));
     const int row = int(columnTexts(list, 0).indexOf(quote.docNumber));
     EXPECT_EQ(list->table()->cellText(row, 3), QStringLiteral("30/06/2025")); // Valid till
     EXPECT_EQ(rowActionLabels(list, row),
@@ -100,9 +100,10 @@ TEST(DocumentsScreenTest, ConvertsOnceFromTheList)
     EXPECT_EQ(columnTexts(list, 0), QStringList({quote.docNumber}));
     ui.click(QStringLiteral("listFilter3"));
     EXPECT_EQ(list->table()->rowCount(), 0);
-    EXPECT_EQ(text(ui, "listNoMatch"), QStringLiteral("No estimates match your search or filter."));
+    EXPECT_EQ(textDocuments(ui, "listNoMatch"),
+              QStringLiteral("No estimates match your search or filter."));
     EXPECT_FALSE(ui.find(QStringLiteral("listTotals"))->isVisible());
-    EXPECT_EQ(text(ui, "listCount"), QStringLiteral("2"));
+    EXPECT_EQ(textDocuments(ui, "listCount"), QStringLiteral("2"));
     ui.click(QStringLiteral("listFilter0"));
     QTest::keyClicks(list->searchField(), QStringLiteral("MEENA"));
     EXPECT_EQ(columnTexts(list, 0), QStringList({quote.docNumber}));
@@ -112,7 +113,7 @@ TEST(DocumentsScreenTest, DeletesAfterAskingAndShowsTheEmptyKind)
 {
     ListsUi ui;
     const Document order = addDocument(ui, PreSaleDocType::PurchaseOrder, std::nullopt);
-    ListScreen *list = showList(ui, PreSaleDocType::PurchaseOrder, 1);
+    ListScreen *list = showListDocuments(ui, PreSaleDocType::PurchaseOrder, 1);
     EXPECT_EQ(list->table()->cellText(0, 2), QStringLiteral("No vendor"));
     runRowAction(list, 0, QStringLiteral("Delete"));
     AppDialog *question = ui.dialog();
@@ -125,7 +126,7 @@ TEST(DocumentsScreenTest, DeletesAfterAskingAndShowsTheEmptyKind)
     ui.answer(true);
     EXPECT_TRUE(spinUntil([&] { return list->table()->rowCount() == 0; }));
     EXPECT_TRUE(ui.find(QStringLiteral("listNone"))->isVisible());
-    EXPECT_EQ(text(ui, "listNoneTitle"), QStringLiteral("No purchase orders yet"));
+    EXPECT_EQ(textDocuments(ui, "listNoneTitle"), QStringLiteral("No purchase orders yet"));
     ui.click(QStringLiteral("listNoneButton"));
     EXPECT_EQ(ui.path(), QStringLiteral("/documents/purchase_order/new"));
 }
@@ -136,10 +137,12 @@ TEST(DocumentDetailTest, ConvertedOpenAndGone)
     const Document po = addDocument(ui, PreSaleDocType::PurchaseOrder, std::nullopt, 3);
     ui.show(new DocumentDetailScreen(ui.container(), po.id, &ui.window));
     ASSERT_TRUE(spinUntil([&] { return shown(ui, "documentHeading"); }));
-    EXPECT_EQ(text(ui, "detailTitle"), QStringLiteral("Purchase Order"));
-    EXPECT_EQ(text(ui, "documentHeading"), QStringLiteral("Purchase Order · ") + po.docNumber);
-    EXPECT_EQ(text(ui, "documentDateStatus"), QStringLiteral("01/06/2025 · open"));
-    EXPECT_EQ(text(ui, "documentLineQty0"), QStringLiteral("3 pcs × ") + formatMoney(10000));
+    EXPECT_EQ(textDocuments(ui, "detailTitle"), QStringLiteral("Purchase Order"));
+    EXPECT_EQ(textDocuments(ui, "documentHeading"),
+              QStringLiteral("Purchase Order · ") + po.docNumber);
+    EXPECT_EQ(textDocuments(ui, "documentDateStatus"), QStringLiteral("01/06/2025 · open"));
+    EXPECT_EQ(textDocuments(ui, "documentLineQty0"),
+              QStringLiteral("3 pcs × ") + formatMoney(10000));
     EXPECT_FALSE(shown(ui, "documentIGST"));
     EXPECT_FALSE(shown(ui, "documentAdvance"));
     EXPECT_TRUE(shown(ui, "documentEdit"));
@@ -150,7 +153,8 @@ TEST(DocumentDetailTest, ConvertedOpenAndGone)
     EXPECT_EQ(ui.path(), QStringLiteral("/purchases/%1").arg(billId));
     // The page reads the document again: converted, so no Edit and no button.
     EXPECT_TRUE(spinUntil([&] { return shown(ui, "documentConverted"); }));
-    EXPECT_EQ(text(ui, "documentConverted"), QStringLiteral("Converted to a purchase bill."));
+    EXPECT_EQ(textDocuments(ui, "documentConverted"),
+              QStringLiteral("Converted to a purchase bill."));
     EXPECT_FALSE(shown(ui, "documentEdit"));
     EXPECT_FALSE(shown(ui, "documentConvert"));
     EXPECT_TRUE(shown(ui, "documentPrint"));
@@ -168,7 +172,7 @@ TEST(DocumentDetailTest, ConvertedOpenAndGone)
     ui.click(QStringLiteral("documentConvert"));
     EXPECT_TRUE(ui.snackShows(QStringLiteral("This document no longer exists.")));
     EXPECT_TRUE(spinUntil([&] { return shown(ui, "documentNotFound"); }));
-    EXPECT_EQ(text(ui, "detailTitle"), QStringLiteral("Document"));
+    EXPECT_EQ(textDocuments(ui, "detailTitle"), QStringLiteral("Document"));
     EXPECT_EQ(ui.count(QStringLiteral("SELECT COUNT(*) FROM invoices")), 1);
     EXPECT_FALSE(shown(ui, "documentDelete"));
 }

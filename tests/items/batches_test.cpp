@@ -30,7 +30,7 @@ std::int64_t expiryOn(int year, int month, int day)
 
 constexpr std::int64_t kHour = 3'600'000;
 
-std::vector<QString> numbersOf(const std::vector<ItemBatch> &batches)
+std::vector<QString> numbersOfBatches(const std::vector<ItemBatch> &batches)
 {
     std::vector<QString> numbers;
     for (const ItemBatch &batch : batches)
@@ -130,10 +130,10 @@ TEST_F(Batches, ListsAreFirstExpiryFirstOut)
         ItemBatchesDao dao(c);
         return std::pair{dao.batchesOfItem(item.id), dao.sellableBatchesOfItem(item.id)};
     });
-    EXPECT_EQ(numbersOf(all),
+    EXPECT_EQ(numbersOfBatches(all),
               (std::vector<QString>{u"early"_s, u"tie-old"_s, u"tie-young"_s, u"same-a"_s,
                                     u"same-b"_s, u"late"_s, u"undated-old"_s, u"undated-new"_s}));
-    EXPECT_EQ(numbersOf(sellable),
+    EXPECT_EQ(numbersOfBatches(sellable),
               (std::vector<QString>{u"early"_s, u"tie-old"_s, u"tie-young"_s, u"same-a"_s,
                                     u"late"_s, u"undated-old"_s}));
 }
@@ -167,8 +167,8 @@ TEST_F(Batches, ExpiredAndExpiringFollowTheIstCalendar)
         SCOPED_TRACE(now);
         const auto [expired, expiring] = t.run([&](Connection &c) {
             ItemBatchesDao dao(c);
-            return std::pair{numbersOf(dao.expiredBatches(now)),
-                             numbersOf(dao.expiringBatches(now))};
+            return std::pair{numbersOfBatches(dao.expiredBatches(now)),
+                             numbersOfBatches(dao.expiringBatches(now))};
         });
         EXPECT_EQ(expired, (std::vector<QString>{u"yesterday"_s}));
         EXPECT_EQ(expiring, (std::vector<QString>{u"today"_s, u"in-30"_s}));

@@ -10,17 +10,17 @@ namespace view = chequeRegisterView;
 namespace {
 
 ChequeRegisterEntry cheque(std::int64_t id, const char *status, std::int64_t amount,
-                           std::optional<QString> account = std::nullopt)
+                           std::optional<QString> accountChequeRegisterView = std::nullopt)
 {
     ChequeRegisterEntry entry;
     entry.paymentId = id;
     entry.status = QString::fromUtf8(status);
     entry.amount = amount;
-    entry.depositAccountUuid = std::move(account);
+    entry.depositAccountUuid = std::move(accountChequeRegisterView);
     return entry;
 }
 
-MoneyAccount account(const char *uuid)
+MoneyAccount accountChequeRegisterView(const char *uuid)
 {
     MoneyAccount a;
     a.uuid = QString::fromUtf8(uuid);
@@ -60,7 +60,8 @@ TEST(ChequeRegisterView, OpenFirstAndTheSummaryOfWhatIsShown)
 
 TEST(ChequeRegisterView, DepositChoiceAndConfirmation)
 {
-    const std::vector<MoneyAccount> accounts = {account("cash"), account("b")};
+    const std::vector<MoneyAccount> accounts = {accountChequeRegisterView("cash"),
+                                                accountChequeRegisterView("b")};
     EXPECT_EQ(view::initialDepositAccount(cheque(1, "open", 1, QStringLiteral("b")), accounts),
               QStringLiteral("b"));
     EXPECT_EQ(view::initialDepositAccount(cheque(1, "open", 1, QStringLiteral("gone")), accounts),

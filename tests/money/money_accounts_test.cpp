@@ -34,7 +34,7 @@ std::int64_t balanceOf(TestDatabase &t, const QString &uuid)
     return t.run([uuid](Connection &c) { return MoneyAccountsDao(c).accountCurrentBalance(uuid); });
 }
 
-QString refusal(const std::function<void()> &action)
+QString refusalMoneyAccounts(const std::function<void()> &action)
 {
     try {
         action();
@@ -398,7 +398,7 @@ TEST(MoneyAccounts, DeletedAccountsReadAsZeroButTheirTransfersStillCountElsewher
                  InvalidStateError);
 
     const std::int64_t cashId = await(repository.getDefaultMoneyAccount())->id;
-    EXPECT_EQ(refusal([&] { await(repository.deleteMoneyAccount(cashId)); }),
+    EXPECT_EQ(refusalMoneyAccounts([&] { await(repository.deleteMoneyAccount(cashId)); }),
               QStringLiteral("The default Cash account cannot be deleted."));
 }
 
@@ -441,7 +441,7 @@ TEST(MoneyAccounts, DatedWritesMeetTheYearLockBeforeAnyOtherCheck)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusal([&] { await(c.write()); }), c.refusal);
+        EXPECT_EQ(refusalMoneyAccounts([&] { await(c.write()); }), c.refusal);
     }
     EXPECT_EQ(t.run([](Connection &c) {
         return books::count(c, QStringLiteral("SELECT COUNT(*) FROM account_transactions"));

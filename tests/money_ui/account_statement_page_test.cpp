@@ -38,7 +38,7 @@ AccountStatementPage *showPage(UiFixture &ui, const QString &uuid)
     return page;
 }
 
-QString labelIn(QWidget *root, const QString &name)
+QString labelInAccountStatementPage(QWidget *root, const QString &name)
 {
     auto *label = root->findChild<QLabel *>(name);
     return label ? label->text() : QStringLiteral("<none>");
@@ -48,7 +48,8 @@ QStringList fixedRow(QWidget *page, const char *name)
 {
     QStringList cells;
     for (int i = 0; i < 5; ++i)
-        cells.append(labelIn(page, QString::fromLatin1(name) + QStringLiteral("_%1").arg(i)));
+        cells.append(labelInAccountStatementPage(page, QString::fromLatin1(name) +
+                                                           QStringLiteral("_%1").arg(i)));
     return cells;
 }
 
@@ -90,11 +91,12 @@ TEST(AccountStatementPageTest, ThisFinancialYearWithOpeningRowsAndClosing)
     EXPECT_EQ(child<QPushButton>(page, "statementPeriodCustom")->text(),
               QStringLiteral("Custom\u2026"));
 
-    EXPECT_EQ(labelIn(page, QStringLiteral("statementAccountName")),
+    EXPECT_EQ(labelInAccountStatementPage(page, QStringLiteral("statementAccountName")),
               QStringLiteral("HDFC Current"));
-    EXPECT_EQ(labelIn(page, QStringLiteral("statementAccountSubtitle")),
+    EXPECT_EQ(labelInAccountStatementPage(page, QStringLiteral("statementAccountSubtitle")),
               QStringLiteral("HDFC Bank  ·  ••1234"));
-    EXPECT_EQ(labelIn(page, QStringLiteral("statementClosing")), formatMoney(-17500));
+    EXPECT_EQ(labelInAccountStatementPage(page, QStringLiteral("statementClosing")),
+              formatMoney(-17500));
     EXPECT_EQ(fixedRow(page, "statementOpening"),
               QStringList({"", "Opening balance", "", "", formatMoney(10500)}));
     ASSERT_EQ(rows(page)->rowCount(), 2);
@@ -118,7 +120,7 @@ TEST(AccountStatementPageTest, ThisFinancialYearWithOpeningRowsAndClosing)
     click(page, QStringLiteral("statementPeriod_2")); // Last month: February, empty
     ASSERT_TRUE(spinUntil([&] { return page->isLoaded(); }));
     EXPECT_EQ(rows(page)->rowCount(), 0);
-    EXPECT_EQ(labelIn(page, QStringLiteral("statementEmpty")),
+    EXPECT_EQ(labelInAccountStatementPage(page, QStringLiteral("statementEmpty")),
               QStringLiteral("No entries in this period."));
     EXPECT_EQ(
         fixedRow(page, "statementClosingRow"),
@@ -140,7 +142,7 @@ TEST(AccountStatementPageTest, MissingAccount)
 {
     UiFixture ui;
     auto *page = showPage(ui, QStringLiteral("no-such-account"));
-    EXPECT_EQ(labelIn(page, QStringLiteral("statementNotFound")),
+    EXPECT_EQ(labelInAccountStatementPage(page, QStringLiteral("statementNotFound")),
               QStringLiteral("Account not found"));
 }
 

@@ -53,7 +53,7 @@ QStringList menuValues(QWidget *tileWidget)
     return values;
 }
 
-void choose(QWidget *tileWidget, const char *value)
+void chooseCashBankScreens(QWidget *tileWidget, const char *value)
 {
     auto *button = tileWidget->findChild<QToolButton *>(QStringLiteral("accountMenu"));
     auto *action = button->menu()->findChild<QAction *>(QString::fromLatin1(value));
@@ -143,10 +143,10 @@ TEST(CashBankScreenTest, DeletesAnEmptyAccountAtOnceAndAsksForOneWithABalance)
     auto *screen = show(ui, new CashBankScreen(ui.container(), &ui.window));
     ASSERT_TRUE(spinUntil([&] { return tile(screen, a.bare) != nullptr; }));
 
-    choose(tile(screen, a.bare), "delete");
+    chooseCashBankScreens(tile(screen, a.bare), "delete");
     ASSERT_TRUE(spinUntil([&] { return tile(screen, a.bare) == nullptr; }));
 
-    choose(tile(screen, a.upiOnly), "delete");
+    chooseCashBankScreens(tile(screen, a.upiOnly), "delete");
     AppDialog *question = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete this account?"));
@@ -159,7 +159,7 @@ TEST(CashBankScreenTest, DeletesAnEmptyAccountAtOnceAndAsksForOneWithABalance)
     settle(ui.db());
     EXPECT_NE(tile(screen, a.upiOnly), nullptr);
 
-    choose(tile(screen, a.upiOnly), "delete");
+    chooseCashBankScreens(tile(screen, a.upiOnly), "delete");
     question = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(question, nullptr);
     click(question, QStringLiteral("promptYes"));
@@ -176,7 +176,7 @@ TEST(CashBankScreenTest, TransferFromATileMovesTheBalancesLive)
     const Accounts a = makeAccounts(ui);
     auto *screen = show(ui, new CashBankScreen(ui.container(), &ui.window));
     ASSERT_TRUE(spinUntil([&] { return tile(screen, a.hdfc) != nullptr; }));
-    choose(tile(screen, a.hdfc), "transfer");
+    chooseCashBankScreens(tile(screen, a.hdfc), "transfer");
     AppDialog *dialog = openDialog(ui.window, QStringLiteral("transferMoneyDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(child<QComboBox>(dialog, "transferFrom")->currentText(),

@@ -35,7 +35,7 @@ ExpensesScreen *showScreen(UiFixture &ui, const ExpenseKindConfig &config)
     return screen;
 }
 
-QString labelIn(QWidget *root, const char *name)
+QString labelInExpensesScreen(QWidget *root, const char *name)
 {
     auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<none>");
@@ -88,8 +88,9 @@ TEST(ExpensesScreenTest, NewExpenseWithItcShowsTheSplitAndSavesTheTax)
     FixedClock clock(day(2025, 6, 15) + 3600000);
     UiFixture ui;
     auto *screen = showScreen(ui, expensesConfig());
-    EXPECT_EQ(labelIn(screen, "expensesMonth"), QStringLiteral("June 2025"));
-    EXPECT_EQ(labelIn(screen, "expensesEmptyTitle"), QStringLiteral("No expenses this month"));
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesMonth"), QStringLiteral("June 2025"));
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesEmptyTitle"),
+              QStringLiteral("No expenses this month"));
     QTest::keyClick(screen, Qt::Key_N, Qt::ControlModifier);
     AppDialog *dialog = openDialog(ui.window, QStringLiteral("expenseEditorDialog"));
     ASSERT_NE(dialog, nullptr);
@@ -104,8 +105,10 @@ TEST(ExpensesScreenTest, NewExpenseWithItcShowsTheSplitAndSavesTheTax)
     child<QLineEdit>(dialog, "expenseAmount")->setText(QStringLiteral("118"));
     child<QCheckBox>(dialog, "expenseItc")->setChecked(true);
     EXPECT_EQ(child<QComboBox>(dialog, "expenseGstRate")->currentText(), QStringLiteral("18%"));
-    EXPECT_EQ(labelIn(dialog, "expenseTaxable"), QStringLiteral("Taxable ") + formatMoney(10000));
-    EXPECT_EQ(labelIn(dialog, "expenseGst"), QStringLiteral("GST ") + formatMoney(1800));
+    EXPECT_EQ(labelInExpensesScreen(dialog, "expenseTaxable"),
+              QStringLiteral("Taxable ") + formatMoney(10000));
+    EXPECT_EQ(labelInExpensesScreen(dialog, "expenseGst"),
+              QStringLiteral("GST ") + formatMoney(1800));
     click(dialog, QStringLiteral("expenseMethod_upi"));
     // The chosen method is drawn filled; the others stay outlined.
     const auto fillOf = [&](const char *name) {
@@ -141,7 +144,7 @@ TEST(ExpensesScreenTest, NewExpenseWithItcShowsTheSplitAndSavesTheTax)
     EXPECT_EQ(table(screen)->cellText(0, 0), QStringLiteral("Electricity"));
     EXPECT_EQ(table(screen)->cellText(0, 1), QStringLiteral("ITC"));
     EXPECT_EQ(table(screen)->cellText(0, 2), QStringLiteral("15/06/2025 · UPI"));
-    EXPECT_EQ(labelIn(screen, "expensesTotal"), formatMoney(11800));
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesTotal"), formatMoney(11800));
 }
 
 TEST(ExpensesScreenTest, ItcSwitchedOffSavesNoGstinOrBillAndRefusesZero)
@@ -176,7 +179,7 @@ TEST(ExpensesScreenTest, OtherIncomeNeedsACategoryAndHasNoItc)
     FixedClock clock(day(2025, 6, 15) + 3600000);
     UiFixture ui;
     auto *screen = showScreen(ui, otherIncomeConfig());
-    EXPECT_EQ(labelIn(screen, "expensesTitle"), QStringLiteral("Other Income"));
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesTitle"), QStringLiteral("Other Income"));
     click(screen, QStringLiteral("expensesEmptyAdd"));
     EXPECT_TRUE(snackShows(ui.window, QStringLiteral("Add a income category first.")));
     // The screen is built anew once it reads the new category; only that build's button knows it.
@@ -212,17 +215,21 @@ TEST(ExpensesScreenTest, MonthSwitcherCrossesTheYear)
     addExpense(ui, QStringLiteral("Rent"), 100000, day(2025, 12, 2));
     auto *screen = showScreen(ui, expensesConfig());
     ASSERT_TRUE(spinUntil([&] { return table(screen) && table(screen)->rowCount() == 1; }));
-    EXPECT_EQ(labelIn(screen, "expensesTotal"), formatMoney(100000));
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesTotal"), formatMoney(100000));
     click(screen, QStringLiteral("expensesNextMonth"));
+    ASSERT_TRUE(spinUntil([&] {
+        return labelInExpensesScreen(screen, "expensesMonth") == QStringLiteral("January 2026");
+    }));
     ASSERT_TRUE(spinUntil(
-        [&] { return labelIn(screen, "expensesMonth") == QStringLiteral("January 2026"); }));
-    ASSERT_TRUE(spinUntil([&] { return labelIn(screen, "expensesTotal") == formatMoney(500000); }));
+        [&] { return labelInExpensesScreen(screen, "expensesTotal") == formatMoney(500000); }));
     click(screen, QStringLiteral("expensesPreviousMonth"));
     click(screen, QStringLiteral("expensesPreviousMonth"));
-    ASSERT_TRUE(spinUntil(
-        [&] { return labelIn(screen, "expensesMonth") == QStringLiteral("November 2025"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return labelInExpensesScreen(screen, "expensesMonth") == QStringLiteral("November 2025");
+    }));
     EXPECT_TRUE(spinUntil([&] {
-        return labelIn(screen, "expensesEmptyTitle") == QStringLiteral("No expenses this month");
+        return labelInExpensesScreen(screen, "expensesEmptyTitle") ==
+               QStringLiteral("No expenses this month");
     }));
 }
 
@@ -240,9 +247,9 @@ TEST(ExpensesScreenTest, EntryOfADeletedCategoryIsUncategorisedAndKeepsItsCatego
     auto *screen = showScreen(ui, expensesConfig());
     ASSERT_TRUE(spinUntil([&] { return table(screen) && table(screen)->rowCount() == 2; }));
     EXPECT_EQ(table(screen)->cellText(1, 0), QStringLiteral("Uncategorised"));
-    EXPECT_EQ(labelIn(screen, "expensesChip_0"),
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesChip_0"),
               QStringLiteral("Uncategorised · ") + formatMoney(300000));
-    EXPECT_EQ(labelIn(screen, "expensesChip_1"),
+    EXPECT_EQ(labelInExpensesScreen(screen, "expensesChip_1"),
               QStringLiteral("Electricity · ") + formatMoney(100000));
 
     QTest::keyClick(table(screen)->tableView(), Qt::Key_Tab);
@@ -280,7 +287,7 @@ TEST(ExpensesScreenTest, DeleteAsksAndAClosedYearKeepsTheEntry)
     AppDialog *question = openDialog(ui.window, QStringLiteral("confirmPrompt"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete expense?"));
-    EXPECT_EQ(labelIn(question, "promptMessage"),
+    EXPECT_EQ(labelInExpensesScreen(question, "promptMessage"),
               formatMoney(300000) + QStringLiteral(" on 01/06/2024 will be removed."));
     click(question, QStringLiteral("promptNo"));
     ASSERT_TRUE(closes(question));

@@ -14,12 +14,13 @@ using namespace tarsin::test;
 
 namespace {
 
-std::int64_t day(int y, int m, int d)
+std::int64_t dayPartyLedgerData(int y, int m, int d)
 {
     return istMidnightMillis(y, m, d);
 }
 
-const DateRange kFy2025{QStringLiteral("This FY"), day(2025, 4, 1), day(2026, 4, 1)};
+const DateRange kFy2025{QStringLiteral("This FY"), dayPartyLedgerData(2025, 4, 1),
+                        dayPartyLedgerData(2026, 4, 1)};
 
 Party partyNamed(const char *name, std::int64_t opening, const char *balanceType)
 {
@@ -40,11 +41,15 @@ TEST(PartyLedgerData, StatementCsvIsExact)
     const PartyLedgerSource source{
         partyNamed("A&B, Traders", 100000, "receivable"),
         {
-            {QStringLiteral("invoice"), day(2025, 3, 15), QStringLiteral("INV-1"), 50000},
-            {QStringLiteral("payment"), day(2025, 4, 1), QStringLiteral("INV-1"), -150000},
-            {QStringLiteral("credit_note"), day(2025, 6, 2), QStringLiteral("CN-1"), -32000},
-            {QStringLiteral("on_account_out"), day(2026, 3, 31), QString(), 1050},
-            {QStringLiteral("invoice"), day(2026, 4, 1), QStringLiteral("INV-9"), 99900},
+            {QStringLiteral("invoice"), dayPartyLedgerData(2025, 3, 15), QStringLiteral("INV-1"),
+             50000},
+            {QStringLiteral("payment"), dayPartyLedgerData(2025, 4, 1), QStringLiteral("INV-1"),
+             -150000},
+            {QStringLiteral("credit_note"), dayPartyLedgerData(2025, 6, 2), QStringLiteral("CN-1"),
+             -32000},
+            {QStringLiteral("on_account_out"), dayPartyLedgerData(2026, 3, 31), QString(), 1050},
+            {QStringLiteral("invoice"), dayPartyLedgerData(2026, 4, 1), QStringLiteral("INV-9"),
+             99900},
         }};
     const PartyStatementData data = partyStatementData(source, kFy2025);
     const QString csv = toCsv(partyStatementCsvRows(kFy2025, data));
@@ -110,22 +115,25 @@ TEST(PartyLedgerData, LimitLineAndReminderUseTheActualOutstanding)
     EXPECT_FALSE(creditLimitLine(party, 100000)->exceeded);
 
     // Last month closed at 500 rupees owed; an invoice of this month takes it past the limit.
-    const PartyLedgerSource source{
-        party,
-        {{QStringLiteral("invoice"), day(2025, 5, 10), QStringLiteral("INV-1"), 50000},
-         {QStringLiteral("invoice"), day(2025, 6, 3), QStringLiteral("INV-2"), 80000}}};
-    const DateRange may{QStringLiteral("Last month"), day(2025, 5, 1), day(2025, 6, 1)};
+    const PartyLedgerSource source{party,
+                                   {{QStringLiteral("invoice"), dayPartyLedgerData(2025, 5, 10),
+                                     QStringLiteral("INV-1"), 50000},
+                                    {QStringLiteral("invoice"), dayPartyLedgerData(2025, 6, 3),
+                                     QStringLiteral("INV-2"), 80000}}};
+    const DateRange may{QStringLiteral("Last month"), dayPartyLedgerData(2025, 5, 1),
+                        dayPartyLedgerData(2025, 6, 1)};
     const PartyStatementData data = partyStatementData(source, may);
     EXPECT_EQ(data.statement.closing, 50000);
     EXPECT_EQ(data.outstandingPaise, 130000);
     EXPECT_TRUE(creditLimitLine(data.party, data.outstandingPaise)->exceeded);
 
     // A period after a settling payment closes at 0, yet the party still owes.
-    const PartyLedgerSource paidLater{
-        partyNamed("Ravi", 0, "receivable"),
-        {{QStringLiteral("invoice"), day(2025, 7, 1), QStringLiteral("INV-3"), 20000}}};
+    const PartyLedgerSource paidLater{partyNamed("Ravi", 0, "receivable"),
+                                      {{QStringLiteral("invoice"), dayPartyLedgerData(2025, 7, 1),
+                                        QStringLiteral("INV-3"), 20000}}};
     const PartyStatementData june =
-        partyStatementData(paidLater, {QStringLiteral("Custom"), day(2025, 6, 1), day(2025, 7, 1)});
+        partyStatementData(paidLater, {QStringLiteral("Custom"), dayPartyLedgerData(2025, 6, 1),
+                                       dayPartyLedgerData(2025, 7, 1)});
     EXPECT_EQ(june.statement.closing, 0);
     EXPECT_TRUE(offersReminder(june.outstandingPaise));
     EXPECT_FALSE(offersReminder(0));

@@ -8,7 +8,7 @@ using namespace tarsin;
 
 namespace {
 
-std::int64_t day(int y, int m, int d)
+std::int64_t dayPartyStatement(int y, int m, int d)
 {
     return istMidnightMillis(y, m, d);
 }
@@ -23,16 +23,18 @@ PartyLedgerEntry entry(const char *kind, std::int64_t date, std::int64_t amount)
 TEST(PartyStatement, EntriesBeforeThePeriodFoldIntoTheOpeningAndLaterOnesTakeNoPart)
 {
     const std::vector<PartyLedgerEntry> entries = {
-        entry("payment", day(2025, 5, 1), -30000), // exactly at `to`
-        entry("invoice", day(2025, 4, 10), 20000),
-        entry("invoice", day(2025, 3, 15), 50000),
+        entry("payment", dayPartyStatement(2025, 5, 1), -30000), // exactly at `to`
+        entry("invoice", dayPartyStatement(2025, 4, 10), 20000),
+        entry("invoice", dayPartyStatement(2025, 3, 15), 50000),
     };
-    const PartyStatement s = buildPartyStatement(QStringLiteral("receivable"), day(2025, 4, 1),
-                                                 100000, entries, day(2025, 5, 1));
+    const PartyStatement s =
+        buildPartyStatement(QStringLiteral("receivable"), dayPartyStatement(2025, 4, 1), 100000,
+                            entries, dayPartyStatement(2025, 5, 1));
     EXPECT_EQ(s.opening, 150000);
     ASSERT_EQ(s.rows.size(), 1u);
-    EXPECT_EQ(s.rows[0], (PartyStatementRow{QStringLiteral("invoice"), day(2025, 4, 10),
-                                            QStringLiteral("ref"), 20000, 0, 170000}));
+    EXPECT_EQ(s.rows[0],
+              (PartyStatementRow{QStringLiteral("invoice"), dayPartyStatement(2025, 4, 10),
+                                 QStringLiteral("ref"), 20000, 0, 170000}));
     EXPECT_EQ(s.totalDebit, 20000);
     EXPECT_EQ(s.totalCredit, 0);
     EXPECT_EQ(s.closing, 170000);
@@ -40,8 +42,8 @@ TEST(PartyStatement, EntriesBeforeThePeriodFoldIntoTheOpeningAndLaterOnesTakeNoP
 
 TEST(PartyStatement, BoundsSignsAndEmptyPeriods)
 {
-    const std::int64_t from = day(2025, 4, 1);
-    const std::int64_t to = day(2025, 5, 1);
+    const std::int64_t from = dayPartyStatement(2025, 4, 1);
+    const std::int64_t to = dayPartyStatement(2025, 5, 1);
     const std::vector<PartyLedgerEntry> entries = {
         entry("debit_note", from + 5, 700),
         entry("credit_note", from, -300),
@@ -67,12 +69,14 @@ TEST(PartyStatement, BoundsSignsAndEmptyPeriods)
 
 TEST(AccountStatement, UsesTheSameFoldWithInAndOutColumns)
 {
-    const std::int64_t from = day(2025, 4, 1);
-    const std::int64_t to = day(2025, 4, 3);
+    const std::int64_t from = dayPartyStatement(2025, 4, 1);
+    const std::int64_t to = dayPartyStatement(2025, 4, 3);
     const std::vector<AccountLedgerEntry> entries = {
-        {QStringLiteral("transfer_in"), day(2025, 4, 2), QStringLiteral("from HDFC"), 1000},
+        {QStringLiteral("transfer_in"), dayPartyStatement(2025, 4, 2), QStringLiteral("from HDFC"),
+         1000},
         {QStringLiteral("adjustment_add"), from, QString(), 500},
-        {QStringLiteral("payment_out"), day(2025, 3, 2), QStringLiteral("rent"), -300},
+        {QStringLiteral("payment_out"), dayPartyStatement(2025, 3, 2), QStringLiteral("rent"),
+         -300},
         {QStringLiteral("adjustment_reduce"), to, QString(), -50},
     };
     const AccountStatement s = buildAccountStatement(from, -200, entries, to);

@@ -23,7 +23,7 @@ const InvoiceFonts *fonts()
     return &loadInvoiceFonts();
 }
 
-QString missingFrom(const QString &text, const QStringList &needles)
+QString missingFromBillLayout(const QString &text, const QStringList &needles)
 {
     QString missing;
     return containsInOrder(text, needles, &missing) ? QString() : missing;
@@ -92,9 +92,10 @@ TEST(BillLayout, APurchaseBillIsTheShopsRecordOfTheSuppliersBill)
         EXPECT_TRUE(pdfQrCodes(pdf).isEmpty());
     }
     const QString page = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4));
-    EXPECT_EQ(missingFrom(page, {"Supplier bill no: SV/7781", "Supplier bill date: 29/05/2025",
-                                 "Bill from", "Shree Sugar Mills"}),
-              QString());
+    EXPECT_EQ(
+        missingFromBillLayout(page, {"Supplier bill no: SV/7781", "Supplier bill date: 29/05/2025",
+                                     "Bill from", "Shree Sugar Mills"}),
+        QString());
     const QString message = invoiceShareMessage(document);
     EXPECT_TRUE(message.contains(QStringLiteral("recorded your bill SV/7781")))
         << qPrintable(message);
@@ -147,38 +148,38 @@ TEST(BillLayout, ATaxInvoiceCarriesWhatTheRulesAskFor)
     document.party->gstin.reset();
     document.party->stateCode = QStringLiteral("33");
     const QString text = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4));
-    EXPECT_EQ(missingFrom(text, {"TAX INVOICE",
-                                 "Reverse charge: No",
-                                 "Bill To",
-                                 "Place of supply",
-                                 "Ravi Kumar",
-                                 "29 \u2013 Karnataka",
-                                 "State: 33 \u2013 Tamil Nadu",
-                                 "Basmati rice",
-                                 "2.5 kg",
-                                 "Ghee 1 l",
-                                 "1 kg",
-                                 "GST%",
-                                 "Taxable",
-                                 "CGST rate",
-                                 "CGST",
-                                 "SGST rate",
-                                 "SGST",
-                                 "5%",
-                                 "1,125",
-                                 "2.5%",
-                                 "28.13",
-                                 "2.5%",
-                                 "28.13",
-                                 "12%",
-                                 "600",
-                                 "6%",
-                                 "36",
-                                 "18%",
-                                 "100",
-                                 "9%",
-                                 "9",
-                                 "Subtotal"}),
+    EXPECT_EQ(missingFromBillLayout(text, {"TAX INVOICE",
+                                           "Reverse charge: No",
+                                           "Bill To",
+                                           "Place of supply",
+                                           "Ravi Kumar",
+                                           "29 \u2013 Karnataka",
+                                           "State: 33 \u2013 Tamil Nadu",
+                                           "Basmati rice",
+                                           "2.5 kg",
+                                           "Ghee 1 l",
+                                           "1 kg",
+                                           "GST%",
+                                           "Taxable",
+                                           "CGST rate",
+                                           "CGST",
+                                           "SGST rate",
+                                           "SGST",
+                                           "5%",
+                                           "1,125",
+                                           "2.5%",
+                                           "28.13",
+                                           "2.5%",
+                                           "28.13",
+                                           "12%",
+                                           "600",
+                                           "6%",
+                                           "36",
+                                           "18%",
+                                           "100",
+                                           "9%",
+                                           "9",
+                                           "Subtotal"}),
               QString());
 
     // A credit note names the bill it corrects, with its date.
@@ -207,8 +208,9 @@ TEST(BillLayout, BatchAndSerialNumbersPrintUnderTheirLines)
         const QString text =
             pdfText(buildInvoicePdf(document, fonts(), format))
                 .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-        EXPECT_EQ(missingFrom(text, {"Paracetamol 500 strip", "Batch PCM2291 \u00B7 Exp 03/2027",
-                                     "Phone X2", "S/N: 356938035643809,", "356938035643817"}),
+        EXPECT_EQ(missingFromBillLayout(text, {"Paracetamol 500 strip",
+                                               "Batch PCM2291 \u00B7 Exp 03/2027", "Phone X2",
+                                               "S/N: 356938035643809,", "356938035643817"}),
                   QString());
     }
 }
@@ -218,9 +220,10 @@ TEST(BillLayout, ARollForARegisteredBuyerCarriesHsnTaxableAndAddressAndShowsDisc
     InvoiceDocument document =
         printingInvoice({printingLine(QStringLiteral("Toor dal"), 2000, 15000, 500, 2000)});
     const QString text = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::Thermal80));
-    EXPECT_EQ(missingFrom(text, {"GSTIN: 29AAAAA0000A1Z5", "4 Market Road, Mysuru", "Toor dal",
-                                 "Less discount 20", "2 kg", "150", "HSN 1006", "Taxable 280"}),
-              QString());
+    EXPECT_EQ(
+        missingFromBillLayout(text, {"GSTIN: 29AAAAA0000A1Z5", "4 Market Road, Mysuru", "Toor dal",
+                                     "Less discount 20", "2 kg", "150", "HSN 1006", "Taxable 280"}),
+        QString());
     // A walk-in's roll stays short.
     document.party.reset();
     const QString walkIn =
@@ -329,7 +332,7 @@ TEST(BillLayout, LongTermsRunOverPagesLineByLineAndNothingIsLost)
                 << page << qPrintable(lines.back());
             all += text;
         }
-        EXPECT_EQ(missingFrom(all, expected), QString());
+        EXPECT_EQ(missingFromBillLayout(all, expected), QString());
         // The heading starts a page only together with its first lines.
         for (int page = 1; page <= pages; ++page) {
             const QString text = pdfText(pdf, page, page);

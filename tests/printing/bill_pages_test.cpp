@@ -19,7 +19,7 @@ namespace {
 
 using namespace test;
 
-const InvoiceFonts *fonts()
+const InvoiceFonts *fontsBillPages()
 {
     return &loadInvoiceFonts();
 }
@@ -129,7 +129,8 @@ TEST(BillPages, NoSheetHoldsOnlyTheClosingBlock)
         SCOPED_TRACE(testing::Message()
                      << c.kind << " format " << int(c.format) << ", " << c.lines << " lines, logo "
                      << c.logo << ", long terms " << c.longTerms);
-        const QByteArray pdf = buildInvoicePdf(closeCaseBill(c, logoPath), fonts(), c.format);
+        const QByteArray pdf =
+            buildInvoicePdf(closeCaseBill(c, logoPath), fontsBillPages(), c.format);
         const QStringList pages = pageTexts(pdf);
         ASSERT_FALSE(pages.isEmpty());
         const QString last = pages.back();
@@ -163,11 +164,11 @@ TEST(BillPages, ALongFirstLineStartsOnTheFirstSheet)
         InvoiceDocument document =
             printingInvoice({printingLine(words.join(QLatin1Char(' ')), 1000, 10000)});
         document.company.printTermsAndConditions = longTerms();
-        const QStringList pages = pageTexts(buildInvoicePdf(document, fonts(), format));
+        const QStringList pages = pageTexts(buildInvoicePdf(document, fontsBillPages(), format));
         ASSERT_FALSE(pages.isEmpty());
         EXPECT_TRUE(hasWord(pages.front(), QStringLiteral("word1"))) << qPrintable(pages.front());
         EXPECT_TRUE(pages.back().contains(QStringLiteral("Total")));
-        EXPECT_TRUE(hasWord(oneLine(pdfText(buildInvoicePdf(document, fonts(), format))),
+        EXPECT_TRUE(hasWord(oneLine(pdfText(buildInvoicePdf(document, fontsBillPages(), format))),
                             QStringLiteral("word120")));
     }
 }
@@ -199,7 +200,7 @@ TEST(BillPages, PurchaseDocumentsPrintAsRecordsOfTheSuppliersBill)
              {InvoicePrintFormat::A4, InvoicePrintFormat::A5, InvoicePrintFormat::Thermal58,
               InvoicePrintFormat::Thermal80}) {
             SCOPED_TRACE(int(format));
-            const QString text = oneLine(pdfText(buildInvoicePdf(*note, fonts(), format)));
+            const QString text = oneLine(pdfText(buildInvoicePdf(*note, fontsBillPages(), format)));
             EXPECT_TRUE(text.contains(QStringLiteral("DEBIT NOTE"))) << qPrintable(text);
             EXPECT_TRUE(
                 text.contains(QStringLiteral("Against bill MWD/2025/00981 dated 01/06/2025")))
@@ -216,7 +217,7 @@ TEST(BillPages, PurchaseDocumentsPrintAsRecordsOfTheSuppliersBill)
     for (const InvoicePrintFormat format :
          {InvoicePrintFormat::A4, InvoicePrintFormat::Thermal80}) {
         SCOPED_TRACE(int(format));
-        const QString text = oneLine(pdfText(buildInvoicePdf(*bill, fonts(), format)));
+        const QString text = oneLine(pdfText(buildInvoicePdf(*bill, fontsBillPages(), format)));
         EXPECT_TRUE(text.contains(QStringLiteral("PURCHASE BILL")));
         EXPECT_TRUE(text.contains(QStringLiteral("MWD/2025/00981")));
         EXPECT_TRUE(text.contains(QStringLiteral("Mysore Wholesale Dealers")));
@@ -230,7 +231,7 @@ TEST(BillPages, PurchaseDocumentsPrintAsRecordsOfTheSuppliersBill)
         shop.run([&](Connection &c) { return loadInvoiceDocument(c, sale.id); });
     ASSERT_TRUE(saleDocument);
     const QString saleText =
-        oneLine(pdfText(buildInvoicePdf(*saleDocument, fonts(), InvoicePrintFormat::A4)));
+        oneLine(pdfText(buildInvoicePdf(*saleDocument, fontsBillPages(), InvoicePrintFormat::A4)));
     EXPECT_TRUE(saleText.contains(QStringLiteral("Goods once sold")));
     EXPECT_TRUE(saleText.contains(QStringLiteral("Bank: SBI A/c 30124567890")));
 }
@@ -249,7 +250,8 @@ TEST(BillPages, AReprintAfterGstIsSwitchedOffIsTheBillThatWasIssued)
         shop.invoices().createSale(billOf(istDay(2025, 6, 2), {lineOf(rice.id, 1000, 10000, 0)})));
     const auto print = [&](std::int64_t id, InvoicePrintFormat format) {
         const auto document = shop.run([&](Connection &c) { return loadInvoiceDocument(c, id); });
-        return document ? oneLine(pdfText(buildInvoicePdf(*document, fonts(), format))) : QString();
+        return document ? oneLine(pdfText(buildInvoicePdf(*document, fontsBillPages(), format)))
+                        : QString();
     };
     std::map<std::pair<std::int64_t, int>, QString> before;
     for (const std::int64_t id : {taxed.id, untaxed.id})
@@ -305,7 +307,7 @@ TEST(BillPages, ARollTaxInvoiceCarriesWhatTheLawAsks)
          {InvoicePrintFormat::Thermal58, InvoicePrintFormat::Thermal80}) {
         SCOPED_TRACE(int(format));
         const InvoiceDocument document = interStateBusinessBill();
-        const QString text = oneLine(pdfText(buildInvoicePdf(document, fonts(), format)));
+        const QString text = oneLine(pdfText(buildInvoicePdf(document, fontsBillPages(), format)));
         QString missing;
         EXPECT_TRUE(containsInOrder(text,
                                     {"TAX INVOICE", "GSTIN: 27AAAAA0000A1Z5",
@@ -317,13 +319,13 @@ TEST(BillPages, ARollTaxInvoiceCarriesWhatTheLawAsks)
             << qPrintable(text);
         // Within the shop's own state the place of supply needs no line.
         const QString local =
-            oneLine(pdfText(buildInvoicePdf(printingInvoiceOfLines(2), fonts(), format)));
+            oneLine(pdfText(buildInvoicePdf(printingInvoiceOfLines(2), fontsBillPages(), format)));
         EXPECT_FALSE(local.contains(QStringLiteral("Place of supply"))) << qPrintable(local);
         EXPECT_TRUE(local.contains(QStringLiteral("Reverse charge: No")));
         // A bill of supply says so and claims no tax.
         const QString supply = oneLine(pdfText(
             buildInvoicePdf(printingInvoice({printingLine(QStringLiteral("Rice"), 1000, 5000, 0)}),
-                            fonts(), format)));
+                            fontsBillPages(), format)));
         EXPECT_TRUE(containsInOrder(
             supply, {"BILL OF SUPPLY", "Bill of supply: no GST", "Authorised Signatory"}, &missing))
             << qPrintable(missing) << "\n"
@@ -343,7 +345,8 @@ TEST(BillPages, TheRollsAmountColumnAddsUpToTheTotal)
                          printingLine(QStringLiteral("Salt"), 1000, 2000, 0)});
     document.party.reset();
     document.company.printShowAmountInWords = false;
-    const QByteArray pdf = buildInvoicePdf(document, fonts(), InvoicePrintFormat::Thermal80);
+    const QByteArray pdf =
+        buildInvoicePdf(document, fontsBillPages(), InvoicePrintFormat::Thermal80);
     const QList<PdfWord> words = pdfWords(pdf);
     double amountRight = 0;
     double itemTop = 0;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace test;
 
-const InvoiceFonts *fonts()
+const InvoiceFonts *fontsInvoicePdf()
 {
     return &loadInvoiceFonts();
 }
@@ -55,7 +55,8 @@ QString missingFrom(const QString &text, const QStringList &needles)
 
 TEST(InvoicePdf, AnA4InvoiceHoldsEveryFigureInReadingOrder)
 {
-    const QByteArray pdf = buildInvoicePdf(twoLineSale(), fonts(), InvoicePrintFormat::A4);
+    const QByteArray pdf =
+        buildInvoicePdf(twoLineSale(), fontsInvoicePdf(), InvoicePrintFormat::A4);
     EXPECT_EQ(pdfPageSizes(pdf), QList<QSizeF>{QSizeF(595, 842)});
     const QString text = pdfText(pdf);
     for (const char *header :
@@ -157,7 +158,8 @@ TEST(InvoicePdf, TheQrDecodesToTheInvoiceUpiLinkOnAPageAndAReceipt)
     for (const InvoicePrintFormat format :
          {InvoicePrintFormat::A4, InvoicePrintFormat::Thermal58}) {
         SCOPED_TRACE(int(format));
-        EXPECT_EQ(pdfQrCodes(buildInvoicePdf(document, fonts(), format)), QStringList{*link});
+        EXPECT_EQ(pdfQrCodes(buildInvoicePdf(document, fontsInvoicePdf(), format)),
+                  QStringList{*link});
     }
 }
 
@@ -193,7 +195,8 @@ TEST(InvoicePdf, NoPaymentQrWhereNoPaymentIsAsked)
         InvoiceDocument document = twoLineSale();
         InvoicePdfOptions options;
         c.change(document, options);
-        const QByteArray pdf = buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4, options);
+        const QByteArray pdf =
+            buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4, options);
         EXPECT_FALSE(pdfText(pdf).contains(QStringLiteral("Pay by UPI")));
         EXPECT_TRUE(pdfQrCodes(pdf).isEmpty());
     }
@@ -202,7 +205,7 @@ TEST(InvoicePdf, NoPaymentQrWhereNoPaymentIsAsked)
 TEST(InvoicePdf, SixtyLinesFlowOntoPagesThatRepeatTheHeadingAndTheFooter)
 {
     const QByteArray pdf =
-        buildInvoicePdf(printingInvoiceOfLines(60), fonts(), InvoicePrintFormat::A4);
+        buildInvoicePdf(printingInvoiceOfLines(60), fontsInvoicePdf(), InvoicePrintFormat::A4);
     const QList<QSizeF> sizes = pdfPageSizes(pdf);
     ASSERT_GE(sizes.size(), 2);
     QString all;
@@ -233,7 +236,7 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
     delivery.label = QStringLiteral("Delivery");
     delivery.taxablePaise = 3000;
     document.charges = {delivery};
-    const QByteArray pdf = buildInvoicePdf(document, fonts(), InvoicePrintFormat::A5);
+    const QByteArray pdf = buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A5);
     for (const QSizeF &size : pdfPageSizes(pdf))
         EXPECT_EQ(size, QSizeF(420, 595));
     const QString text = pdfText(pdf);
@@ -250,7 +253,8 @@ TEST(InvoicePdf, WithoutGstTheTitleColumnsAndFooterLeaveTaxOut)
     // The same bill with GST registered and no tax on any line is a bill of supply.
     document.company.gstEnabled = true;
     document.company.gstin = printingCompany().gstin;
-    const QString supply = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A5));
+    const QString supply =
+        pdfText(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A5));
     EXPECT_TRUE(supply.contains(QStringLiteral("BILL OF SUPPLY")));
     EXPECT_FALSE(supply.contains(QStringLiteral("TAX INVOICE")));
 }
@@ -274,7 +278,8 @@ TEST(InvoicePdf, ACreditNotePrintsItsAmountsPositive)
     invoice.sgstPaise = -9000;
     invoice.roundOffPaise = 50;
     invoice.totalPaise = -118050;
-    const QString text = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4));
+    const QString text =
+        pdfText(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4));
     EXPECT_EQ(missingFrom(text, {"CREDIT NOTE", "Against invoice INV/25-26/0007", "Returned rice",
                                  "1,000", "1,180", "Subtotal", "1,000", "CGST", "90", "Round off",
                                  "-0.5", "Total", "1,180.5",
@@ -285,15 +290,16 @@ TEST(InvoicePdf, ACreditNotePrintsItsAmountsPositive)
     EXPECT_FALSE(text.contains(QStringLiteral("-1,")));
 
     invoice.invoiceType = QStringLiteral("purchase_return");
-    EXPECT_TRUE(pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4))
+    EXPECT_TRUE(pdfText(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4))
                     .contains(QStringLiteral("Computer-generated debit note.")));
 }
 
 TEST(InvoicePdf, CopiesAreLabelledPageSetsOnPagesAndRepeatsOnRolls)
 {
     const InvoiceDocument document = printingInvoiceOfLines(3);
-    const QByteArray five = buildInvoicePdfCopies(document, fonts(), InvoicePrintFormat::A5,
-                                                  InvoiceTheme::Classic, std::nullopt, 5);
+    const QByteArray five =
+        buildInvoicePdfCopies(document, fontsInvoicePdf(), InvoicePrintFormat::A5,
+                              InvoiceTheme::Classic, std::nullopt, 5);
     const QString labels = pdfText(five);
     EXPECT_EQ(missingFrom(labels, {"ORIGINAL FOR RECIPIENT", "DUPLICATE FOR TRANSPORTER",
                                    "TRIPLICATE FOR SUPPLIER", "COPY 4", "COPY 5"}),
@@ -304,13 +310,15 @@ TEST(InvoicePdf, CopiesAreLabelledPageSetsOnPagesAndRepeatsOnRolls)
         EXPECT_GE(labels.count(QString::fromUtf8(label)), 2) << label;
     EXPECT_EQ(labels.count(QStringLiteral("TAX INVOICE")), 5);
 
-    const QByteArray one = buildInvoicePdfCopies(document, fonts(), InvoicePrintFormat::A4,
-                                                 InvoiceTheme::Classic, std::nullopt, 0);
+    const QByteArray one =
+        buildInvoicePdfCopies(document, fontsInvoicePdf(), InvoicePrintFormat::A4,
+                              InvoiceTheme::Classic, std::nullopt, 0);
     EXPECT_EQ(pdfPageSizes(one).size(), 1);
     EXPECT_FALSE(pdfText(one).contains(QStringLiteral("ORIGINAL")));
 
-    const QByteArray rolls = buildInvoicePdfCopies(document, fonts(), InvoicePrintFormat::Thermal80,
-                                                   InvoiceTheme::Modern, std::nullopt, 3);
+    const QByteArray rolls =
+        buildInvoicePdfCopies(document, fontsInvoicePdf(), InvoicePrintFormat::Thermal80,
+                              InvoiceTheme::Modern, std::nullopt, 3);
     const QList<QSizeF> sizes = pdfPageSizes(rolls);
     ASSERT_EQ(sizes.size(), 3);
     EXPECT_EQ(sizes[0], sizes[1]);
@@ -326,7 +334,8 @@ TEST(InvoicePdf, ItemFieldsPrintAsRowsUnderTheirLine)
     document.lines[0].itemId = 42;
     document.itemFieldValues[42] = {{QStringLiteral("IMEI"), QStringLiteral("356938035643809")},
                                     {QStringLiteral("Colour"), QStringLiteral("Blue")}};
-    const QString text = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4));
+    const QString text =
+        pdfText(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4));
     EXPECT_EQ(missingFrom(text, {"Phone", "IMEI: 356938035643809", "Colour: Blue", "2", "Cover"}),
               QString());
 }
@@ -338,7 +347,7 @@ TEST(InvoicePdf, IndianScriptsComeOutAsTextInTheirEmbeddedFonts)
     InvoiceDocument document = printingInvoiceOfLines(1);
     document.party = printingParty(devanagari);
     document.lines[0].description = tamil;
-    const QByteArray pdf = buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4);
+    const QByteArray pdf = buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4);
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(devanagari)) << text.toStdString();
     EXPECT_TRUE(text.contains(tamil)) << text.toStdString();
@@ -368,17 +377,17 @@ TEST(InvoicePdf, TheThemeAndAccentComeFromTheProfile)
     document.company.invoiceTheme = QStringLiteral("modern");
     document.company.invoiceAccentColor = QStringLiteral("  #8e2440 ");
     // Inside the modern header box, above the shop name.
-    EXPECT_EQ(pixelAt(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4), 36, 36),
+    EXPECT_EQ(pixelAt(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4), 36, 36),
               QColor(0x8E, 0x24, 0x40));
     document.company.invoiceAccentColor = QStringLiteral("8E244");
-    EXPECT_EQ(pixelAt(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4), 36, 36),
+    EXPECT_EQ(pixelAt(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4), 36, 36),
               QColor(0x3F, 0x51, 0xB5));
     document.company.invoiceTheme = QStringLiteral("Modern");
-    EXPECT_EQ(pixelAt(buildInvoicePdf(document, fonts(), InvoicePrintFormat::A4), 36, 36),
+    EXPECT_EQ(pixelAt(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::A4), 36, 36),
               QColor(Qt::white));
     // The preview's own theme and accent win; "Theme default" is the theme's accent.
     document.company.invoiceAccentColor = QStringLiteral("#8E2440");
-    EXPECT_EQ(pixelAt(buildInvoicePdfCopies(document, fonts(), InvoicePrintFormat::A4,
+    EXPECT_EQ(pixelAt(buildInvoicePdfCopies(document, fontsInvoicePdf(), InvoicePrintFormat::A4,
                                             InvoiceTheme::Modern, std::nullopt, 1),
                       36, 36),
               QColor(0x3F, 0x51, 0xB5));
@@ -485,7 +494,7 @@ TEST(DocumentPreviewPdf, AChallanWithAmountsHiddenKeepsItsTitleAndSignatures)
 {
     const QByteArray pdf =
         documentPreviewPdf(challan(), PreSaleDocType::DeliveryChallan, printingCompany(),
-                           printingParty(), fonts(), InvoicePrintFormat::A4, false);
+                           printingParty(), fontsInvoicePdf(), InvoicePrintFormat::A4, false);
     const QString text = pdfText(pdf);
     EXPECT_EQ(missingFrom(text, {"DELIVERY CHALLAN", "No: DC2025-26-0004", "Ravi Kumar",
                                  "Delivery by: 05/06/2025", "#", "Description", "HSN", "Qty",
@@ -501,7 +510,7 @@ TEST(DocumentPreviewPdf, AChallanWithAmountsHiddenKeepsItsTitleAndSignatures)
     // Shown, the amounts come back; a challan never asks for a payment.
     const QByteArray shown =
         documentPreviewPdf(challan(), PreSaleDocType::DeliveryChallan, printingCompany(),
-                           std::nullopt, fonts(), InvoicePrintFormat::Thermal58, true);
+                           std::nullopt, fontsInvoicePdf(), InvoicePrintFormat::Thermal58, true);
     const QString receipt = pdfText(shown);
     EXPECT_EQ(missingFrom(receipt,
                           {"DELIVERY CHALLAN", "To: Walk-in customer", "Packing", "TOTAL", "1,221",
@@ -518,9 +527,9 @@ TEST(DocumentPreviewPdf, AnEstimatePrintsItsValidityUnderTheDate)
     estimate.document.docNumber = QStringLiteral("EST2025-26-0001");
     estimate.document.validUntilDate = istMidnightMillis(2025, 6, 15);
     estimate.document.advancePaise = 20000;
-    const QString text =
-        pdfText(documentPreviewPdf(estimate, PreSaleDocType::Estimate, printingCompany(),
-                                   printingParty(), fonts(), InvoicePrintFormat::A4, false));
+    const QString text = pdfText(
+        documentPreviewPdf(estimate, PreSaleDocType::Estimate, printingCompany(), printingParty(),
+                           fontsInvoicePdf(), InvoicePrintFormat::A4, false));
     EXPECT_EQ(missingFrom(text, {"ESTIMATE", "No: EST2025-26-0001", "Date: 01/06/2025",
                                  "Valid till 15/06/2025", "Delivery by: 05/06/2025",
                                  "Advance received: 200", "Rate", "Total", "For Test Traders",
@@ -540,9 +549,9 @@ TEST(ThermalReceipt, AsWideAsTheRollAndAsTallAsItsLines)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         const QList<QSizeF> short_ =
-            pdfPageSizes(buildInvoicePdf(printingInvoiceOfLines(3), fonts(), c.format));
+            pdfPageSizes(buildInvoicePdf(printingInvoiceOfLines(3), fontsInvoicePdf(), c.format));
         const QList<QSizeF> long_ =
-            pdfPageSizes(buildInvoicePdf(printingInvoiceOfLines(40), fonts(), c.format));
+            pdfPageSizes(buildInvoicePdf(printingInvoiceOfLines(40), fontsInvoicePdf(), c.format));
         ASSERT_EQ(short_.size(), 1);
         ASSERT_EQ(long_.size(), 1);
         EXPECT_NEAR(short_[0].width(), c.width, 0.5);
@@ -557,7 +566,8 @@ TEST(ThermalReceipt, ARollOfAWalkInSale)
         printingInvoice({printingLine(QStringLiteral("Toor dal"), 2500, 4000, 500),
                          printingLine(QStringLiteral("Salt"), 1000, 2000, 0)});
     document.party.reset();
-    const QString text = pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::Thermal58));
+    const QString text =
+        pdfText(buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::Thermal58));
     EXPECT_EQ(missingFrom(text, {"Test Traders",
                                  "GSTIN: 29ABCDE1234F1Z5",
                                  "Ph: 080 2345 6789",
@@ -586,8 +596,8 @@ TEST(ThermalReceipt, ARollOfAWalkInSale)
 
     InvoicePdfOptions hidden;
     hidden.hideAmounts = true;
-    const QString quantities =
-        pdfText(buildInvoicePdf(document, fonts(), InvoicePrintFormat::Thermal58, hidden));
+    const QString quantities = pdfText(
+        buildInvoicePdf(document, fontsInvoicePdf(), InvoicePrintFormat::Thermal58, hidden));
     EXPECT_TRUE(quantities.contains(QStringLiteral("2.5 kg")));
     for (const char *absent : {"Amount", "\u00D7", "TOTAL", "Subtotal", "Pay by UPI"})
         EXPECT_FALSE(quantities.contains(QString::fromUtf8(absent))) << absent;

@@ -11,7 +11,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-PdfTheme theme()
+PdfTheme themeLabelSheet()
 {
     return pdfThemeFromFonts(loadInvoiceFonts());
 }
@@ -58,7 +58,7 @@ TEST(LabelSheet, PrintsNamePriceAndADecodableBarcode)
     const LabelData label{u"Basmati Rice Premium Long Grain Extra Aged Five Kilogram Family Pack "
                           "With A Name Too Long"_s,
                           123456, ean};
-    const QByteArray pdf = buildLabelSheetPdf(4, theme(), label);
+    const QByteArray pdf = buildLabelSheetPdf(4, themeLabelSheet(), label);
     EXPECT_EQ(test::pdfPageSizes(pdf).size(), 1);
     const QString text = test::pdfText(pdf);
     EXPECT_EQ(text.count(u"1,234.56"_s), 4);
@@ -70,7 +70,8 @@ TEST(LabelSheet, PrintsNamePriceAndADecodableBarcode)
     for (const QString &code : codes)
         EXPECT_EQ(code, u"EAN-13:"_s + ean);
 
-    const QByteArray code128 = buildLabelSheetPdf(1, theme(), LabelData{u"Bolt"_s, 0, u"AB-12"_s});
+    const QByteArray code128 =
+        buildLabelSheetPdf(1, themeLabelSheet(), LabelData{u"Bolt"_s, 0, u"AB-12"_s});
     EXPECT_EQ(test::pdfBarcodes(code128), QStringList{u"CODE-128:AB-12"_s});
     EXPECT_TRUE(test::pdfText(code128).contains(u"0"_s));
 }
@@ -78,12 +79,13 @@ TEST(LabelSheet, PrintsNamePriceAndADecodableBarcode)
 TEST(LabelSheet, RowsOfThreeFlowOverPages)
 {
     const LabelData label{u"Pen"_s, 1000, u"PEN-1"_s};
-    EXPECT_EQ(test::pdfPageSizes(buildLabelSheetPdf(24, theme(), label)).size(), 1);
-    const QList<QSizeF> sizes = test::pdfPageSizes(buildLabelSheetPdf(90, theme(), label));
+    EXPECT_EQ(test::pdfPageSizes(buildLabelSheetPdf(24, themeLabelSheet(), label)).size(), 1);
+    const QList<QSizeF> sizes =
+        test::pdfPageSizes(buildLabelSheetPdf(90, themeLabelSheet(), label));
     ASSERT_GE(sizes.size(), 2);
     EXPECT_NEAR(sizes.front().width(), 595.28, 0.5); // pdfinfo rounds to whole points
     EXPECT_NEAR(sizes.front().height(), 841.89, 0.5);
-    EXPECT_EQ(test::pdfText(buildLabelSheetPdf(0, theme(), label)).count(u"PEN-1"_s), 1);
+    EXPECT_EQ(test::pdfText(buildLabelSheetPdf(0, themeLabelSheet(), label)).count(u"PEN-1"_s), 1);
 }
 
 } // namespace

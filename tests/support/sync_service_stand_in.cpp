@@ -32,7 +32,7 @@ std::uint32_t opChecksum(std::int64_t id, const QString &table, const QString &u
            static_cast<std::uint32_t>(static_cast<unsigned char>(digest[3]));
 }
 
-QByteArray line(const nlohmann::json &value)
+QByteArray lineSyncServiceStandIn(const nlohmann::json &value)
 {
     return QByteArray::fromStdString(value.dump()) + '\n';
 }
@@ -442,7 +442,7 @@ void SyncServiceStandIn::sendUpdates(Stream &stream)
                                     {"count", static_cast<std::int64_t>(m_ops.size())}}}}};
     if (m_writeCheckpoints.contains(stream.userId))
         checkpoint["write_checkpoint"] = std::to_string(m_writeCheckpoints.value(stream.userId));
-    enqueue(stream, line({{"checkpoint", checkpoint}}));
+    enqueue(stream, lineSyncServiceStandIn({{"checkpoint", checkpoint}}));
     nlohmann::json batch = nlohmann::json::array();
     for (std::int64_t id = stream.sent + 1; id <= last; ++id) {
         const Op &op = m_ops[static_cast<std::size_t>(id - 1)];
@@ -455,12 +455,14 @@ void SyncServiceStandIn::sendUpdates(Stream &stream)
             entry["data"] = op.data;
         batch.push_back(std::move(entry));
         if (batch.size() == 1000 || id == last) {
-            enqueue(stream, line({{"data", {{"bucket", "org"}, {"data", batch}}}}));
+            enqueue(stream,
+                    lineSyncServiceStandIn({{"data", {{"bucket", "org"}, {"data", batch}}}}));
             batch = nlohmann::json::array();
         }
     }
     stream.sent = last;
-    enqueue(stream, line({{"checkpoint_complete", {{"last_op_id", std::to_string(last)}}}}));
+    enqueue(stream, lineSyncServiceStandIn(
+                        {{"checkpoint_complete", {{"last_op_id", std::to_string(last)}}}}));
 }
 
 void SyncServiceStandIn::enqueue(Stream &stream, const QByteArray &text)

@@ -29,7 +29,7 @@
 namespace tarsin {
 namespace {
 
-QString uuidOf(int n)
+QString uuidOfSyncControllers(int n)
 {
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
 }
@@ -117,7 +117,7 @@ protected:
 
 TEST_F(ControllerTest, EngineFollowsTheGateAcrossRebuildsOfTheState)
 {
-    service.seedRow(QStringLiteral("parties"), uuidOf(1),
+    service.seedRow(QStringLiteral("parties"), uuidOfSyncControllers(1),
                     {{"name", "Seeded"}, {"org_id", "org-1"}, {"updated_at_ms", 1}});
     const int openBefore = SyncDatabase::openCount();
     SyncEngineController &controller = engine();
@@ -200,7 +200,7 @@ TEST_F(ControllerTest, StatusProviderGivesTheEngineSnapshotAndKeepsTheMirror)
 
 TEST_F(ControllerTest, MirrorRunsWhileTheGateAllowsAndSurvivesRebuilds)
 {
-    service.seedRow(QStringLiteral("parties"), uuidOf(5),
+    service.seedRow(QStringLiteral("parties"), uuidOfSyncControllers(5),
                     {{"name", "From the other counter"},
                      {"org_id", "org-1"},
                      {"updated_at_ms", 1000},
@@ -219,7 +219,7 @@ TEST_F(ControllerTest, MirrorRunsWhileTheGateAllowsAndSurvivesRebuilds)
     ASSERT_TRUE(test::spinUntil([&] { return mirror.session() != nullptr; }));
     EXPECT_TRUE(logText().contains(QStringLiteral("sync mirror: STARTED (org=org-1, series=\"\")")))
         << logText().toStdString();
-    ASSERT_TRUE(test::spinUntil([&] { return localCount(uuidOf(5)) == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return localCount(uuidOfSyncControllers(5)) == 1; }));
 
     // A local sale of a party goes up through the engine.
     const QString mine = test::await(local.run([](Connection &c) {
@@ -239,12 +239,12 @@ TEST_F(ControllerTest, MirrorRunsWhileTheGateAllowsAndSurvivesRebuilds)
     EXPECT_EQ(mirror.session(), session);
     // Newer than this device's own rows, as another device's edit made now would be.
     const std::int64_t later = QDateTime::currentMSecsSinceEpoch() + 60'000;
-    service.seedRow(QStringLiteral("parties"), uuidOf(6),
+    service.seedRow(QStringLiteral("parties"), uuidOfSyncControllers(6),
                     {{"name", "Later"},
                      {"org_id", "org-1"},
                      {"updated_at_ms", later},
                      {"created_at_ms", later}});
-    ASSERT_TRUE(test::spinUntil([&] { return localCount(uuidOf(6)) == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return localCount(uuidOfSyncControllers(6)) == 1; }));
 
     // Closed: the session stops before the engine's file closes; reopened: a new session.
     setGate(true, false);

@@ -17,7 +17,7 @@
 namespace tarsin {
 namespace {
 
-QString uuidOf(int n)
+QString uuidOfSyncCrash(int n)
 {
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
 }
@@ -110,7 +110,7 @@ TEST(SyncCrash, KilledDuringPullConvergesAfterRestart)
     service.acceptToken(test::shopToken(QStringLiteral("tok")), QStringLiteral("owner"));
     std::vector<std::pair<QString, nlohmann::ordered_json>> rows;
     for (int i = 1; i <= 20000; ++i) {
-        rows.push_back({uuidOf(i),
+        rows.push_back({uuidOfSyncCrash(i),
                         {{"name", "P" + std::to_string(i)},
                          {"type", "customer"},
                          {"org_id", "org-1"},

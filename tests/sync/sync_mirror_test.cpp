@@ -19,7 +19,7 @@
 namespace tarsin {
 namespace {
 
-SqlRow rowOf(std::vector<std::pair<QString, SqlValue>> entries)
+SqlRow rowOfSyncMirror(std::vector<std::pair<QString, SqlValue>> entries)
 {
     auto names = std::make_shared<std::vector<QString>>();
     std::vector<SqlValue> values;
@@ -74,12 +74,12 @@ TEST(MergeRules, Invoices)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const SqlRow local = rowOf({{"uuid", QStringLiteral("i")},
-                                    {"invoice_type", c.localType},
-                                    {"status", c.localStatus},
-                                    {"deleted_at", c.localDeleted},
-                                    {"updated_at", std::int64_t(5)},
-                                    {"total_paise", std::int64_t(100)}});
+        const SqlRow local = rowOfSyncMirror({{"uuid", QStringLiteral("i")},
+                                              {"invoice_type", c.localType},
+                                              {"status", c.localStatus},
+                                              {"deleted_at", c.localDeleted},
+                                              {"updated_at", std::int64_t(5)},
+                                              {"total_paise", std::int64_t(100)}});
         const SyncValues pulled = {{QStringLiteral("uuid"), QStringLiteral("i")},
                                    {QStringLiteral("status"), c.pulledStatus},
                                    {QStringLiteral("deleted_at"), c.pulledDeleted},

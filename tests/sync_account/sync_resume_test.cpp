@@ -50,7 +50,7 @@ SyncSession sessionOf(const nlohmann::json &reply)
             QString::fromStdString(reply["user"]["id"].get<std::string>()), kOwner};
 }
 
-std::optional<SyncRegistration> registrationOf(SyncDevice &device)
+std::optional<SyncRegistration> registrationOfSyncResume(SyncDevice &device)
 {
     return device.container().read(syncRegistrationStoreProvider).loadSyncRegistration();
 }
@@ -121,7 +121,7 @@ TEST(SyncResume, AnUnregisteredDeviceWhoseTokenNamesAShopIsRegisteredAgain)
     EXPECT_FALSE(state.relinkRequired);
     EXPECT_FALSE(state.busy);
     EXPECT_EQ(state.orgId, org);
-    EXPECT_EQ(registrationOf(device), (SyncRegistration{org, QString()}));
+    EXPECT_EQ(registrationOfSyncResume(device), (SyncRegistration{org, QString()}));
     EXPECT_EQ(device.fileBytes(QStringLiteral("sync.enabled")), "1");
 }
 
@@ -149,7 +149,7 @@ TEST(SyncResume, ASeriesConflictAsksForARelinkAndWritesNothing)
     EXPECT_FALSE(state.enabled);
     EXPECT_TRUE(state.session);
     EXPECT_EQ(state.message, kRelinkText);
-    EXPECT_FALSE(registrationOf(device));
+    EXPECT_FALSE(registrationOfSyncResume(device));
     EXPECT_EQ(device.fileBytes(QStringLiteral("sync.enabled")), "0");
     EXPECT_EQ(device.deviceSeries(), QString());
 }
@@ -178,7 +178,7 @@ TEST(SyncResume, ATokenThatNamesNoShopIsNotRelinked)
         EXPECT_EQ(device.state().session, stored);
         EXPECT_FALSE(device.state().enabled);
         EXPECT_FALSE(device.state().relinkRequired);
-        EXPECT_FALSE(registrationOf(device));
+        EXPECT_FALSE(registrationOfSyncResume(device));
     }
 }
 
@@ -196,7 +196,7 @@ TEST(SyncResume, ARelinkThatCannotReachTheBackendLeavesTheDeviceSignedInAndNotEn
     EXPECT_TRUE(device.state().session);
     EXPECT_FALSE(device.state().enabled);
     EXPECT_FALSE(device.state().message);
-    EXPECT_FALSE(registrationOf(device));
+    EXPECT_FALSE(registrationOfSyncResume(device));
 }
 
 TEST(SyncResume, ARootViewClosedBeforeTheRebuildStopsTheResumeQuietly)

@@ -19,7 +19,7 @@ namespace tarsin {
 
 namespace {
 
-constexpr int kGap = 16;
+constexpr int kGapDashboardCards = 16;
 constexpr int kValueSize = 26;
 
 QPixmap iconPixmap(const QString &name, const QColor &colour, int size)
@@ -170,7 +170,7 @@ KpiGrid::KpiGrid(QWidget *parent)
 {
     setObjectName(QStringLiteral("kpiGrid"));
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(kGap);
+    m_grid->setSpacing(kGapDashboardCards);
 }
 
 int KpiGrid::columnsForWidth(int width)

@@ -31,7 +31,7 @@ namespace tarsin {
 
 namespace {
 
-constexpr int kGap = 16;
+constexpr int kGapDashboardScreen = 16;
 constexpr int kSideBySideWidth = 880;
 
 // A row of a section card that opens something when clicked.
@@ -124,11 +124,11 @@ DashboardScreen::DashboardScreen(ProviderContainer &container, QWidget *parent)
     page->setObjectName(QStringLiteral("dashboardPage"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(pagePadding(this));
-    column->setSpacing(kGap);
+    column->setSpacing(kGapDashboardScreen);
 
     column->addWidget(new AutoBackupReminderCard(container, page));
     auto *header = new QHBoxLayout;
-    header->setSpacing(kGap);
+    header->setSpacing(kGapDashboardScreen);
     auto *who = new QVBoxLayout;
     who->setSpacing(4);
     m_name = makeOneLineLabel(QString(), TextSlot::HeadlineMedium, page,
@@ -157,7 +157,7 @@ DashboardScreen::DashboardScreen(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_grid);
 
     m_sections = new QBoxLayout(QBoxLayout::TopToBottom);
-    m_sections->setSpacing(kGap);
+    m_sections->setSpacing(kGapDashboardScreen);
     m_recent = new DashboardSectionCard(QStringLiteral("recentInvoices"),
                                         QStringLiteral("Recent invoices"), page);
     connect(m_recent->viewAll(), &QPushButton::clicked, this,

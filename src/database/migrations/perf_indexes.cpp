@@ -12,7 +12,7 @@ namespace {
 // deleted_at is a column, never the whole condition of a partial index: nearly every row is
 // live, and the planner takes an index on the live rows for reads of the whole table, which
 // then look up every row.
-const PerfIndex indexes[] = {
+const PerfIndex indexesPerfIndexes[] = {
     // One party's bills and, with the two below, everything its ledger and balance read,
     // from the indexes alone: a busy party's rows lie all over the tables.
     {"perf_invoices_party_ledger",
@@ -102,7 +102,7 @@ const PerfIndex indexes[] = {
 
 std::span<const PerfIndex> perfIndexes()
 {
-    return indexes;
+    return indexesPerfIndexes;
 }
 
 void createPerfIndexes(Connection &connection)
@@ -111,7 +111,7 @@ void createPerfIndexes(Connection &connection)
     for (const SqlRow &row : connection.query(QStringLiteral(
              "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
         stored.insert(row.text(u"name"), row.text(u"sql"));
-    for (const PerfIndex &index : indexes) {
+    for (const PerfIndex &index : indexesPerfIndexes) {
         QString statement = QString::fromLatin1(index.statement);
         // An index of that name from an earlier build, shaped otherwise, is made again.
         const QString name = QString::fromLatin1(index.name);

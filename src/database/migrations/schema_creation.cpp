@@ -14,7 +14,7 @@ namespace tarsin {
 
 namespace {
 
-const IndexDefinition indexes[] = {
+const IndexDefinition indexesSchemaCreation[] = {
     {"createInvoiceIndexes", "idx_invoices_number_live", "invoices", "invoice_number,invoice_type",
      true, true},
     {"createInvoiceIndexes", "idx_invoice_lines_invoice", "invoice_lines", "invoice_id", false,
@@ -119,7 +119,7 @@ const IndexDefinition indexes[] = {
 
 void createIndexGroup(Connection &connection, const char *group)
 {
-    for (const IndexDefinition &index : indexes) {
+    for (const IndexDefinition &index : indexesSchemaCreation) {
         if (qstrcmp(index.group, group) != 0)
             continue;
         QStringList columns = QString::fromLatin1(index.columns).split(QLatin1Char(','));
@@ -144,7 +144,7 @@ bool hasColumns(Connection &connection, const QString &table, const QStringList 
 
 std::span<const IndexDefinition> schemaIndexes()
 {
-    return indexes;
+    return indexesSchemaCreation;
 }
 
 QString createIndexSql(const IndexDefinition &index)

@@ -8,7 +8,7 @@ namespace tarsin {
 
 namespace {
 
-class NativeFolderPicker final : public FolderPicker
+class ImportFolderDialogPicker final : public FolderPicker
 {
 public:
     QCoro::Task<std::optional<QString>> pickFolder(const QString &confirmButtonText) override
@@ -32,6 +32,6 @@ const Provider<OpenFilePicker>
 
 const Provider<FolderPicker> importFolderPickerProvider(
     QStringLiteral("importFolderPickerProvider"),
-    [](ProviderContainer &) { return std::make_unique<NativeFolderPicker>(); });
+    [](ProviderContainer &) { return std::make_unique<ImportFolderDialogPicker>(); });
 
 } // namespace tarsin

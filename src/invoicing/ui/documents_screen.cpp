@@ -18,30 +18,30 @@ namespace tarsin {
 
 namespace {
 
-using Column = TableColumnSpec<DocumentListRow>;
+using ColumnDocumentsScreen = TableColumnSpec<DocumentListRow>;
 
 bool isOpen(const DocumentListRow &row)
 {
     return row.status == QLatin1StringView("open");
 }
 
-QList<Column> documentColumns(PreSaleDocType type, const QColor &muted)
+QList<ColumnDocumentsScreen> documentColumns(PreSaleDocType type, const QColor &muted)
 {
-    QList<Column> columns;
-    Column number;
+    QList<ColumnDocumentsScreen> columns;
+    ColumnDocumentsScreen number;
     number.label = QStringLiteral("No.");
     number.width = 150;
     number.figures = true;
     number.cell = [](const DocumentListRow &r) { return r.docNumber; };
     number.sortKey = [](const DocumentListRow &r) { return SortKey(r.docNumber); };
     columns.append(number);
-    Column date;
+    ColumnDocumentsScreen date;
     date.label = QStringLiteral("Date");
     date.width = 108;
     date.cell = [](const DocumentListRow &r) { return formatIstDate(r.docDate); };
     date.sortKey = [](const DocumentListRow &r) { return datedSortKey(r.docDate, r.id); };
     columns.append(date);
-    Column party;
+    ColumnDocumentsScreen party;
     party.label = documentPartyHeader(type);
     party.cell = [type](const DocumentListRow &r) { return documentPartyLabel(r, type); };
     party.sortKey = [type](const DocumentListRow &r) {
@@ -50,7 +50,7 @@ QList<Column> documentColumns(PreSaleDocType type, const QColor &muted)
     columns.append(party);
     const ExtraDateColumn extra = preSaleDocTab(type).extraDate;
     if (extra != ExtraDateColumn::None) {
-        Column when;
+        ColumnDocumentsScreen when;
         when.label = extra == ExtraDateColumn::ValidUntil ? QStringLiteral("Valid till")
                                                           : QStringLiteral("Due date");
         when.width = 108;
@@ -65,7 +65,7 @@ QList<Column> documentColumns(PreSaleDocType type, const QColor &muted)
         };
         columns.append(when);
     }
-    Column total;
+    ColumnDocumentsScreen total;
     total.label = QStringLiteral("Total");
     total.width = 110;
     total.numeric = true;
@@ -74,7 +74,7 @@ QList<Column> documentColumns(PreSaleDocType type, const QColor &muted)
     total.cell = [](const DocumentListRow &r) { return formatMoney(r.totalPaise); };
     total.sortKey = [](const DocumentListRow &r) { return SortKey(r.totalPaise); };
     columns.append(total);
-    Column status;
+    ColumnDocumentsScreen status;
     status.label = QStringLiteral("Status");
     status.width = 100;
     status.cell = [](const DocumentListRow &r) {

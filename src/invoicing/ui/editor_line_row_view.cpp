@@ -18,7 +18,7 @@ namespace tarsin {
 
 namespace {
 
-QLineEdit *numberField(QWidget *parent)
+QLineEdit *numberFieldEditorLineRowView(QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -99,7 +99,7 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAd
     connect(m_item->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineItemText(m_row, text); });
 
-    m_quantity = numberField(this);
+    m_quantity = numberFieldEditorLineRowView(this);
     cells->addWidget(m_quantity);
     connect(m_quantity, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineQuantityText(m_row, text); });
@@ -112,7 +112,7 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAd
     connect(m_unit, &QComboBox::activated, this,
             [this](int index) { m_state.switchLineUnit(m_row, m_unit->itemText(index)); });
 
-    m_rate = numberField(this);
+    m_rate = numberFieldEditorLineRowView(this);
     cells->addWidget(m_rate);
     connect(m_rate, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineRateText(m_row, text); });
@@ -129,7 +129,7 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAd
     slotLayout->addWidget(m_wholesale);
     cells->addWidget(m_wholesaleSlot);
 
-    m_discount = numberField(this);
+    m_discount = numberFieldEditorLineRowView(this);
     cells->addWidget(m_discount);
     connect(m_discount, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_state.setLineDiscountText(m_row, text); });

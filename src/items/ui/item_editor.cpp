@@ -41,7 +41,7 @@ namespace tarsin {
 
 namespace {
 
-enum Kind { kGoods = 0, kService = 1 };
+enum KindItemEditor { kGoods = 0, kService = 1 };
 
 QString primaryText(const ItemEditorState &state)
 {

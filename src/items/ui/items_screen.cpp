@@ -30,13 +30,14 @@ namespace tarsin {
 
 namespace {
 
-using Column = TableColumnSpec<Item>;
+using ColumnItemsScreen = TableColumnSpec<Item>;
 
-Column column(const char *label, std::optional<int> width,
-              std::function<QString(const Item &)> cell,
-              std::function<SortKey(const Item &)> key = {}, bool numeric = false)
+ColumnItemsScreen columnItemsScreen(const char *label, std::optional<int> width,
+                                    std::function<QString(const Item &)> cell,
+                                    std::function<SortKey(const Item &)> key = {},
+                                    bool numeric = false)
 {
-    Column c;
+    ColumnItemsScreen c;
     c.label = QString::fromUtf8(label);
     c.width = width;
     c.cell = std::move(cell);
@@ -46,32 +47,33 @@ Column column(const char *label, std::optional<int> width,
     return c;
 }
 
-QList<Column> itemColumns(const QColor &muted, const QColor &warning, const ItemImageStore &photos)
+QList<ColumnItemsScreen> itemColumns(const QColor &muted, const QColor &warning,
+                                     const ItemImageStore &photos)
 {
-    QList<Column> columns;
-    Column name = column(
+    QList<ColumnItemsScreen> columns;
+    ColumnItemsScreen name = columnItemsScreen(
         "Name", std::nullopt, [](const Item &i) { return i.name; },
         [](const Item &i) { return SortKey(i.name.toLower()); });
     name.thumbnail = [store = &photos](const Item &i) {
         return i.imagePath ? store->fileFor(i.uuid, i.imagePath).value_or(QString()) : QString();
     };
     columns.append(name);
-    Column hsn = column("HSN / SAC", 104, [](const Item &i) {
+    ColumnItemsScreen hsn = columnItemsScreen("HSN / SAC", 104, [](const Item &i) {
         return i.hsnCode && !i.hsnCode->isEmpty() ? *i.hsnCode : QStringLiteral("—");
     });
     hsn.figures = true;
     columns.append(hsn);
-    columns.append(column("Unit", 68, [](const Item &i) { return i.unit; }));
-    columns.append(column(
+    columns.append(columnItemsScreen("Unit", 68, [](const Item &i) { return i.unit; }));
+    columns.append(columnItemsScreen(
         "GST", 76, [](const Item &i) { return formatBpsAsPercent(i.taxRateBps); },
         [](const Item &i) { return SortKey(i.taxRateBps); }, true));
-    columns.append(column(
+    columns.append(columnItemsScreen(
         "Sale ₹", 104, [](const Item &i) { return formatMoney(i.salePricePaise); },
         [](const Item &i) { return SortKey(i.salePricePaise); }, true));
-    columns.append(column(
+    columns.append(columnItemsScreen(
         "Purchase ₹", 104, [](const Item &i) { return formatMoney(i.purchasePricePaise); },
         [](const Item &i) { return SortKey(i.purchasePricePaise); }, true));
-    Column stock = column(
+    ColumnItemsScreen stock = columnItemsScreen(
         "Stock", 92,
         [](const Item &i) {
             return i.isService ? QStringLiteral("—") : formatQuantity(i.currentStockMilli);
@@ -85,7 +87,7 @@ QList<Column> itemColumns(const QColor &muted, const QColor &warning, const Item
         return std::nullopt;
     };
     columns.append(stock);
-    Column kind = column(
+    ColumnItemsScreen kind = columnItemsScreen(
         "Type", 84,
         [](const Item &i) {
             return i.isService ? QStringLiteral("Service") : QStringLiteral("Goods");

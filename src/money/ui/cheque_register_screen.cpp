@@ -24,7 +24,7 @@ using namespace featureUi;
 
 namespace {
 
-CellTone statusTone(const ChequeRegisterEntry &entry)
+CellTone statusToneChequeRegisterScreen(const ChequeRegisterEntry &entry)
 {
     if (entry.status == QLatin1StringView("cleared"))
         return CellTone::Success;
@@ -79,7 +79,7 @@ ChequeRegisterScreen::ChequeRegisterScreen(ProviderContainer &container, QWidget
         return chequeRegisterView::statusLabel(e.status);
     };
     status.sortKey = [](const ChequeRegisterEntry &e) { return SortKey(e.status); };
-    status.tone = statusTone;
+    status.tone = statusToneChequeRegisterScreen;
     status.width = 110;
     TableColumnSpec<ChequeRegisterEntry> date;
     date.label = QStringLiteral("Date");

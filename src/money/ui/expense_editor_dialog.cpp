@@ -39,7 +39,7 @@ namespace tarsin {
 
 namespace {
 
-std::int64_t todayIst()
+std::int64_t todayIstExpenseEditorDialog()
 {
     const IstDateTime now = istDateTimeFromMillis(nowUtcMillis());
     return istMidnightMillis(int(now.year), now.month, now.day);
@@ -59,7 +59,7 @@ public:
     {
         setObjectName(QStringLiteral("expenseEditorForm"));
         const std::optional<Expense> &existing = m_setup.existing;
-        m_date = existing ? existing->expenseDate : todayIst();
+        m_date = existing ? existing->expenseDate : todayIstExpenseEditorDialog();
         const QString word = expenseKindWord(m_setup.kind);
         const QString confirm = existing ? QStringLiteral("Save") : QStringLiteral("Add ") + word;
         m_actions = addCancelConfirmActions(dialog, QStringLiteral("expenseCancel"), confirm,

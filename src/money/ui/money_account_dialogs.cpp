@@ -37,7 +37,7 @@ namespace tarsin {
 
 namespace {
 
-std::int64_t todayIst()
+std::int64_t todayIstMoneyAccountDialogs()
 {
     const IstDateTime now = istDateTimeFromMillis(nowUtcMillis());
     return istMidnightMillis(int(now.year), now.month, now.day);
@@ -91,7 +91,7 @@ protected:
 
     void addDateBox()
     {
-        m_date = todayIst();
+        m_date = todayIstMoneyAccountDialogs();
         m_dateButton = makeButton(formatIstDate(m_date), ButtonVariant::Outlined, this,
                                   QStringLiteral("accountDialogDate"));
         connect(m_dateButton, &QPushButton::clicked, this, [this] { pickDate(); });

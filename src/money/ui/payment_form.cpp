@@ -38,7 +38,7 @@ namespace {
 constexpr int kReceived = 0;
 constexpr int kPaidOut = 1;
 
-std::int64_t todayIst()
+std::int64_t todayIstPaymentForm()
 {
     const IstDateTime now = istDateTimeFromMillis(nowUtcMillis());
     return istMidnightMillis(int(now.year), now.month, now.day);
@@ -79,7 +79,7 @@ PaymentForm::PaymentForm(ProviderContainer &container, std::optional<Invoice> in
 {
     setObjectName(isForInvoice() ? QStringLiteral("invoicePaymentForm")
                                  : QStringLiteral("partyPaymentForm"));
-    m_date = todayIst();
+    m_date = todayIstPaymentForm();
     build();
     m_record = addCancelConfirmActions(dialog, QStringLiteral("paymentCancel"),
                                        QStringLiteral("Record"), QStringLiteral("paymentRecord"));

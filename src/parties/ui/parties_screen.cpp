@@ -29,7 +29,7 @@ namespace tarsin {
 
 namespace {
 
-using Column = TableColumnSpec<PartyListRow>;
+using ColumnPartiesScreen = TableColumnSpec<PartyListRow>;
 
 QString orDash(const std::optional<QString> &text)
 {
@@ -90,13 +90,13 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     const QColor success = appStatusColorsOf(palette()).success;
     const QColor error = scheme.error;
 
-    QList<Column> columns;
-    Column name;
+    QList<ColumnPartiesScreen> columns;
+    ColumnPartiesScreen name;
     name.label = QStringLiteral("Name");
     name.cell = [](const PartyListRow &r) { return r.name; };
     name.sortKey = [](const PartyListRow &r) { return SortKey(r.name.toLower()); };
     columns.append(name);
-    Column type;
+    ColumnPartiesScreen type;
     type.label = QStringLiteral("Type");
     type.width = 88;
     type.cell = [](const PartyListRow &r) { return typeLabel(r.type); };
@@ -109,18 +109,18 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
         return CellTone::Neutral;
     };
     columns.append(type);
-    Column gstin;
+    ColumnPartiesScreen gstin;
     gstin.label = QStringLiteral("GSTIN");
     gstin.width = 150;
     gstin.figures = true;
     gstin.cell = [](const PartyListRow &r) { return orDash(r.gstin); };
     columns.append(gstin);
-    Column state;
+    ColumnPartiesScreen state;
     state.label = QStringLiteral("State");
     state.width = 150;
     state.cell = [](const PartyListRow &r) { return orDash(partyStateLabel(r)); };
     columns.append(state);
-    Column phone;
+    ColumnPartiesScreen phone;
     phone.label = QStringLiteral("Phone");
     phone.width = 130;
     phone.figures = true;
@@ -131,7 +131,7 @@ PartiesScreen::PartiesScreen(ProviderContainer &container, QWidget *parent)
     const auto balanceOf = [balances = m_balances](const PartyListRow &r) {
         return balances->of(r.id);
     };
-    Column outstanding;
+    ColumnPartiesScreen outstanding;
     outstanding.label = QStringLiteral("Outstanding");
     outstanding.width = 150;
     outstanding.numeric = true;

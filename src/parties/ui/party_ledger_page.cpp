@@ -45,7 +45,7 @@ constexpr int kCustomChip = 4;
 // the rest.
 constexpr int kWidths[] = {100, 0, 110, 110, 130};
 
-using Column = TableColumnSpec<PartyStatementLine>;
+using ColumnPartyLedgerPage = TableColumnSpec<PartyStatementLine>;
 
 // `refOf` gives a row's reference once it is read, null before (the Particulars cell is empty
 // until then).
@@ -61,12 +61,13 @@ QString partyLineRoute(const PartyStatementLine &line)
     return {};
 }
 
-QList<Column> statementColumns(std::function<const QString *(const PartyStatementLine &)> refOf)
+QList<ColumnPartyLedgerPage>
+statementColumns(std::function<const QString *(const PartyStatementLine &)> refOf)
 {
-    QList<Column> columns;
+    QList<ColumnPartyLedgerPage> columns;
     const char *labels[] = {"Date", "Particulars", "Debit", "Credit", "Balance"};
     for (int i = 0; i < 5; ++i) {
-        Column c;
+        ColumnPartyLedgerPage c;
         c.label = QString::fromLatin1(labels[i]);
         if (kWidths[i] > 0)
             c.width = kWidths[i];

@@ -25,7 +25,7 @@ namespace tarsin {
 namespace {
 
 using TemplateWatch = ProviderWatch<ReminderTemplate>;
-using CompanyWatch = ProviderWatch<std::optional<CompanyProfileData>>;
+using CompanyWatchPaymentReminderSheet = ProviderWatch<std::optional<CompanyProfileData>>;
 using BalanceWatch = ProviderWatch<std::int64_t>;
 using OldestWatch = ProviderWatch<std::optional<std::int64_t>>;
 
@@ -83,7 +83,7 @@ PaymentReminderSheet::PaymentReminderSheet(ProviderContainer &container, Party p
     m_container.invalidate(partyOutstandingBalanceProvider(m_party.id));
     m_container.invalidate(partyOldestUnpaidDateProvider(m_party.id));
     m_template = new TemplateWatch(m_container, reminderTemplateStateProvider, this);
-    m_company = new CompanyWatch(m_container, companyProfileProvider, this);
+    m_company = new CompanyWatchPaymentReminderSheet(m_container, companyProfileProvider, this);
     m_balance = new BalanceWatch(m_container, partyOutstandingBalanceProvider(m_party.id), this);
     m_oldest = new OldestWatch(m_container, partyOldestUnpaidDateProvider(m_party.id), this);
     for (ProviderWatchBase *watch : {m_template, m_company, m_balance, m_oldest})
@@ -95,7 +95,7 @@ void PaymentReminderSheet::render()
 {
     clearLayout(m_layout);
     const auto &templateWatch = *static_cast<TemplateWatch *>(m_template);
-    const auto &companyWatch = *static_cast<CompanyWatch *>(m_company);
+    const auto &companyWatch = *static_cast<CompanyWatchPaymentReminderSheet *>(m_company);
     const auto &balanceWatch = *static_cast<BalanceWatch *>(m_balance);
     const auto &oldestWatch = *static_cast<OldestWatch *>(m_oldest);
     m_message.clear();

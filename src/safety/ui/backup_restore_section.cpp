@@ -42,7 +42,7 @@ namespace {
 const AutoBackupFrequency frequencies[] = {AutoBackupFrequency::daily, AutoBackupFrequency::weekly,
                                            AutoBackupFrequency::onClose};
 
-QLabel *iconLabel(const QString &icon, const QColor &colour, QWidget *parent)
+QLabel *iconLabelBackupRestoreSection(const QString &icon, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(appIcon(icon, colour).pixmap(18, 18));
@@ -92,7 +92,8 @@ BackupRestoreSection::BackupRestoreSection(ProviderContainer &container, QWidget
     m_manual->setSpacing(8);
     m_topRow = new QHBoxLayout;
     m_topRow->setSpacing(12);
-    m_topRow->addWidget(iconLabel(QStringLiteral("folder"), scheme.primary, this));
+    m_topRow->addWidget(
+        iconLabelBackupRestoreSection(QStringLiteral("folder"), scheme.primary, this));
     m_description = makeLabel(QStringLiteral("Save a manual copy of your data."),
                               TextSlot::BodyMedium, this, QStringLiteral("backupDescription"));
     m_topRow->addWidget(m_description, 1);
@@ -122,8 +123,8 @@ BackupRestoreSection::BackupRestoreSection(ProviderContainer &container, QWidget
     auto *pending = new QHBoxLayout(m_pending);
     pending->setContentsMargins(0, 0, 0, 0);
     pending->setSpacing(8);
-    pending->addWidget(
-        iconLabel(QStringLiteral("warning"), appStatusColorsOf(palette()).warning, m_pending));
+    pending->addWidget(iconLabelBackupRestoreSection(
+        QStringLiteral("warning"), appStatusColorsOf(palette()).warning, m_pending));
     QLabel *pendingText =
         makeLabel(QStringLiteral("A restore waits for a restart; nothing can be saved until then."),
                   TextSlot::BodyMedium, m_pending, QStringLiteral("restorePendingText"));

@@ -37,7 +37,7 @@ QWidget *alignedRight(QWidget *parent, QWidget *child)
     return row;
 }
 
-const QString kSaveText = QStringLiteral("Save changes");
+const QString kSaveTextSettingsBusinessProfileSection = QStringLiteral("Save changes");
 
 } // namespace
 
@@ -135,8 +135,8 @@ BusinessProfileSection::BusinessProfileSection(ProviderContainer &container,
             [this] { m_state.address = m_address->toPlainText(); });
     body()->addWidget(makeFormField(QStringLiteral("Address"), m_address, this));
 
-    m_saveButton =
-        makeSettingsSaveButton(kSaveText, this, QStringLiteral("businessSave"), &m_spinner);
+    m_saveButton = makeSettingsSaveButton(kSaveTextSettingsBusinessProfileSection, this,
+                                          QStringLiteral("businessSave"), &m_spinner);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     body()->addWidget(alignedRight(this, m_saveButton));
 
@@ -173,7 +173,7 @@ void BusinessProfileSection::syncState()
 void BusinessProfileSection::setSaving(bool saving)
 {
     m_saving = saving;
-    setSettingsSaveBusy(m_saveButton, m_spinner, kSaveText, saving);
+    setSettingsSaveBusy(m_saveButton, m_spinner, kSaveTextSettingsBusinessProfileSection, saving);
     m_registered->setEnabled(!saving);
 }
 

@@ -22,7 +22,7 @@ namespace tarsin {
 
 namespace {
 
-const QString kSaveText = QStringLiteral("Save print options");
+const QString kSaveTextSettingsPrintOptionsSection = QStringLiteral("Save print options");
 
 QCheckBox *addSwitch(SettingsSectionCard *card, const QString &title, const QString &subtitle,
                      bool on, const QString &objectName)
@@ -80,8 +80,8 @@ PrintOptionsSection::PrintOptionsSection(ProviderContainer &container,
                                           "one."),
                            row.printShowShippingAddress, QStringLiteral("printShipping"));
 
-    m_saveButton =
-        makeSettingsSaveButton(kSaveText, this, QStringLiteral("printOptionsSave"), &m_spinner);
+    m_saveButton = makeSettingsSaveButton(kSaveTextSettingsPrintOptionsSection, this,
+                                          QStringLiteral("printOptionsSave"), &m_spinner);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { savePrintOptions(); });
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
@@ -92,7 +92,7 @@ PrintOptionsSection::PrintOptionsSection(ProviderContainer &container,
 void PrintOptionsSection::setSaving(bool saving)
 {
     m_saving = saving;
-    setSettingsSaveBusy(m_saveButton, m_spinner, kSaveText, saving);
+    setSettingsSaveBusy(m_saveButton, m_spinner, kSaveTextSettingsPrintOptionsSection, saving);
     for (QCheckBox *box : {m_receivedBalance, m_signatory, m_amountInWords, m_shipping})
         box->setEnabled(!saving);
 }

@@ -22,7 +22,7 @@
 namespace tarsin {
 
 namespace {
-const QString kSaveText = QStringLiteral("Save UPI settings");
+const QString kSaveTextSettingsUpiSection = QStringLiteral("Save UPI settings");
 }
 
 UpiSettingsSection::UpiSettingsSection(ProviderContainer &container, const CompanyProfileData &row,
@@ -66,7 +66,8 @@ UpiSettingsSection::UpiSettingsSection(ProviderContainer &container, const Compa
     m_showQrNote->setContentsMargins(24, 0, 0, 0);
     body()->addWidget(m_showQrNote);
 
-    m_saveButton = makeSettingsSaveButton(kSaveText, this, QStringLiteral("upiSave"), &m_spinner);
+    m_saveButton = makeSettingsSaveButton(kSaveTextSettingsUpiSection, this,
+                                          QStringLiteral("upiSave"), &m_spinner);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveUpiSettings(); });
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
@@ -89,7 +90,7 @@ void UpiSettingsSection::syncSwitch()
 void UpiSettingsSection::setSaving(bool saving)
 {
     m_saving = saving;
-    setSettingsSaveBusy(m_saveButton, m_spinner, kSaveText, saving);
+    setSettingsSaveBusy(m_saveButton, m_spinner, kSaveTextSettingsUpiSection, saving);
     syncSwitch();
 }
 

@@ -23,7 +23,7 @@ namespace tarsin {
 
 namespace {
 
-QLabel *wrapped(QLabel *label)
+QLabel *wrappedFyClosureDetailDialog(QLabel *label)
 {
     label->setWordWrap(true);
     return label;
@@ -56,7 +56,7 @@ FyClosureDetailDialog::FyClosureDetailDialog(ProviderContainer &container, FyClo
             QStringLiteral("#fyReopenedBanner { border: 1px solid %1; border-radius: 8px; }")
                 .arg(cssColor(scheme.outline)));
         auto *bannerLayout = new QVBoxLayout(banner);
-        bannerLayout->addWidget(wrapped(makeLabel(
+        bannerLayout->addWidget(wrappedFyClosureDetailDialog(makeLabel(
             QStringLiteral("Reopened on ") + formatIstDate(*m_closure.reopenedAt) +
                 QStringLiteral(" \u2014 this summary shows values at the time the year was "
                                "closed."),
@@ -82,7 +82,7 @@ FyClosureDetailDialog::FyClosureDetailDialog(ProviderContainer &container, FyClo
     m_error->hide();
     layout->addWidget(m_error);
     if (isClosedRow(m_closure)) {
-        layout->addWidget(wrapped(makeMutedLabel(
+        layout->addWidget(wrappedFyClosureDetailDialog(makeMutedLabel(
             QStringLiteral("Reopening unlocks this period on every device of this shop. Anything "
                            "you change afterwards will not be reflected in the summary above."),
             TextSlot::BodySmall, this)));
@@ -171,7 +171,7 @@ QCoro::Task<bool> showReopenFinancialYearDialog(QWidget *parent, QString label)
         body->setObjectName(QStringLiteral("reopenFinancialYearDialog"));
         auto *layout = new QVBoxLayout(body);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(wrapped(makeLabel(
+        layout->addWidget(wrappedFyClosureDetailDialog(makeLabel(
             QStringLiteral("Reopening unlocks ") + fyPeriodText(label) +
                 QStringLiteral(" so records in that period can be changed again. The summary "
                                "stays as it was at close time \u2014 it will not update."),
