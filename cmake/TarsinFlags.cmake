@@ -2,6 +2,13 @@
 add_library(tarsin_flags INTERFACE)
 target_compile_features(tarsin_flags INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
+# lld (scripts/install-deps installs it) links the test executables, each with the whole of the
+# libraries, in a fraction of the time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TARSIN_HAVE_LLD)
+if(TARSIN_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 target_compile_options(tarsin_flags INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wold-style-cast -Wformat=2)
