@@ -160,8 +160,11 @@ std::vector<Gstr1Invoice> gstInvoicesOfTypes(Connection &c, std::int64_t from, s
                                              const QStringList &types)
 {
     std::vector<Gstr1Invoice> invoices;
-    forEachGstBill(c, from, to, types,
-                   [&invoices](Gstr1Invoice &bill) { invoices.push_back(std::move(bill)); });
+    forEachGstBill(c, from, to, types, [&invoices](Gstr1Invoice &bill) {
+        // Kept for the file with the table on screen: a year of bills holds no line room spare.
+        bill.lines.shrink_to_fit();
+        invoices.push_back(std::move(bill));
+    });
     return invoices;
 }
 
