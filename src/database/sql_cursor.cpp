@@ -106,7 +106,7 @@ QString SqlTextPool::text(QByteArrayView utf8)
     if (const auto it = m_texts.find(key); it != m_texts.end())
         return it->second;
     QString value = QString::fromUtf8(utf8);
-    if (qsizetype(m_texts.size()) < kLimit)
+    if (qsizetype(m_texts.size()) < m_limit)
         m_texts.emplace(std::string(key), value);
     return value;
 }

@@ -21,11 +21,16 @@ class Connection;
 
 // Texts that repeat from row to row (units, HSN codes, party names, bill kinds), each distinct
 // value read into one shared QString, so a long read allocates per distinct text rather than
-// per row. Keeps at most kLimit values; past that, texts are read as they come.
+// per row. Keeps at most `limit` values; past that, texts are read as they come.
 class SqlTextPool final
 {
 public:
     static constexpr qsizetype kLimit = 8192;
+
+    explicit SqlTextPool(qsizetype limit = kLimit)
+        : m_limit(limit)
+    {
+    }
 
     QString text(QByteArrayView utf8);
 
@@ -40,6 +45,7 @@ private:
             return std::hash<std::string_view>{}(bytes);
         }
     };
+    qsizetype m_limit;
     std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_texts;
 };
 

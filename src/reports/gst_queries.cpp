@@ -102,8 +102,9 @@ void forEachGstBill(Connection &c, std::int64_t from, std::int64_t to, const QSt
                    charges[r.intAt(0)].push_back(
                        {r.intAt(1), r.intAt(2), r.intAt(3), r.intAt(4), r.intAt(5)});
                });
-    // Kinds, places, parties, HSN codes and units repeat from bill to bill.
-    SqlTextPool pool;
+    // Kinds, places, parties, HSN codes and units repeat from bill to bill; a year of a large
+    // book names tens of thousands of parties, each of them shared over its bills.
+    SqlTextPool pool(200'000);
     Gstr1Invoice current;
     bool started = false;
     const auto finish = [&] {
@@ -159,8 +160,11 @@ std::vector<Gstr1Invoice> gstInvoicesOfTypes(Connection &c, std::int64_t from, s
                                              const QStringList &types)
 {
     std::vector<Gstr1Invoice> invoices;
-    forEachGstBill(c, from, to, types,
-                   [&invoices](Gstr1Invoice &bill) { invoices.push_back(std::move(bill)); });
+    forEachGstBill(c, from, to, types, [&invoices](Gstr1Invoice &bill) {
+        // Kept for the file with the table on screen: a year of bills holds no line room spare.
+        bill.lines.shrink_to_fit();
+        invoices.push_back(std::move(bill));
+    });
     return invoices;
 }
 

@@ -776,8 +776,7 @@ ReportTable discountTable(const std::vector<DiscountByPartyRow> &parties,
         std::int64_t sum = 0;
         for (const DiscountByPartyRow &p : parties) {
             ReportRow r = row({p.partyName, p.discountPaise});
-            if (p.partyId)
-                r.navKeys.partyId = p.partyId;
+            r.navKeys = partyRowKeys(p.partyId);
             table.rows.push_back(std::move(r));
             sum += p.discountPaise;
         }
@@ -788,8 +787,7 @@ ReportTable discountTable(const std::vector<DiscountByPartyRow> &parties,
         std::int64_t sum = 0;
         for (const DiscountByItemRow &i : items) {
             ReportRow r = row({i.itemName, i.discountPaise});
-            if (i.itemId)
-                r.navKeys.itemId = i.itemId;
+            r.navKeys = itemRowKeys(i.itemId);
             table.rows.push_back(std::move(r));
             sum += i.discountPaise;
         }

@@ -114,6 +114,8 @@ std::vector<BillProfitRow> loadBillProfitRows(Connection &c, std::int64_t fromMi
     std::vector<BillProfitRow> rows;
     std::optional<std::int64_t> current;
     const std::int64_t claims = claimsInputTax(c) ? 1 : 0;
+    // Kinds and party names repeat over a year's bills: each is read once and shared.
+    SqlTextPool repeated(200'000);
     forEachRow(
         c,
         QStringLiteral("SELECT i.id, i.invoice_number, i.invoice_date, i.invoice_type, p.name, "
@@ -135,8 +137,8 @@ std::vector<BillProfitRow> loadBillProfitRows(Connection &c, std::int64_t fromMi
                 BillProfitRow row;
                 row.invoiceNumber = r.textAt(1);
                 row.invoiceDate = r.intAt(2);
-                row.invoiceType = r.textAt(3);
-                row.partyName = r.optTextAt(4);
+                row.invoiceType = r.textAt(3, repeated);
+                row.partyName = r.optTextAt(4, repeated);
                 row.costPaise = 0;
                 // Freight and packing billed are income of the bill, at no cost of goods.
                 row.revenuePaise = r.intAt(9);

@@ -94,12 +94,33 @@ QString reportPeriodText(const ReportFilters &filters)
            formatIstDate(filters.range.toMillis - 1);
 }
 
+const QStringList &reportInvoiceTypes()
+{
+    static const QStringList types{QStringLiteral("sales"), QStringLiteral("sales_return"),
+                                   QStringLiteral("purchase"), QStringLiteral("purchase_return")};
+    return types;
+}
+
+ReportRowKeys invoiceRowKeys(std::int64_t invoiceId, const QString &invoiceType)
+{
+    ReportRowKeys keys = rowKeysNaming(ReportRowKeys::Names::invoice, invoiceId);
+    keys.invoiceTypeCode = std::uint8_t(reportInvoiceTypes().indexOf(invoiceType) + 1);
+    return keys;
+}
+
+QString ReportRowKeys::invoiceType() const
+{
+    if (names != Names::invoice || invoiceTypeCode == 0)
+        return {};
+    return reportInvoiceTypes().at(invoiceTypeCode - 1);
+}
+
 std::optional<QString> openInvoiceFromReportRow(const ReportRow &row)
 {
-    const std::optional<std::int64_t> id = row.navKeys.invoiceId;
+    const std::optional<std::int64_t> id = row.navKeys.invoiceId();
     if (!id)
         return std::nullopt;
-    const QString &type = row.navKeys.invoiceType;
+    const QString type = row.navKeys.invoiceType();
     const bool purchase =
         type == QLatin1StringView("purchase") || type == QLatin1StringView("purchase_return");
     return (purchase ? QStringLiteral("/purchases/") : QStringLiteral("/invoices/")) +
@@ -108,7 +129,7 @@ std::optional<QString> openInvoiceFromReportRow(const ReportRow &row)
 
 std::optional<QString> openPartyLedgerFromReportRow(const ReportRow &row)
 {
-    const std::optional<std::int64_t> id = row.navKeys.partyId;
+    const std::optional<std::int64_t> id = row.navKeys.partyId();
     if (!id)
         return std::nullopt;
     return QStringLiteral("/parties/") + QString::number(*id) + QStringLiteral("/ledger");

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QIODevice;
@@ -62,41 +63,56 @@ inline ReportCell cellOpt(std::optional<std::int64_t> value)
     return value ? ReportCell(*value) : ReportCell();
 }
 
-// What a row's action reads to find the bill, party, item or expense behind the row. Plain
-// fields, so a report of a hundred thousand rows allocates nothing for them.
+// What a row's action reads to find the bill, party, item or expense behind the row: one id
+// and what it names, in 16 bytes, so a report of a million rows allocates nothing for them
+// and holds little.
 struct ReportRowKeys
 {
-    std::optional<std::int64_t> invoiceId;
-    QString invoiceType;
-    std::optional<std::int64_t> partyId;
-    std::optional<std::int64_t> itemId;
-    std::optional<std::int64_t> expenseId;
+    enum class Names : std::uint8_t { nothing, invoice, party, item, expense };
+
+    std::int64_t id = 0;
+    Names names = Names::nothing;
+    std::uint8_t invoiceTypeCode = 0; // 1 + the stored type's place in reportInvoiceTypes()
+
+    std::optional<std::int64_t> invoiceId() const { return idOf(Names::invoice); }
+    // The bill's stored type ("sales", "purchase", …); empty for any other row.
+    QString invoiceType() const;
+    std::optional<std::int64_t> partyId() const { return idOf(Names::party); }
+    std::optional<std::int64_t> itemId() const { return idOf(Names::item); }
+    std::optional<std::int64_t> expenseId() const { return idOf(Names::expense); }
+
+private:
+    std::optional<std::int64_t> idOf(Names kind) const
+    {
+        return names == kind ? std::optional(id) : std::nullopt;
+    }
 };
 
-inline ReportRowKeys invoiceRowKeys(std::int64_t invoiceId, QString invoiceType)
+// The stored types of bills a row's keys can name, in their codes' order.
+const QStringList &reportInvoiceTypes();
+
+ReportRowKeys invoiceRowKeys(std::int64_t invoiceId, const QString &invoiceType);
+
+inline ReportRowKeys rowKeysNaming(ReportRowKeys::Names names, std::optional<std::int64_t> id)
 {
     ReportRowKeys keys;
-    keys.invoiceId = invoiceId;
-    keys.invoiceType = std::move(invoiceType);
+    if (id) {
+        keys.id = *id;
+        keys.names = names;
+    }
     return keys;
 }
 inline ReportRowKeys partyRowKeys(std::optional<std::int64_t> partyId)
 {
-    ReportRowKeys keys;
-    keys.partyId = partyId;
-    return keys;
+    return rowKeysNaming(ReportRowKeys::Names::party, partyId);
 }
 inline ReportRowKeys itemRowKeys(std::optional<std::int64_t> itemId)
 {
-    ReportRowKeys keys;
-    keys.itemId = itemId;
-    return keys;
+    return rowKeysNaming(ReportRowKeys::Names::item, itemId);
 }
 inline ReportRowKeys expenseRowKeys(std::int64_t expenseId)
 {
-    ReportRowKeys keys;
-    keys.expenseId = expenseId;
-    return keys;
+    return rowKeysNaming(ReportRowKeys::Names::expense, expenseId);
 }
 
 struct ReportRow

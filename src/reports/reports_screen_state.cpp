@@ -14,6 +14,11 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QSaveFile>
+#include <QThreadPool>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tarsin {
 
@@ -81,6 +86,28 @@ FileSaveResult streamFileToPath(Connection &c,
     return {QStringLiteral("Saved ") + shown};
 }
 
+// A table this long is let go on a pool thread, not where its last holder dropped it.
+constexpr std::size_t kRowsFreedAside = 10'000;
+
+// The shown table, owned by whoever holds it last. A year's rows take a while to free, so a
+// long table goes on a pool thread; and the heap they leave is handed back to the system:
+// glibc keeps it otherwise in the arena of the reader thread that built them, where the next
+// report, built on the other reader, cannot use it, and every report shown grows the program.
+std::shared_ptr<ReportTable> shareTable(ReportTable table)
+{
+    return {std::make_unique<ReportTable>(std::move(table)).release(), [](ReportTable *gone) {
+                std::shared_ptr<ReportTable> last(gone);
+                if (last->rows.size() < kRowsFreedAside)
+                    return;
+                QThreadPool::globalInstance()->start([last]() mutable {
+                    last.reset();
+#if defined(__GLIBC__)
+                    malloc_trim(0);
+#endif
+                });
+            }};
+}
+
 } // namespace
 
 QString reportStatusLabel(const QString &status)
@@ -107,6 +134,7 @@ ReportsScreenState::ReportsScreenState(AppDatabase &db, FolderPicker &folderPick
     , m_folderPicker(folderPicker)
     , m_registry(reportsByGroup())
     , m_presets(dateRangePresets(nowUtcMillis()))
+    , m_shown(shareTable({}))
 {
     m_selected = m_registry.front().second.front();
     m_filters.range = m_presets.at(1);
@@ -170,7 +198,8 @@ void ReportsScreenState::run()
     const std::uint64_t number = ++m_runNumber;
     m_phase = Phase::running;
     m_failure.clear();
-    m_shown = {};
+    // The rows of the run before go now, not when the next ones are in.
+    m_shown = shareTable({});
     QFuture<ReportTable> future = m_selected.builder(m_db, m_filters);
     auto *watcher = new QFutureWatcher<ReportTable>(this);
     connect(watcher, &QFutureWatcher<ReportTable>::finished, this, [this, watcher, number] {
@@ -179,8 +208,9 @@ void ReportsScreenState::run()
             return; // a newer run owns the screen
         try {
             // Taken, not copied: a year's register is a hundred thousand rows.
-            m_shown = watcher->future().takeResult();
-            m_shown.note = noteWithFilterSummary(m_shown.note);
+            std::shared_ptr<ReportTable> shown = shareTable(watcher->future().takeResult());
+            shown->note = noteWithFilterSummary(shown->note);
+            m_shown = std::move(shown);
             m_phase = Phase::done;
         } catch (const std::exception &error) {
             m_failure = failureMessage(error);
@@ -213,8 +243,12 @@ void ReportsScreenState::loadFilterOptions()
             appLog(QStringLiteral("report filter options"), error);
             return;
         }
-        if (m_phase == Phase::done)
-            m_shown.note = noteWithFilterSummary(m_shown.note);
+        if (m_phase == Phase::done) {
+            // An export reading the table on another thread keeps the one it was given.
+            if (m_exporting)
+                m_shown = shareTable(*m_shown);
+            m_shown->note = noteWithFilterSummary(m_shown->note);
+        }
         emit changed();
     });
     watcher->setFuture(future);
@@ -277,13 +311,13 @@ QCoro::Task<> ReportsScreenState::exportBytes(QByteArray bytes, QString confirm,
 
 QCoro::Task<> ReportsScreenState::exportCsv()
 {
-    if (m_phase != Phase::done || m_shown.isEmpty() || m_exporting)
+    if (m_phase != Phase::done || m_shown->isEmpty() || m_exporting)
         co_return;
     QPointer<ReportsScreenState> self(this);
     setExporting(true);
     // Named before the co_await: GCC 12 can destroy a temporary inside co_await twice.
     QFuture<QByteArray> build =
-        runPdfBuild([table = m_shown] { return reportTableToCsv(table).toUtf8(); });
+        runPdfBuild([table = sharedShownTable()] { return reportTableToCsv(*table).toUtf8(); });
     QByteArray bytes = co_await build;
     if (!self)
         co_return;
@@ -294,11 +328,12 @@ QCoro::Task<> ReportsScreenState::exportCsv()
 
 QCoro::Task<> ReportsScreenState::exportXlsx()
 {
-    if (m_phase != Phase::done || m_shown.isEmpty() || m_exporting)
+    if (m_phase != Phase::done || m_shown->isEmpty() || m_exporting)
         co_return;
     QPointer<ReportsScreenState> self(this);
     setExporting(true);
-    QFuture<QByteArray> build = runPdfBuild([table = m_shown] { return reportTableToXlsx(table); });
+    QFuture<QByteArray> build =
+        runPdfBuild([table = sharedShownTable()] { return reportTableToXlsx(*table); });
     QByteArray bytes;
     try {
         bytes = co_await build;
@@ -319,18 +354,18 @@ QCoro::Task<> ReportsScreenState::exportXlsx()
 
 QCoro::Task<> ReportsScreenState::exportPdf()
 {
-    if (m_phase != Phase::done || m_shown.isEmpty() || m_exporting)
+    if (m_phase != Phase::done || m_shown->isEmpty() || m_exporting)
         co_return;
     QPointer<ReportsScreenState> self(this);
     setExporting(true);
-    ReportTable table = m_shown;
+    std::shared_ptr<const ReportTable> table = sharedShownTable();
     QByteArray bytes;
     try {
         const InvoiceFonts &fonts = loadInvoiceFonts();
         QFuture<ReportPdfHeader> read = m_db.run(readPdfHeader);
         const ReportPdfHeader header = co_await read;
         QFuture<QByteArray> build = runPdfBuild([table = std::move(table), header, &fonts] {
-            return buildReportPdf(table, header, fonts);
+            return buildReportPdf(*table, header, fonts);
         });
         bytes = co_await build;
     } catch (const std::exception &error) {
@@ -349,7 +384,7 @@ QCoro::Task<> ReportsScreenState::exportPdf()
 
 QCoro::Task<> ReportsScreenState::runExtraExport(std::size_t index)
 {
-    if (m_phase != Phase::done || m_shown.isEmpty() || m_exporting ||
+    if (m_phase != Phase::done || m_shown->isEmpty() || m_exporting ||
         index >= m_selected.extraExports.size())
         co_return;
     QPointer<ReportsScreenState> self(this);
@@ -357,7 +392,7 @@ QCoro::Task<> ReportsScreenState::runExtraExport(std::size_t index)
     const ReportExport extra = m_selected.extraExports[index];
     std::optional<ReportFile> file;
     try {
-        QFuture<std::optional<ReportFile>> making = extra.action(m_db, m_shown, m_filters);
+        QFuture<std::optional<ReportFile>> making = extra.action(m_db, *m_shown, m_filters);
         file = co_await making;
     } catch (const std::exception &error) {
         if (self) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,8 +47,10 @@ public:
 
     Phase phase() const { return m_phase; }
     const QString &failure() const { return m_failure; }
-    // The table of the newest run with the filter summary added to its note.
-    const ReportTable &shownTable() const { return m_shown; }
+    // The table of the newest run with the filter summary added to its note; the one copy of
+    // its rows, which the screen's rows and the exports share.
+    const ReportTable &shownTable() const { return *m_shown; }
+    std::shared_ptr<const ReportTable> sharedShownTable() const { return m_shown; }
     bool isExporting() const { return m_exporting; }
 
     void selectReport(const QString &id);
@@ -93,7 +96,7 @@ private:
     std::vector<ReportFilterOption> m_itemOptions;
     Phase m_phase = Phase::running;
     QString m_failure;
-    ReportTable m_shown;
+    std::shared_ptr<ReportTable> m_shown; // never null; empty while a run is under way
     std::uint64_t m_runNumber = 0;
     bool m_exporting = false;
 };

@@ -48,9 +48,14 @@ bool isPurchaseType(QByteArrayView type)
     return type == "purchase" || type == "purchase_return";
 }
 
-ReportCell partyCell(const SqlCursor &r, int column)
+// A year's rows name a few thousand parties over and over: each name is read once and its
+// text shared by every row that shows it (a register of a million-bill book holds each of
+// 50,000 names a dozen times). The names are bounded by the book's parties.
+constexpr qsizetype kPartyNames = 200'000;
+
+ReportCell partyCell(const SqlCursor &r, int column, SqlTextPool &names)
 {
-    return r.isNull(column) ? ReportCell(kDash) : ReportCell(r.textAt(column));
+    return r.isNull(column) ? ReportCell(kDash) : ReportCell(r.textAt(column, names));
 }
 
 // The register's statement: id, type, number, date, party, taxable, tax (CGST + SGST + IGST;
@@ -88,6 +93,25 @@ void forEachRegisterRow(Connection &c, std::int64_t fromMillis, std::int64_t toM
     forEachRow(c, sql, args, row);
 }
 
+// How many bills forEachRegisterRow steps over for the period and types (no party or status).
+std::int64_t countRegisterRows(Connection &c, std::int64_t fromMillis, std::int64_t toMillis,
+                               const QStringList &invoiceTypes)
+{
+    SqlArgs args;
+    for (const QString &type : invoiceTypes)
+        args.push_back(type);
+    args.push_back(fromMillis);
+    args.push_back(toMillis);
+    std::int64_t count = 0;
+    forEachRow(c,
+               QStringLiteral("SELECT COUNT(*) FROM invoices i WHERE i.deleted_at IS NULL "
+                              "AND i.invoice_type IN (") +
+                   placeholders(invoiceTypes.size()) +
+                   QStringLiteral(") AND i.invoice_date >= ? AND i.invoice_date < ?"),
+               args, [&](const SqlCursor &r) { count = r.intAt(0); });
+    return count;
+}
+
 // Both register layouts, read straight into their cells; the type label goes after the date
 // when asked.
 ReportTable registerTable(Connection &c, const ReportFilters &filters,
@@ -108,6 +132,7 @@ ReportTable registerTable(Connection &c, const ReportFilters &filters,
           textTransactionReports("Status")})
         table.columns.push_back(column);
     std::int64_t taxable = 0, tax = 0, total = 0, paid = 0;
+    SqlTextPool names(kPartyNames);
     forEachRegisterRow(c, filters.range.fromMillis, filters.range.toMillis, invoiceTypes, partyId,
                        status, [&](const SqlCursor &r) {
                            const QString type = storedInvoiceType(r.utf8At(1));
@@ -119,7 +144,7 @@ ReportTable registerTable(Connection &c, const ReportFilters &filters,
                            out.cells.emplace_back(r.intAt(3));
                            if (withType)
                                out.cells.push_back(invoiceTypeLabel(type));
-                           out.cells.push_back(partyCell(r, 4));
+                           out.cells.push_back(partyCell(r, 4, names));
                            out.cells.emplace_back(r.intAt(5));
                            out.cells.emplace_back(r.intAt(6));
                            out.cells.emplace_back(rowTotal);
@@ -174,23 +199,17 @@ DayBookEntry dayBookEntry(std::int64_t date, const ReportCell &type, ReportCell 
     return entry;
 }
 
-// Bills, then payments, then expenses of the period, each source read once into its rows in
-// its own order (date first), then merged by date: on one date bills come before payments and
-// payments before expenses.
+// The payments and then the expenses of the period, each read once into its rows in its own
+// order (date first); then the bills, the longest source, straight into the table's rows, the
+// others merged in by date: on one date bills come before payments and payments before
+// expenses. The table's rows are set aside at their number first, so a year of a large book
+// is never held twice while its rows grow.
 ReportTable runDayBook(Connection &c, const ReportFilters &filters)
 {
     const std::int64_t from = filters.range.fromMillis;
     const std::int64_t to = filters.range.toMillis;
-    std::vector<DayBookEntry> sources[3];
-
-    forEachRegisterRow(c, from, to, kAllTypes, std::nullopt, std::nullopt, [&](const SqlCursor &r) {
-        const QString type = storedInvoiceType(r.utf8At(1));
-        const std::int64_t total = r.intAt(7);
-        DayBookEntry &entry = sources[0].emplace_back(
-            dayBookEntry(r.intAt(3), invoiceTypeLabel(type), r.textAt(2), partyCell(r, 4),
-                         isPurchaseType(r.utf8At(1)) ? -total : total, std::nullopt));
-        entry.row.navKeys = invoiceRowKeys(r.intAt(0), type);
-    });
+    std::vector<DayBookEntry> others[2]; // payments, expenses
+    SqlTextPool names(kPartyNames);
 
     static const QString paymentIn = QStringLiteral("Payment in");
     static const QString paymentOut = QStringLiteral("Payment out");
@@ -206,12 +225,12 @@ ReportTable runDayBook(Connection &c, const ReportFilters &filters)
                {from, to}, [&](const SqlCursor &r) {
                    const bool out = r.utf8At(2) == "out";
                    const std::int64_t amount = out ? -r.intAt(4) : r.intAt(4);
-                   sources[1].push_back(dayBookEntry(
+                   others[0].push_back(dayBookEntry(
                        r.intAt(1), out ? paymentOut : paymentIn,
                        r.isNull(6)
                            ? QString(QStringLiteral("Payment #") + QString::number(r.intAt(0)))
                            : r.textAt(6),
-                       partyCell(r, 5), amount,
+                       partyCell(r, 5, names), amount,
                        r.utf8At(3) == "cash" ? std::optional(amount) : std::nullopt));
                });
 
@@ -226,7 +245,7 @@ ReportTable runDayBook(Connection &c, const ReportFilters &filters)
                        "ORDER BY e.expense_date, e.id"),
         {from, to}, [&](const SqlCursor &r) {
             const std::int64_t amount = -r.intAt(2);
-            sources[2].push_back(dayBookEntry(
+            others[1].push_back(dayBookEntry(
                 r.intAt(1), expense,
                 r.isNull(5) ? QString(QStringLiteral("Expense #") + QString::number(r.intAt(0)))
                             : r.textAt(5),
@@ -242,27 +261,45 @@ ReportTable runDayBook(Connection &c, const ReportFilters &filters)
                      textTransactionReports("Party"),
                      moneyTransactionReports("Amount"),
                      moneyTransactionReports("Cash running total")};
-    table.rows.reserve(sources[0].size() + sources[1].size() + sources[2].size());
-    std::size_t next[3] = {0, 0, 0};
+    table.rows.reserve(std::size_t(countRegisterRows(c, from, to, kAllTypes)) + others[0].size() +
+                       others[1].size());
+    std::size_t next[2] = {0, 0};
     std::int64_t cash = 0;
     std::int64_t sum = 0;
-    for (;;) {
-        int pick = -1;
-        for (int s = 0; s < 3; ++s) {
-            if (next[s] < sources[s].size() &&
-                (pick < 0 || sources[s][next[s]].date < sources[pick][next[pick]].date))
-                pick = s;
-        }
-        if (pick < 0)
-            break;
-        DayBookEntry &entry = sources[pick][next[pick]++];
+    const auto add = [&](DayBookEntry &entry) {
         if (entry.cashDeltaPaise) {
             cash += *entry.cashDeltaPaise;
             entry.row.cells[5] = cash;
         }
         sum += entry.amountPaise;
         table.rows.push_back(std::move(entry.row));
-    }
+    };
+    // The payments and expenses dated before `date` (all of them when none), in date order.
+    const auto addOthersBefore = [&](std::optional<std::int64_t> date) {
+        for (;;) {
+            int pick = -1;
+            for (int s = 0; s < 2; ++s) {
+                if (next[s] < others[s].size() && (!date || others[s][next[s]].date < *date) &&
+                    (pick < 0 || others[s][next[s]].date < others[pick][next[pick]].date))
+                    pick = s;
+            }
+            if (pick < 0)
+                return;
+            add(others[pick][next[pick]++]);
+        }
+    };
+    forEachRegisterRow(c, from, to, kAllTypes, std::nullopt, std::nullopt, [&](const SqlCursor &r) {
+        const std::int64_t billDate = r.intAt(3);
+        addOthersBefore(billDate);
+        const QString type = storedInvoiceType(r.utf8At(1));
+        const std::int64_t total = r.intAt(7);
+        DayBookEntry entry =
+            dayBookEntry(billDate, invoiceTypeLabel(type), r.textAt(2), partyCell(r, 4, names),
+                         isPurchaseType(r.utf8At(1)) ? -total : total, std::nullopt);
+        entry.row.navKeys = invoiceRowKeys(r.intAt(0), type);
+        add(entry);
+    });
+    addOthersBefore(std::nullopt);
     if (!table.rows.empty())
         table.totals = ReportRow{{{}, {}, {}, {}, sum, cash}, {}};
     return table;

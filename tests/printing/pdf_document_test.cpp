@@ -6,7 +6,11 @@
 #include "printing/pdf/pdf_text.h"
 #include "printing/pdf_reader.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +208,85 @@ TEST(PdfDocument, TextWrapsInItsWidthAndStopsAtItsLineLimit)
     EXPECT_NEAR(oneLine.heightFor(fonts, oneLine.naturalWidth(fonts)), lineHeight, 0.01);
     EXPECT_GE(oneLine.heightFor(fonts, narrow), 4 * lineHeight - 0.01);
     EXPECT_NEAR(capped.heightFor(fonts, narrow), 2 * lineHeight, 0.01);
+}
+
+// What shaping sets for the text: its glyphs, their places from the origin and its advance.
+struct Shaped
+{
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    double advance = 0;
+};
+
+Shaped shaped(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    Shaped out;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        out.glyphs += run.glyphIndexes();
+        for (const QPointF &at : run.positions())
+            out.positions.append(at - QPointF(0, line.ascent()));
+    }
+    out.advance = QFontMetricsF(font).horizontalAdvance(text);
+    return out;
+}
+
+// A text the theme sets from the character map comes out as shaping would set it, glyph for
+// glyph and place for place, over every pair of printable characters (kerned pairs, "fi" and
+// the like are left to shaping) and texts of a long report; a bill number is set so.
+TEST(PdfDocument, TextsSetFromTheCharacterMapAreWhatShapingSets)
+{
+    const PdfTheme fonts = theme();
+    QStringList texts{QStringLiteral("INV2024-25/0001"),
+                      QStringLiteral("PB2025-26/6072"),
+                      QStringLiteral("\u20B91,02,912.50"),
+                      QStringLiteral("-\u20B928,485.00"),
+                      QStringLiteral("31/03/2026"),
+                      QStringLiteral("Customer 0639"),
+                      QStringLiteral("Sales return"),
+                      QStringLiteral("\u2014"),
+                      QStringLiteral("Office Traffic AVATAR To: 'quoted' \"x\" ff fi //"),
+                      QStringLiteral("Gr\u00FC\u00DFe")};
+    for (char16_t a = 0x20; a < 0x7F; ++a) {
+        for (char16_t b = 0x20; b < 0x7F; ++b) {
+            const QChar pair[] = {QChar(a), QChar(b)};
+            texts << QString(pair, 2);
+        }
+    }
+    for (const PdfTextStyle &style :
+         {PdfTextStyle{9, false, false, Qt::black}, PdfTextStyle{9, true, false, Qt::black}}) {
+        const QFont &font = fonts.font(style);
+        int plain = 0;
+        for (const QString &text : std::as_const(texts)) {
+            QRawFont raw;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+            const std::optional<double> advance = fonts.plainAdvance(style, text);
+            ASSERT_EQ(advance.has_value(),
+                      fonts.appendPlainGlyphs(style, text, QPointF(0, 0), raw, glyphs, positions))
+                << qPrintable(text);
+            if (!advance)
+                continue;
+            ++plain;
+            const Shaped expected = shaped(text, font);
+            EXPECT_EQ(glyphs, expected.glyphs) << qPrintable(text);
+            EXPECT_EQ(positions, expected.positions) << qPrintable(text);
+            EXPECT_EQ(*advance, expected.advance) << qPrintable(text);
+        }
+        EXPECT_TRUE(fonts.plainAdvance(style, QStringLiteral("INV2024-25/0001")));
+        EXPECT_TRUE(fonts.plainAdvance(style, QStringLiteral("\u20B91,02,912.50")));
+        EXPECT_FALSE(fonts.plainAdvance(style, QStringLiteral("Gr\u00FC\u00DFe")));
+        // Most pairs are plain; the few kerned ones are not.
+        EXPECT_GT(plain, texts.size() * 3 / 4);
+        EXPECT_LT(plain, texts.size());
+    }
 }
 
 TEST(PdfDocument, AQrCodeReadsBackAsItsText)

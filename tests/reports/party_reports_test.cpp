@@ -118,7 +118,7 @@ TEST(PartyBalances, EveryPartyAgreesWithThePartiesList)
     const auto byParty = [](const ReportTable &table, int column) {
         std::map<std::int64_t, std::int64_t> out;
         for (const ReportRow &row : table.rows)
-            out[row.navKeys.partyId.value_or(0)] =
+            out[row.navKeys.partyId().value_or(0)] =
                 std::get<std::int64_t>(row.cells.at(std::size_t(column)));
         return out;
     };

@@ -3,6 +3,7 @@
 #include "database/read_connections.h"
 #include "platform/fake_folder_picker.h"
 #include "reports/reports_screen_state.h"
+#include "reports/ui/report_table_model.h"
 #include "reports/ui/reports_screen.h"
 #include "reports/ui/reports_ui_providers.h"
 #include "router/router_provider.h"
@@ -405,6 +406,31 @@ TEST(ReportsScreen, GstExtraExportsSaveTheirFileOrShowTheirRefusal)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("<ENVELOPE>"));
+}
+
+// The rows on screen are the state's own table, not a copy of it, and they go as soon as
+// another report starts: while it runs nothing holds the rows of the one before.
+TEST(ReportsScreen, TheScreenHoldsOneTableAndLetsItGoWhenAnotherReportStarts)
+{
+    ReportsUi ui;
+    ui.open();
+    auto *view = ui.find<QTableView>(QStringLiteral("reportTable"));
+    const auto *model = qobject_cast<const ReportTableModel *>(view->model());
+    ASSERT_TRUE(model);
+    EXPECT_EQ(&model->table(), &ui.screen->state().shownTable());
+    std::weak_ptr<const ReportTable> sales = ui.screen->state().sharedShownTable();
+    EXPECT_EQ(sales.use_count(), 2); // the state and the rows on screen
+    {
+        ReadersHold hold(ui.container().read(appDatabaseProvider));
+        ui.screen->state().selectReport(QStringLiteral("purchase-register"));
+        EXPECT_EQ(ui.screen->state().phase(), ReportsScreenState::Phase::running);
+        EXPECT_TRUE(sales.expired());
+        EXPECT_EQ(view->model()->rowCount(), 0);
+    }
+    ASSERT_TRUE(ui.settled());
+    EXPECT_EQ(ui.text(QStringLiteral("reportTitle")), QStringLiteral("Purchase report"));
+    EXPECT_EQ(&model->table(), &ui.screen->state().shownTable());
+    EXPECT_EQ(view->model()->rowCount(), 2); // the purchase and the totals row
 }
 
 TEST(ReportsScreen, ARunThatFinishesLateNeverReplacesTheNewestRun)

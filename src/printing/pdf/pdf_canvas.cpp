@@ -128,13 +128,17 @@ void PdfCanvas::drawImage(const QRectF &rect, const QImage &image)
 void PdfCanvas::strokeLine(const QPointF &from, const QPointF &to, double width,
                            const QColor &color)
 {
-    usePoints();
+    // Over what was drawn before it, in the units the texts are drawn in: a table's rule under
+    // every row then changes the painter's transform (which a PDF writes as a new graphics
+    // state, its clip again with it) not twice a row but never.
+    flush();
+    const double scale = m_inFontUnits ? double(PdfTheme::kUnitsPerPoint) : 1.0;
     QPen pen(color);
-    pen.setWidthF(width);
+    pen.setWidthF(width * scale);
     pen.setCapStyle(Qt::FlatCap);
     m_painter.setPen(pen);
     m_textStyle.reset();
-    m_painter.drawLine(from, to);
+    m_painter.drawLine(from * scale, to * scale);
 }
 
 void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
@@ -161,15 +165,15 @@ void PdfCanvas::drawText(const QString &text, const QPointF &baselineLeft,
         return;
     }
     // The glyphs the theme sets from the character map or keeps, placed where the painter's
-    // own drawText would put them.
-    m_figureGlyphs.clear();
-    m_figurePositions.clear();
+    // own drawText would put them: a row's cells go to the writer as one run, none of them
+    // shaped again.
+    m_plainGlyphs.clear();
+    m_plainPositions.clear();
     QRawFont font;
-    if (m_theme.appendFigureGlyphs(style, text, baseline, font, m_figureGlyphs,
-                                   m_figurePositions)) {
+    if (m_theme.appendPlainGlyphs(style, text, baseline, font, m_plainGlyphs, m_plainPositions)) {
         HeldRun &held = heldRun(font);
-        held.glyphs.append(m_figureGlyphs);
-        held.positions.append(m_figurePositions);
+        held.glyphs.append(m_plainGlyphs);
+        held.positions.append(m_plainPositions);
         return;
     }
     if (const PdfShapedLine *line = m_theme.keptLine(style, text)) {

@@ -67,9 +67,9 @@ private:
     // then changes the painter's state once, not twice a cell.
     bool m_inFontUnits = false;
     std::optional<PdfTextStyle> m_textStyle;
-    std::vector<HeldRun> m_held;   // one per font, in the order first met
-    QList<quint32> m_figureGlyphs; // scratch of drawText, kept for its room
-    QList<QPointF> m_figurePositions;
+    std::vector<HeldRun> m_held;  // one per font, in the order first met
+    QList<quint32> m_plainGlyphs; // scratch of drawText, kept for its room
+    QList<QPointF> m_plainPositions;
 };
 
 } // namespace tarsin

@@ -2,6 +2,8 @@
 
 #include "printing/pdf/pdf_canvas.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 
@@ -11,16 +13,6 @@ namespace {
 
 // The least a flexible column keeps when the other columns are wide.
 constexpr double kMinimumFlexText = 40;
-
-// A cell of one word (a bill number, an amount, a date) is as wide as its whole text, which
-// is already measured (from the character map for figures): no second measure a cell.
-double widestWordOf(const PdfText &cell, const PdfTheme &theme)
-{
-    const QString &text = cell.text();
-    const bool oneWord =
-        std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-    return oneWord ? cell.naturalWidth(theme) : cell.widestWordWidth(theme);
-}
 
 Qt::Alignment textAlignment(PdfCellAlign align, bool header)
 {
@@ -87,10 +79,21 @@ std::vector<PdfColumnExtent> PdfTable::columnExtents(const PdfTheme &theme) cons
         }
         double widestData = 0;
         double widestWord = 0;
+        // A long table repeats its names and kinds: the words of each are measured once.
+        QHash<QString, double> wordsOf;
         for (const Row &row : m_rows) {
             widestData = std::max(widestData, row[i].naturalWidth(theme));
-            if (!column.keepsWhole)
-                widestWord = std::max(widestWord, widestWordOf(row[i], theme));
+            if (column.keepsWhole)
+                continue;
+            const QString &text = row[i].text();
+            if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) {
+                widestWord = std::max(widestWord, row[i].naturalWidth(theme));
+                continue;
+            }
+            auto known = wordsOf.constFind(text);
+            if (known == wordsOf.cend())
+                known = wordsOf.insert(text, row[i].widestWordWidth(theme));
+            widestWord = std::max(widestWord, *known);
         }
         const double heading = m_header ? (*m_header)[i].naturalWidth(theme) : 0;
         const double headingWord = m_header ? (*m_header)[i].widestWordWidth(theme) : 0;

@@ -19,6 +19,8 @@ constexpr double kSlack = 0.01;
 bool isPlainLatin(const QString &text)
 {
     for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            continue; // ASCII, most of a long table, without the script looked up
         // Latin and the common signs (the rupee sign, dashes, digits): no combining marks and
         // no scripts that need shaping.
         if (c == QLatin1Char('\n') ||
@@ -71,8 +73,8 @@ double PdfText::naturalWidth(const PdfTheme &theme) const
         const QFontMetricsF &metrics = theme.metrics(m_style);
         double widest = 0;
         if (m_simple) { // one line
-            if (const std::optional<double> figures = theme.figureAdvance(m_style, m_text))
-                widest = *figures;
+            if (const std::optional<double> plain = theme.plainAdvance(m_style, m_text))
+                widest = *plain;
             else if (const PdfShapedLine *line = theme.repeatedLine(m_style, m_text))
                 widest = line->advance;
             else
@@ -99,8 +101,12 @@ double PdfText::widestWordWidth(const PdfTheme &theme) const
                     start = i;
                 continue;
             }
-            if (start >= 0)
-                widest = std::max(widest, metrics.horizontalAdvance(m_text.mid(start, i - start)));
+            if (start >= 0) {
+                const QStringView word = QStringView(m_text).mid(start, i - start);
+                const std::optional<double> plain = theme.plainAdvance(m_style, word);
+                widest =
+                    std::max(widest, plain ? *plain : metrics.horizontalAdvance(word.toString()));
+            }
             start = -1;
         }
         m_widestWord = widest / kUnit;

@@ -1,12 +1,12 @@
 #include "printing/pdf/pdf_theme.h"
 
 #include <QRawFont>
-#include <QSet>
 #include <QTextLayout>
 #include <QThreadStorage>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -16,12 +16,27 @@ namespace tarsin {
 
 namespace {
 
-// The figures a font sets glyph by glyph: each one's glyph and advance, and the pairs of them
-// that shaping does not set side by side.
-struct Figures
+// What shaping was found to do with a character or a pair of them, as first met.
+enum class PlainFinding : std::int8_t { unknown, yes, no };
+
+// The characters a font sets glyph by glyph, found as they are met: each one's glyph and
+// advance, and for each pair of them whether shaping sets the two side by side at their own
+// advances (no kerning, no ligature). ASCII in flat tables, looked up for every character of a
+// long report; the rupee sign and the dashes in hashes beside them.
+struct PlainGlyphs
 {
-    QHash<char16_t, std::pair<quint32, double>> glyphs;
-    QSet<quint32> shapedPairs;
+    static constexpr int kAscii = 0x80;
+    struct Glyph
+    {
+        PlainFinding plain = PlainFinding::unknown;
+        quint32 index = 0;
+        double advance = 0;
+    };
+    std::array<Glyph, kAscii> ascii;
+    std::vector<PlainFinding> asciiPairs =
+        std::vector<PlainFinding>(kAscii * kAscii, PlainFinding::unknown);
+    QHash<char16_t, Glyph> others;
+    QHash<quint32, PlainFinding> otherPairs;
 };
 
 } // namespace
@@ -32,8 +47,7 @@ struct PdfTheme::Entry
     QFontMetricsF metrics;
     QHash<QString, PdfShapedLine> lines;
     std::unordered_set<std::size_t> seen; // hashes of the texts measured once
-    // The figures the font sets alone and unkerned: each one's glyph and advance.
-    std::optional<Figures> figures;
+    std::unique_ptr<PlainGlyphs> plain;   // made with `raw` at the first plain text asked for
     QRawFont raw;
 };
 
@@ -117,7 +131,7 @@ PdfTheme::Entry &PdfTheme::entry(const PdfTextStyle &style) const
     // Unhinted outlines: the widths measured here are the ones the PDF shows.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
-    return m_cache->entries.emplace(key, Entry{font, QFontMetricsF(font), {}, {}, {}, {}})
+    return m_cache->entries.emplace(key, Entry{font, QFontMetricsF(font), {}, {}, nullptr, {}})
         .first->second;
 }
 
@@ -148,13 +162,6 @@ const PdfShapedLine *PdfTheme::keptLine(const PdfTextStyle &style, const QString
 
 namespace {
 
-constexpr char16_t kFigures[] = u"0123456789.,-/ \u20B9";
-
-quint32 pairKey(char16_t a, char16_t b)
-{
-    return (quint32(a) << 16) | b;
-}
-
 // A line as a painter shapes it: its glyphs and their places from the top left.
 QList<QGlyphRun> shapeLine(const QString &text, const QFont &font, double *ascent)
 {
@@ -174,89 +181,130 @@ QList<QGlyphRun> shapeLine(const QString &text, const QFont &font, double *ascen
     return line.glyphRuns();
 }
 
-// The figures of the font that shaping leaves alone: each maps to its own glyph with its own
-// advance. Pairs that shaping moves apart or together (a kerned "//") are noted, and a text
-// holding one is shaped as usual.
-Figures plainFigures(const QFont &font, const QRawFont &raw)
+// Whether the character may be set from the character map at all: printable ASCII, the rupee
+// sign, the dashes and the middle dot; any other goes through shaping.
+bool isPlainCandidate(char16_t c)
 {
-    Figures figures;
-    for (const char16_t c : kFigures) {
-        if (c == 0)
-            break;
-        const QString text(QChar{c});
-        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        if (glyphs.size() != 1 || glyphs.front() == 0)
-            continue;
-        figures.glyphs.insert(c, {glyphs.front(), raw.advancesForGlyphIndexes(glyphs).front().x()});
-    }
-    for (auto a = figures.glyphs.cbegin(); a != figures.glyphs.cend(); ++a) {
-        for (auto b = figures.glyphs.cbegin(); b != figures.glyphs.cend(); ++b) {
-            const QChar pair[] = {QChar{a.key()}, QChar{b.key()}};
-            const QList<QGlyphRun> runs = shapeLine(QString(pair, 2), font, nullptr);
-            const bool same =
-                runs.size() == 1 && runs.front().rawFont() == raw &&
-                runs.front().glyphIndexes() == QList<quint32>{a->first, b->first} &&
-                runs.front().positions().size() == 2 &&
-                runs.front().positions()[1].x() - runs.front().positions()[0].x() == a->second;
-            if (!same)
-                figures.shapedPairs.insert(pairKey(a.key(), b.key()));
-        }
-    }
-    return figures;
+    return (c >= 0x20 && c < 0x7F) || c == u'\u20B9' || c == u'\u2013' || c == u'\u2014' ||
+           c == u'\u00B7';
+}
+
+PlainGlyphs::Glyph &glyphSlot(PlainGlyphs &plain, char16_t c)
+{
+    return c < PlainGlyphs::kAscii ? plain.ascii[c] : plain.others[c];
+}
+
+PlainFinding &pairSlot(PlainGlyphs &plain, char16_t a, char16_t b)
+{
+    if (a < PlainGlyphs::kAscii && b < PlainGlyphs::kAscii)
+        return plain.asciiPairs[std::size_t(a) * PlainGlyphs::kAscii + b];
+    return plain.otherPairs[(quint32(a) << 16) | b];
+}
+
+// The character alone: one glyph of the font itself, at the advance the metrics give it.
+PlainGlyphs::Glyph findGlyph(char16_t c, const QFont &font, const QFontMetricsF &metrics,
+                             const QRawFont &raw)
+{
+    PlainGlyphs::Glyph glyph;
+    glyph.plain = PlainFinding::no;
+    if (!isPlainCandidate(c))
+        return glyph;
+    const QString text(QChar{c});
+    const QList<quint32> indexes = raw.glyphIndexesForString(text);
+    if (indexes.size() != 1 || indexes.front() == 0)
+        return glyph;
+    const double advance = raw.advancesForGlyphIndexes(indexes).front().x();
+    const QList<QGlyphRun> runs = shapeLine(text, font, nullptr);
+    if (runs.size() != 1 || !(runs.front().rawFont() == raw) ||
+        runs.front().glyphIndexes() != indexes || metrics.horizontalAdvance(text) != advance)
+        return glyph;
+    glyph = {PlainFinding::yes, indexes.front(), advance};
+    return glyph;
+}
+
+// The two characters side by side as shaping sets them: their own glyphs, the second where
+// the first one's advance ends. A kerned pair ("//") or a ligature ("fi") is not plain.
+bool pairIsPlain(const PlainGlyphs::Glyph &a, const PlainGlyphs::Glyph &b, QChar first,
+                 QChar second, const QFont &font, const QRawFont &raw)
+{
+    const QChar pair[] = {first, second};
+    const QList<QGlyphRun> runs = shapeLine(QString(pair, 2), font, nullptr);
+    return runs.size() == 1 && runs.front().rawFont() == raw &&
+           runs.front().glyphIndexes() == QList<quint32>{a.index, b.index} &&
+           runs.front().positions().size() == 2 &&
+           runs.front().positions()[1].x() - runs.front().positions()[0].x() == a.advance;
 }
 
 } // namespace
 
-PdfTheme::Entry &PdfTheme::figureEntry(const PdfTextStyle &style) const
+PdfTheme::Entry &PdfTheme::plainEntry(const PdfTextStyle &style) const
 {
     Entry &e = entry(style);
-    if (!e.figures) {
+    if (!e.plain) {
         e.raw = QRawFont::fromFont(e.font);
-        e.figures = e.raw.isValid() ? plainFigures(e.font, e.raw) : Figures();
+        e.plain = std::make_unique<PlainGlyphs>();
     }
     return e;
 }
 
-bool PdfTheme::setsAsFigures(const Entry &e, const QString &text)
+bool PdfTheme::setsAsPlain(Entry &e, QStringView text)
 {
-    if (e.figures->glyphs.isEmpty() || text.isEmpty())
+    if (!e.raw.isValid() || text.isEmpty())
         return false;
-    char16_t previous = 0;
+    PlainGlyphs &plain = *e.plain;
+    PlainGlyphs::Glyph previous;
+    QChar previousChar;
     for (const QChar c : text) {
-        if (!e.figures->glyphs.contains(c.unicode()))
+        if (!isPlainCandidate(c.unicode()))
             return false;
-        if (previous != 0 && e.figures->shapedPairs.contains(pairKey(previous, c.unicode())))
+        PlainGlyphs::Glyph &slot = glyphSlot(plain, c.unicode());
+        if (slot.plain == PlainFinding::unknown)
+            slot = findGlyph(c.unicode(), e.font, e.metrics, e.raw);
+        if (slot.plain == PlainFinding::no)
             return false;
-        previous = c.unicode();
+        const PlainGlyphs::Glyph glyph = slot; // a copy: the slot's hash may grow below
+        if (previous.plain == PlainFinding::yes) {
+            PlainFinding &pair = pairSlot(plain, previousChar.unicode(), c.unicode());
+            if (pair == PlainFinding::unknown)
+                pair = pairIsPlain(previous, glyph, previousChar, c, e.font, e.raw)
+                           ? PlainFinding::yes
+                           : PlainFinding::no;
+            if (pair == PlainFinding::no)
+                return false;
+        }
+        previous = glyph;
+        previousChar = c;
     }
     return true;
 }
 
-std::optional<double> PdfTheme::figureAdvance(const PdfTextStyle &style, const QString &text) const
+std::optional<double> PdfTheme::plainAdvance(const PdfTextStyle &style, QStringView text) const
 {
-    const Entry &e = figureEntry(style);
-    if (!setsAsFigures(e, text))
+    Entry &e = plainEntry(style);
+    if (!setsAsPlain(e, text))
         return std::nullopt;
     double x = 0;
     for (const QChar c : text)
-        x += e.figures->glyphs.value(c.unicode()).second;
+        x += glyphSlot(*e.plain, c.unicode()).advance;
     return x;
 }
 
-bool PdfTheme::appendFigureGlyphs(const PdfTextStyle &style, const QString &text,
-                                  const QPointF &baselineLeft, QRawFont &font,
-                                  QList<quint32> &glyphs, QList<QPointF> &positions) const
+bool PdfTheme::appendPlainGlyphs(const PdfTextStyle &style, QStringView text,
+                                 const QPointF &baselineLeft, QRawFont &font,
+                                 QList<quint32> &glyphs, QList<QPointF> &positions) const
 {
-    const Entry &e = figureEntry(style);
-    if (!setsAsFigures(e, text))
+    Entry &e = plainEntry(style);
+    if (!setsAsPlain(e, text))
         return false;
     // The sums the painter makes for a run of them drawn at the baseline point.
     double x = 0;
+    glyphs.reserve(glyphs.size() + text.size());
+    positions.reserve(positions.size() + text.size());
     for (const QChar c : text) {
-        const std::pair<quint32, double> glyph = e.figures->glyphs.value(c.unicode());
-        glyphs.append(glyph.first);
+        const PlainGlyphs::Glyph &glyph = glyphSlot(*e.plain, c.unicode());
+        glyphs.append(glyph.index);
         positions.append(baselineLeft + QPointF(x, 0));
-        x += glyph.second;
+        x += glyph.advance;
     }
     font = e.raw;
     return true;

@@ -72,26 +72,26 @@ public:
     const PdfShapedLine *repeatedLine(const PdfTextStyle &style, const QString &text) const;
     // The kept line of the text, without noting it; null when it is not kept.
     const PdfShapedLine *keptLine(const PdfTextStyle &style, const QString &text) const;
-    // A text made only of figures (digits, the rupee sign, ".", ",", "-", "/" and the space),
-    // when the style's font sets each of them as itself and kerns no two of them, as it does,
-    // is set glyph by glyph from the font's character map, with what shaping would give.
-    // Its advance; nothing for any other text.
-    std::optional<double> figureAdvance(const PdfTextStyle &style, const QString &text) const;
+    // A one-line text of plain characters (printable ASCII, the rupee sign and the dashes)
+    // that the style's font sets each as its own glyph at its own advance, no two of them
+    // kerned or joined, is set glyph by glyph from the font's character map, with what shaping
+    // would give: each character and each pair of them is shaped once, when first met, to
+    // find out. Its advance; nothing for any other text.
+    std::optional<double> plainAdvance(const PdfTextStyle &style, QStringView text) const;
     // Its glyphs placed from the baseline point, appended to the lists, and their font; false,
     // appending nothing, for any other text.
-    bool appendFigureGlyphs(const PdfTextStyle &style, const QString &text,
-                            const QPointF &baselineLeft, QRawFont &font, QList<quint32> &glyphs,
-                            QList<QPointF> &positions) const;
+    bool appendPlainGlyphs(const PdfTextStyle &style, QStringView text, const QPointF &baselineLeft,
+                           QRawFont &font, QList<quint32> &glyphs, QList<QPointF> &positions) const;
 
 private:
     struct Cache;
     struct Entry;
     // The cache is the theme's scratch, filled as the document asks.
     Entry &entry(const PdfTextStyle &style) const;
-    // The entry's figures, found the first time they are asked for.
-    Entry &figureEntry(const PdfTextStyle &style) const;
-    // Whether the text is made only of the figures the entry sets glyph by glyph.
-    static bool setsAsFigures(const Entry &e, const QString &text);
+    // The entry with its character map, opened the first time it is asked for.
+    Entry &plainEntry(const PdfTextStyle &style) const;
+    // Whether the entry sets the text glyph by glyph (finding out for what it meets anew).
+    static bool setsAsPlain(Entry &e, QStringView text);
 
     PdfFontFaces m_faces;
     bool m_embedded;

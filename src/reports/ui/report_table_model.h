@@ -4,9 +4,12 @@
 
 #include <QAbstractTableModel>
 
+#include <memory>
+
 namespace tarsin {
 
-// The rows of one report table, with its totals row last in bold.
+// The rows of one report table, with its totals row last in bold. The table is the one the
+// screen's state holds, shared and never copied: a year's register is a hundred thousand rows.
 class ReportTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -15,8 +18,10 @@ class ReportTableModel final : public QAbstractTableModel
 public:
     explicit ReportTableModel(QObject *parent = nullptr);
 
-    void setTable(ReportTable table);
-    const ReportTable &table() const { return m_table; }
+    // Null shows no rows and lets the last table go.
+    void setTable(std::shared_ptr<const ReportTable> table);
+    const ReportTable &table() const { return *m_table; }
+    const std::shared_ptr<const ReportTable> &sharedTable() const { return m_table; }
     // The table row behind a view row; nullptr for the totals row.
     const ReportRow *rowAt(int row) const;
 
@@ -26,7 +31,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    ReportTable m_table;
+    std::shared_ptr<const ReportTable> m_table; // never null
 };
 
 } // namespace tarsin

@@ -483,9 +483,12 @@ void ReportsScreen::renderResults()
 {
     switch (m_state->phase()) {
     case ReportsScreenState::Phase::running:
+        // The rows of the report before go with it: only one table is ever held.
+        m_model->setTable(nullptr);
         m_results->setCurrentIndex(0);
         return;
     case ReportsScreenState::Phase::failed:
+        m_model->setTable(nullptr);
         m_error->setText(QStringLiteral("Error: ") + m_state->failure());
         m_results->setCurrentIndex(1);
         return;
@@ -514,9 +517,8 @@ void ReportsScreen::renderResults()
     for (QPushButton *button : m_extraExports->findChildren<QPushButton *>())
         button->setEnabled(canExport);
     m_exportProgress->setVisible(m_state->isExporting());
-    if (m_model->table().title != table.title || m_model->table().note != table.note ||
-        m_model->table().rows.size() != table.rows.size() || m_results->currentIndex() != 2) {
-        m_model->setTable(table);
+    if (m_model->sharedTable() != m_state->sharedShownTable() || m_results->currentIndex() != 2) {
+        m_model->setTable(m_state->sharedShownTable());
         fitColumns();
     }
     m_emptyPeriod->setText(periodLine(m_state->selectedRange()));
