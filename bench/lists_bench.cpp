@@ -560,6 +560,8 @@ struct Shop
 };
 
 std::unique_ptr<Shop> g_shop; // made on first use, gone before the application
+// Per route, the worst visit's longest event (ms) and whose event it was.
+std::pair<double, QString> g_worstVisit[std::size(kListRoutes)];
 
 // One visit of a list page from the home page, as the sidebar makes it: the longest event the
 // UI thread handles from the click until the page has painted its rows (and a little after).
@@ -579,6 +581,10 @@ void BM_OpenListRoute(benchmark::State &state)
         if (double(longest) / 1e6 > 16)
             std::fprintf(stderr, "%s, longest UI block: %s\n", kListRoutes[state.range(0)],
                          qPrintable(TimedApplication::instance().longestEvent));
+        // The worst visit's event, to say where a route's time goes.
+        if (double(longest) / 1e6 >= g_worstVisit[std::size_t(state.range(0))].first)
+            g_worstVisit[std::size_t(state.range(0))] = {double(longest) / 1e6,
+                                                         TimedApplication::instance().longestEvent};
     }
 }
 
@@ -689,6 +695,10 @@ int main(int argc, char **argv)
         bench::printFigure(median.c_str(), reporter.millis(name), 0, 16);
         bench::printFigure(worst.c_str(), reporter.worst[name], 0, 16);
     }
+    std::printf("\nthe worst visit's longest event, per route\n");
+    for (std::size_t i = 0; i < std::size(kListRoutes); ++i)
+        std::printf("%-28s %6.2f ms  %s\n", kListRoutes[i], g_worstVisit[i].first,
+                    qPrintable(g_worstVisit[i].second));
     // On a loaded machine the UI thread waits for a processor inside an event: its own
     // processor time in the longest event tells the work from the wait.
     bench::printFigureHeading("the same longest event, the UI thread's processor time, ms");

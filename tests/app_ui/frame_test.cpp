@@ -1,3 +1,4 @@
+#include "app/app_providers.h"
 #include "app/ui/app_root.h"
 #include "app/ui/app_sidebar.h"
 #include "app/ui/app_top_bar.h"
@@ -17,6 +18,7 @@
 #include "shared/ui/app_theme.h"
 #include "sync/sync_auth.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -235,6 +237,7 @@ TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
     test::AppFixture app;
     app.createProfile(QStringLiteral("  ram traders"));
     MainWindow window(app.container());
+    window.resize(1366, 768); // wide enough for the expanded sidebar
     window.show();
     ASSERT_TRUE(spinUntil([&] { return window.shell() != nullptr; }));
     ShellLayout *shell = window.shell();
@@ -286,6 +289,80 @@ TEST(ShellTest, SidebarFollowsTheLocationAndCollapses)
     EXPECT_NE(window.currentPage(), page);
     app.router().pop();
     EXPECT_EQ(shell->currentPage(), page);
+}
+
+// A narrow window shows the sidebar collapsed whatever the user chose, so that a list's
+// figures keep their room; its toggle, reached with Tab, opens it there until the window widens,
+// and a wide window goes back to the user's own choice. Narrower still, the sidebar hides behind
+// the top bar's menu button, which shows it until an entry is chosen.
+TEST(ShellTest, ANarrowWindowGivesTheSidebarsRoomToThePage)
+{
+    test::AppFixture app;
+    app.createProfile(QStringLiteral("Ram Traders"));
+    MainWindow window(app.container());
+    window.resize(1366, 768);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.shell() != nullptr; }));
+    QApplication::setActiveWindow(&window);
+    ShellLayout *shell = window.shell();
+    AppSidebar *sidebar = shell->sidebar();
+    auto *toggle = child<QToolButton>(shell, "sidebarCollapseToggle");
+    QToolButton *menu = shell->topBar()->menuToggle();
+    const auto widthIs = [&](int width) {
+        return spinUntil([&] { return sidebar->isVisible() && sidebar->width() == width; });
+    };
+    EXPECT_TRUE(widthIs(AppSidebar::kExpandedWidth));
+    EXPECT_FALSE(menu->isVisible());
+
+    window.resize(1000, 700);
+    EXPECT_TRUE(widthIs(AppSidebar::kCollapsedWidth));
+    EXPECT_TRUE(sidebar->isCollapsed());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand sidebar"));
+    EXPECT_EQ(child<QPushButton>(shell, "nav-items")->accessibleName(), QStringLiteral("Items"));
+    // The keyboard reaches the toggle.
+    shell->setFocus();
+    bool reached = false;
+    for (int tab = 0; tab < 200 && !reached && QApplication::focusWidget(); ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == toggle;
+    }
+    ASSERT_TRUE(reached);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(widthIs(AppSidebar::kExpandedWidth));
+    EXPECT_FALSE(app.container().read(sidebarCollapsedProvider).value().value_or(false));
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(widthIs(AppSidebar::kCollapsedWidth));
+
+    // Wide again: the user's choice (expanded) holds; collapsed there, it stays so when narrow
+    // and opens from the toggle.
+    window.resize(1366, 768);
+    EXPECT_TRUE(widthIs(AppSidebar::kExpandedWidth));
+    toggle->click();
+    EXPECT_TRUE(widthIs(AppSidebar::kCollapsedWidth));
+    EXPECT_TRUE(app.container().read(sidebarCollapsedProvider).value().value_or(false));
+    window.resize(1000, 700);
+    EXPECT_TRUE(widthIs(AppSidebar::kCollapsedWidth));
+    toggle->click();
+    EXPECT_TRUE(widthIs(AppSidebar::kExpandedWidth));
+
+    // At 800 px the menu button stands for the sidebar: the keyboard goes to the shown page's
+    // entry, and choosing an entry hides the sidebar again.
+    window.resize(1366, 768);
+    window.resize(800, 600);
+    ASSERT_TRUE(spinUntil([&] { return menu->isVisible() && !sidebar->isVisible(); }));
+    EXPECT_EQ(menu->accessibleName(), QStringLiteral("Show menu"));
+    menu->setFocus();
+    QTest::keyClick(menu, Qt::Key_Space);
+    EXPECT_TRUE(widthIs(AppSidebar::kCollapsedWidth));
+    EXPECT_EQ(menu->accessibleName(), QStringLiteral("Hide menu"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("nav-home"));
+    QTest::keyClick(child<QPushButton>(shell, "nav-items"), Qt::Key_Space);
+    ASSERT_TRUE(app.waitForLocation(QStringLiteral("/items")));
+    EXPECT_TRUE(spinUntil([&] { return !sidebar->isVisible(); }));
+    window.resize(1366, 768);
+    EXPECT_TRUE(widthIs(AppSidebar::kExpandedWidth));
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(ShellTest, CtrlNOnTheDashboardAndBillListsOpensANewBill)

@@ -1,6 +1,16 @@
+#include "database/app_database_provider.h"
+#include "invoicing/invoice_editor_state.h"
+#include "invoicing/ui/editor_line_table.h"
+#include "invoicing/ui/invoice_editor_screen.h"
+#include "money/books_fixture.h"
+#include "reports/reports_screen_state.h"
+#include "reports/ui/reports_screen.h"
+#include "shared/ist_date.h"
 #include "shared/money_format.h"
+#include "shared/ui/app_fonts.h"
 #include "shared/ui/data_table_view.h"
 #include "shared/ui/ui_helpers.h"
+#include "yearend/ui/close_financial_year_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +21,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -95,7 +107,9 @@ void checkTable(const DataTableView &table, bool expectRows)
                 << "row " << row << " is cut: " << table.cellText(row, c).toStdString();
     }
     // Sideways only where the table truly cannot fit: its names narrowed first (to their few
-    // characters, or their header, or beside a photo).
+    // characters, or their header, or beside a photo), then its low-value columns left out. With
+    // the sidebar giving way in a narrow window, no list of the shop scrolls sideways at 800 px.
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "scrolls sideways";
     if (grid->horizontalScrollBar()->maximum() > 0) {
         for (int c = 0; c < columns; ++c) {
             const QString label = model->headerData(c, Qt::Horizontal).toString();
@@ -115,25 +129,59 @@ void checkTable(const DataTableView &table, bool expectRows)
 }
 
 // The reports page's table: right-aligned figures and every other value show whole, but for a
-// text cut to its column, which carries its whole text in its tooltip. (A report of many
-// amounts still scrolls sideways past its narrowed name.)
+// text cut to its column, which carries its whole text in its tooltip; the rows never scroll
+// sideways while a column that may be left out still shows.
 void checkReportTable(const QTableView &grid)
 {
     const QAbstractItemModel *model = grid.model();
     EXPECT_GT(model->rowCount(), 0);
     const QFontMetrics metrics = grid.fontMetrics();
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const QFontMetrics strong(bold);
+    int shown = 0;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString label = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         SCOPED_TRACE(label.toStdString());
+        if (grid.isColumnHidden(c))
+            continue; // left out in its stated order
+        ++shown;
+        EXPECT_GE(grid.columnWidth(c), grid.horizontalHeader()->sectionSizeHint(c));
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex cell = model->index(row, c);
             const QString text = cell.data().toString();
-            if (metrics.horizontalAdvance(text) + 8 <= grid.columnWidth(c))
+            const QFontMetrics &used = cell.data(Qt::FontRole).isValid() ? strong : metrics;
+            if (used.horizontalAdvance(text) + 8 <= grid.columnWidth(c))
                 continue;
             const bool figure = cell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
             EXPECT_FALSE(figure) << "row " << row << " is cut: " << text.toStdString();
             EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), plainToolTip(text))
                 << "row " << row << " is cut without its whole text";
+        }
+    }
+    EXPECT_GT(shown, 1);
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0) << "the rows scroll sideways";
+}
+
+// Every report of the hub over the shop book, as the page shows it.
+void checkEveryReport(test::ShopWindow &shop, QWidget *page)
+{
+    auto *screen = page->findChild<ReportsScreen *>();
+    if (!screen)
+        screen = qobject_cast<ReportsScreen *>(page);
+    ASSERT_NE(screen, nullptr);
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("reportTable"));
+    ASSERT_NE(grid, nullptr);
+    for (const auto &[group, entries] : screen->state().registry()) {
+        for (const ReportDefinition &report : entries) {
+            SCOPED_TRACE(report.id.toStdString());
+            screen->state().selectReport(report.id);
+            ASSERT_TRUE(test::spinUntil(
+                [&] { return screen->state().phase() != ReportsScreenState::Phase::running; }));
+            shop.settle();
+            if (!grid->isVisible())
+                continue; // nothing in the period
+            checkReportTable(*grid);
         }
     }
 }
@@ -164,9 +212,8 @@ TEST_P(ListLayoutTest, EveryListFitsTheWindowAndShowsItsColumns)
                 continue;
             checkTable(*table, route.hasRows);
         }
-        if (const auto *report = page->findChild<QTableView *>(QStringLiteral("reportTable"));
-            report && report->isVisible())
-            checkReportTable(*report);
+        if (route.location == QLatin1String("/reports"))
+            checkEveryReport(shop, page);
     }
 }
 
@@ -235,6 +282,168 @@ TEST_P(ListLayoutTest, EveryToolbarDialogFitsTheWindowWithoutScrollingSideways)
                 break; // a button that opens a page: the list's others are not reached again
             }
         }
+    }
+}
+
+// The bill editor's lines at the window's size: a bill of long names and big figures shows every
+// figure whole in its column, under its heading; from the default window up every column is in
+// view without scrolling sideways (the item's name narrows and elides first). At 800 px the
+// lines, beside the totals that keep six of them in view, still scroll sideways.
+TEST_P(ListLayoutTest, TheEditorsLinesShowEveryFigureWhole)
+{
+    const QSize size = GetParam();
+    test::ShopWindow shop(size);
+    shop.go(QStringLiteral("/invoices"));
+    auto *editor = qobject_cast<InvoiceEditorScreen *>(shop.push(QStringLiteral("/invoices/new")));
+    ASSERT_NE(editor, nullptr);
+    InvoiceEditorState &state = editor->state();
+    std::vector<Item> items = state.activeItems();
+    ASSERT_FALSE(items.empty());
+    std::sort(items.begin(), items.end(),
+              [](const Item &a, const Item &b) { return a.name.size() > b.name.size(); });
+    const char *quantities[] = {"1250", "7", "12.5", "999"};
+    const char *rates[] = {"98765.43", "125000", "0.5", "4999.99"};
+    const char *discounts[] = {"12.5", "", "100", "3"};
+    for (int row = 0; row < 4; ++row) {
+        if (row >= int(state.lineRows().size()))
+            state.addLineRow(false);
+        state.selectItemForLine(row, items[std::size_t(row) % items.size()]);
+        state.setLineQuantityText(row, QString::fromLatin1(quantities[row]));
+        state.setLineRateText(row, QString::fromLatin1(rates[row]));
+        state.setLineDiscountText(row, QString::fromLatin1(discounts[row]));
+    }
+    shop.settle();
+    auto *table = editor->findChild<EditorLineTable *>(QStringLiteral("editorLineTable"));
+    ASSERT_NE(table, nullptr);
+    auto *scroll = table->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const bool roomy = size.width() >= 1200;
+    if (roomy) {
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the lines scroll sideways";
+    }
+    // The headings carry the columns' widths and places.
+    const struct
+    {
+        EditorLineColumn column;
+        const char *heading;
+        bool bold;
+    } figures[] = {
+        {EditorLineColumn::Quantity, "Qty", false}, {EditorLineColumn::Unit, "Unit", false},
+        {EditorLineColumn::Rate, "Rate", false},    {EditorLineColumn::Discount, "Disc%", false},
+        {EditorLineColumn::Gst, "GST", false},      {EditorLineColumn::Taxable, "Taxable", false},
+        {EditorLineColumn::Amount, "Amount", true},
+    };
+    const QWidget *viewport = scroll->viewport();
+    QFont bold = appFont(TextSlot::BodyMedium);
+    bold.setWeight(QFont::DemiBold);
+    for (const auto &figure : figures) {
+        SCOPED_TRACE(figure.heading);
+        QLabel *heading = nullptr;
+        for (QLabel *label : table->findChildren<QLabel *>())
+            if (label->text() == QLatin1String(figure.heading))
+                heading = label;
+        ASSERT_NE(heading, nullptr);
+        const int left =
+            heading->mapTo(table, QPoint(0, 0)).x() - viewport->mapTo(table, QPoint(0, 0)).x();
+        if (roomy) {
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left + heading->width(), viewport->width()) << "out of view";
+        }
+        const QFontMetrics metrics(figure.bold ? bold : appFont(TextSlot::BodyMedium));
+        for (int row = 0; row < 4; ++row) {
+            const QString text = table->shownText(row, figure.column);
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2 * 6, heading->width())
+                << "row " << row << " is cut: " << text.toStdString();
+        }
+    }
+    EXPECT_EQ(shop.window->size(), size);
+    shop.router().pop();
+}
+
+namespace {
+
+// Every label of a dialog shows its whole text: a one-line label fits its width, a wrapped
+// one its height and its longest word, and none is clipped by a scroll area.
+void expectEveryLabelWhole(const QWidget *dialog)
+{
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics = label->fontMetrics();
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            for (const QString &word : label->text().split(QLatin1Char(' ')))
+                EXPECT_LE(metrics.horizontalAdvance(word), room.width()) << word.toStdString();
+        } else {
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width());
+        }
+        EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect()) << "clipped";
+    }
+}
+
+void expectNoScrollBar(const QWidget *dialog)
+{
+    for (const QScrollArea *area : dialog->findChildren<QScrollArea *>()) {
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "scrolls sideways";
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "scrolls";
+    }
+}
+
+} // namespace
+
+// The year close, step by step: the dialog grows to its summary once it has read it, and every
+// figure and message shows whole with no scroll bar, inside the window.
+TEST_P(ListLayoutTest, TheYearCloseShowsItsFiguresAndMessagesWhole)
+{
+    const QSize size = GetParam();
+    test::ShopWindow shop(size);
+    // A bill of the year before makes that year one the shop can close.
+    test::await(shop.container().read(appDatabaseProvider).run([](Connection &c) {
+        test::books::sale(c, std::nullopt, 123'456'78, istMidnightMillis(2024, 6, 15),
+                          QStringLiteral("S-2024-OLD"));
+    }));
+    // The shop's own year, which has figures, up to the confirm step; the year before it, which
+    // the shop can close, through to the end.
+    for (const QString &label : {QStringLiteral("2025-26"), QStringLiteral("2024-25")}) {
+        SCOPED_TRACE(label.toStdString());
+        auto shown = showCloseFinancialYearDialog(shop.window.get(), shop.container(), label);
+        CloseFinancialYearDialog *steps = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *found = top->findChild<CloseFinancialYearDialog *>(
+                        QStringLiteral("closeFinancialYearDialog"));
+                    found && found->isVisible())
+                    steps = found;
+            return steps != nullptr &&
+                   steps->findChild<QLabel *>(QStringLiteral("fyClosePreviewText")) != nullptr;
+        }));
+        QWidget *dialog = steps->window();
+        const auto look = [&](const char *step) {
+            SCOPED_TRACE(step);
+            shop.settle();
+            EXPECT_LE(dialog->width(), size.width());
+            EXPECT_LE(dialog->height(), size.height());
+            expectNoScrollBar(dialog);
+            expectEveryLabelWhole(dialog);
+        };
+        look("preview");
+        dialog->findChild<QPushButton *>(QStringLiteral("fyCloseContinue"))->click();
+        look("confirm");
+        if (label == QLatin1String("2025-26")) {
+            dialog->findChild<QPushButton *>(QStringLiteral("fyCloseBack"))->click();
+            dialog->findChild<QPushButton *>(QStringLiteral("fyCloseCancel"))->click();
+            ASSERT_TRUE(test::spinUntil([&] { return shown.isReady(); }));
+            continue;
+        }
+        steps->findChild<QLineEdit *>(QStringLiteral("fyCloseConfirmField"))->setText(label);
+        dialog->findChild<QPushButton *>(QStringLiteral("fyCloseConfirm"))->click();
+        ASSERT_TRUE(test::spinUntil([&] { return steps->step() == FyCloseStep::done; }, 20000))
+            << steps->findChild<QLabel *>(QStringLiteral("fyCloseError"))->text().toStdString();
+        look("done");
+        dialog->findChild<QPushButton *>(QStringLiteral("fyCloseDone"))->click();
+        ASSERT_TRUE(test::spinUntil([&] { return shown.isReady(); }));
     }
 }
 

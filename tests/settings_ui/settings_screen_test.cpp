@@ -199,9 +199,10 @@ TEST(SettingsScreenTest, TheRouteQueryOpensTheCategory)
     EXPECT_EQ(window.currentPage(), screen);
 }
 
-// In the main window, with the sidebar open: the business page never cuts off its save
-// button, from the widest window down to one narrow enough for the compact layout, which the
-// window can reach; and the window opens small enough for a 1366 x 768 screen.
+// In the main window, with the sidebar as the width leaves it (hidden below 900 px): the
+// business page never cuts off its save button, from the widest window down to one narrow
+// enough for the compact layout, which the window can reach; and the window opens small enough
+// for a 1366 x 768 screen.
 TEST(SettingsScreenTest, PagesFitTheWindowFromWideToCompact)
 {
     test::SettingsFixture app;
@@ -223,8 +224,8 @@ TEST(SettingsScreenTest, PagesFitTheWindowFromWideToCompact)
         int width;
         std::optional<bool> compact; // none: either layout may fit
         bool fits;                   // else the narrowest pages may scroll sideways
-    } cases[] = {{1366, false, true}, {1200, false, true}, {950, std::nullopt, true},
-                 {800, true, true},   {700, true, true},   {600, true, false},
+    } cases[] = {{1366, false, true},       {1200, false, true}, {950, std::nullopt, true},
+                 {800, std::nullopt, true}, {700, true, true},   {600, true, false},
                  {599, true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);

@@ -79,6 +79,7 @@ AppSidebar::AppSidebar(ProviderContainer &container, QWidget *parent)
         item->setProperty("path", d.path);
         item->setProperty("label", d.label);
         item->setProperty("iconName", d.icon);
+        item->setAccessibleName(d.label); // collapsed, the button shows no text
         item->setIconSize(QSize(20, 20));
         item->setCursor(Qt::PointingHandCursor);
         item->setFont(appFont(TextSlot::LabelLarge));
@@ -99,6 +100,7 @@ AppSidebar::AppSidebar(ProviderContainer &container, QWidget *parent)
     for (QToolButton *b : {m_themeToggle, m_collapseToggle}) {
         b->setIconSize(QSize(20, 20));
         b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::StrongFocus);
     }
     layout->addLayout(m_footer);
 
@@ -107,16 +109,18 @@ AppSidebar::AppSidebar(ProviderContainer &container, QWidget *parent)
     connect(&theme, &ThemeModeController::themeModeChanged, this, [this] { refreshLook(); });
 
     auto &collapsed = container.read(sidebarCollapsedProvider);
-    connect(m_collapseToggle, &QToolButton::clicked, this,
-            [&collapsed] { collapsed.setValue(!collapsed.value().value_or(false)); });
-    connect(&collapsed, &LiveValueBase::changed, this,
-            [this, &collapsed] { applyCollapsed(collapsed.value().value_or(false), true); });
+    connect(m_collapseToggle, &QToolButton::clicked, this, [this] { toggle(); });
+    connect(&collapsed, &LiveValueBase::changed, this, [this, &collapsed] {
+        m_userCollapsed = collapsed.value().value_or(false);
+        applyCollapsed(true);
+    });
 
     connect(m_widthAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setFixedWidth(value.toInt()); });
     m_widthAnimation->setDuration(160);
     m_widthAnimation->setEasingCurve(QEasingCurve(QEasingCurve::OutCubic));
-    applyCollapsed(collapsed.value().value_or(false), false);
+    m_userCollapsed = collapsed.value().value_or(false);
+    applyCollapsed(false);
 }
 
 void AppSidebar::setLocation(const QString &location)
@@ -125,8 +129,50 @@ void AppSidebar::setLocation(const QString &location)
     refreshLook();
 }
 
-void AppSidebar::applyCollapsed(bool collapsed, bool animate)
+void AppSidebar::focusCurrentItem()
 {
+    for (QPushButton *item : std::as_const(m_items)) {
+        if (item->property("selected").toBool()) {
+            item->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+    if (!m_items.isEmpty())
+        m_items.first()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void AppSidebar::setNarrowWindow(bool narrow)
+{
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    m_openedWhileNarrow = false;
+    // Following a resize: no animation, which would lay the page out at every step.
+    applyCollapsed(false);
+}
+
+// In a wide window the toggle is the user's choice, kept for the session. In a narrow one it
+// opens or closes the sidebar only until the window widens, so the choice stays as it was.
+void AppSidebar::toggle()
+{
+    auto &choice = m_container.read(sidebarCollapsedProvider);
+    if (!m_narrow) {
+        choice.setValue(!m_collapsed);
+        return;
+    }
+    m_openedWhileNarrow = m_collapsed;
+    if (m_collapsed && m_userCollapsed)
+        choice.setValue(false); // applies through the provider's signal
+    else
+        applyCollapsed(true);
+}
+
+void AppSidebar::applyCollapsed(bool animate)
+{
+    const bool collapsed = m_userCollapsed || (m_narrow && !m_openedWhileNarrow);
+    if (collapsed == m_collapsed && width() == (collapsed ? kCollapsedWidth : kExpandedWidth) &&
+        m_footer->count() > 0)
+        return;
     m_collapsed = collapsed;
     const int target = collapsed ? kCollapsedWidth : kExpandedWidth;
     if (animate && isVisible()) {
@@ -135,6 +181,7 @@ void AppSidebar::applyCollapsed(bool collapsed, bool animate)
         m_widthAnimation->setEndValue(target);
         m_widthAnimation->start();
     } else {
+        m_widthAnimation->stop();
         setFixedWidth(target);
     }
     m_brandText->setVisible(!collapsed);

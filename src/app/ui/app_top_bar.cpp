@@ -32,6 +32,7 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     , m_search(new GlobalSearchField(this))
     , m_about(new QToolButton(this))
     , m_avatar(new QToolButton(this))
+    , m_menu(new QToolButton(this))
 {
     setObjectName(QStringLiteral("appTopBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -39,6 +40,12 @@ AppTopBar::AppTopBar(ProviderContainer &container, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 16, 0);
     row->setSpacing(12);
+    m_menu->setObjectName(QStringLiteral("topBarMenuToggle"));
+    m_menu->setIconSize(QSize(20, 20));
+    m_menu->setCursor(Qt::PointingHandCursor);
+    m_menu->setFocusPolicy(Qt::StrongFocus);
+    m_menu->hide();
+    row->addWidget(m_menu);
     row->addWidget(m_title);
 
     row->addWidget(m_search, 1);
@@ -110,6 +117,18 @@ void AppTopBar::refreshIcons()
     const AppTheme &theme = appThemeOf(palette());
     // The avatar's colours are a rule of the application's sheet.
     m_about->setIcon(appIcon(QStringLiteral("help"), theme.scheme.onSurfaceVariant));
+    m_menu->setIcon(
+        appIcon(m_menuShown ? QStringLiteral("chevronLeft") : QStringLiteral("chevronRight"),
+                theme.scheme.onSurfaceVariant));
+}
+
+void AppTopBar::setMenuShown(bool shown)
+{
+    m_menuShown = shown;
+    const QString label = shown ? QStringLiteral("Hide menu") : QStringLiteral("Show menu");
+    m_menu->setToolTip(label);
+    m_menu->setAccessibleName(label);
+    refreshIcons();
 }
 
 void AppTopBar::showAbout()

@@ -22,6 +22,9 @@ public:
 
     void setLocation(const QString &location);
     GlobalSearchField *searchField() const { return m_search; }
+    // Shown where the window is too narrow for the sidebar: it shows or hides the sidebar.
+    QToolButton *menuToggle() const { return m_menu; }
+    void setMenuShown(bool shown);
 
     // The avatar's letter: the first character of the trimmed name, upper-cased, or "?".
     static QString avatarLetter(const QString &businessName);
@@ -40,6 +43,8 @@ private:
     GlobalSearchField *m_search;
     QToolButton *m_about;
     QToolButton *m_avatar;
+    QToolButton *m_menu;
+    bool m_menuShown = false;
 };
 
 } // namespace tarsin

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarsin {
@@ -27,7 +28,8 @@ ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_sidebar);
-    row->addWidget(makeDivider(Qt::Vertical, this));
+    m_sidebarDivider = makeDivider(Qt::Vertical, this);
+    row->addWidget(m_sidebarDivider);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     column->addWidget(m_topBar);
@@ -35,6 +37,13 @@ ShellLayout::ShellLayout(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_pages, 1);
     row->addLayout(column, 1);
     new UpdateNotifier(container, this);
+    m_topBar->setMenuShown(false);
+    connect(m_topBar->menuToggle(), &QToolButton::clicked, this, [this] {
+        m_menuOpen = !m_menuOpen;
+        applySidebarRoom(false);
+        if (m_menuOpen)
+            m_sidebar->focusCurrentItem();
+    });
 
     for (const QKeySequence &keys :
          {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::META | Qt::Key_K)}) {
@@ -56,6 +65,11 @@ void ShellLayout::showPage(QWidget *page, const QString &location)
     if (m_pages->indexOf(page) < 0)
         m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
+    // A sidebar opened over a narrow window goes once it has been used.
+    if (m_menuOpen) {
+        m_menuOpen = false;
+        applySidebarRoom(false);
+    }
     m_sidebar->setLocation(location);
     m_topBar->setLocation(location);
 }
@@ -73,6 +87,29 @@ QWidget *ShellLayout::currentPage() const
 QWidget *ShellLayout::pageHost() const
 {
     return m_pages;
+}
+
+void ShellLayout::resizeEvent(QResizeEvent *event)
+{
+    m_sidebar->setNarrowWindow(width() < AppSidebar::kNarrowWindowBelow);
+    const bool hidden = width() < kSidebarHiddenBelow;
+    if (hidden != m_sidebarHidden) {
+        m_sidebarHidden = hidden;
+        m_menuOpen = false;
+        applySidebarRoom(true);
+    }
+    QWidget::resizeEvent(event);
+}
+
+void ShellLayout::applySidebarRoom(bool narrowChanged)
+{
+    const bool shown = !m_sidebarHidden || m_menuOpen;
+    if (m_sidebar->isVisibleTo(this) != shown || narrowChanged) {
+        m_sidebar->setVisible(shown);
+        m_sidebarDivider->setVisible(shown);
+    }
+    m_topBar->menuToggle()->setVisible(m_sidebarHidden);
+    m_topBar->setMenuShown(m_menuOpen);
 }
 
 void ShellLayout::showEvent(QShowEvent *event)

@@ -36,9 +36,18 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Below kSidebarHiddenBelow the sidebar is hidden behind the top bar's menu button.
+    void applySidebarRoom(bool narrowChanged);
+
+    static constexpr int kSidebarHiddenBelow = 900;
+
     AppSidebar *m_sidebar;
+    QWidget *m_sidebarDivider = nullptr;
+    bool m_sidebarHidden = false;
+    bool m_menuOpen = false;
     AppTopBar *m_topBar;
     QStackedWidget *m_pages;
 };

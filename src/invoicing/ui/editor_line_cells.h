@@ -31,7 +31,7 @@ enum class EditorLineColumn {
 inline constexpr int kEditorLineColumnCount = 11;
 
 // The widths of the columns, shared by the heading, the line being edited and the lines drawn
-// around it. The item column takes what is left, at least 220 px.
+// around it. The item column takes what is left, at least kEditorItemMinWidth.
 struct EditorLineColumns
 {
     int quantity = 66;
@@ -48,7 +48,10 @@ struct EditorLineColumns
 };
 
 inline constexpr int kEditorLineMargin = 24; // both ends of every line and of the heading
-inline constexpr int kEditorItemMinWidth = 220;
+// The item column's width where the window has room, and the least it narrows to (its name
+// elided, whole in the line's tooltip) so that the figures keep theirs.
+inline constexpr int kEditorItemRoomyWidth = 220;
+inline constexpr int kEditorItemMinWidth = 150;
 inline constexpr int kEditorFieldInset = 15;  // from a typed cell's edge to its text
 inline constexpr int kEditorChoiceInset = 13; // the same for a drop-down's cell
 // How far a column's text lies from its cell's edge, in the heading as in the lines.

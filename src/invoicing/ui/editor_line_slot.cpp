@@ -160,6 +160,14 @@ void EditorLineSlot::mousePressEvent(QMouseEvent *event)
         Q_EMIT activated(m_row, *column);
 }
 
+bool EditorLineSlot::itemNameFits() const
+{
+    const auto cells = editorLineCells(m_look.columns, width(), m_look.cellsHeight);
+    const int room = cells[std::size_t(EditorLineColumn::Item)].width() - 2 * kEditorFieldInset;
+    return !m_shown ||
+           QFontMetrics(appFont(TextSlot::BodyMedium)).horizontalAdvance(m_shown->itemText) <= room;
+}
+
 bool EditorLineSlot::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && !m_covered && m_shown) {
@@ -170,6 +178,8 @@ bool EditorLineSlot::event(QEvent *event)
             tip = QStringLiteral("Remove line");
         else if (column == EditorLineColumn::Wholesale && m_shown->wholesale)
             tip = QStringLiteral("Wholesale rate applied");
+        else if (column == EditorLineColumn::Item && !itemNameFits())
+            tip = m_shown->itemText; // elided in a narrow window
         if (tip.isEmpty())
             QToolTip::hideText();
         else

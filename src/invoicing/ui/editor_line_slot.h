@@ -62,6 +62,8 @@ private:
     void syncPickers(const EditorLineShown &shown);
     void syncStockWarning(const EditorLineShown &shown);
     std::optional<EditorLineColumn> columnAt(const QPoint &point) const;
+    // Whether the drawn line shows its item's whole name.
+    bool itemNameFits() const;
 
     InvoiceEditorState &m_state;
     ProviderContainer &m_container;

@@ -555,7 +555,7 @@ void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
 {
     // The totals take a narrower column where the lines and the full panel do not fit side by
     // side, so that the lines keep what width there is.
-    const int lines = editorLineFixedWidth(EditorLineColumns{}) + kEditorItemMinWidth;
+    const int lines = editorLineFixedWidth(EditorLineColumns{}) + kEditorItemRoomyWidth;
     m_totals->setCompact(event->size().width() < lines + 1 + EditorTotalsPanel::kWideWidth);
     QWidget::resizeEvent(event);
 }

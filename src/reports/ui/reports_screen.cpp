@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarsin {
 
 namespace {
@@ -247,11 +249,11 @@ bool ReportsScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// A window too narrow for the hub list beside a report's rows (the sidebar open at 800 px)
-// takes the compact arrangement too.
+// A page too narrow for the hub list beside a report's rows (an 800 px window, whose sidebar
+// hides) takes the compact arrangement too.
 bool ReportsScreen::wantsCompact() const
 {
-    constexpr int kSideBySide = 760;
+    constexpr int kSideBySide = 900;
     return isCompactWindow(this) || width() < kSideBySide;
 }
 
@@ -273,13 +275,16 @@ void ReportsScreen::fitColumns()
     // Every column takes the width of its widest value (amounts, dates, numbers, codes are never
     // cut) except the report's widest text column, which names the rows: it takes what is left,
     // and where too little is left it narrows to a few characters and elides (whole in its
-    // tooltip). Only past that do the rows scroll sideways.
+    // tooltip). Then the columns of least use are left out in their rank's order; only past
+    // that do the rows scroll sideways.
     QHeaderView *header = m_table->horizontalHeader();
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
     header->setMaximumSectionSize(-1);
     header->setStretchLastSection(false);
     const std::vector<ReportColumn> &columns = m_model->table().columns;
+    if (m_dropRank.size() != columns.size())
+        rankDroppableColumns();
     std::vector<int> widths(columns.size(), 0);
     // Measured over the rows themselves (the view's own hint reads only the rows on screen,
     // none while the page is hidden); the totals row is bold.
@@ -294,6 +299,9 @@ void ReportsScreen::fitColumns()
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int section = int(i);
         header->setSectionResizeMode(section, QHeaderView::Fixed);
+        // A left-out column's header measures nothing until it shows again.
+        if (m_table->isColumnHidden(section))
+            m_table->setColumnHidden(section, false);
         int widest = header->sectionSizeHint(section);
         for (int row = 0; row < rows; ++row) {
             const QString text = m_model->index(row, section).data().toString();
@@ -315,17 +323,97 @@ void ReportsScreen::fitColumns()
     const QScrollBar *bar = m_table->verticalScrollBar();
     const int available =
         m_table->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width()) - 4;
-    if (naming >= 0) {
-        int &name = widths[std::size_t(naming)];
-        const int floor = std::max(header->sectionSizeHint(naming),
-                                   kNarrowedNameCharacters * fontMetrics().averageCharWidth() + 16);
-        if (used > available)
-            name = std::max(std::min(name, floor), name - (used - available));
-        else
-            name += available - used;
-    }
+    // The naming column narrows first, then a free note beside it.
+    std::vector<int> narrowing;
+    if (naming >= 0)
+        narrowing.push_back(naming);
     for (std::size_t i = 0; i < columns.size(); ++i)
-        header->resizeSection(int(i), widths[i]);
+        if (int(i) != naming && columns[i].type == ReportColumnType::text &&
+            columns[i].label == QLatin1String("Notes"))
+            narrowing.push_back(int(i));
+    for (const int i : narrowing) {
+        if (used <= available)
+            break;
+        int &name = widths[std::size_t(i)];
+        const int floor = std::max(header->sectionSizeHint(i),
+                                   kNarrowedNameCharacters * fontMetrics().averageCharWidth() + 16);
+        const int narrowed = std::max(std::min(name, floor), name - (used - available));
+        used -= name - narrowed;
+        name = narrowed;
+    }
+    std::vector<bool> dropped(columns.size(), false);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (m_dropRank[i] > 0 && int(i) != naming)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return m_dropRank[a] < m_dropRank[b];
+    });
+    for (const std::size_t i : order) {
+        if (used <= available)
+            break;
+        dropped[i] = true;
+        used -= widths[i];
+    }
+    if (naming >= 0 && used < available)
+        widths[std::size_t(naming)] += available - used;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (m_table->isColumnHidden(int(i)) != dropped[i])
+            m_table->setColumnHidden(int(i), dropped[i]);
+        if (!dropped[i])
+            header->resizeSection(int(i), widths[i]);
+    }
+}
+
+// The order in which a narrow page leaves columns out (the exports keep every one): first the
+// figures no row holds (a Cess or IGST column of an intra-state shop), from the right; then, as
+// the bill lists do, a register's Taxable and Tax, which its Total holds; then Received, which
+// Total and Balance tell; then a profit report's Margin and Cost, which Revenue and Profit tell;
+// then the Type, Unit and Cancelled columns. The first column, which
+// names or dates the row, always stays.
+void ReportsScreen::rankDroppableColumns()
+{
+    const ReportTable &table = m_model->table();
+    const std::vector<ReportColumn> &columns = table.columns;
+    m_dropRank.assign(columns.size(), 0);
+    const auto has = [&columns](QStringView label) {
+        return std::any_of(columns.begin(), columns.end(),
+                           [label](const ReportColumn &c) { return c.label == label; });
+    };
+    const auto holdsNoFigure = [&table](std::size_t column) {
+        const auto empty = [column](const ReportRow &row) {
+            if (column >= row.cells.size())
+                return true;
+            const ReportCell &cell = row.cells[column];
+            if (const auto *number = std::get_if<std::int64_t>(&cell))
+                return *number == 0;
+            return std::holds_alternative<std::monostate>(cell);
+        };
+        return std::all_of(table.rows.begin(), table.rows.end(), empty) &&
+               (!table.totals || empty(*table.totals));
+    };
+    int rank = 0;
+    for (std::size_t i = columns.size(); i-- > 1;) {
+        if (columns[i].isNumeric() && !table.rows.empty() && holdsNoFigure(i))
+            m_dropRank[i] = ++rank;
+    }
+    const bool totalled = has(u"Total");
+    const std::pair<QStringView, bool> stated[] = {
+        {u"Taxable", totalled},
+        {u"Tax", totalled},
+        {u"Received", totalled && has(u"Balance")},
+        {u"Margin", has(u"Profit")},
+        {u"Cost", has(u"Revenue") && has(u"Profit")},
+        {u"Type", true},
+        {u"Unit", true},
+        {u"Cancelled", true},
+    };
+    for (const auto &[label, applies] : stated) {
+        ++rank;
+        for (std::size_t i = 1; i < columns.size(); ++i)
+            if (applies && m_dropRank[i] == 0 && columns[i].label == label)
+                m_dropRank[i] = rank;
+    }
 }
 
 ReportsScreen::~ReportsScreen() = default;
@@ -519,6 +607,7 @@ void ReportsScreen::renderResults()
     m_exportProgress->setVisible(m_state->isExporting());
     if (m_model->sharedTable() != m_state->sharedShownTable() || m_results->currentIndex() != 2) {
         m_model->setTable(m_state->sharedShownTable());
+        rankDroppableColumns();
         fitColumns();
     }
     m_emptyPeriod->setText(periodLine(m_state->selectedRange()));

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -41,6 +43,8 @@ private:
     void applyLayout();
     bool wantsCompact() const;
     void fitColumns();
+    // Called when the table changes: which columns the page leaves out first where it is narrow.
+    void rankDroppableColumns();
     void buildReportList();
     void render();
     void renderChips();
@@ -76,6 +80,8 @@ private:
     QStackedWidget *m_body;
     QTableView *m_table;
     ReportTableModel *m_model;
+    // Per column: 0 never left out, else left out lowest first before the rows scroll sideways.
+    std::vector<int> m_dropRank;
 };
 
 } // namespace tarsin

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,7 +43,11 @@ void fitToContent(AppDialog *dialog)
         dialog->setMaximumWidth(wide);
     if (const int least = dialog->minimumSizeHint().width(); dialog->width() < least)
         dialog->resize(least, dialog->height());
-    const int missing = inner->sizeHint().height() - scroll->viewport()->height();
+    // Wrapped texts are as tall as the width they get.
+    const int across = std::max(scroll->viewport()->width(), wide - bar);
+    const int needed =
+        inner->hasHeightForWidth() ? inner->heightForWidth(across) : inner->sizeHint().height();
+    const int missing = needed - scroll->viewport()->height();
     if (missing > 0)
         dialog->resize(dialog->width(), std::min(room.height(), dialog->height() + missing));
 }
@@ -116,6 +121,9 @@ void AppDialog::setContent(QWidget *content, bool scrollable)
         padded->addWidget(content);
         scroll->setWidget(holder);
         m_body->addWidget(scroll);
+        // Content that grows after the dialog shows (a summary read after a loading view, the
+        // next step of a wizard) grows the dialog too, rather than hiding behind a scroll bar.
+        holder->installEventFilter(this);
     } else {
         m_body->setContentsMargins(pad);
         m_body->addWidget(content);
@@ -156,6 +164,18 @@ void AppDialog::showEvent(QShowEvent *event)
         field->setFocus(Qt::OtherFocusReason);
     else if (m_default && m_default->isEnabled())
         m_default->setFocus(Qt::OtherFocusReason);
+}
+
+bool AppDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && isVisible() && !m_refitQueued) {
+        m_refitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refitQueued = false;
+            fitToContent(this);
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QWidget *AppDialog::firstField() const

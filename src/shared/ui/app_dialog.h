@@ -48,6 +48,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *firstField() const;
@@ -59,6 +60,7 @@ private:
     QVBoxLayout *m_body;
     QHBoxLayout *m_actions;
     std::optional<QVariant> m_value;
+    bool m_refitQueued = false;
 };
 
 // Arguments of class type reach a coroutine in a co_await as named objects moved in: GCC 12

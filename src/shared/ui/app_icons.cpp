@@ -138,14 +138,15 @@ public:
         : m_svg(std::move(svg))
     {
     }
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    // Drawn from the kept pixmap: a table paints an icon on every row, and a copied icon's new
+    // engine would parse its drawing again at every paint.
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        if (!m_renderer)
-            m_renderer = std::make_unique<QSvgRenderer>(m_svg);
-        m_renderer->render(painter, rect);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state));
     }
     // Every repaint of a button or label asks again; the drawing depends on the size alone.
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
     {
         QPixmap pixmap(size);
         if (size.isEmpty()) // a button squeezed to nothing asks for one; there is nothing to draw
@@ -164,7 +165,9 @@ public:
             {
                 QPainter painter(&pixmap);
                 painter.setRenderHint(QPainter::Antialiasing);
-                paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+                if (!m_renderer)
+                    m_renderer = std::make_unique<QSvgRenderer>(m_svg);
+                m_renderer->render(&painter, QRect(QPoint(0, 0), size));
             }
             QPixmapCache::insert(key, pixmap);
         }
