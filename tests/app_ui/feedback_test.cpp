@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tarsin;
 
 TEST(ResponsiveTest, SizeClassesAndPadding)
@@ -103,6 +105,40 @@ TEST(FeedbackTest, ResponsiveDialogGivesTheValueItClosedWith)
     ASSERT_TRUE(test::spinUntil([&] { return done; }));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->toInt(), 42);
+}
+
+// A dialog deleted while open, by itself or with its window, ends the flow that waits on it
+// at once, with nothing, so the flow's frames and what they hold are freed.
+TEST(FeedbackTest, ResponsiveDialogDeletedWhileOpenEndsItsFlowWithNothing)
+{
+    for (const bool withItsWindow : {true, false}) {
+        SCOPED_TRACE(withItsWindow);
+        auto window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        window->show();
+        bool done = false;
+        std::optional<QVariant> answer = QVariant(1);
+        auto run = [&]() -> QCoro::Task<> {
+            answer = co_await showResponsiveDialog(window.get(), [](QWidget *parent) {
+                auto *dialog = new AppDialog(QStringLiteral("Pick"), parent);
+                dialog->addAction(QStringLiteral("OK"), ButtonVariant::Filled);
+                return dialog;
+            });
+            done = true;
+        };
+        run();
+        AppDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            dialog = window->findChild<AppDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        if (withItsWindow)
+            window.reset();
+        else
+            delete dialog;
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(answer.has_value());
+    }
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarsin::test {
 
@@ -45,15 +46,17 @@ struct Device
         QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
                          &SyncMirrorSession::requestMirrorPull);
         engine->connectSyncEngine();
-        bool started = false;
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<void> {
-            started = co_await mirror->startMirrorSession();
-            done = true;
+        // The answer is kept in the coroutine's own frame (an argument, not a capture of this
+        // function's locals), so a start that outlasts the wait writes nowhere it should not.
+        // A start pulls every table: a big seed under the sanitizers takes a while.
+        const auto started = std::make_shared<std::optional<bool>>();
+        const auto run = [](SyncMirrorSession *session,
+                            std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<void> {
+            *into = co_await session->startMirrorSession();
         };
-        auto task = run();
-        EXPECT_TRUE(spinUntil([&] { return done; }));
-        EXPECT_TRUE(started);
+        auto task = run(mirror.get(), started);
+        EXPECT_TRUE(spinUntil([&] { return started->has_value(); }, 60000));
+        EXPECT_TRUE(started->value_or(false));
     }
     // The device's own letter for its bill numbers, as registration gives every device but the
     // first; set it before start().

@@ -3,9 +3,11 @@
 #include "sync/sync_actions.h"
 #include "sync/sync_auth.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QStringList>
 #include <QTimer>
+
+#include <chrono>
 
 namespace tarsin::test {
 
@@ -92,8 +94,13 @@ private:
         busy.busy = true;
         busy.clearMessage = true;
         publish(busy);
-        if (hold)
-            co_await qCoro(&m_release, &QTimer::timeout);
+        if (hold) {
+            // On the timer itself, not on its signal: QCoro's wait on a signal hands the
+            // private-signal argument on as a null reference.
+            if (!m_release.isActive())
+                m_release.start(std::chrono::hours(1));
+            co_await m_release;
+        }
     }
     bool finish(SyncStateChanges changes)
     {

@@ -548,9 +548,11 @@ void ReportsScreen::renderPickers()
         for (const QString &value : values)
             combo->addItem(labelOf(value), value);
         combo->setCurrentIndex(current ? std::max(0, combo->findData(*current)) : 0);
-        connect(combo, &QComboBox::activated, this, [this, combo, setter](int index) {
+        // The state is named before the member call: GCC 12's undefined-behaviour checks read
+        // `m_state` through the wrong object in a member-pointer call inside a lambda.
+        connect(combo, &QComboBox::activated, this, [state = m_state, combo, setter](int index) {
             const QVariant chosen = combo->itemData(index);
-            (m_state->*setter)(chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt);
+            (state->*setter)(chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt);
         });
         m_pickerLayout->addWidget(combo);
         combo->show();

@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <coroutine>
 
 namespace tarsin {
 
@@ -51,6 +52,51 @@ void fitToContent(AppDialog *dialog)
     if (missing > 0)
         dialog->resize(dialog->width(), std::min(room.height(), dialog->height() + missing));
 }
+
+// Waits until the dialog finishes and gives whether it did. A dialog deleted while open (its
+// window closed under it) never says finished, and a wait on the signal alone would hold the
+// flow and all it owns for ever: its deletion ends the wait too, at once, inside the deletion.
+// The awaiter owns both connections and drops them when it goes.
+class DialogEnding final
+{
+public:
+    explicit DialogEnding(QDialog *dialog)
+        : m_dialog(dialog)
+    {
+    }
+    // Copyable, as QCoro's co_await asks: only an awaiter that is not yet waiting is copied.
+    ~DialogEnding() { drop(); }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_finished = QObject::connect(
+            m_dialog, &QDialog::finished, m_dialog, [this, waiting] { end(waiting, true); },
+            Qt::QueuedConnection);
+        m_destroyed = QObject::connect(m_dialog, &QObject::destroyed,
+                                       [this, waiting] { end(waiting, false); });
+    }
+    bool await_resume() const noexcept { return m_didFinish; }
+
+private:
+    // Resuming may free this awaiter: nothing of it is touched after.
+    void end(std::coroutine_handle<> waiting, bool finished)
+    {
+        drop();
+        m_didFinish = finished;
+        waiting.resume();
+    }
+    void drop()
+    {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+    }
+
+    QDialog *m_dialog;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+    bool m_didFinish = false;
+};
 
 } // namespace
 
@@ -211,8 +257,8 @@ showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)
         co_return std::nullopt;
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
+    DialogEnding ending(dialog.data());
+    if (!co_await ending || !dialog)
         co_return std::nullopt;
     std::optional<QVariant> value = dialog->value();
     dialog->deleteLater();

@@ -68,7 +68,8 @@ private:
 using DialogBuilder = std::function<AppDialog *(QWidget *window)>;
 
 // Shows the dialog that `build` makes (parented to the window) and completes with the value
-// it closed with, or nothing when dismissed. The dialog is deleted afterwards.
+// it closed with, or nothing when dismissed or deleted while open (then at once, inside the
+// deletion). The dialog is deleted afterwards.
 QCoro::Task<std::optional<QVariant>>
 showResponsiveDialog(QWidget *parent, std::function<AppDialog *(QWidget *window)> build);
 
