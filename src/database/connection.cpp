@@ -4,8 +4,11 @@
 #include "database/sql_cursor.h"
 #include "records/record_ops.h"
 #include "records/table_info.h"
+#include "shared/clock.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -148,6 +151,39 @@ void Connection::clearPendingWrites()
 {
     m_pendingWrites.clear();
     m_lastWrittenTable.clear();
+}
+
+void Connection::stampVersionsOf(const QStringList &tables)
+{
+    m_versionedTables.clear();
+    for (const QString &table : tables)
+        m_versionedTables.insert(table.toUtf8());
+}
+
+std::int64_t Connection::versionStamp(const char *table)
+{
+    const std::int64_t now = nowUtcMillis();
+    // The capture leaves the oldest version (a seeded row) and every row written while it is
+    // paused as it was written.
+    if (now <= 0 || m_versionedTables.isEmpty() || !m_versionedTables.contains(table))
+        return now;
+    static const QString sql = QStringLiteral(
+        "SELECT version FROM sync_version_clock WHERE id = 1 AND (SELECT paused FROM "
+        "sync_capture_state WHERE id = 1) = 0");
+    try {
+        Statement &statement = prepare(sql);
+        StatementUse use(statement.handle);
+        const int rc = sqlite3_step(statement.handle);
+        if (rc == SQLITE_ROW)
+            return std::max<std::int64_t>(now, sqlite3_column_int64(statement.handle, 0) + 1);
+        if (rc != SQLITE_DONE)
+            fail(sql);
+        return now;
+    } catch (const DatabaseError &) {
+        // The capture's tables went with a rolled-back transaction: its triggers went too.
+        m_versionedTables.clear();
+        return now;
+    }
 }
 
 void Connection::fail(const QString &sql) const
