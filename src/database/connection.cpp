@@ -315,6 +315,56 @@ SqlValue Connection::queryValue(const QString &sql, const SqlArgs &args)
     return row && row->size() > 0 ? row->at(0) : SqlValue{};
 }
 
+namespace {
+
+template <class T> void storeField(void *field, bool nullable, T &&value)
+{
+    if (nullable)
+        *static_cast<std::optional<std::decay_t<T>> *>(field) = std::forward<T>(value);
+    else
+        *static_cast<std::decay_t<T> *>(field) = std::forward<T>(value);
+}
+
+// Stores a value of the column's own kind, or a NULL of a nullable column, straight into its
+// field; false for anything else (a value to convert, a NULL where none may be), which the
+// general reader handles.
+bool readInPlace(sqlite3_stmt *statement, int i, const ColumnInfo &column, void *field)
+{
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_NULL:
+        if (!column.nullable)
+            return false;
+        if (column.type == ColumnType::Integer)
+            static_cast<std::optional<std::int64_t> *>(field)->reset();
+        else if (column.type == ColumnType::Text)
+            static_cast<std::optional<QString> *>(field)->reset();
+        else
+            static_cast<std::optional<bool> *>(field)->reset();
+        return true;
+    case SQLITE_INTEGER:
+        if (column.type == ColumnType::Text)
+            return false;
+        if (column.type == ColumnType::Integer)
+            storeField(field, column.nullable,
+                       static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+        else
+            storeField(field, column.nullable, sqlite3_column_int64(statement, i) != 0);
+        return true;
+    case SQLITE_TEXT:
+        if (column.type != ColumnType::Text)
+            return false;
+        storeField(
+            field, column.nullable,
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
+                              sqlite3_column_bytes(statement, i)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void Connection::readRecords(const QString &sql, const SqlArgs &args, const TableInfo &table,
                              void *(*next)(void *context), void *context)
 {
@@ -338,6 +388,9 @@ void Connection::readRecords(const QString &sql, const SqlArgs &args, const Tabl
         void *record = next(context);
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const ColumnInfo &column = table.columns[c];
+            if (positions[c] >= 0 && column.rowField &&
+                readInPlace(statement.handle, positions[c], column, column.rowField(record)))
+                continue;
             FieldValue value;
             if (positions[c] >= 0) {
                 const int i = positions[c];
