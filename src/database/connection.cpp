@@ -165,25 +165,27 @@ std::int64_t Connection::versionStamp(const char *table)
     const std::int64_t now = nowUtcMillis();
     // The capture leaves the oldest version (a seeded row) and every row written while it is
     // paused as it was written.
-    if (now <= 0 || m_versionedTables.isEmpty() || !m_versionedTables.contains(table))
+    if (now <= 0 || m_versionedTables.isEmpty() ||
+        !m_versionedTables.contains(QByteArray::fromRawData(table, qstrlen(table))))
         return now;
     static const QString sql = QStringLiteral(
         "SELECT version FROM sync_version_clock WHERE id = 1 AND (SELECT paused FROM "
         "sync_capture_state WHERE id = 1) = 0");
+    Statement *statement = nullptr;
     try {
-        Statement &statement = prepare(sql);
-        StatementUse use(statement.handle);
-        const int rc = sqlite3_step(statement.handle);
-        if (rc == SQLITE_ROW)
-            return std::max<std::int64_t>(now, sqlite3_column_int64(statement.handle, 0) + 1);
-        if (rc != SQLITE_DONE)
-            fail(sql);
-        return now;
+        statement = &prepare(sql);
     } catch (const DatabaseError &) {
-        // The capture's tables went with a rolled-back transaction: its triggers went too.
+        // The capture's tables went with a rolled-back transaction, and its triggers with them.
         m_versionedTables.clear();
         return now;
     }
+    StatementUse use(statement->handle);
+    const int rc = sqlite3_step(statement->handle);
+    if (rc == SQLITE_ROW)
+        return std::max<std::int64_t>(now, sqlite3_column_int64(statement->handle, 0) + 1);
+    if (rc != SQLITE_DONE)
+        fail(sql);
+    return now;
 }
 
 void Connection::fail(const QString &sql) const

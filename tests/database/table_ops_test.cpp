@@ -369,3 +369,24 @@ TEST(VersionStamps, NewRowsAreWrittenWithTheCapturesVersion)
             EXPECT_GE(triggerWrites, test.writes + 3);
     }
 }
+
+// The capture's tables and triggers went with the transaction that made them: rows are written
+// with the wall clock, as the file has no clock to stamp past.
+TEST(VersionStamps, ACaptureSetUpInARolledBackTransactionStampsNothing)
+{
+    TestDatabase t;
+    FixedClock clock(kT0);
+    const auto version = t.run([](Connection &c) {
+        EXPECT_THROW(c.transaction([&] {
+            SyncLocalWriter(c).ensureChangeTracking();
+            throw std::runtime_error("a later step failed");
+        }),
+                     std::runtime_error);
+        PartiesCompanion party;
+        party.name = QStringLiteral("Asha");
+        const std::int64_t id = insert(c, party);
+        return std::get<std::int64_t>(
+            c.queryValue(QStringLiteral("SELECT updated_at FROM parties WHERE id = ?"), {id}));
+    });
+    EXPECT_EQ(version, kT0);
+}
