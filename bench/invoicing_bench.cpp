@@ -422,9 +422,14 @@ int main(int argc, char **argv)
     }
     const double captured = reporter.seconds("BM_Save1000Sales_StoreWithCapture") * 1e3;
     if (store > 0 && captured > 0) {
+        const double capturedCpu = reporter.counter("BM_Save1000Sales_StoreWithCapture", "cpuMs");
+        const double storeCpu = reporter.counter(storeName, "cpuMs");
         std::printf("The same saves with the sync change capture on:\n");
-        std::printf("  capture %8.1f ms  ratio to store %.3f (target <= 1.10) %s\n", captured,
-                    captured / store, captured / store <= 1.10 ? "met" : "MISSED");
+        std::printf("  capture %8.1f ms (cpu %.1f ms)  ratio to store %.3f (cpu %.3f, target <= "
+                    "1.10) %s\n",
+                    captured, capturedCpu, captured / store,
+                    storeCpu > 0 ? capturedCpu / storeCpu : 0.0,
+                    captured / store <= 1.10 ? "met" : "MISSED");
     }
     if (allocate > 0) {
         std::printf("Next invoice number with 5,000 of the year taken by synced invoices:\n");
@@ -433,6 +438,8 @@ int main(int argc, char **argv)
     bench::printFigureHeading("medians, ms");
     if (store > 0 && raw > 0)
         bench::printRatio("1,000 sales saved beside raw sqlite3", store, raw, 2);
+    if (store > 0 && captured > 0)
+        bench::printRatio("the same with the change capture on, beside off", captured, store, 1.1);
     if (allocate > 0)
         bench::printFigure("next number after 5,000 synced ones", allocate, 0, 50);
     return 0;

@@ -1,7 +1,7 @@
 // The stock writers against raw sqlite3: 1,000 stock adjustments through the repository, each
 // its own transaction, against the same statements hand-written in one raw loop; and stock by
-// location on the big book, of one item and of every item, beside its statement stepped by
-// hand into the same result. Prints the medians side by side at the end.
+// location on the big book, of one item and of every item (one grouped statement), beside its
+// statements stepped by hand into the same result. Prints the medians side by side at the end.
 #include "database/app_database.h"
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,8 +210,58 @@ void byLocationOneItemBare(benchmark::State &state)
 }
 BENCHMARK(byLocationOneItemBare)->Apply(bench::bothSizes);
 
-// Every item's split by location, one after the other in one job.
-void byLocationAllItems(benchmark::State &state)
+// Each live item's own read, one after the other: what the grouped read must equal.
+std::map<QString, LocationStock> byLocationOneByOne(Connection &c)
+{
+    std::map<QString, LocationStock> stock;
+    StockMovementsDao dao(c);
+    for (const SqlRow &row : c.query(QStringLiteral(
+             "SELECT uuid, opening_stock_milli FROM items WHERE deleted_at IS NULL")))
+        stock[row.text(u"uuid")] =
+            dao.stockByLocation(row.text(u"uuid"), row.intValue(u"opening_stock_milli"));
+    return stock;
+}
+
+std::map<QString, LocationStock> sorted(const QHash<QString, LocationStock> &stock)
+{
+    return {stock.keyValueBegin(), stock.keyValueEnd()};
+}
+
+// The same three statements stepped by hand into the same figures.
+QHash<QString, LocationStock> bareEveryItem(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT uuid FROM godowns WHERE deleted_at IS NULL AND is_default = 1 "
+                       "ORDER BY id LIMIT 1",
+                       -1, &st, nullptr);
+    std::optional<QString> unplaced;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        unplaced = bench::raw::text(st, 0);
+    sqlite3_finalize(st);
+    QHash<QString, LocationStock> stock;
+    sqlite3_prepare_v2(db, "SELECT uuid, opening_stock_milli FROM items WHERE deleted_at IS NULL",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        stock[bench::raw::text(st, 0)][unplaced] = sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    const QByteArray grouped = StockMovementsDao::stockByLocationOfEveryItemSql().toUtf8();
+    sqlite3_prepare_v2(db, grouped.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto it = stock.find(bench::raw::text(st, 0));
+        if (it == stock.end())
+            continue;
+        const std::optional<QString> place =
+            sqlite3_column_type(st, 1) == SQLITE_NULL ? unplaced : bench::raw::optText(st, 1);
+        it.value()[place] += sqlite3_column_int64(st, 2);
+    }
+    sqlite3_finalize(st);
+    return stock;
+}
+
+// The same figures by the item's own read, one item after the other (as every item's split was
+// read before the grouped statement), beside its statement stepped by hand per item.
+void byLocationItemByItem(benchmark::State &state)
 {
     BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
     const std::vector<StockKey> items = itemsOf(book);
@@ -226,9 +277,9 @@ void byLocationAllItems(benchmark::State &state)
         benchmark::DoNotOptimize(entries);
     }
 }
-BENCHMARK(byLocationAllItems)->Apply(bench::bothSizes);
+BENCHMARK(byLocationItemByItem)->Apply(bench::bothSizes);
 
-void byLocationAllItemsBare(benchmark::State &state)
+void byLocationItemByItemBare(benchmark::State &state)
 {
     BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
     const std::vector<StockKey> items = itemsOf(book);
@@ -244,6 +295,38 @@ void byLocationAllItemsBare(benchmark::State &state)
             sqlite3_finalize(st);
             return n;
         }));
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(byLocationItemByItemBare)->Apply(bench::bothSizes);
+
+// Every item's split by location in one job: one grouped statement over every live movement.
+void byLocationAllItems(benchmark::State &state)
+{
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const bool same = bench::wait(book.db().run([](Connection &c) {
+        const auto grouped = sorted(StockMovementsDao(c).stockByLocationOfEveryItem());
+        return grouped == byLocationOneByOne(c) && grouped == sorted(bareEveryItem(c.handle()));
+    }));
+    if (!same)
+        state.SkipWithError("the grouped read, the items' own reads and the bare one differ");
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const auto entries = bench::wait(book.db().run([](Connection &c) {
+            return StockMovementsDao(c).stockByLocationOfEveryItem().size();
+        }));
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(byLocationAllItems)->Apply(bench::bothSizes);
+
+void byLocationAllItemsBare(benchmark::State &state)
+{
+    BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));
+    const bench::CpuCounter cpu(state);
+    for (auto _ : state) {
+        const auto entries = bench::wait(
+            book.db().run([](Connection &c) { return bareEveryItem(c.handle()).size(); }));
         benchmark::DoNotOptimize(entries);
     }
 }
@@ -270,6 +353,7 @@ int main(int argc, char **argv)
         {"stock by location, busiest item", "byLocationOneItem", "byLocationOneItemBare", "< 1 ms"},
         {"stock by location, every item", "byLocationAllItems", "byLocationAllItemsBare",
          "< 100 ms"},
+        {"the same, item by item", "byLocationItemByItem", "byLocationItemByItemBare", ""},
     };
     bench::printReads(reporter, lines);
     return 0;

@@ -8,6 +8,8 @@
 #include "shared/user_facing_error.h"
 #include "shared/uuid.h"
 
+#include <cstring>
+
 namespace tarsin {
 
 std::vector<IntegrityFailure> checkIntegrity(const ColumnMap &columns, bool isInsert)
@@ -73,7 +75,9 @@ std::int64_t insertRow(Connection &connection, const ColumnMap &columns)
         if (const FieldValue *value = columns.find(column)) {
             arg = SqlArg(*value);
         } else if (column.clientDefault == ClientDefault::Now) {
-            arg = SqlArg(static_cast<long long>(nowUtcMillis()));
+            const bool version = std::strcmp(column.sqlName, "updated_at") == 0;
+            arg = SqlArg(static_cast<long long>(version ? connection.versionStamp(table.sqlName)
+                                                        : nowUtcMillis()));
         } else if (column.clientDefault == ClientDefault::Uuid) {
             arg = SqlArg(newUuidV7());
         } else {

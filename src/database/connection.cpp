@@ -4,8 +4,11 @@
 #include "database/sql_cursor.h"
 #include "records/record_ops.h"
 #include "records/table_info.h"
+#include "shared/clock.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace tarsin {
 
@@ -150,6 +153,41 @@ void Connection::clearPendingWrites()
     m_lastWrittenTable.clear();
 }
 
+void Connection::stampVersionsOf(const QStringList &tables)
+{
+    m_versionedTables.clear();
+    for (const QString &table : tables)
+        m_versionedTables.insert(table.toUtf8());
+}
+
+std::int64_t Connection::versionStamp(const char *table)
+{
+    const std::int64_t now = nowUtcMillis();
+    // The capture leaves the oldest version (a seeded row) and every row written while it is
+    // paused as it was written.
+    if (now <= 0 || m_versionedTables.isEmpty() ||
+        !m_versionedTables.contains(QByteArray::fromRawData(table, qstrlen(table))))
+        return now;
+    static const QString sql = QStringLiteral(
+        "SELECT version FROM sync_version_clock WHERE id = 1 AND (SELECT paused FROM "
+        "sync_capture_state WHERE id = 1) = 0");
+    Statement *statement = nullptr;
+    try {
+        statement = &prepare(sql);
+    } catch (const DatabaseError &) {
+        // The capture's tables went with a rolled-back transaction, and its triggers with them.
+        m_versionedTables.clear();
+        return now;
+    }
+    StatementUse use(statement->handle);
+    const int rc = sqlite3_step(statement->handle);
+    if (rc == SQLITE_ROW)
+        return std::max<std::int64_t>(now, sqlite3_column_int64(statement->handle, 0) + 1);
+    if (rc != SQLITE_DONE)
+        fail(sql);
+    return now;
+}
+
 void Connection::fail(const QString &sql) const
 {
     throw DatabaseError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)),
@@ -279,6 +317,56 @@ SqlValue Connection::queryValue(const QString &sql, const SqlArgs &args)
     return row && row->size() > 0 ? row->at(0) : SqlValue{};
 }
 
+namespace {
+
+template <class T> void storeField(void *field, bool nullable, T &&value)
+{
+    if (nullable)
+        *static_cast<std::optional<std::decay_t<T>> *>(field) = std::forward<T>(value);
+    else
+        *static_cast<std::decay_t<T> *>(field) = std::forward<T>(value);
+}
+
+// Stores a value of the column's own kind, or a NULL of a nullable column, straight into its
+// field; false for anything else (a value to convert, a NULL where none may be), which the
+// general reader handles.
+bool readInPlace(sqlite3_stmt *statement, int i, const ColumnInfo &column, void *field)
+{
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_NULL:
+        if (!column.nullable)
+            return false;
+        if (column.type == ColumnType::Integer)
+            static_cast<std::optional<std::int64_t> *>(field)->reset();
+        else if (column.type == ColumnType::Text)
+            static_cast<std::optional<QString> *>(field)->reset();
+        else
+            static_cast<std::optional<bool> *>(field)->reset();
+        return true;
+    case SQLITE_INTEGER:
+        if (column.type == ColumnType::Text)
+            return false;
+        if (column.type == ColumnType::Integer)
+            storeField(field, column.nullable,
+                       static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+        else
+            storeField(field, column.nullable, sqlite3_column_int64(statement, i) != 0);
+        return true;
+    case SQLITE_TEXT:
+        if (column.type != ColumnType::Text)
+            return false;
+        storeField(
+            field, column.nullable,
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
+                              sqlite3_column_bytes(statement, i)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void Connection::readRecords(const QString &sql, const SqlArgs &args, const TableInfo &table,
                              void *(*next)(void *context), void *context)
 {
@@ -302,6 +390,9 @@ void Connection::readRecords(const QString &sql, const SqlArgs &args, const Tabl
         void *record = next(context);
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const ColumnInfo &column = table.columns[c];
+            if (positions[c] >= 0 && column.rowField &&
+                readInPlace(statement.handle, positions[c], column, column.rowField(record)))
+                continue;
             FieldValue value;
             if (positions[c] >= 0) {
                 const int i = positions[c];

@@ -3,8 +3,10 @@
 #include "database/sql_arg.h"
 #include "records/sql_row.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,13 @@ public:
     }
 
     std::int64_t lastInsertRowId() const;
+
+    // The updated_at of a new row of `table` written now: the wall clock, or, for a table the
+    // sync capture stamps, the version its trigger would give it (past the book's version
+    // clock while the capture runs), so that the trigger need not write the row a second time.
+    std::int64_t versionStamp(const char *table);
+    // The tables whose capture triggers stamp versions from the book's version clock.
+    void stampVersionsOf(const QStringList &tables);
 
     // BEGIN IMMEDIATE ... COMMIT at the outer level, a savepoint inside another transaction;
     // rolled back when f throws, and the exception goes on to the caller.
@@ -130,6 +139,7 @@ private:
     std::string m_lastWrittenTable; // the last table the update hook put in m_pendingWrites
     std::function<void(const QSet<QString> &)> m_commitListener;
     int m_depth = 0;
+    QSet<QByteArray> m_versionedTables;
 };
 
 } // namespace tarsin

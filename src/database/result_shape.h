@@ -30,6 +30,12 @@ template <auto member> void set(void *row, FieldValue &&value)
     fromFieldValue(std::move(value), static_cast<Row *>(row)->*member);
 }
 
+template <auto member> void *field(void *row)
+{
+    using Row = typename MemberTraits<decltype(member)>::RowType;
+    return &(static_cast<Row *>(row)->*member);
+}
+
 // One result column read into a member; nullability follows from the member's type.
 template <auto member> constexpr ColumnInfo column(const char *label)
 {
@@ -44,7 +50,8 @@ template <auto member> constexpr ColumnInfo column(const char *label)
                       &get<member>,
                       &set<member>,
                       nullptr,
-                      nullptr};
+                      nullptr,
+                      &field<member>};
 }
 
 template <class Row> void *append(void *rows)

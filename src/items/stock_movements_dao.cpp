@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/change_set_writer.h"
+#include "database/sql_cursor.h"
 #include "items/stock_ledger.h"
 #include "shared/invalid_argument_error.h"
 #include "shared/money_format.h"
@@ -71,24 +72,70 @@ LocationStock StockMovementsDao::stockByLocation(const QString &itemUuid,
     return stock;
 }
 
+const QString &StockMovementsDao::stockByLocationOfEveryItemSql()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT item_uuid, godown_uuid, SUM(base_quantity_milli) FROM stock_movements "
+        "WHERE deleted_at IS NULL GROUP BY item_uuid, godown_uuid");
+    return sql;
+}
+
+QHash<QString, LocationStock> StockMovementsDao::stockByLocationOfEveryItem()
+{
+    const auto fallback = connection().queryOne(
+        QStringLiteral("SELECT uuid FROM godowns WHERE deleted_at IS NULL AND is_default = 1 "
+                       "ORDER BY id LIMIT 1"));
+    const std::optional<QString> unplaced =
+        fallback ? std::optional<QString>(fallback->text(u"uuid")) : std::nullopt;
+    QHash<QString, LocationStock> stock;
+    connection().eachRow(
+        QStringLiteral("SELECT uuid, opening_stock_milli FROM items WHERE deleted_at IS NULL"), {},
+        [&](const SqlCursor &row) { stock[row.textAt(0)][unplaced] = row.intAt(1); });
+    // The rows come grouped by item: one look-up per item, not per location.
+    LocationStock *current = nullptr;
+    std::optional<QByteArray> currentUuid;
+    connection().eachRow(stockByLocationOfEveryItemSql(), {}, [&](const SqlCursor &row) {
+        const QByteArrayView uuid = row.utf8At(0);
+        if (!currentUuid || uuid != *currentUuid) {
+            currentUuid = uuid.toByteArray();
+            const auto it = stock.find(QString::fromUtf8(uuid));
+            current = it == stock.end() ? nullptr : &it.value();
+        }
+        if (!current)
+            return; // a deleted item's movements
+        const std::optional<QString> place =
+            row.isNull(1) ? unplaced : std::optional<QString>(row.textAt(1));
+        (*current)[place] += row.intAt(2);
+    });
+    return stock;
+}
+
 void StockMovementsDao::refuseBelowZero(const QString &itemUuid,
                                         const std::optional<QString> &godownUuid,
                                         std::int64_t takenMilli)
 {
-    const auto item = connection().queryOne(
-        QStringLiteral("SELECT opening_stock_milli, unit FROM items WHERE uuid = ?"), {itemUuid});
-    if (!item || takenMilli <= 0)
+    if (takenMilli <= 0)
         return;
-    const LocationStock stock = stockByLocation(itemUuid, item->intValue(u"opening_stock_milli"));
     // No location named: the default one, or no place at all while no location is kept.
-    std::optional<QString> place = godownUuid;
-    if (!place) {
-        if (const auto fallback = connection().queryOne(
-                QStringLiteral("SELECT uuid FROM godowns WHERE deleted_at IS NULL AND "
-                               "is_default = 1 ORDER BY id LIMIT 1")))
-            place = fallback->text(u"uuid");
-    }
-    const std::int64_t held = stockAt(stock, place);
+    const auto fallback = connection().queryOne(
+        QStringLiteral("SELECT uuid FROM godowns WHERE deleted_at IS NULL AND is_default = 1 "
+                       "ORDER BY id LIMIT 1"));
+    const std::optional<QString> unplaced =
+        fallback ? std::optional<QString>(fallback->text(u"uuid")) : std::nullopt;
+    const std::optional<QString> place = godownUuid ? godownUuid : unplaced;
+    // What stockByLocation gives the place, summed from the item's range of the location
+    // index alone: the place's movements, and at the default place also the opening stock and
+    // what names no location.
+    const bool holdsUnplaced = place == unplaced;
+    const auto item = connection().queryOne(
+        QStringLiteral("SELECT unit, CASE WHEN ?3 THEN opening_stock_milli ELSE 0 END + (SELECT "
+                       "COALESCE(SUM(base_quantity_milli), 0) FROM stock_movements WHERE "
+                       "item_uuid = ?1 AND deleted_at IS NULL AND (godown_uuid IS ?2 OR (?3 AND "
+                       "godown_uuid IS NULL))) AS held FROM items WHERE uuid = ?1"),
+        {itemUuid, place ? SqlArg(*place) : SqlArg(), holdsUnplaced ? 1LL : 0LL});
+    if (!item)
+        return;
+    const std::int64_t held = item->intValue(u"held");
     if (held >= takenMilli)
         return;
     const auto named =

@@ -5,6 +5,7 @@
 #include "database/tables/item_tables.h"
 #include "items/location_stock.h"
 
+#include <QHash>
 #include <QString>
 
 #include <map>
@@ -52,6 +53,12 @@ public:
     LocationStock stockByLocation(const QString &itemUuid, std::int64_t openingStockMilli);
     // Its statement, for comparison with the bare engine.
     static const QString &stockByLocationSql();
+    // Every live item's stock by location, by item uuid, with the opening stock the item
+    // stores: the figures stockByLocation gives each one, from one grouped statement over
+    // every live movement instead of one statement per item.
+    QHash<QString, LocationStock> stockByLocationOfEveryItem();
+    // Its grouped statement: item, location, sum, in the order of the item's location index.
+    static const QString &stockByLocationOfEveryItemSql();
 
     // Moves a quantity between two locations: two movements that cancel out, one
     // transaction, the item row untouched. Refused (InvalidStateError) when the from location

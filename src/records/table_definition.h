@@ -47,7 +47,8 @@ class ColumnMap;
                    fromFieldValue(std::move(v), static_cast<RowT *>(r)->tF_);                      \
                },                                                                                  \
                tGet_,                                                                              \
-               tSet_},
+               tSet_,                                                                              \
+               [](void *r) -> void * { return &static_cast<RowT *>(r)->tF_; }},
 
 #define TARSIN_DEFINE_COLUMN_(tT_, tF_, tS_, tD_, tC_, tK_)                                        \
     TARSIN_COLUMN_INFO_(                                                                           \

@@ -24,6 +24,9 @@ struct ColumnInfo
     void (*rowSet)(void *row, FieldValue &&value);
     std::optional<FieldValue> (*changeGet)(const void *changeSet); // nullptr without a change set
     void (*changeSet)(void *changeSet, std::optional<FieldValue> &&value);
+    // The field itself inside a row record, of the C++ type that type and nullable name, so
+    // that a long read stores each value in place instead of through a FieldValue.
+    void *(*rowField)(void *row) = nullptr;
 
     bool isAutoincrement() const;
     // NOT NULL, no SQL default, no client default, not the autoincrement key.

@@ -339,6 +339,7 @@ void SyncLocalWriter::ensureChangeTracking()
                                  table);
     }
     ensurePurgeTracking();
+    m_connection.stampVersionsOf(mirroredTables());
 }
 
 void SyncLocalWriter::followBillsToTheBin()

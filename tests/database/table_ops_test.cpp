@@ -7,8 +7,10 @@
 #include "shared/user_facing_error.h"
 #include "support/fixed_clock.h"
 #include "support/test_database.h"
+#include "sync/sync_local_writer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <string>
@@ -308,4 +310,83 @@ TEST(SqlTextPool, SharedTextsReadAsTheirOwnValues)
                    });
         EXPECT_EQ(row, values.size());
     });
+}
+
+// A new row of a table the sync capture stamps gets the version its trigger would give it when
+// it is written, so the trigger leaves it alone: the same versions, never behind the book's
+// clock, and no second write of the row. While the capture is paused, rows keep the wall clock.
+TEST(VersionStamps, NewRowsAreWrittenWithTheCapturesVersion)
+{
+    struct Case
+    {
+        const char *name;
+        bool paused;
+        std::vector<std::int64_t> versions;
+        int writes; // the rows, and while capturing the clock's raise and the note of each
+    } cases[] = {
+        {"capturing", false, {kT0 + 5'001, kT0 + 5'002, kT0 + 5'003}, 9},
+        {"paused", true, {kT0, kT0, kT0}, 3},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto written = [&](bool stampOnWrite) {
+            TestDatabase t;
+            FixedClock clock(kT0);
+            return t.run([&](Connection &c) {
+                SyncLocalWriter writer(c);
+                writer.ensureChangeTracking();
+                if (!stampOnWrite)
+                    c.stampVersionsOf({});
+                // A version seen from a device whose clock runs ahead.
+                c.execute(QStringLiteral("UPDATE sync_version_clock SET version = ?"),
+                          {kT0 + 5'000});
+                if (test.paused)
+                    writer.pauseCapture();
+                const int before = sqlite3_total_changes(c.handle());
+                std::vector<std::int64_t> versions;
+                c.transaction([&] {
+                    for (const char *name : {"Asha", "Bala", "Chitra"}) {
+                        PartiesCompanion party;
+                        party.name = QString::fromLatin1(name);
+                        const std::int64_t id = insert(c, party);
+                        versions.push_back(std::get<std::int64_t>(c.queryValue(
+                            QStringLiteral("SELECT updated_at FROM parties WHERE id = ?"), {id})));
+                    }
+                });
+                return std::pair{versions, sqlite3_total_changes(c.handle()) - before};
+            });
+        };
+        const auto [stamped, stampedWrites] = written(true);
+        const auto [byTrigger, triggerWrites] = written(false);
+        EXPECT_EQ(stamped, test.versions);
+        EXPECT_EQ(byTrigger, test.versions);
+        EXPECT_EQ(stampedWrites, test.writes);
+        // The trigger's own stamp writes each row again, and that update starts the row's
+        // other triggers.
+        if (test.paused)
+            EXPECT_EQ(triggerWrites, test.writes);
+        else
+            EXPECT_GE(triggerWrites, test.writes + 3);
+    }
+}
+
+// The capture's tables and triggers went with the transaction that made them: rows are written
+// with the wall clock, as the file has no clock to stamp past.
+TEST(VersionStamps, ACaptureSetUpInARolledBackTransactionStampsNothing)
+{
+    TestDatabase t;
+    FixedClock clock(kT0);
+    const auto version = t.run([](Connection &c) {
+        EXPECT_THROW(c.transaction([&] {
+            SyncLocalWriter(c).ensureChangeTracking();
+            throw std::runtime_error("a later step failed");
+        }),
+                     std::runtime_error);
+        PartiesCompanion party;
+        party.name = QStringLiteral("Asha");
+        const std::int64_t id = insert(c, party);
+        return std::get<std::int64_t>(
+            c.queryValue(QStringLiteral("SELECT updated_at FROM parties WHERE id = ?"), {id}));
+    });
+    EXPECT_EQ(version, kT0);
 }

@@ -17,6 +17,7 @@
 #include "shared/ist_date.h"
 #include "shared/qt_printers.h"
 #include "shared/user_facing_error.h"
+#include "support/query_plan.h"
 #include "support/stock_invariant.h"
 #include "support/test_database.h"
 
@@ -505,6 +506,80 @@ TEST(StockTransferFormTest, RefusalsComeInTheOrderTheUserMeetsThem)
     form.quantityText = u"2,500"_s;
     EXPECT_EQ(form.refusal(), std::nullopt);
     EXPECT_EQ(form.quantityMilli(), 2'500'000);
+}
+
+// The grouped read of every item gives each live item the figures of its own read, before any
+// location is kept and after, with transfers, batches, sales, deleted movements and locations.
+TEST_F(StockWriters, EveryItemsStockByLocationIsEachItemsOwnRead)
+{
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const auto [every, each, plan] = t.run([](Connection &c) {
+            StockMovementsDao dao(c);
+            std::map<QString, LocationStock> one;
+            for (const SqlRow &row : c.query(u"SELECT uuid, opening_stock_milli FROM items "
+                                             "WHERE deleted_at IS NULL"_s))
+                one[row.text(u"uuid")] =
+                    dao.stockByLocation(row.text(u"uuid"), row.intValue(u"opening_stock_milli"));
+            return std::tuple{
+                dao.stockByLocationOfEveryItem(), one,
+                test::queryPlan(c, StockMovementsDao::stockByLocationOfEveryItemSql())};
+        });
+        const std::map<QString, LocationStock> grouped(every.keyValueBegin(), every.keyValueEnd());
+        EXPECT_EQ(grouped, each);
+        // The location index in its own order: nothing sorted, no row read.
+        EXPECT_EQ(plan, QStringList{u"SCAN stock_movements USING COVERING INDEX "
+                                    "perf_stock_movements_item_location"_s});
+    };
+    const Item nut = t.run([](Connection &c) { return addItem(c, u"Nut"_s, 4'000); });
+    const Item washer = t.run([](Connection &c) { return addItem(c, u"Washer"_s); });
+    const Item gone = t.run([](Connection &c) { return addItem(c, u"Old pin"_s, 2'000); });
+    adjust(StockAdjustmentDirection::reduce, 1'500);
+    const auto sell = [&](const Item &what, std::int64_t delta,
+                          const std::optional<QString> &godown = std::nullopt) {
+        t.run([&](Connection &c) {
+            StockChange sale;
+            sale.item = StockItemRef::byId(what.id);
+            sale.deltaMilli = delta;
+            sale.movementType = StockMovementsDao::kSale;
+            sale.details.godownUuid = godown;
+            StockLedger(c).apply(sale);
+        });
+    };
+    sell(nut, -500);
+    sell(gone, -1'000);
+    compare("no location kept");
+
+    const Godown a = await(locations.addGodown(u"A"_s)); // the default
+    const Godown b = await(locations.addGodown(u"B"_s));
+    const Godown c = await(locations.addGodown(u"C"_s));
+    const auto batch = t.run([&](Connection &conn) {
+        return ItemBatchesDao(conn).resolveLineBatch(item.id, item.uuid, std::nullopt, u"L1"_s,
+                                                     std::nullopt);
+    });
+    adjust(StockAdjustmentDirection::add, 3'000, 1'750'000'000'000, batch->uuid, b.uuid);
+    await(locations.transfer(a, item, 2'000, c));
+    await(locations.transfer(b, item, 1'000, c));
+    sell(nut, -700, c.uuid);
+    sell(washer, 0, b.uuid);
+    const auto hidden = t.run([&](Connection &conn) {
+        return StockMovementsDao(conn).insertMovement(900, nut.uuid,
+                                                      StockMovementsDao::kAdjustment);
+    });
+    t.run([&](Connection &conn) {
+        conn.execute(u"UPDATE stock_movements SET deleted_at = 1 WHERE id = ?"_s, {hidden});
+        ItemsDao(conn).softDelete(gone.id);
+    });
+    compare("three locations");
+
+    await(locations.makeDefault(c.id));
+    await(locations.deleteGodown(b.id));
+    compare("the default moved and a location deleted");
+    const auto every = t.run(
+        [](Connection &conn) { return StockMovementsDao(conn).stockByLocationOfEveryItem(); });
+    EXPECT_FALSE(every.contains(gone.uuid));
+    const LocationStock bolt{{a.uuid, -2'000}, {b.uuid, 2'000}, {c.uuid, 11'500}};
+    EXPECT_EQ(every.value(item.uuid), bolt);
 }
 
 } // namespace
