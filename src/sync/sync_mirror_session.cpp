@@ -390,6 +390,8 @@ constexpr std::size_t kApplySlice = 5000;
 constexpr std::size_t kBulkApplySlice = 20000;
 // A pull of at least this many noted rows is a bulk pull (see startBulkPull).
 constexpr std::int64_t kBulkPullRows = 50000;
+// The book's page cache during a bulk pull, in KiB.
+constexpr int kBulkCacheKib = 256 * 1024;
 
 // Drops a big batch of rows on the book's worker: freeing hundreds of thousands of values
 // would hold up the UI thread for a good part of a second.
@@ -1167,18 +1169,28 @@ QCoro::Task<void> SyncMirrorSession::startBulkPull()
             suspendKeptBalances(c);
             dropPerfIndexesOn(c, mirroredTables());
         });
+        // The uuid indexes of a whole shop's bills, lines and movements take new keys all over
+        // them: with a cache that holds them, no page is read from the file twice.
+        const SqlValue cache = c.queryValue(QStringLiteral("PRAGMA cache_size"));
+        c.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kBulkCacheKib));
+        return std::get<std::int64_t>(cache);
     });
-    co_await suspending;
+    QPointer<SyncMirrorSession> self(this);
+    const std::int64_t cache = co_await suspending;
+    if (self)
+        m_bookCacheSize = cache;
 }
 
 QCoro::Task<void> SyncMirrorSession::endBulkPull()
 {
     m_bulk = false;
-    auto making = m_local.run([](Connection &c) {
+    auto making = m_local.run([cache = std::exchange(m_bookCacheSize, 0)](Connection &c) {
         c.transaction([&] {
             createPerfIndexes(c);
             keepBalances(c);
         });
+        if (cache != 0)
+            c.execute(QStringLiteral("PRAGMA cache_size = %1").arg(cache));
     });
     co_await making;
 }

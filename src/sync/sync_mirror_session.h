@@ -104,6 +104,7 @@ private:
     // The sync file notes no row the core writes until the next pull (its first download).
     bool m_unnoted = false;
     std::int64_t m_bulkPullRows;
+    std::int64_t m_bookCacheSize = 0; // the book's own, while a bulk pull runs
     std::map<QString, std::map<QString, SyncValues>> m_deferred;
     // Rows whose upload was set aside, as the last read of the sync file found them.
     std::shared_ptr<const std::set<QString>> m_refused;
