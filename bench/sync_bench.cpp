@@ -382,7 +382,7 @@ BENCHMARK(uploadBare)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 int main(int argc, char **argv)
 {
     TimedApplication application(argc, argv);
-    // Each repetition pulls the whole shop: three are enough for a median.
+    // Each repetition pulls the whole shop, minutes on the big book: three give the median.
     bench::initialize(argc, argv, 3);
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -395,6 +395,8 @@ int main(int argc, char **argv)
     bench::printFigureHeading("medians, s (ms for UI events)");
     bench::printFigure("initial pull, beside a plain insert", reporter.seconds("initialPull"),
                        reporter.seconds("initialPullBare"), 60);
+    bench::printRatio("initial pull, times the plain insert", reporter.seconds("initialPull"),
+                      reporter.seconds("initialPullBare"), 4);
     bench::printFigure("upload, beside plain posts", reporter.seconds("upload"),
                        reporter.seconds("uploadBare"), 30);
     bench::printFigure("longest UI event, pull", reporter.counter("initialPull", "worst_event_ms"),

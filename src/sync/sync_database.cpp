@@ -226,6 +226,32 @@ nlohmann::json SyncDatabase::controlOnce(const QString &command, const SqlArg &p
     return nlohmann::json::parse(text.toStdString());
 }
 
+nlohmann::json SyncDatabase::controlLineText(const QByteArray &line)
+{
+    // Bytes that are not UTF-8 go the way of every other text, made valid on the way.
+    if (!QByteArrayView(line).isValidUtf8())
+        return controlOnce(QStringLiteral("line_text"), SqlArg(QString::fromUtf8(line)));
+    // A line of the stream is about 1 MiB: handed over as it came, not turned into UTF-16 and
+    // back.
+    static const QByteArray kSql = QByteArrayLiteral("SELECT powersync_control('line_text', ?)");
+    Statement stmt;
+    int rc =
+        tarsin_sync_prepare(m_db, kSql.constData(), static_cast<int>(kSql.size()), &stmt.handle);
+    if (rc != TARSIN_SYNC_OK)
+        fail(rc, QString::fromLatin1(kSql));
+    tarsin_sync_bind_text(stmt.handle, 1, line.constData(), static_cast<int>(line.size()));
+    rc = tarsin_sync_step(stmt.handle);
+    if (rc != TARSIN_SYNC_ROW && rc != TARSIN_SYNC_DONE)
+        fail(rc, QString::fromLatin1(kSql));
+    const auto *text = rc == TARSIN_SYNC_ROW
+                           ? reinterpret_cast<const char *>(tarsin_sync_column_text(stmt.handle, 0))
+                           : nullptr;
+    if (text == nullptr || *text == '\0')
+        return nlohmann::json::array();
+    return nlohmann::json::parse(
+        std::string_view(text, std::size_t(tarsin_sync_column_bytes(stmt.handle, 0))));
+}
+
 nlohmann::json SyncDatabase::control(const QString &command, const std::optional<QString> &payload)
 {
     return transaction([&] { return controlOnce(command, payload ? SqlArg(*payload) : SqlArg()); });
@@ -304,8 +330,7 @@ nlohmann::json SyncDatabase::controlLines(const std::vector<QByteArray> &lines,
             if (keepGoing && !keepGoing())
                 break;
             setAsideRowsThatAreNoObject(*this, line);
-            nlohmann::json instructions =
-                controlOnce(QStringLiteral("line_text"), SqlArg(QString::fromUtf8(line)));
+            nlohmann::json instructions = controlLineText(line);
             bool closing = false;
             for (auto &instruction : instructions) {
                 closing = closing || instruction.contains("CloseSyncStream");

@@ -120,6 +120,8 @@ private:
     void post(std::function<void()> job);
     [[noreturn]] static void throwClosed();
     nlohmann::json controlOnce(const QString &command, const SqlArg &payload);
+    // controlOnce("line_text", line) for one line of the stream.
+    nlohmann::json controlLineText(const QByteArray &line);
     void begin();
     void commit();
     void rollback();

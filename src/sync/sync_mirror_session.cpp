@@ -1,6 +1,8 @@
 #include "sync/sync_mirror_session.h"
 
 #include "database/app_database.h"
+#include "database/migrations/kept_balances.h"
+#include "database/migrations/perf_indexes.h"
 #include "shared/app_log.h"
 #include "sync/sync_database.h"
 #include "sync/sync_local_writer.h"
@@ -9,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -95,8 +98,22 @@ using ReceivedAside = std::map<QString, std::set<QString>>;
 PullResult applyOnWorker(Connection &connection, const QString &table,
                          std::span<const SyncValues> rows, const QSet<QString> &waiting,
                          const QString &ownDevice, std::shared_ptr<const std::set<QString>> refused,
-                         std::shared_ptr<const ReceivedAside> receivedAside)
+                         std::shared_ptr<const ReceivedAside> receivedAside, bool bulk)
 {
+    // A bulk pull's slices are not flushed to the disk one by one: a power cut can lose only
+    // the last of them, whose notes the sync file still holds (they are forgotten after the
+    // pull's last write, which flushes the log with every slice before it), and every other
+    // write of the book is flushed as always.
+    std::optional<SqlValue> synchronous;
+    if (bulk) {
+        synchronous = connection.queryValue(QStringLiteral("PRAGMA synchronous"));
+        connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    }
+    const auto restoreSynchronous = qScopeGuard([&] {
+        if (synchronous)
+            connection.execute(QStringLiteral("PRAGMA synchronous = ") +
+                               QString::number(std::get<std::int64_t>(*synchronous)));
+    });
     PullResult result;
     static const std::set<QString> kNone;
     const auto asideOf = [&](const QString &syncTable) -> const std::set<QString> & {
@@ -255,14 +272,9 @@ PushOutcome writeRemoteRow(SyncDatabase &remote, const QString &syncTable, SyncV
 
 // The rows the core changes are noted by triggers on its data tables; the mirror's own
 // writes are forgotten again in the same transaction.
-void ensurePullTracking(SyncDatabase &remote)
+// Makes (on) or drops (off) the triggers that note the rows the core writes.
+void notePulledRows(SyncDatabase &remote, bool on)
 {
-    ensurePulledChangesTable(remote);
-    // A pull reads the notes table by table.
-    remote.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS sync_pulled_changes_by_table ON "
-                                  "sync_pulled_changes (table_name, seq)"));
-    remote.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS sync_mirror_state (key TEXT PRIMARY KEY, value TEXT)"));
     for (const QString &local : mirroredTables()) {
         // Only names from the constant list reach the statements.
         const QString syncTable = remoteTableName(local);
@@ -272,11 +284,16 @@ void ensurePullTracking(SyncDatabase &remote)
                 {data}))
             continue;
         for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString name = QStringLiteral("sync_pulled_") + syncTable + QLatin1Char('_') +
+                                 QString::fromLatin1(event).toLower();
+            if (!on) {
+                remote.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+                continue;
+            }
             const QString row = QLatin1String(event) == QLatin1String("DELETE")
                                     ? QStringLiteral("OLD")
                                     : QStringLiteral("NEW");
-            remote.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS sync_pulled_") + syncTable +
-                           QLatin1Char('_') + QString::fromLatin1(event).toLower() +
+            remote.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name +
                            QStringLiteral(" AFTER ") + QString::fromLatin1(event) +
                            QStringLiteral(" ON ") + data +
                            QStringLiteral(" BEGIN INSERT INTO sync_pulled_changes (table_name, "
@@ -284,6 +301,81 @@ void ensurePullTracking(SyncDatabase &remote)
                            syncTable + QStringLiteral("', ") + row + QStringLiteral(".id); END"));
         }
     }
+}
+
+// Whether the core's data tables hold no row yet: a first download is to come.
+bool holdsNoSyncRows(SyncDatabase &remote)
+{
+    for (const QString &local : mirroredTables()) {
+        const QString data = QStringLiteral("ps_data__") + remoteTableName(local);
+        if (remote.queryOne(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                {data}) &&
+            remote.queryOne(QStringLiteral("SELECT 1 FROM ") + data + QStringLiteral(" LIMIT 1")))
+            return false;
+    }
+    return true;
+}
+
+// The rows the core changes are noted by triggers on its data tables; the mirror's own
+// writes are forgotten again in the same transaction. A sync file that holds no row yet
+// notes none ("unnoted"): its first download, the whole shop, would note every row one by
+// one, and the first pull after it reads every row instead. True when that is so.
+bool ensurePullTracking(SyncDatabase &remote)
+{
+    ensurePulledChangesTable(remote);
+    // A pull reads the notes table by table.
+    remote.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS sync_pulled_changes_by_table ON "
+                                  "sync_pulled_changes (table_name, seq)"));
+    remote.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS sync_mirror_state (key TEXT PRIMARY KEY, value TEXT)"));
+    const bool unnoted = holdsNoSyncRows(remote);
+    remote.transaction([&] {
+        notePulledRows(remote, !unnoted);
+        if (unnoted)
+            remote.execute(QStringLiteral(
+                "INSERT OR REPLACE INTO sync_mirror_state (key, value) VALUES ('unnoted', '1')"));
+        else
+            remote.execute(QStringLiteral("DELETE FROM sync_mirror_state WHERE key = 'unnoted'"));
+    });
+    return unnoted;
+}
+
+// Ends the unnoted spell before a full pull: every row the core writes from here on is noted,
+// and the full pull reads every row written before. The rows the sync file holds.
+std::int64_t startNotingPulledRows(SyncDatabase &remote)
+{
+    std::int64_t rows = 0;
+    remote.transaction([&] {
+        notePulledRows(remote, true);
+        remote.execute(QStringLiteral("DELETE FROM sync_mirror_state WHERE key = 'unnoted'"));
+        for (const QString &local : mirroredTables()) {
+            const QString data = QStringLiteral("ps_data__") + remoteTableName(local);
+            if (remote.queryOne(
+                    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                    {data}))
+                rows += std::get<std::int64_t>(
+                    remote.queryOne(QStringLiteral("SELECT count(*) AS n FROM ") + data)
+                        ->value("n"));
+        }
+    });
+    return rows;
+}
+
+std::int64_t lastPulledSeq(SyncDatabase &remote);
+
+// Forgets the notes up to `upToSeq`. When that is all of them (a first pull's hundreds of
+// thousands), without a condition: SQLite then frees the table's pages whole instead of
+// taking each note out of the table and its index.
+void forgetPulledChanges(SyncDatabase &remote, std::int64_t upToSeq)
+{
+    remote.transaction([&] {
+        if (lastPulledSeq(remote) <= upToSeq)
+            remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes"));
+        else
+            remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"),
+                           {upToSeq});
+    });
 }
 
 std::int64_t lastPulledSeq(SyncDatabase &remote)
@@ -294,8 +386,14 @@ std::int64_t lastPulledSeq(SyncDatabase &remote)
             ->value("s"));
 }
 
-// Rows handed from one worker to the other are written in slices of this many.
+// Rows handed from one worker to the other are written in slices of this many, or of the
+// larger number in a bulk pull (fewer commits; the book's other work waits a little longer).
 constexpr std::size_t kApplySlice = 5000;
+constexpr std::size_t kBulkApplySlice = 20000;
+// A pull of at least this many noted rows is a bulk pull (see startBulkPull).
+constexpr std::int64_t kBulkPullRows = 50000;
+// The book's page cache during a bulk pull, in KiB.
+constexpr int kBulkCacheKib = 256 * 1024;
 
 // Drops a big batch of rows on the book's worker: freeing hundreds of thousands of values
 // would hold up the UI thread for a good part of a second.
@@ -362,54 +460,9 @@ struct PulledBatch
 
 constexpr int kPullBatch = 20000;
 
-// SQL that holds for a row of the core's data table whose data is not JSON or holds a value of
-// another type than its column's (a text where paise belong): such a row is never applied. The
-// column names come from the constant tables.
-QString malformedCondition(const QString &syncTable)
-{
-    QStringList checks;
-    for (const SyncColumn &column : syncTableColumns(*findSyncTable(syncTable))) {
-        checks << QStringLiteral("COALESCE(json_type(data, '$.%1'), 'null') NOT IN ('%2', 'null')")
-                      .arg(QString::fromLatin1(column.name), column.type == SyncColumnType::integer
-                                                                 ? QStringLiteral("integer")
-                                                                 : QStringLiteral("text"));
-    }
-    return QStringLiteral("(CASE WHEN json_valid(data) THEN (json_type(data) <> 'object' OR ") +
-           checks.join(QStringLiteral(" OR ")) + QStringLiteral(") ELSE 1 END)");
-}
-
-// Why a malformed row was refused: the first column whose value does not fit.
-QString malformedReason(const QString &syncTable, const QString &data)
-{
-    const auto json = nlohmann::json::parse(data.toStdString(), nullptr, false);
-    if (!json.is_object())
-        return QStringLiteral("the row's data is not a JSON object");
-    for (const SyncColumn &column : syncTableColumns(*findSyncTable(syncTable))) {
-        auto it = json.find(column.name);
-        if (it == json.end() || it->is_null())
-            continue;
-        const bool fits =
-            column.type == SyncColumnType::integer ? it->is_number_integer() : it->is_string();
-        if (!fits)
-            return QStringLiteral("column %1 holds a value of the wrong type")
-                .arg(QString::fromLatin1(column.name));
-    }
-    return QStringLiteral("the row is malformed");
-}
-
 QString dataTableOf(const QString &syncTable)
 {
     return QStringLiteral("ps_data__") + syncTable;
-}
-
-std::vector<SyncValues> convertRows(const QString &syncTable, const std::vector<SqlRow> &rows)
-{
-    std::vector<SyncValues> out;
-    out.reserve(rows.size());
-    RemoteRowsToLocal convert(syncTable);
-    for (const SqlRow &row : rows)
-        out.push_back(convert.convert(row));
-    return out;
 }
 
 std::shared_ptr<const std::set<QString>> refusedRows(SyncDatabase &remote)
@@ -433,31 +486,54 @@ std::shared_ptr<const ReceivedAside> receivedAsideRows(SyncDatabase &remote)
     return rows;
 }
 
-// Every row of the sync table, the malformed ones apart.
-std::shared_ptr<PulledBatch> readWholeTable(SyncDatabase &remote, const QString &syncTable)
+// The rows of a sync table that `where` picks, read from the core's data table with each row's
+// JSON parsed once (its view would take the JSON apart once per column), oldest version first;
+// the malformed ones apart.
+// Gives the last rowid read.
+std::int64_t readDataRows(SyncDatabase &remote, const QString &syncTable, const QString &where,
+                          const SqlArgs &args, PulledBatch &batch)
+{
+    std::int64_t lastRowid = 0;
+    auto rows = std::make_shared<std::vector<SyncValues>>();
+    RemoteRowsToLocal convert(syncTable);
+    QString why;
+    for (const SqlRow &row : remote.query(QStringLiteral("SELECT rowid AS r, id, data FROM ") +
+                                              dataTableOf(syncTable) + where,
+                                          args)) {
+        lastRowid = std::max(lastRowid, row.intValue("r"));
+        const QString id = row.text("id");
+        const QByteArray data = row.text("data").toUtf8();
+        if (auto values = convert.convertData(
+                id, std::string_view(data.constData(), std::size_t(data.size())), &why))
+            rows->push_back(std::move(*values));
+        else
+            batch.malformed.emplace_back(syncTable, id, why);
+    }
+    const auto versionOf = [](const SyncValues &values) {
+        const SqlValue *time = findValue(values, "updated_at");
+        const auto *n = time ? std::get_if<std::int64_t>(time) : nullptr;
+        return n ? *n : std::numeric_limits<std::int64_t>::min();
+    };
+    std::stable_sort(rows->begin(), rows->end(), [&](const SyncValues &a, const SyncValues &b) {
+        return versionOf(a) < versionOf(b);
+    });
+    batch.rows.emplace_back(localTableName(syncTable), std::move(rows));
+    return lastRowid;
+}
+
+// The rows of the sync table after `afterRowid` in the core's data table, at most kPullBatch,
+// the malformed ones apart; lastSeq is the last rowid read (0 when none was left).
+std::shared_ptr<PulledBatch> readTableRows(SyncDatabase &remote, const QString &syncTable,
+                                           std::int64_t afterRowid)
 {
     auto batch = std::make_shared<PulledBatch>();
     batch->refused = refusedRows(remote);
     batch->receivedAside = receivedAsideRows(remote);
-    const QString condition = malformedCondition(syncTable);
-    for (const SqlRow &bad :
-         remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
-                      QStringLiteral(" WHERE ") + condition)) {
-        batch->malformed.emplace_back(syncTable, bad.text("id"),
-                                      malformedReason(syncTable, bad.text("data")));
-    }
-    std::vector<SqlRow> rows;
-    if (batch->malformed.empty()) {
-        rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
-                            QStringLiteral(" ORDER BY updated_at_ms"));
-    } else {
-        rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
-                            QStringLiteral(" WHERE id NOT IN (SELECT id FROM ") +
-                            dataTableOf(syncTable) + QStringLiteral(" WHERE ") + condition +
-                            QStringLiteral(") ORDER BY updated_at_ms"));
-    }
-    batch->rows.emplace_back(localTableName(syncTable), std::make_shared<std::vector<SyncValues>>(
-                                                            convertRows(syncTable, rows)));
+    batch->lastSeq =
+        readDataRows(remote, syncTable, QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+                     {afterRowid, std::int64_t(kPullBatch)}, *batch);
+    batch->more =
+        batch->rows.front().second->size() + batch->malformed.size() >= std::size_t(kPullBatch);
     return batch;
 }
 
@@ -495,27 +571,10 @@ PulledBatch readPulledRows(SyncDatabase &remote, const QString &table, std::int6
     }
     // One statement for the noted rows, not two per row: an initial download notes every row
     // of the shop.
-    const QString noted = QStringLiteral("(SELECT id FROM sync_pulled_changes WHERE table_name = "
-                                         "? AND seq > ? AND seq <= ?)");
-    const SqlArgs range{syncTable, afterSeq, batch.lastSeq};
-    std::set<QString> bad;
-    for (const SqlRow &row :
-         remote.query(QStringLiteral("SELECT id, data FROM ") + dataTableOf(syncTable) +
-                          QStringLiteral(" WHERE id IN ") + noted + QStringLiteral(" AND ") +
-                          malformedCondition(syncTable),
-                      range)) {
-        bad.insert(row.text("id"));
-        batch.malformed.emplace_back(syncTable, row.text("id"),
-                                     malformedReason(syncTable, row.text("data")));
-    }
-    std::vector<SqlRow> rows = remote.query(QStringLiteral("SELECT * FROM ") + syncTable +
-                                                QStringLiteral(" WHERE id IN ") + noted +
-                                                QStringLiteral(" ORDER BY updated_at_ms"),
-                                            range);
-    if (!bad.empty())
-        std::erase_if(rows, [&](const SqlRow &row) { return bad.contains(row.text("id")); });
-    batch.rows.emplace_back(
-        table, std::make_shared<std::vector<SyncValues>>(convertRows(syncTable, rows)));
+    readDataRows(remote, syncTable,
+                 QStringLiteral(" WHERE id IN (SELECT id FROM sync_pulled_changes WHERE "
+                                "table_name = ? AND seq > ? AND seq <= ?)"),
+                 {syncTable, afterSeq, batch.lastSeq}, batch);
     return batch;
 }
 
@@ -546,6 +605,7 @@ SyncMirrorSession::SyncMirrorSession(AppDatabase &local, SyncDatabase &remote, Q
     , m_orgId(std::move(orgId))
     , m_series(std::move(series))
     , m_deviceId(std::move(deviceId))
+    , m_bulkPullRows(kBulkPullRows)
 {
 }
 
@@ -573,18 +633,25 @@ QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
                 SyncLocalWriter writer(c);
                 writer.ensureChangeTracking();
                 writer.shareSeededRows();
+                // A session stopped in a bulk pull with the book left open left them missing;
+                // when they are there this only looks.
+                createPerfIndexes(c);
+                keepBalances(c);
             });
         });
         co_await tracking;
         if (!self || !m_running)
             co_return false;
         auto arming = m_remote.run([](SyncDatabase &remote) {
-            ensurePullTracking(remote);
-            return remote
-                .queryOne(QStringLiteral("SELECT 1 FROM sync_mirror_state WHERE key = 'armed'"))
-                .has_value();
+            const bool unnoted = ensurePullTracking(remote);
+            return std::pair(
+                remote
+                    .queryOne(QStringLiteral("SELECT 1 FROM sync_mirror_state WHERE key = 'armed'"))
+                    .has_value(),
+                unnoted);
         });
-        const bool armed = co_await arming;
+        const auto [armed, unnoted] = co_await arming;
+        m_unnoted = unnoted;
         if (!self || !m_running)
             co_return false;
         if (!armed) {
@@ -627,6 +694,8 @@ QCoro::Task<bool> SyncMirrorSession::startMirrorSession()
 
 void SyncMirrorSession::stopMirrorSession()
 {
+    if (std::exchange(m_bulk, false))
+        endBulkPull();
     m_running = false;
     disconnect(m_localChanges);
     m_deferred.clear();
@@ -835,6 +904,24 @@ QCoro::Task<void> SyncMirrorSession::pushChanges()
 QCoro::Task<void> SyncMirrorSession::pullChanges()
 {
     QPointer<SyncMirrorSession> self(this);
+    if (m_unnoted) {
+        // The first download noted nothing: every row it wrote is read instead.
+        auto noting =
+            m_remote.run([](SyncDatabase &remote) { return startNotingPulledRows(remote); });
+        const std::int64_t rows = co_await noting;
+        if (!self)
+            co_return;
+        m_unnoted = false;
+        if (rows >= m_bulkPullRows) {
+            auto starting = startBulkPull();
+            co_await starting;
+            if (!self)
+                co_return;
+        }
+        auto pulling = pullAllTables();
+        co_await pulling;
+        co_return;
+    }
     auto step7 = retryDeferredRows();
     co_await step7;
     if (!self)
@@ -850,11 +937,22 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
             {QString(QString::fromLatin1(kClosedYearReason).section(QLatin1Char('%'), 0, 0) +
                      QLatin1Char('%')),
              QStringLiteral("Its bill % is set aside here.")});
-        return lastPulledSeq(remote);
+        const std::int64_t upTo = lastPulledSeq(remote);
+        // The notes are mostly of different rows: their count tells a bulk pull.
+        const std::int64_t notes = std::get<std::int64_t>(
+            remote.queryOne(QStringLiteral("SELECT count(*) AS n FROM sync_pulled_changes"))
+                ->value("n"));
+        return std::pair(upTo, notes);
     });
-    const std::int64_t upToSeq = co_await noting;
+    const auto [upToSeq, notes] = co_await noting;
     if (!self || upToSeq == 0)
         co_return;
+    if (notes >= m_bulkPullRows) {
+        auto starting = startBulkPull();
+        co_await starting;
+        if (!self)
+            co_return;
+    }
     const auto readNotes = [this, upToSeq](const QString &table, std::int64_t afterSeq) {
         return m_remote.run([table, afterSeq, upToSeq](SyncDatabase &remote) {
             return std::make_shared<PulledBatch>(readPulledRows(remote, table, afterSeq, upToSeq));
@@ -896,9 +994,15 @@ QCoro::Task<void> SyncMirrorSession::pullChanges()
     co_await retry;
     if (!self || !m_running)
         co_return;
-    auto forget = m_remote.run([upToSeq](SyncDatabase &remote) {
-        remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"), {upToSeq});
-    });
+    if (m_bulk) {
+        // Before the notes go: this write also flushes every slice of the pull to the disk.
+        auto ending = endBulkPull();
+        co_await ending;
+        if (!self || !m_running)
+            co_return;
+    }
+    auto forget = m_remote.run(
+        [upToSeq = upToSeq](SyncDatabase &remote) { forgetPulledChanges(remote, upToSeq); });
     co_await forget;
 }
 
@@ -912,46 +1016,62 @@ QCoro::Task<void> SyncMirrorSession::pullAllTables()
         co_return;
     auto step7 = retryDeferredRows();
     co_await step7;
+    if (!self)
+        co_return;
     const QStringList &wanted = mirroredTables();
-    const auto readTable = [this](const QString &table) {
+    const auto readRows = [this](const QString &table, std::int64_t afterRowid) {
         const QString syncTable = remoteTableName(table);
-        return m_remote.run(
-            [syncTable](SyncDatabase &remote) { return readWholeTable(remote, syncTable); });
+        return m_remote.run([syncTable, afterRowid](SyncDatabase &remote) {
+            return readTableRows(remote, syncTable, afterRowid);
+        });
     };
-    QFuture<std::shared_ptr<PulledBatch>> next = readTable(wanted.first());
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
+    // The next rows, of this table or the next one, are read from the sync file while these
+    // are written into the book: each file has a worker of its own.
+    QFuture<std::shared_ptr<PulledBatch>> next = readRows(wanted.first(), 0);
+    for (qsizetype i = 0; i < wanted.size() && m_running;) {
+        const QString table = wanted.at(i);
         QFuture<std::shared_ptr<PulledBatch>> reading = std::exchange(next, {});
         std::shared_ptr<PulledBatch> batch = co_await reading;
         reading = {}; // the future's copy of the rows would be freed here, on the UI thread
         if (!self)
             co_return;
-        // The next table is read from the sync file while this one is written into the book:
-        // each file has a worker of its own.
-        if (i + 1 < wanted.size())
-            next = readTable(wanted.at(i + 1));
+        const bool tableDone = !batch->more;
+        if (!tableDone)
+            next = readRows(table, batch->lastSeq);
+        else if (i + 1 < wanted.size())
+            next = readRows(wanted.at(i + 1), 0);
         m_refused = batch->refused;
         m_receivedAside = batch->receivedAside;
         if (!batch->malformed.empty()) {
-            auto aside =
-                setAsideReceived(loggedMalformedRows(*batch), remoteTableName(wanted.at(i)));
+            auto aside = setAsideReceived(loggedMalformedRows(*batch), remoteTableName(table));
             co_await aside;
             if (!self)
                 co_return;
         }
-        auto step8 = applyRows(wanted.at(i), std::move(batch->rows.front().second));
+        auto step8 = applyRows(table, std::move(batch->rows.front().second));
         co_await step8;
         // A stop during the write deleted the session: the retry must not start on it.
         if (!self)
             co_return;
+        if (!tableDone)
+            continue;
+        ++i;
         auto step9 = retryDeferredRows();
         co_await step9;
         if (!self)
             co_return;
     }
-    auto forget = m_remote.run([coveredSeq](SyncDatabase &remote) {
-        remote.execute(QStringLiteral("DELETE FROM sync_pulled_changes WHERE seq <= ?"),
-                       {coveredSeq});
-    });
+    if (!m_running)
+        co_return;
+    if (m_bulk) {
+        // Before the notes go: this write also flushes every slice of the pull to the disk.
+        auto ending = endBulkPull();
+        co_await ending;
+        if (!self || !m_running)
+            co_return;
+    }
+    auto forget = m_remote.run(
+        [coveredSeq](SyncDatabase &remote) { forgetPulledChanges(remote, coveredSeq); });
     co_await forget;
 }
 
@@ -1043,6 +1163,40 @@ SyncMirrorSession::noteRefusedSettlements(std::vector<std::pair<QString, QString
         emit pushed();
 }
 
+QCoro::Task<void> SyncMirrorSession::startBulkPull()
+{
+    m_bulk = true;
+    auto suspending = m_local.run([](Connection &c) {
+        c.transaction([&] {
+            suspendKeptBalances(c);
+            dropPerfIndexesOn(c, mirroredTables());
+        });
+        // The uuid indexes of a whole shop's bills, lines and movements take new keys all over
+        // them: with a cache that holds them, no page is read from the file twice.
+        const SqlValue cache = c.queryValue(QStringLiteral("PRAGMA cache_size"));
+        c.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kBulkCacheKib));
+        return std::get<std::int64_t>(cache);
+    });
+    QPointer<SyncMirrorSession> self(this);
+    const std::int64_t cache = co_await suspending;
+    if (self)
+        m_bookCacheSize = cache;
+}
+
+QCoro::Task<void> SyncMirrorSession::endBulkPull()
+{
+    m_bulk = false;
+    auto making = m_local.run([cache = std::exchange(m_bookCacheSize, 0)](Connection &c) {
+        c.transaction([&] {
+            createPerfIndexes(c);
+            keepBalances(c);
+        });
+        if (cache != 0)
+            c.execute(QStringLiteral("PRAGMA cache_size = %1").arg(cache));
+    });
+    co_await making;
+}
+
 QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
 {
     if (rows->empty())
@@ -1055,13 +1209,15 @@ QCoro::Task<void> SyncMirrorSession::applyRows(QString localTable, Rows rows)
     }
     // In slices, each its own transaction: the book's other work (the screens' reads, a sale
     // at the counter) waits for one slice at most, not for the whole table.
-    for (std::size_t begin = 0; begin < rows->size(); begin += kApplySlice) {
+    const std::size_t sliceRows = m_bulk ? kBulkApplySlice : kApplySlice;
+    for (std::size_t begin = 0; begin < rows->size(); begin += sliceRows) {
         const std::span<const SyncValues> slice =
-            std::span(*rows).subspan(begin, std::min(kApplySlice, rows->size() - begin));
-        auto future = m_local.run([localTable, rows, slice, waiting, device = m_deviceId,
-                                   refused = m_refused, aside = m_receivedAside](Connection &c) {
-            return applyOnWorker(c, localTable, slice, waiting, device, refused, aside);
-        });
+            std::span(*rows).subspan(begin, std::min(sliceRows, rows->size() - begin));
+        auto future =
+            m_local.run([localTable, rows, slice, waiting, device = m_deviceId, refused = m_refused,
+                         aside = m_receivedAside, bulk = m_bulk](Connection &c) {
+                return applyOnWorker(c, localTable, slice, waiting, device, refused, aside, bulk);
+            });
         PullResult result = co_await future;
         if (!self)
             co_return;

@@ -55,6 +55,9 @@ public:
     // Applies every row of the sync file.
     QCoro::Task<void> pullAllTables();
 
+    // A pull of at least this many rows writes as a bulk pull (tests lower it).
+    void setBulkPullRows(std::int64_t rows) { m_bulkPullRows = rows; }
+
     // Rows waiting for a missing parent, by local table.
     int deferredCount() const;
     // Waits until no task is running or queued.
@@ -73,6 +76,10 @@ private:
     QCoro::Task<void> pushPurges();
     QCoro::Task<void> retryDeferredRows();
     QCoro::Task<void> applyRows(QString localTable, Rows rows);
+    // A pull of so many rows (a first pull of a big shop) writes without the kept sums and
+    // the read indexes of the book and makes them once at its end.
+    QCoro::Task<void> startBulkPull();
+    QCoro::Task<void> endBulkPull();
     // Rows that could not be applied go to the set-aside list with their reason.
     QCoro::Task<void> setAsideReceived(std::vector<std::pair<QString, QString>> rows,
                                        QString syncTable);
@@ -93,6 +100,11 @@ private:
     bool m_busy = false;
     bool m_pendingPull = false;
     bool m_pendingPush = false;
+    bool m_bulk = false; // a bulk pull is writing: see startBulkPull
+    // The sync file notes no row the core writes until the next pull (its first download).
+    bool m_unnoted = false;
+    std::int64_t m_bulkPullRows;
+    std::int64_t m_bookCacheSize = 0; // the book's own, while a bulk pull runs
     std::map<QString, std::map<QString, SyncValues>> m_deferred;
     // Rows whose upload was set aside, as the last read of the sync file found them.
     std::shared_ptr<const std::set<QString>> m_refused;

@@ -1,6 +1,8 @@
 #include "sync/sync_schema.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace tarsin {
 
@@ -417,11 +419,61 @@ RemoteRowsToLocal::RemoteRowsToLocal(const QString &syncTable)
         {"deleted_at_ms", "deleted_at"},
         {kVersionDeviceColumn, kVersionDeviceColumn}};
     for (const auto &[sync, local] : kFixed)
-        m_columns.push_back({QString::fromLatin1(sync), QString::fromLatin1(local), true});
+        m_columns.push_back(
+            {QString::fromLatin1(sync), QString::fromLatin1(local), true, -1, sync});
     const QString localTable = localTableName(syncTable);
     for (const SyncColumn &column : mirroredColumns(syncTable))
-        m_columns.push_back(
-            {QString::fromLatin1(column.name), localNameOf(localTable, column.name), false});
+        m_columns.push_back({QString::fromLatin1(column.name), localNameOf(localTable, column.name),
+                             false, -1, column.name});
+    if (const SyncTable *table = findSyncTable(syncTable))
+        m_typed = syncTableColumns(*table);
+}
+
+std::optional<SyncValues> RemoteRowsToLocal::convertData(const QString &id, std::string_view data,
+                                                         QString *why)
+{
+    const auto json = nlohmann::json::parse(data, nullptr, false);
+    if (!json.is_object()) {
+        *why = QStringLiteral("the row's data is not a JSON object");
+        return std::nullopt;
+    }
+    // As the malformed rows are told on the view's side: the first column whose value is
+    // neither NULL nor of the column's type.
+    for (const SyncColumn &column : m_typed) {
+        const auto it = json.find(column.name);
+        if (it == json.end() || it->is_null())
+            continue;
+        const bool fits =
+            column.type == SyncColumnType::integer ? it->is_number_integer() : it->is_string();
+        if (!fits) {
+            *why = QStringLiteral("column %1 holds a value of the wrong type")
+                       .arg(QString::fromLatin1(column.name));
+            return std::nullopt;
+        }
+    }
+    SyncValues out;
+    out.reserve(m_columns.size());
+    for (const Column &column : m_columns) {
+        if (column.key == "id") {
+            out.emplace_back(column.localName, id);
+            continue;
+        }
+        const auto it = json.find(column.key);
+        if (it == json.end() || it->is_null())
+            out.emplace_back(column.localName, SqlValue());
+        else if (it->is_string())
+            out.emplace_back(column.localName,
+                             QString::fromStdString(it->get_ref<const std::string &>()));
+        else if (it->is_number_unsigned())
+            // The view's cast keeps an integer beyond the range at the largest it holds.
+            out.emplace_back(column.localName,
+                             std::int64_t(std::min<std::uint64_t>(
+                                 it->get<std::uint64_t>(),
+                                 std::uint64_t(std::numeric_limits<std::int64_t>::max()))));
+        else
+            out.emplace_back(column.localName, it->get<std::int64_t>());
+    }
+    return out;
 }
 
 SyncValues RemoteRowsToLocal::convert(const SqlRow &row)

@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,10 @@ class RemoteRowsToLocal final
 public:
     explicit RemoteRowsToLocal(const QString &syncTable);
     SyncValues convert(const SqlRow &row);
+    // The same from the core's own form of the row, its id and the JSON object of its other
+    // columns, as the table's view would read it; none, with the reason, when a value is not
+    // of its column's type or the data is no JSON object (such a row is never applied).
+    std::optional<SyncValues> convertData(const QString &id, std::string_view data, QString *why);
 
 private:
     struct Column
@@ -84,7 +90,10 @@ private:
         QString localName;
         bool always = false; // NULL when the row lacks it
         int position = -1;   // in the last row seen
+        std::string key;     // syncName, for a JSON object
     };
+    // Every column of the sync table (what its view reads from the JSON) and its type.
+    std::vector<SyncColumn> m_typed;
     std::vector<Column> m_columns;
 };
 

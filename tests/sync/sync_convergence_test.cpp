@@ -1,6 +1,8 @@
 // Two and three devices of one shop, each with its own clock, writing offline and coming back
 // in either order: every book ends with the same rows as the others and the server, and the
 // same bill statuses, stock and party balances, without a restart.
+#include "database/migrations/kept_balances.h"
+#include "database/migrations/perf_indexes.h"
 #include "database/tables/all_tables.h"
 #include "invoicing/invoices_dao.h"
 #include "money/expenses_dao.h"
@@ -629,6 +631,100 @@ TEST(EveryColumnTravels, TwoBooksAgreeColumnByColumn)
             return line.startsWith(QString::fromLatin1(filled));
         })) << filled;
     }
+}
+
+// The kept sums of money accounts (by the shop's uuids) and whether every kept sum of the book
+// is what its rows add up to, with the triggers that keep them and the read indexes in place.
+struct KeptFigures
+{
+    QStringList accounts;
+    bool partiesAddUp = false;
+    bool accountsAddUp = false;
+    std::int64_t triggers = 0;
+    std::int64_t missingIndexes = 0;
+    std::int64_t notedForUpload = 0;
+};
+
+KeptFigures keptFiguresOf(Device &d)
+{
+    return d.shop.run([](Connection &c) {
+        const auto rowsOf = [&](const QString &sql) {
+            QStringList lines;
+            for (const SqlRow &row : c.query(sql))
+                lines << row.text("k") + QLatin1Char('=') + row.text("v");
+            lines.sort();
+            return lines;
+        };
+        KeptFigures kept;
+        // A sum back at zero may stay as a row or not: the same balance.
+        kept.accounts = rowsOf(QStringLiteral(
+            "SELECT account_uuid AS k, balance_paise AS v FROM kept_account_balances "
+            "WHERE balance_paise <> 0"));
+        kept.partiesAddUp =
+            rowsOf(QStringLiteral("SELECT party_id AS k, balance_paise AS v FROM "
+                                  "kept_party_balances WHERE balance_paise <> 0")) ==
+            rowsOf(QStringLiteral("SELECT party_id AS k, balance_paise AS v FROM (") +
+                   partyBalancesFromScratchSql() + QLatin1Char(')'));
+        kept.accountsAddUp =
+            kept.accounts ==
+            rowsOf(QStringLiteral("SELECT account_uuid AS k, balance_paise AS v FROM (") +
+                   accountBalancesFromScratchSql() + QLatin1Char(')'));
+        kept.triggers = std::get<std::int64_t>(c.queryValue(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+            "'kept_balances_%'")));
+        for (const PerfIndex &index : perfIndexes()) {
+            kept.missingIndexes +=
+                !c.queryOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"),
+                            {QString::fromLatin1(index.name)});
+        }
+        kept.notedForUpload = std::get<std::int64_t>(
+            c.queryValue(QStringLiteral("SELECT count(*) FROM sync_local_changes")));
+        return kept;
+    });
+}
+
+// A new device's first pull of a whole shop writes without the kept sums and read indexes and
+// makes them once at its end (here for any size of pull): it ends with the sender's rows, stock,
+// paid amounts and statuses, party and account balances, its kept sums adding up, its indexes
+// back, and nothing it took queued to go back up. A later pull of the same kind on top of it
+// keeps all of that.
+TEST(FirstPull, AnEmptyDeviceEndsWithTheSendersBookAndItsKeptFigures)
+{
+    test::SyncServiceStandIn service;
+    clockAt(test::ShopBook::now());
+    Device a(service, QStringLiteral("tok-a"), false);
+    test::ShopBook book = a.shop.run([](Connection &c) { return test::ShopBook::fill(c); });
+    a.start();
+    ASSERT_TRUE(test::spinUntil([&] { return a.settled(); }, 30000));
+    // Payments on the bill with several lines, so that the pull works out part-paid bills.
+    pay(a, book.saleId, 10'000);
+
+    Device b(service, QStringLiteral("tok-b"), false);
+    b.bulkPullRows = 1;
+    b.start();
+    ASSERT_TRUE(converge({&a, &b}, 60000));
+    EXPECT_TRUE(serverAgrees(service, b));
+    const KeptFigures onA = keptFiguresOf(a);
+    KeptFigures onB = keptFiguresOf(b);
+    EXPECT_EQ(onB.accounts, onA.accounts);
+    EXPECT_FALSE(onB.accounts.isEmpty());
+    EXPECT_TRUE(onB.partiesAddUp);
+    EXPECT_TRUE(onB.accountsAddUp);
+    EXPECT_EQ(onB.triggers, onA.triggers);
+    EXPECT_EQ(onB.missingIndexes, 0);
+    EXPECT_EQ(onB.notedForUpload, 0);
+    EXPECT_EQ(b.remote->pendingUploadCount(), 0);
+
+    // A later sale with a payment arrives by the notes, again as a bulk pull.
+    const Sale later = makeSale(a, QStringLiteral("Later customer"));
+    pay(a, idOf(a, QStringLiteral("invoices"), later.invoiceUuid), 5'000);
+    ASSERT_TRUE(converge({&a, &b}, 60000));
+    onB = keptFiguresOf(b);
+    EXPECT_EQ(onB.accounts, keptFiguresOf(a).accounts);
+    EXPECT_TRUE(onB.partiesAddUp);
+    EXPECT_TRUE(onB.accountsAddUp);
+    EXPECT_EQ(onB.missingIndexes, 0);
+    EXPECT_EQ(onB.notedForUpload, 0);
 }
 
 // An advance settled against a bill on one device is settled on the other: it is not offered

@@ -41,6 +41,8 @@ struct Device
     {
         mirror = std::make_unique<SyncMirrorSession>(shop.db(), *remote, QStringLiteral("org-1"),
                                                      series, deviceId);
+        if (bulkPullRows > 0)
+            mirror->setBulkPullRows(bulkPullRows);
         QObject::connect(mirror.get(), &SyncMirrorSession::pushed, engine.get(),
                          &SyncEngine::triggerUpload);
         QObject::connect(engine.get(), &SyncEngine::syncCompleted, mirror.get(),
@@ -85,6 +87,9 @@ struct Device
     TestSyncTokens tokens;
     QString deviceId;
     QString series;
+    // When set before start(), a pull of this many rows already writes as a first pull of a big
+    // shop does.
+    std::int64_t bulkPullRows = 0;
     std::unique_ptr<SyncDatabase> remote;
     std::unique_ptr<SyncRestWriter> writer;
     std::unique_ptr<SyncUploadConnector> connector;

@@ -358,4 +358,11 @@ void keepBalances(Connection &connection)
     });
 }
 
+void suspendKeptBalances(Connection &connection)
+{
+    for (const Trigger &trigger : triggers())
+        connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") +
+                                 QLatin1StringView(trigger.name));
+}
+
 } // namespace tarsin

@@ -30,6 +30,11 @@ class Connection;
 // sum out afresh, all in one transaction.
 void keepBalances(Connection &connection);
 
+// Drops the triggers that keep the sums, for a write so large that one sum of every row at its
+// end (keepBalances, which makes them again) costs less than a step per row. Until then the
+// sums stand still; the opening makes them again too, so a stop between the two loses nothing.
+void suspendKeptBalances(Connection &connection);
+
 // Every sum worked out from the rows, as the triggers keep it: rows of (party_id,
 // balance_paise) and (account_uuid, balance_paise), the sums that are not zero.
 const QString &partyBalancesFromScratchSql();

@@ -127,4 +127,17 @@ void createPerfIndexes(Connection &connection)
     }
 }
 
+void dropPerfIndexesOn(Connection &connection, const QStringList &tables)
+{
+    for (const PerfIndex &index : indexes) {
+        const QString statement = QString::fromLatin1(index.statement);
+        // "... ON table(": the names come from the constant list above.
+        const qsizetype on = statement.indexOf(QStringLiteral(" ON ")) + 4;
+        const QString table = statement.mid(on, statement.indexOf(QLatin1Char('('), on) - on);
+        if (tables.contains(table))
+            connection.execute(QStringLiteral("DROP INDEX IF EXISTS ") +
+                               QString::fromLatin1(index.name));
+    }
+}
+
 } // namespace tarsin

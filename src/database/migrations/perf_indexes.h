@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <span>
 
 namespace tarsin {
@@ -21,5 +23,9 @@ std::span<const PerfIndex> perfIndexes();
 // runs it after the schema hooks every time, so a new file, an upgraded one and one that
 // already had the current version all end with the same ones.
 void createPerfIndexes(Connection &connection);
+
+// Drops those on these tables, for a write so large that building each index once at its end
+// (createPerfIndexes) costs less than keeping it row by row. The opening makes them again too.
+void dropPerfIndexesOn(Connection &connection, const QStringList &tables);
 
 } // namespace tarsin
