@@ -129,7 +129,7 @@ void createPerfIndexes(Connection &connection)
 
 void dropPerfIndexesOn(Connection &connection, const QStringList &tables)
 {
-    for (const PerfIndex &index : indexes) {
+    for (const PerfIndex &index : indexesPerfIndexes) {
         const QString statement = QString::fromLatin1(index.statement);
         // "... ON table(": the names come from the constant list above.
         const qsizetype on = statement.indexOf(QStringLiteral(" ON ")) + 4;
