@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,12 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tarsin {
 
@@ -74,6 +81,51 @@ template <class F> auto offThread(F f) -> QFuture<std::invoke_result_t<F>>
         }
         promise->finish();
     });
+    return future;
+}
+
+// A backup runs beside the clerk's work: its copy, its check and its compression keep two or
+// three processors and the disk busy for seconds, and at equal priority the worker's reads
+// waited their turn behind them (a list took up to twice its time). Its threads therefore run
+// at a background priority: with processors to spare it is as fast as before. Linux ranks
+// normal threads only by their nice value, which Qt's thread priorities leave alone.
+void takeBackgroundPriority()
+{
+#ifdef Q_OS_LINUX
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    (void)setpriority(PRIO_PROCESS, thread, BackupService::backupThreadNiceness);
+    // The lowest level of the normal I/O class; a thread id names one thread.
+    constexpr int ioprioWhoProcess = 1;
+    constexpr int ioprioClassBestEffort = 2;
+    constexpr int ioprioClassShift = 13;
+    (void)syscall(SYS_ioprio_set, ioprioWhoProcess, int(thread),
+                  (ioprioClassBestEffort << ioprioClassShift) | 7);
+#endif
+}
+
+// Runs f on a thread of its own at the background priority; its exception reaches the
+// awaiting caller with its type. Not a pool thread: an unprivileged thread cannot take its
+// priority back, and the pool's threads serve the screens.
+template <class F> auto inBackground(F f) -> QFuture<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    QThread *thread = QThread::create([promise, f = std::move(f)]() mutable {
+        takeBackgroundPriority();
+        try {
+            if constexpr (std::is_void_v<R>)
+                f();
+            else
+                promise->addResult(f());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
     return future;
 }
 
@@ -208,6 +260,7 @@ QString buildArchive(const QString &copy, const QString &supportFolder, const QS
 {
     std::atomic<bool> rejected = false;
     std::future<void> verified = std::async(std::launch::async, [&copy, &rejected] {
+        takeBackgroundPriority();
         try {
             verifyBackupCopy(copy);
         } catch (...) {
@@ -446,7 +499,7 @@ QCoro::Task<QString> BackupService::buildBackup(QString target, bool replace, Pr
     });
     const QString book = co_await opened;
     QFuture<QString> archive =
-        offThread([copy, book, folder = m_supportFolder, target, replace, progress] {
+        inBackground([copy, book, folder = m_supportFolder, target, replace, progress] {
             QString placed;
             try {
                 removeQuietly(copy);

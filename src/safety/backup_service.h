@@ -22,12 +22,15 @@ class BackupService final
 public:
     using Progress = std::function<void(double)>;
     static constexpr int safetyCopiesKept = 14;
+    // The nice value of a backup's threads on Linux: they yield the processors to the
+    // clerk's reads whenever the two compete.
+    static constexpr int backupThreadNiceness = 10;
 
     BackupService(AppDatabase &database, QString supportFolder);
 
     // Builds the archive beside the target and renames it over the target once it reads back
     // whole, so a failure (a full disk) leaves any earlier archive there untouched. Progress
-    // is reported from a worker thread.
+    // is reported from the backup's own thread, which runs at a background priority.
     QCoro::Task<> createBackupZip(QString target, Progress progress = {});
     // The named backups below never replace an archive already there (two in one second):
     // the later gets "_2" and so on before ".zip". Each gives the path it wrote.
