@@ -27,6 +27,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -103,16 +104,28 @@ void takeBackgroundPriority()
 #endif
 }
 
-// Runs f on a thread of its own at the background priority; its exception reaches the
-// awaiting caller with its type. Not a pool thread: an unprivileged thread cannot take its
-// priority back, and the pool's threads serve the screens.
+// The backups' own threads. Not the global pool's: an unprivileged thread cannot take its
+// priority back, and the global pool's threads serve the screens.
+QThreadPool &backupThreads()
+{
+    struct Threads
+    {
+        Threads() { pool.setThreadPriority(QThread::LowPriority); }
+        QThreadPool pool;
+    };
+    static Threads threads;
+    return threads.pool;
+}
+
+// Runs f on a backup thread at the background priority; its exception reaches the awaiting
+// caller with its type.
 template <class F> auto inBackground(F f) -> QFuture<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    QThread *thread = QThread::create([promise, f = std::move(f)]() mutable {
+    (void)QtConcurrent::run(&backupThreads(), [promise, f = std::move(f)]() mutable {
         takeBackgroundPriority();
         try {
             if constexpr (std::is_void_v<R>)
@@ -124,8 +137,6 @@ template <class F> auto inBackground(F f) -> QFuture<std::invoke_result_t<F>>
         }
         promise->finish();
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::LowPriority);
     return future;
 }
 

@@ -47,9 +47,9 @@ int niceOfThisThread()
     return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
 }
 
-// The backup's own thread yields to the clerk's work, and no thread the screens share keeps
+// A backup's threads yield to the clerk's work, and no thread the screens share keeps
 // that priority after it: the pool's threads and the database worker run as before.
-TEST(BackupArchiveTest, ABackupRunsAtABackgroundPriorityOnAThreadOfItsOwn)
+TEST(BackupArchiveTest, ABackupRunsAtABackgroundPriorityOnThreadsOfItsOwn)
 {
     BackupFixture shop;
     shop.addPhoto(QStringLiteral("a.jpg"), noise(64 * 1024));
