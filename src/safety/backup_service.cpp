@@ -422,6 +422,11 @@ QString stagingStamp()
 
 } // namespace
 
+QFuture<void> afterArchive(std::function<void()> work)
+{
+    return inBackground(std::move(work));
+}
+
 QString manualBackupName(std::int64_t moment)
 {
     return QStringLiteral("tarsin-backup-") +
@@ -532,7 +537,7 @@ QCoro::Task<QString> BackupService::takeManualBackup(QString folder, std::int64_
 {
     QString target = co_await buildBackup(QDir(folder).filePath(manualBackupName(moment)), false,
                                           std::move(progress));
-    writeBackupStatus(moment);
+    co_await recordBackupStatus(moment);
     co_return target;
 }
 
@@ -540,7 +545,7 @@ QCoro::Task<QString> BackupService::backupToAppFolder(std::int64_t moment)
 {
     QString target =
         co_await buildBackup(QDir(m_supportFolder).filePath(manualBackupName(moment)), false, {});
-    writeBackupStatus(moment);
+    co_await recordBackupStatus(moment);
     co_return target;
 }
 
@@ -549,16 +554,26 @@ QCoro::Task<QString> BackupService::takeSafetyBackup(std::int64_t moment)
     makeFolder(safetyFolder());
     QString target =
         co_await buildBackup(QDir(safetyFolder()).filePath(safetyBackupName(moment)), false, {});
-    pruneSafetyBackups();
-    writeBackupStatus(moment);
+    QFuture<void> recorded = afterArchive([this, moment] {
+        pruneSafetyBackups();
+        writeBackupStatus(moment);
+    });
+    co_await recorded;
     co_return target;
 }
 
 QCoro::Task<QString> BackupService::backupAndRecordStatus(QString target, std::int64_t moment)
 {
     QString placed = co_await buildBackup(std::move(target), false, {});
-    writeBackupStatus(moment);
+    co_await recordBackupStatus(moment);
     co_return placed;
+}
+
+QCoro::Task<> BackupService::recordBackupStatus(std::int64_t moment) const
+{
+    // Named first: GCC 12 can destroy a temporary inside co_await twice.
+    QFuture<void> recorded = afterArchive([this, moment] { writeBackupStatus(moment); });
+    co_await recorded;
 }
 
 void BackupService::pruneSafetyBackups() const

@@ -3,6 +3,7 @@
 #include "shared/providers/provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -12,6 +13,12 @@
 namespace tarsin {
 
 class AppDatabase;
+
+// Runs the small file writes that follow an archive (its status, the settings' last moment,
+// the pruning) on a backup thread: right after an archive of hundreds of megabytes, a small
+// file's sync waits for the archive's blocks to reach the disk, which on the UI thread held the
+// window still (205 ms at 100,000 bills). Its exception reaches the awaiting caller.
+QFuture<void> afterArchive(std::function<void()> work);
 
 // Every backup is one ZIP: a verified, compacted copy of the live database ("db.sqlite")
 // and the item photos. The service names and places the archives of each kind, prunes the
@@ -66,6 +73,8 @@ public:
 
 private:
     QCoro::Task<QString> buildBackup(QString target, bool replace, Progress progress);
+    // writeBackupStatus after an archive, on a backup thread (see afterArchive).
+    QCoro::Task<> recordBackupStatus(std::int64_t moment) const;
     QString makeScratchFolder() const;
     void commitStaging(const QString &copy, const QString &images) const;
 
