@@ -225,11 +225,13 @@ Visit listVisit(BigBook &book)
 std::vector<Visit> g_visitsDuringBackup;
 std::vector<Visit> g_visitsAlone;
 
-double worstOf(const std::vector<Visit> &visits)
+Visit worstOf(const std::vector<Visit> &visits)
 {
-    double worst = 0;
-    for (const Visit &visit : visits)
-        worst = std::max(worst, visit.total);
+    Visit worst;
+    for (const Visit &visit : visits) {
+        if (visit.total > worst.total)
+            worst = visit;
+    }
     return worst;
 }
 
@@ -328,15 +330,19 @@ int main(int argc, char **argv)
                       reporter.seconds("listDuringStartupBackup") * 1e3,
                       reporter.seconds("listWithoutBackup") * 1e3, 1.3);
     const double alone = medianOf(g_visitsAlone, &Visit::total);
-    const double worst = worstOf(g_visitsDuringBackup);
+    const Visit worst = worstOf(g_visitsDuringBackup);
+    const Visit worstAlone = worstOf(g_visitsAlone);
     std::printf("\nthe invoices list visited during the day's first backup: %zu visits, median "
-                "%.1f ms (its read waited %.1f ms beside its processor time), worst %.1f ms; "
-                "alone: %zu visits, median %.1f ms (waited %.1f ms), worst %.1f ms\n",
+                "%.1f ms (its read waited %.1f ms beside its processor time), worst %.1f ms "
+                "(waited %.1f ms); alone: %zu visits, median %.1f ms (waited %.1f ms), worst "
+                "%.1f ms (waited %.1f ms)\n",
                 g_visitsDuringBackup.size(), medianOf(g_visitsDuringBackup, &Visit::total),
-                medianOf(g_visitsDuringBackup, &Visit::waited), worst, g_visitsAlone.size(), alone,
-                medianOf(g_visitsAlone, &Visit::waited), worstOf(g_visitsAlone));
+                medianOf(g_visitsDuringBackup, &Visit::waited), worst.total, worst.waited,
+                g_visitsAlone.size(), alone, medianOf(g_visitsAlone, &Visit::waited),
+                worstAlone.total, worstAlone.waited);
     bench::printFigureHeading("every visit beside the median alone, ms");
-    bench::printFigure("worst list visit, day's first backup", worst, alone, 1.3 * alone + 50);
+    bench::printFigure("worst list visit, day's first backup", worst.total, alone,
+                       1.3 * alone + 50);
     bench::printFigure("longest UI event, day's first backup",
                        reporter.counter("listVisitsDuringDaysFirstBackup", "worst_event_ms"), 0,
                        16);
