@@ -451,8 +451,7 @@ void build(int invoices, const QString &target)
 
 } // namespace
 
-BigBook::BigBook(int invoices)
-    : m_invoices(invoices)
+QString cachedBookFile(int invoices)
 {
     const QString cached = cachePath(invoices);
     QDir().mkpath(QFileInfo(cached).absolutePath());
@@ -466,6 +465,13 @@ BigBook::BigBook(int invoices)
     // Once on the cache itself, so what the opening adds to an older book (indexes, the kept
     // sums) is there before a copy is measured.
     openBookFile(cached).reset();
+    return cached;
+}
+
+BigBook::BigBook(int invoices)
+    : m_invoices(invoices)
+{
+    const QString cached = cachedBookFile(invoices);
     if (!QFile::copy(cached, m_dir.filePath(QStringLiteral("tarsin.sqlite"))))
         qFatal("Could not copy the big book from %s", qPrintable(cached));
     m_db = std::make_unique<AppDatabase>([path = m_dir.path()] { return path; });

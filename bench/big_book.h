@@ -66,6 +66,10 @@ std::vector<int> bookSizes();
 // The one size the screens run on: 100,000 bills, or a million when asked.
 int screenBookSize();
 
+// The cached file of the book of that many bills, written first when it is not there yet
+// (waiting on another writer's lock). Copy it before opening it: it is shared.
+QString cachedBookFile(int invoices);
+
 // One open copy per size for the whole benchmark program; 0 is the screens' size.
 BigBook &bigBook(int invoices = 0);
 

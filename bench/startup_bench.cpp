@@ -5,15 +5,20 @@
 // the medians of several starts are printed, with the growth from the small book to the big,
 // by wall time and by the processor time of each start (user and system, all its threads),
 // since on a loaded machine a start waits for a processor as much as it works. The three
-// kinds of start take turns, round after round.
+// kinds of start take turns, round after round. With TARSIN_BENCH_MILLION=1 the starts on the
+// benches' big books of 10,000 and 1,000,000 bills (their items, batches, stock and cheques
+// too) take their turns beside them. Every home holds a backup of today, so no start takes the
+// day's safety backup before it quits.
 
 #include "database/app_database.h"
 #include "database/connection.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +29,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "big_book.h"
 #include "verdict.h"
 
 using namespace tarsin;
@@ -180,13 +186,33 @@ int main(int argc, char **argv)
     QTemporaryDir bareHome;
     QTemporaryDir smallHome;
     QTemporaryDir largeHome;
-    const auto bookIn = [](const QTemporaryDir &home, int invoices) {
+    const auto folderIn = [](const QTemporaryDir &home) {
         const QString folder = home.filePath(QStringLiteral("data/Tarsin/Tarsin"));
         QDir().mkpath(folder);
-        seed(folder, invoices);
+        QFile status(QDir(folder).filePath(QStringLiteral("backup_status.json")));
+        if (!status.open(QIODevice::WriteOnly) ||
+            status.write(QStringLiteral("{\"lastBackupUtcMillis\":%1}")
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .toUtf8()) < 0)
+            qFatal("Could not write the backup status of %s", qPrintable(folder));
+        return folder;
+    };
+    const auto bookIn = [&folderIn](const QTemporaryDir &home, int invoices) {
+        seed(folderIn(home), invoices);
     };
     bookIn(smallHome, kSmall);
     bookIn(largeHome, kLarge);
+    const bool bigBooks = bench::millionAsked();
+    QTemporaryDir bigSmallHome;
+    QTemporaryDir bigLargeHome;
+    if (bigBooks) {
+        for (const auto &[home, invoices] :
+             {std::pair{&bigSmallHome, kSmall}, std::pair{&bigLargeHome, bench::kMillionBills}}) {
+            const QString book = QDir(folderIn(*home)).filePath(QStringLiteral("tarsin.sqlite"));
+            if (!QFile::copy(bench::cachedBookFile(invoices), book))
+                qFatal("Could not copy the big book into %s", qPrintable(book));
+        }
+    }
     const QStringList quitAfterStart{QStringLiteral("--quit-after-start")};
     Subject subjects[] = {
         {QCoreApplication::applicationFilePath(),
@@ -196,10 +222,15 @@ int main(int argc, char **argv)
          {}},
         {QStringLiteral(TARSIN_BINARY), quitAfterStart, environmentFor(smallHome), {}, {}},
         {QStringLiteral(TARSIN_BINARY), quitAfterStart, environmentFor(largeHome), {}, {}},
+        {QStringLiteral(TARSIN_BINARY), quitAfterStart, environmentFor(bigSmallHome), {}, {}},
+        {QStringLiteral(TARSIN_BINARY), quitAfterStart, environmentFor(bigLargeHome), {}, {}},
     };
+    const int kinds = bigBooks ? 5 : 3;
     for (int run = 0; run < kRuns; ++run) {
-        for (Subject &subject : subjects)
+        for (int kind = 0; kind < kinds; ++kind) {
+            Subject &subject = subjects[kind];
             timeOneStart(subject.program, subject.args, subject.env, subject.times, subject.cpu);
+        }
     }
     const Medians bare = subjects[0].medians();
     const Medians small = subjects[1].medians();
@@ -218,6 +249,18 @@ int main(int argc, char **argv)
     bench::printRatio("start at 1,000,000 bills beside 10,000", large.wall, small.wall, 1.5);
     bench::printRatio("processor: start beside a bare window", small.cpu, bare.cpu, 3);
     bench::printRatio("processor: 1,000,000 bills beside 10,000", large.cpu, small.cpu, 1.5);
+    if (bigBooks) {
+        const Medians bigSmall = subjects[3].medians();
+        const Medians bigLarge = subjects[4].medians();
+        print("tarsin, big book 10,000:", bigSmall);
+        print("tarsin, big book 1,000,000:", bigLarge);
+        bench::printFigureHeading("the benches' big books, medians, ms");
+        bench::printRatio("big book: 1,000,000 bills beside 10,000", bigLarge.wall, bigSmall.wall,
+                          1.5);
+        bench::printRatio("processor: big book 1,000,000 beside 10,000", bigLarge.cpu, bigSmall.cpu,
+                          1.5);
+        bench::printRatio("big book of 10,000 beside a bare window", bigSmall.wall, bare.wall, 3);
+    }
     if (g_failedStarts > 0) {
         std::printf("%d starts failed\n", g_failedStarts);
         return 1;

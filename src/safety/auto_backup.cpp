@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
 
@@ -90,8 +91,12 @@ QCoro::Task<QString> AutoBackupRunner::run(std::int64_t moment)
         throw FileOperationError(QStringLiteral("Could not create the folder %1").arg(folder));
     const QString target = co_await m_service.backupAndRecordStatus(
         QDir(folder).filePath(autoBackupName(moment)), moment);
-    m_store.setLastBackupAt(moment);
-    pruneAutoBackups(folder, settings.retentionN);
+    QFuture<void> recorded =
+        afterArchive([store = m_store, moment, folder, keep = settings.retentionN] {
+            store.setLastBackupAt(moment);
+            pruneAutoBackups(folder, keep);
+        });
+    co_await recorded;
     if (m_handover) {
         try {
             co_await m_handover(target, settings.retentionN, moment);

@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +37,12 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tarsin {
 
@@ -64,6 +72,61 @@ template <class F> auto offThread(F f) -> QFuture<std::invoke_result_t<F>>
     QFuture<R> future = promise->future();
     promise->start();
     (void)QtConcurrent::run([promise, f = std::move(f)]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>)
+                f();
+            else
+                promise->addResult(f());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// A backup runs beside the clerk's work: its copy, its check and its compression keep two or
+// three processors and the disk busy for seconds, and at equal priority the worker's reads
+// waited their turn behind them (a list took up to twice its time). Its threads therefore run
+// at a background priority: with processors to spare it is as fast as before. Linux ranks
+// normal threads only by their nice value, which Qt's thread priorities leave alone.
+void takeBackgroundPriority()
+{
+#ifdef Q_OS_LINUX
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    (void)setpriority(PRIO_PROCESS, thread, BackupService::backupThreadNiceness);
+    // The lowest level of the normal I/O class; a thread id names one thread.
+    constexpr int ioprioWhoProcess = 1;
+    constexpr int ioprioClassBestEffort = 2;
+    constexpr int ioprioClassShift = 13;
+    (void)syscall(SYS_ioprio_set, ioprioWhoProcess, int(thread),
+                  (ioprioClassBestEffort << ioprioClassShift) | 7);
+#endif
+}
+
+// The backups' own threads. Not the global pool's: an unprivileged thread cannot take its
+// priority back, and the global pool's threads serve the screens.
+QThreadPool &backupThreads()
+{
+    struct Threads
+    {
+        Threads() { pool.setThreadPriority(QThread::LowPriority); }
+        QThreadPool pool;
+    };
+    static Threads threads;
+    return threads.pool;
+}
+
+// Runs f on a backup thread at the background priority; its exception reaches the awaiting
+// caller with its type.
+template <class F> auto inBackground(F f) -> QFuture<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    (void)QtConcurrent::run(&backupThreads(), [promise, f = std::move(f)]() mutable {
+        takeBackgroundPriority();
         try {
             if constexpr (std::is_void_v<R>)
                 f();
@@ -208,6 +271,7 @@ QString buildArchive(const QString &copy, const QString &supportFolder, const QS
 {
     std::atomic<bool> rejected = false;
     std::future<void> verified = std::async(std::launch::async, [&copy, &rejected] {
+        takeBackgroundPriority();
         try {
             verifyBackupCopy(copy);
         } catch (...) {
@@ -358,6 +422,11 @@ QString stagingStamp()
 
 } // namespace
 
+QFuture<void> afterArchive(std::function<void()> work)
+{
+    return inBackground(std::move(work));
+}
+
 QString manualBackupName(std::int64_t moment)
 {
     return QStringLiteral("tarsin-backup-") +
@@ -446,7 +515,7 @@ QCoro::Task<QString> BackupService::buildBackup(QString target, bool replace, Pr
     });
     const QString book = co_await opened;
     QFuture<QString> archive =
-        offThread([copy, book, folder = m_supportFolder, target, replace, progress] {
+        inBackground([copy, book, folder = m_supportFolder, target, replace, progress] {
             QString placed;
             try {
                 removeQuietly(copy);
@@ -468,7 +537,7 @@ QCoro::Task<QString> BackupService::takeManualBackup(QString folder, std::int64_
 {
     QString target = co_await buildBackup(QDir(folder).filePath(manualBackupName(moment)), false,
                                           std::move(progress));
-    writeBackupStatus(moment);
+    co_await recordBackupStatus(moment);
     co_return target;
 }
 
@@ -476,7 +545,7 @@ QCoro::Task<QString> BackupService::backupToAppFolder(std::int64_t moment)
 {
     QString target =
         co_await buildBackup(QDir(m_supportFolder).filePath(manualBackupName(moment)), false, {});
-    writeBackupStatus(moment);
+    co_await recordBackupStatus(moment);
     co_return target;
 }
 
@@ -485,16 +554,26 @@ QCoro::Task<QString> BackupService::takeSafetyBackup(std::int64_t moment)
     makeFolder(safetyFolder());
     QString target =
         co_await buildBackup(QDir(safetyFolder()).filePath(safetyBackupName(moment)), false, {});
-    pruneSafetyBackups();
-    writeBackupStatus(moment);
+    QFuture<void> recorded = afterArchive([this, moment] {
+        pruneSafetyBackups();
+        writeBackupStatus(moment);
+    });
+    co_await recorded;
     co_return target;
 }
 
 QCoro::Task<QString> BackupService::backupAndRecordStatus(QString target, std::int64_t moment)
 {
     QString placed = co_await buildBackup(std::move(target), false, {});
-    writeBackupStatus(moment);
+    co_await recordBackupStatus(moment);
     co_return placed;
+}
+
+QCoro::Task<> BackupService::recordBackupStatus(std::int64_t moment) const
+{
+    // Named first: GCC 12 can destroy a temporary inside co_await twice.
+    QFuture<void> recorded = afterArchive([this, moment] { writeBackupStatus(moment); });
+    co_await recorded;
 }
 
 void BackupService::pruneSafetyBackups() const

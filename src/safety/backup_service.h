@@ -3,6 +3,7 @@
 #include "shared/providers/provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +14,12 @@ namespace tarsin {
 
 class AppDatabase;
 
+// Runs the small file writes that follow an archive (its status, the settings' last moment,
+// the pruning) on a backup thread: right after an archive of hundreds of megabytes, a small
+// file's sync waits for the archive's blocks to reach the disk, which on the UI thread held the
+// window still (205 ms at 100,000 bills). Its exception reaches the awaiting caller.
+QFuture<void> afterArchive(std::function<void()> work);
+
 // Every backup is one ZIP: a verified, compacted copy of the live database ("db.sqlite")
 // and the item photos. The service names and places the archives of each kind, prunes the
 // safety copies, records the last backup moment and stages restores for the next start.
@@ -22,12 +29,15 @@ class BackupService final
 public:
     using Progress = std::function<void(double)>;
     static constexpr int safetyCopiesKept = 14;
+    // The nice value of a backup's threads on Linux: they yield the processors to the
+    // clerk's reads whenever the two compete.
+    static constexpr int backupThreadNiceness = 10;
 
     BackupService(AppDatabase &database, QString supportFolder);
 
     // Builds the archive beside the target and renames it over the target once it reads back
     // whole, so a failure (a full disk) leaves any earlier archive there untouched. Progress
-    // is reported from a worker thread.
+    // is reported from the backup's own thread, which runs at a background priority.
     QCoro::Task<> createBackupZip(QString target, Progress progress = {});
     // The named backups below never replace an archive already there (two in one second):
     // the later gets "_2" and so on before ".zip". Each gives the path it wrote.
@@ -63,6 +73,8 @@ public:
 
 private:
     QCoro::Task<QString> buildBackup(QString target, bool replace, Progress progress);
+    // writeBackupStatus after an archive, on a backup thread (see afterArchive).
+    QCoro::Task<> recordBackupStatus(std::int64_t moment) const;
     QString makeScratchFolder() const;
     void commitStaging(const QString &copy, const QString &images) const;
 

@@ -1,10 +1,12 @@
 #include "safety/drive_backup_service.h"
 
 #include "platform/secure_store.h"
+#include "safety/backup_service.h"
 #include "shared/clock.h"
 #include "shared/providers/provider_container.h"
 #include "shared/secure_store_provider.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace tarsin {
 
@@ -265,27 +268,40 @@ QCoro::Task<DriveUploadResult> DriveBackupService::uploadBackup(QString archive,
             "Google Drive sign-in has expired \u2014 disconnect and connect again."));
         co_return DriveUploadResult::failed;
     }
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly)) {
-        recordError(QStringLiteral("Could not read the backup %1").arg(archive));
-        co_return DriveUploadResult::failed;
-    }
     const QString name = QFileInfo(archive).fileName();
     nlohmann::ordered_json metadata;
     metadata["name"] = name.toStdString();
     metadata["parents"] = nlohmann::ordered_json::array({"appDataFolder"});
     const QByteArray boundary = "tarsin-backup-boundary";
-    QByteArray body = "--" + boundary +
-                      "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" +
-                      QByteArray::fromStdString(metadata.dump()) + "\r\n--" + boundary +
-                      "\r\nContent-Type: application/zip\r\n\r\n" + file.readAll() + "\r\n--" +
-                      boundary + "--\r\n";
+    const QByteArray head = "--" + boundary +
+                            "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" +
+                            QByteArray::fromStdString(metadata.dump()) + "\r\n--" + boundary +
+                            "\r\nContent-Type: application/zip\r\n\r\n";
+    const QByteArray tail = "\r\n--" + boundary + "--\r\n";
+    // The archive is hundreds of megabytes: read and framed on a backup thread, not the UI's.
+    auto body = std::make_shared<std::optional<QByteArray>>();
+    QFuture<void> reading = afterArchive([archive, head, tail, body] {
+        QFile file(archive);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        QByteArray framed;
+        framed.reserve(head.size() + qsizetype(file.size()) + tail.size());
+        framed.append(head);
+        framed.append(file.readAll());
+        framed.append(tail);
+        *body = std::move(framed);
+    });
+    co_await reading;
+    if (!*body) {
+        recordError(QStringLiteral("Could not read the backup %1").arg(archive));
+        co_return DriveUploadResult::failed;
+    }
     QUrl upload = m_endpoints.upload;
     QUrlQuery query(upload);
     query.addQueryItem(QStringLiteral("uploadType"), QStringLiteral("multipart"));
     upload.setQuery(query);
     QCoro::Task<HttpAnswer> sending =
-        send("POST", upload, std::move(body), "multipart/related; boundary=" + boundary,
+        send("POST", upload, std::move(**body), "multipart/related; boundary=" + boundary,
              token->toUtf8());
     const HttpAnswer sent = co_await std::move(sending);
     if (sent.status == 401)

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QMutex>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,37 @@ TEST(AutoBackupTest, RunBacksUpRecordsAndKeepsTheNewestOnly)
     EXPECT_EQ(store.load().lastBackupAtUtcMillis, now);
     EXPECT_EQ(shop.service.readLastBackupTime(), now);
     EXPECT_FALSE(isAutoBackupDue(store.load(), now + dayAutoBackup - 1));
+}
+
+// Right after an archive a small file's sync waits for the archive to reach the disk: the
+// moment of the backup is recorded off the UI thread, which reads the settings first.
+TEST(AutoBackupTest, TheMomentIsRecordedOffTheUiThread)
+{
+    BackupFixture shop;
+    QMutex mutex;
+    QList<QThread *> askedFrom;
+    AutoBackupStore store([&] {
+        const QMutexLocker lock(&mutex);
+        askedFrom.append(QThread::currentThread());
+        return shop.database.folder().path();
+    });
+    AutoBackupSettings settings = enabledEvery(AutoBackupFrequency::daily, std::nullopt);
+    settings.backupFolderPath = shop.support(QStringLiteral("backups"));
+    store.save(settings);
+    askedFrom.clear();
+
+    QCoro::waitFor(AutoBackupRunner(shop.service, store).run(now));
+
+    QList<QThread *> threads;
+    {
+        const QMutexLocker lock(&mutex);
+        threads = askedFrom;
+    }
+    ASSERT_GE(threads.size(), 2);
+    EXPECT_EQ(threads.front(), QThread::currentThread());
+    EXPECT_NE(threads.back(), QThread::currentThread());
+    EXPECT_EQ(store.load().lastBackupAtUtcMillis, now);
+    EXPECT_EQ(shop.service.readLastBackupTime(), now);
 }
 
 TEST(AutoBackupTest, PruningKeepsAtLeastOneWhateverTheKeepCount)

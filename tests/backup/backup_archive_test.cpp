@@ -6,8 +6,19 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "backup_fixture.h"
 
@@ -27,6 +38,42 @@ QByteArray noise(int size)
 }
 
 } // namespace
+
+#ifdef Q_OS_LINUX
+// The nice value of the calling thread alone.
+int niceOfThisThread()
+{
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+// A backup's threads yield to the clerk's work, and no thread the screens share keeps
+// that priority after it: the pool's threads and the database worker run as before.
+TEST(BackupArchiveTest, ABackupRunsAtABackgroundPriorityOnThreadsOfItsOwn)
+{
+    BackupFixture shop;
+    shop.addPhoto(QStringLiteral("a.jpg"), noise(64 * 1024));
+    const int normal = niceOfThisThread();
+    std::atomic<int> during = normal;
+    QCoro::waitFor(shop.service.createBackupZip(
+        shop.support(QStringLiteral("b.zip")), [&during](double) { during = niceOfThisThread(); }));
+    EXPECT_EQ(during.load(), std::max(normal, BackupService::backupThreadNiceness));
+    EXPECT_EQ(niceOfThisThread(), normal);
+    // Every pool thread at once, each held until all have started.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    std::latch started(threads);
+    std::vector<QFuture<int>> nices;
+    for (int i = 0; i < threads; ++i) {
+        nices.push_back(QtConcurrent::run([&started] {
+            started.arrive_and_wait();
+            return niceOfThisThread();
+        }));
+    }
+    for (QFuture<int> &nice : nices)
+        EXPECT_EQ(nice.result(), normal);
+    EXPECT_EQ(shop.database.run([](Connection &) { return niceOfThisThread(); }), normal);
+}
+#endif
 
 TEST(BackupArchiveTest, HoldsTheCommittedDatabaseAndTheTopLevelPhotos)
 {

@@ -223,6 +223,11 @@ TEST(DriveBackupServiceTest, UploadsIntoTheAppFolderKeepsTheNewestAndRecordsFail
     EXPECT_EQ(failed.lastError, QStringLiteral("Drive upload failed: HTTP 500"));
     EXPECT_EQ(failed.lastUploadUtcMillis, nowDriveBackup);
     EXPECT_TRUE(QFileInfo::exists(archive));
+    // An archive that cannot be read is named, and nothing is sent.
+    const QString gone = archive + QStringLiteral(".gone");
+    EXPECT_EQ(QCoro::waitFor(drive.service.uploadBackup(gone, 2, now)), DriveUploadResult::failed);
+    EXPECT_EQ(drive.store.load().lastError, QStringLiteral("Could not read the backup ") + gone);
+    EXPECT_EQ(drive.uploadServer.requestCount(), 2);
 
     QCoro::waitFor(drive.service.disconnect());
     const DriveBackupState off = drive.store.load();
