@@ -1,27 +1,37 @@
-// The document editor on a shop with 2,000 items: the state's work per keystroke on a 200-line
-// bill, and the screen's work for adding line 200, for one change of the items table with 200
-// lines open, the memory each line takes, and the first open. Each screen figure is printed as
-// the median of its repetitions beside a raw baseline: plain Qt widgets of the same shape doing
-// the same work, in the same run.
+// The document editor on a shop of 20,000 items and 50,000 parties (the million-bill book's
+// catalogue, written once through the program's own store and kept in the build folder): the
+// state's work per keystroke on a 200-line bill, and the screen's work for adding line 200, for
+// a change of the items table with 200 lines open, the memory each line takes, and the first
+// open. Each screen figure is printed as the median of its repetitions beside a raw baseline:
+// plain Qt widgets of the same shape doing the same work, in the same run. The UI figures are
+// the longest event the UI thread handled meanwhile.
 
 #include "company/company_providers.h"
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "database/connection.h"
+#include "invoicing/editor_catalogue.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/ui/editor_line_table.h"
 #include "invoicing/ui/invoice_editor_screen.h"
-#include "items/item_providers.h"
 #include "items/item_repository.h"
-#include "parties/party_providers.h"
+#include "items/items_dao.h"
+#include "items/stock_adjustment_repository.h"
+#include "parties/parties_dao.h"
+#include "parties/party_repository.h"
+#include "shared/clock.h"
 #include "shared/providers/provider_container.h"
 #include "shared/ui/app_fonts.h"
 #include "shared/ui/app_theme.h"
+#include "shared/ui/searchable_select_field.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,18 +46,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "verdict.h"
 
 namespace {
 
 using namespace tarsin;
 
-constexpr int kItems = 2000;
+constexpr int kItems = 20'000;
+constexpr int kParties = 50'000;
 constexpr int kLines = 200;
 constexpr int kRepetitions = 9;
 
@@ -180,29 +193,83 @@ void BM_EditorKeystroke200Lines(benchmark::State &run)
 BENCHMARK(BM_EditorKeystroke200Lines)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
-// The screen, on a real database of 2,000 items.
+// The screen, on a real database of 20,000 items and 50,000 parties.
 
-class Shop
+using Timed = bench::TimedEventsApplication<QApplication>;
+
+constexpr int kCustomers = kParties * 4 / 5;
+// Raised whenever what the catalogue builder writes changes.
+constexpr int kCatalogueVersion = 1;
+
+QString catalogueCache()
 {
-public:
-    Shop()
+    return QStringLiteral(TARSIN_BENCH_CACHE_DIR "/editor-shop-v%1-%2-%3.sqlite")
+        .arg(kCatalogueVersion)
+        .arg(kItems)
+        .arg(kParties);
+}
+
+// Customers and suppliers, a third with a phone number, in two states; items with codes,
+// barcodes and stock.
+void writeCatalogue(const QString &target)
+{
+    QDir().mkpath(QFileInfo(target).path());
+    QTemporaryDir building;
     {
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            appDatabaseProvider.overrideWith([path = m_dir.path()](ProviderContainer &) {
-                return std::make_unique<AppDatabase>([path] { return path; });
-            })});
-        AppDatabase &db = m_container->read(appDatabaseProvider);
+        AppDatabase db([path = building.path()] { return path; });
         db.transaction([](Connection &c) {
+              PartiesDao parties(c);
+              for (int i = 0; i < kParties; ++i) {
+                  PartyInput input;
+                  const bool customer = i < kCustomers;
+                  input.name =
+                      (customer ? QStringLiteral("Customer %1") : QStringLiteral("Supplier %1"))
+                          .arg(i, 5, 10, QLatin1Char('0'));
+                  input.type = customer ? QStringLiteral("customer") : QStringLiteral("vendor");
+                  input.stateCode = i % 10 == 0 ? QStringLiteral("27") : QStringLiteral("29");
+                  if (i % 3 == 0)
+                      input.phone = QStringLiteral("98%1").arg(i, 8, 10, QLatin1Char('0'));
+                  parties.insertParty(PartyRepository::partyChanges(input));
+              }
               for (int i = 0; i < kItems; ++i) {
                   ItemFields fields;
-                  fields.name = QStringLiteral("Item %1").arg(i, 4, 10, QLatin1Char('0'));
-                  fields.hsnCode = QStringLiteral("3401");
+                  fields.name = QStringLiteral("Item %1").arg(i, 5, 10, QLatin1Char('0'));
+                  fields.hsnCode = QString::number(3401 + i % 97);
+                  fields.barcode = QStringLiteral("8901%1").arg(i, 9, 10, QLatin1Char('0'));
                   fields.taxRateBps = 1800;
                   fields.salePricePaise = 1000 + i;
                   fields.openingStockMilli = 100000;
                   ItemRepository::createItem(c, fields);
               }
           }).waitForFinished();
+        db.close().waitForFinished();
+    }
+    QFile::copy(QDir(building.path()).filePath(QStringLiteral("tarsin.sqlite")), target);
+}
+
+// Every item and every party the editor offers is in its pickers.
+bool pickersFilled(InvoiceEditorScreen *editor)
+{
+    const auto *party = editor->findChild<SearchableSelectField *>(QStringLiteral("partyPicker"));
+    const auto *line = editor->findChild<EditorLineTable *>()->editor();
+    const auto *item = line->findChild<SearchableSelectField *>();
+    return party && item && party->itemCount() == kParties && item->itemCount() == kItems;
+}
+
+class Shop
+{
+public:
+    Shop()
+    {
+        const QString cached = catalogueCache();
+        if (!QFile::exists(cached))
+            writeCatalogue(cached);
+        QFile::copy(cached, m_dir.filePath(QStringLiteral("tarsin.sqlite")));
+        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            appDatabaseProvider.overrideWith([path = m_dir.path()](ProviderContainer &) {
+                return std::make_unique<AppDatabase>([path] { return path; });
+            })});
+        m_container->read(appDatabaseProvider).run([](Connection &) {}).waitForFinished();
     }
     ~Shop() { m_container->disposeAll(); }
     Shop(const Shop &) = delete;
@@ -210,8 +277,10 @@ public:
 
     ProviderContainer &container() { return *m_container; }
 
-    // An editor shown in a window, once its item list has arrived.
-    std::unique_ptr<QWidget> openEditor(InvoiceEditorScreen **editor)
+    // An editor shown in a window, once its pickers hold the shop's items and parties;
+    // `ready` is called when it has painted and its party field takes the keys.
+    std::unique_ptr<QWidget> openEditor(InvoiceEditorScreen **editor,
+                                        const std::function<void()> &ready = {})
     {
         auto window = std::make_unique<QWidget>();
         window->resize(1400, 900);
@@ -220,7 +289,14 @@ public:
                                           std::nullopt, {}, window.get());
         layout->addWidget(*editor);
         window->show();
-        while ((*editor)->state().activeItems().size() < std::size_t(kItems))
+        QApplication::setActiveWindow(window.get());
+        const QWidget *party = (*editor)->findChild<QWidget *>(QStringLiteral("partyPickerText"));
+        while (!party->hasFocus())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window->repaint();
+        if (ready)
+            ready();
+        while (!pickersFilled(*editor))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         settle();
         return window;
@@ -274,24 +350,59 @@ BENCHMARK(BM_EditorAddLine200)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
+// 200 lines of as many items, each line 1 of its item; the items table then changes the way a
+// sale saved elsewhere changes it: one item's stock goes down below its line's quantity or back
+// up. From the write to the line showing it, the longest UI event is the figure.
 void BM_EditorItemsChange200Lines(benchmark::State &run)
 {
     InvoiceEditorScreen *editor = nullptr;
     const auto window = shopWithItems().openEditor(&editor);
     InvoiceEditorState &state = editor->state();
-    typeLines(state, kLines);
-    auto *table = editor->findChild<EditorLineTable *>();
     const std::vector<Item> items = state.activeItems();
-    for (auto _ : run) {
-        // What the screen does when the live item list arrives again.
-        state.setActiveItems(items);
-        table->itemsChanged();
-        settle();
+    for (int i = 0; i < kLines; ++i) {
+        while (int(state.lineRows().size()) <= i)
+            state.addLineRow(false);
+        state.selectItemForLine(i, items[std::size_t(i) * (items.size() / kLines)]);
+        state.setLineQuantityText(i, QStringLiteral("5"));
     }
+    while (int(state.lineRows().size()) > kLines)
+        state.removeLineRow(int(state.lineRows().size()) - 1);
+    settle();
+    constexpr int kWatched = kLines / 2;
+    const Item watched = *state.lineRows()[kWatched].item;
+    AppDatabase &db = shopWithItems().container().read(appDatabaseProvider);
+    StockAdjustmentRepository stock(db);
+    bool down = true;
+    double worst = 0;
+    for (auto _ : run) {
+        // 100 in stock: 98 taken out leaves 2 under the line's 5; put back, 100 again.
+        const std::optional<Item> now =
+            db.run([id = watched.id](Connection &c) { return ItemsDao(c).getById(id); }).result();
+        Timed::instance().longest = 0;
+        QElapsedTimer timer;
+        timer.start();
+        stock.adjust(*now, down ? StockAdjustmentDirection::reduce : StockAdjustmentDirection::add,
+                     98000, false, StockAdjustmentReason::counted, QString(), nowUtcMillis(),
+                     std::nullopt, std::nullopt);
+        while (state.lineStockWarning(kWatched).isEmpty() == down)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
+        run.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double longest = double(Timed::instance().longest) / 1e6;
+        if (longest > worst) {
+            worst = longest;
+            std::fprintf(stderr, "items change, longest UI event %.1f ms: %s\n", longest,
+                         qPrintable(Timed::instance().longestEvent));
+        }
+        run.counters["longestEventMs"] = longest;
+        down = !down;
+    }
+    run.counters["worstEventMs"] = worst;
 }
 BENCHMARK(BM_EditorItemsChange200Lines)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->UseManualTime()
+    ->Iterations(4)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
@@ -321,24 +432,43 @@ BENCHMARK(BM_EditorBytesPerLine)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
+// From the route's event to the editor painted with the keyboard in its party field (the
+// pickers say "Loading…" until their lists arrive); beside it, when the pickers hold every item
+// and party, read and worked out away from the UI thread.
 void BM_EditorFirstOpen(benchmark::State &run)
 {
     ProviderContainer &container = shopWithItems().container();
+    double worst = 0;
+    std::vector<double> filled;
     for (auto _ : run) {
         InvoiceEditorScreen *editor = nullptr;
-        auto window = shopWithItems().openEditor(&editor);
-        run.PauseTiming();
+        Timed::instance().longest = 0;
+        QElapsedTimer timer;
+        timer.start();
+        double readyMs = 0;
+        auto window = shopWithItems().openEditor(
+            &editor, [&] { readyMs = double(timer.nsecsElapsed()) / 1e6; });
+        filled.push_back(double(timer.nsecsElapsed()) / 1e6);
+        run.SetIterationTime(readyMs / 1e3);
+        const double longest = double(Timed::instance().longest) / 1e6;
+        if (longest > worst) {
+            worst = longest;
+            std::fprintf(stderr, "first open, longest UI event %.1f ms: %s\n", longest,
+                         qPrintable(Timed::instance().longestEvent));
+        }
+        run.counters["longestEventMs"] = longest;
         window.reset();
         // The next open reads the lists afresh, as the first open of a run does.
-        container.invalidate(liveItemsProvider);
-        container.invalidate(livePartiesProvider);
+        container.invalidate(editorItemsProvider);
+        container.invalidate(editorPartiesProvider(int(InvoiceEditorMode::Sale)));
         container.invalidate(companyProfileProvider);
         settle();
-        run.ResumeTiming();
     }
+    run.counters["filledMs"] = bench::median(filled);
 }
 BENCHMARK(BM_EditorFirstOpen)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(3)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
@@ -382,24 +512,33 @@ struct PlainEditor
         scroll->setWidget(body);
         outer->addWidget(scroll);
         completer = new QCompleter(&names, &window);
+        auto *party = new QLineEdit;
+        party->setCompleter(new QCompleter(&partyNames, &window));
+        outer->insertWidget(0, party);
         loadNames();
+        partyNames.setStringList(
+            namesOf(QStringLiteral("SELECT name FROM parties WHERE deleted_at IS NULL "
+                                   "ORDER BY name")));
         window.show();
         settle();
     }
     // The item names straight from the table, into the one model of the completer.
     void loadNames()
     {
+        names.setStringList(namesOf(
+            QStringLiteral("SELECT name FROM items WHERE deleted_at IS NULL ORDER BY name")));
+    }
+    static QStringList namesOf(const QString &sql)
+    {
         AppDatabase &db = shopWithItems().container().read(appDatabaseProvider);
-        const QStringList list =
-            db.run([](Connection &c) {
-                  QStringList found;
-                  for (const SqlRow &row :
-                       c.query(QStringLiteral("SELECT name FROM items WHERE deleted_at IS NULL "
-                                              "ORDER BY name")))
-                      found << row.text(QStringLiteral("name"));
-                  return found;
-              }).result();
-        names.setStringList(list);
+        return db
+            .run([sql](Connection &c) {
+                QStringList found;
+                for (const SqlRow &row : c.query(sql))
+                    found << row.text(QStringLiteral("name"));
+                return found;
+            })
+            .result();
     }
     void addLine()
     {
@@ -409,6 +548,7 @@ struct PlainEditor
 
     QWidget window;
     QStringListModel names;
+    QStringListModel partyNames;
     QCompleter *completer = nullptr;
     QVBoxLayout *rows = nullptr;
 };
@@ -493,7 +633,7 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Timed app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     registerAppFonts();
     QApplication::setFont(appFont(TextSlot::BodyMedium));
@@ -511,13 +651,25 @@ int main(int argc, char **argv)
         if (a > 0 && b > 0)
             bench::printFigure(what, a, b, target);
     };
-    std::printf("\n%d items in the shop\n", kItems);
-    bench::printFigureHeading("medians, ms (KB where named)");
+    const auto counter = [&reporter](const char *what, const char *ours, const char *name,
+                                     const char *raw, double target) {
+        const double a = reporter.counter(ours, name);
+        if (a > 0)
+            bench::printFigure(what, a, reporter.millis(raw), target);
+    };
+    std::printf("\n%d items and %d parties in the shop\n", kItems, kParties);
+    bench::printFigureHeading("medians, ms (KB where named); UI blocks from the event watchdog");
     line("adding line 200", "BM_EditorAddLine200", "BM_RawAddLine200", 16);
-    // No target was ever given; it was 800 ms, so one frame is asked of it as of the others.
-    line("an item change with 200 lines open", "BM_EditorItemsChange200Lines",
-         "BM_RawItemsChange200Lines", 16);
-    line("first open", "BM_EditorFirstOpen", "BM_RawFirstOpen", 150);
+    // The plain editor reloads its completer on the UI thread: all of it is UI block.
+    counter("an item change with 200 lines: UI block", "BM_EditorItemsChange200Lines",
+            "worstEventMs", "BM_RawItemsChange200Lines", 16);
+    if (const double shown = reporter.millis("BM_EditorItemsChange200Lines"); shown > 0)
+        std::printf("%-44s %10.2f\n", "  from the write to the line showing it", shown);
+    line("first open: painted, taking keys", "BM_EditorFirstOpen", "BM_RawFirstOpen", 150);
+    counter("  longest UI block meanwhile", "BM_EditorFirstOpen", "longestEventMs",
+            "BM_RawFirstOpen", 16);
+    counter("  pickers filled, away from the UI thread", "BM_EditorFirstOpen", "filledMs",
+            "BM_RawFirstOpen", 150);
     const double bytes = reporter.counter("BM_EditorBytesPerLine", "bytesPerLine");
     const double rawBytes = reporter.counter("BM_RawBytesPerLine", "bytesPerLine");
     if (bytes > 0 && rawBytes > 0)

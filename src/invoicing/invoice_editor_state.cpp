@@ -10,6 +10,7 @@
 #include "shared/user_facing_error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarsin {
 
@@ -83,14 +84,41 @@ void InvoiceEditorState::setCompanyProfile(std::optional<CompanyProfileData> pro
     rebuild();
 }
 
+std::shared_ptr<const ActiveItems> indexActiveItems(std::vector<Item> items)
+{
+    auto indexed = std::make_shared<ActiveItems>();
+    indexed->items = std::move(items);
+    indexed->places.reserve(qsizetype(indexed->items.size()));
+    for (std::size_t i = 0; i < indexed->items.size(); ++i)
+        indexed->places.insert(indexed->items[i].id, i);
+    return indexed;
+}
+
 void InvoiceEditorState::setActiveItems(std::vector<Item> items)
 {
-    m_items = std::make_shared<const std::vector<Item>>(std::move(items));
-    m_itemIndex.clear();
-    m_itemIndex.reserve(qsizetype(m_items->size()));
-    for (std::size_t i = 0; i < m_items->size(); ++i)
-        m_itemIndex.insert((*m_items)[i].id, i);
-    rebuild(); // the stock the rows are checked against
+    setIndexedItems(indexActiveItems(std::move(items)));
+}
+
+void InvoiceEditorState::setIndexedItems(std::shared_ptr<const ActiveItems> items)
+{
+    m_items = items ? std::move(items) : std::make_shared<const ActiveItems>();
+    const bool first = !m_itemsArrived;
+    m_itemsArrived = true;
+    // The stock the rows are checked against; the bill's figures come from the rows' own items.
+    std::vector<QString> warnings = computeStockWarnings();
+    QList<int> rows;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        if (i >= m_stockWarnings.size() || warnings[i] != m_stockWarnings[i])
+            rows.push_back(int(i));
+    }
+    m_stockWarnings = std::move(warnings);
+    if (!rows.empty())
+        Q_EMIT linesChanged(rows);
+    if (first) {
+        const QStringList scans = std::exchange(m_pendingScans, {});
+        for (const QString &scan : scans)
+            handleBarcodeScan(scan);
+    }
 }
 
 QString InvoiceEditorState::companyStateCode() const
@@ -142,8 +170,8 @@ std::vector<QString> InvoiceEditorState::computeStockWarnings() const
         if (!row.item || row.item->isService || !lineIsPriceable(row))
             continue;
         // The live list knows the stock as it is now; the row's copy is from when it was picked.
-        const auto found = m_itemIndex.constFind(row.item->id);
-        const Item &item = found != m_itemIndex.constEnd() ? (*m_items)[*found] : *row.item;
+        const auto found = m_items->places.constFind(row.item->id);
+        const Item &item = found != m_items->places.constEnd() ? m_items->items[*found] : *row.item;
         if (taken.value(item.id) <= item.currentStockMilli)
             continue;
         const QString stock = formatQuantity(item.currentStockMilli) + QLatin1Char(' ') + item.unit;
@@ -682,7 +710,12 @@ void InvoiceEditorState::handleBarcodeScan(const QString &scanned)
 {
     if (m_saving)
         return;
-    const ScanResult result = resolveBarcodeScan(*m_items, m_rows, scanned);
+    if (!m_itemsArrived) {
+        m_pendingScans.append(scanned);
+        m_scanText.clear();
+        return;
+    }
+    const ScanResult result = resolveBarcodeScan(m_items->items, m_rows, scanned);
     m_scanText.clear();
     switch (result.outcome) {
     case ScanOutcome::IncrementLine: {
@@ -770,11 +803,9 @@ void InvoiceEditorState::applyLoadedRecord(const LoadedRecord &record)
         if (stored.item) {
             row.item = stored.item;
         } else if (stored.itemId) {
-            const auto found =
-                std::find_if(m_items->begin(), m_items->end(),
-                             [&](const Item &item) { return item.id == *stored.itemId; });
-            if (found != m_items->end())
-                row.item = *found;
+            const auto found = m_items->places.constFind(*stored.itemId);
+            if (found != m_items->places.constEnd())
+                row.item = m_items->items[*found];
         }
         row.itemText = stored.description;
         row.hsnCode = stored.hsnCode;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,15 @@ QString trimTrailingNewlines(const QString &text);
 ScanResult resolveBarcodeScan(const std::vector<Item> &items,
                               const std::vector<EditorLineRow> &rows, const QString &scanned);
 
+// The live items a bill picks from, with each one's place by id: made once per read of the
+// list (away from the UI thread) and shared by every holder.
+struct ActiveItems
+{
+    std::vector<Item> items;
+    QHash<std::int64_t, std::size_t> places;
+};
+std::shared_ptr<const ActiveItems> indexActiveItems(std::vector<Item> items);
+
 // Everything typed into the document editor, and the operations its controls call. Plain
 // logic: the screen binds to it and follows changed() and focusRequested().
 class InvoiceEditorState final : public QObject
@@ -90,9 +100,17 @@ public:
     // False for a shop not registered for GST: its bills carry no tax, so the editor shows none.
     bool gstApplies() const { return !m_profile || m_profile->gstEnabled; }
     void setActiveItems(std::vector<Item> items);
-    const std::vector<Item> &activeItems() const { return *m_items; }
+    // A new read of the list: only the lines whose item's stock reads differently change, and
+    // only they are named in linesChanged(); the rest of the bill is not worked out again.
+    // Scans made before the first list arrived are taken then.
+    void setIndexedItems(std::shared_ptr<const ActiveItems> items);
+    bool hasActiveItems() const { return m_itemsArrived; }
+    const std::vector<Item> &activeItems() const { return m_items->items; }
     // The same list, for views that keep it: one copy serves every line.
-    std::shared_ptr<const std::vector<Item>> sharedActiveItems() const { return m_items; }
+    std::shared_ptr<const std::vector<Item>> sharedActiveItems() const
+    {
+        return {m_items, &m_items->items};
+    }
 
     // Lines.
     const std::vector<EditorLineRow> &lineRows() const { return m_rows; }
@@ -248,6 +266,8 @@ public:
 Q_SIGNALS:
     // Any change: views rebuild from the state.
     void changed();
+    // These lines show something else; nothing else did change.
+    void linesChanged(const QList<int> &rows);
     void focusRequested(tarsin::EditorFocusTarget target, int row);
     void snackRequested(const QString &message, int millis);
 
@@ -265,8 +285,9 @@ private:
     std::optional<std::int64_t> m_purchaseId;
     std::optional<std::int64_t> m_documentId;
     std::optional<CompanyProfileData> m_profile;
-    std::shared_ptr<const std::vector<Item>> m_items = std::make_shared<std::vector<Item>>();
-    QHash<std::int64_t, std::size_t> m_itemIndex; // item id -> place in m_items
+    std::shared_ptr<const ActiveItems> m_items = std::make_shared<ActiveItems>();
+    bool m_itemsArrived = false;
+    QStringList m_pendingScans; // scanned before the list arrived
     std::uint64_t m_nextKey = 1;
 
     std::vector<EditorLineRow> m_rows;

@@ -492,6 +492,29 @@ TEST(EditorBarcode, ScansAddRaiseAndReportUnknownCodes)
     EXPECT_EQ(state.lineRows()[2].quantityText, QStringLiteral("1"));
 }
 
+// The items are read after the editor opens: a code scanned before they arrive is neither
+// lost nor reported unknown, and later reads of the list take no scan again.
+TEST(EditorBarcode, ScansBeforeTheItemsArriveAreTakenWhenTheyDo)
+{
+    InvoiceEditorState state(M::Sale);
+    Item soap = itemOf(1, QStringLiteral("Soap"), 4000);
+    soap.barcode = QStringLiteral("8901234567890");
+    QSignalSpy snacks(&state, &InvoiceEditorState::snackRequested);
+    state.handleBarcodeScan(QStringLiteral("8901234567890"));
+    state.handleBarcodeScan(QStringLiteral("8901234567890"));
+    state.handleBarcodeScan(QStringLiteral("999"));
+    EXPECT_FALSE(state.lineRows()[0].item.has_value());
+    EXPECT_TRUE(snacks.isEmpty());
+
+    state.setActiveItems({soap});
+    ASSERT_TRUE(state.lineRows()[0].item.has_value());
+    EXPECT_EQ(state.lineRows()[0].quantityText, QStringLiteral("2"));
+    EXPECT_EQ(snacks.size(), 1); // the unknown code, once
+    state.setActiveItems({soap});
+    EXPECT_EQ(state.lineRows()[0].quantityText, QStringLiteral("2"));
+    EXPECT_EQ(snacks.size(), 1);
+}
+
 TEST(EditorBarcode, ResolveMatchesExactNormalisedCodes)
 {
     Item a = itemOf(1, QStringLiteral("A"), 100);

@@ -1,10 +1,16 @@
 #include "invoicing/ui/editor_line_row_view.h"
+#include "items/items_dao.h"
+#include "items/stock_adjustment_repository.h"
+#include "shared/clock.h"
 #include "shared/scoped_time_zone.h"
+#include "shared/ui/searchable_select_field.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
 
 #include "editor_ui_fixture.h"
 
@@ -343,6 +349,103 @@ TEST(EditorPickers, TheGstRateListFollowsAnUnusualRate)
     syncGstRateCombo(&combo, 500);
     EXPECT_EQ(combo.count(), 5);
     EXPECT_EQ(combo.currentText(), u"5%"_s);
+}
+
+} // namespace
+
+namespace {
+
+Item itemWithCode(EditorUi &ui, const QString &name, const QString &hsn, const QString &barcode)
+{
+    return ui.run([&](Connection &c) {
+        ItemFields fields;
+        fields.name = name;
+        fields.hsnCode = hsn;
+        fields.barcode = barcode;
+        fields.taxRateBps = 500;
+        fields.salePricePaise = 9000;
+        fields.openingStockMilli = 40000;
+        return ItemRepository::createItem(c, fields);
+    });
+}
+
+// The shop's items and parties are read away from the UI thread after the editor shows, so
+// what is typed at once must still find them when they arrive, and nothing may be created
+// from a text that only looked new because the lists were not there yet.
+TEST(EditorPickers, WhatIsTypedBeforeTheListsArriveFindsItsItemAndParty)
+{
+    EditorUi ui;
+    ui.addProfile();
+    itemWithCode(ui, u"Basmati Rice"_s, u"1006"_s, u"8901234567890"_s);
+    itemWithCode(ui, u"Sugar"_s, u"1701"_s, u"8900000000017"_s);
+    ui.addParty(u"Ravi Traders"_s);
+    ui.open(M::Sale, {}, {}, false);
+    InvoiceEditorState &state = ui.editor->state();
+    ASSERT_FALSE(state.hasActiveItems());
+
+    auto *party = ui.find<SearchableSelectField>(u"partyPicker"_s);
+    auto *item = ui.find<SearchableSelectField>(u"line-0-item"_s);
+    ASSERT_NE(party, nullptr);
+    ASSERT_NE(item, nullptr);
+    QTest::keyClicks(item->lineEdit(), u"1701"_s); // Sugar's HSN code
+    EXPECT_EQ(item->shownEntries(), QStringList{u"Loading items…"_s});
+    QTest::keyClicks(party->lineEdit(), u"ravi"_s);
+    EXPECT_EQ(party->shownEntries(), QStringList{u"Loading parties…"_s});
+    QTest::keyClick(party->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(party->lineEdit(), Qt::Key_Return);
+
+    ASSERT_TRUE(spinUntil([&] {
+        return party->shownEntries().value(0) == u"Ravi Traders"_s &&
+               item->shownEntries().value(0) == u"Sugar"_s;
+    }));
+    ui.settle();
+    EXPECT_EQ(ui.count(u"SELECT COUNT(*) FROM parties"_s), 1);
+    EXPECT_EQ(party->shownEntries(), (QStringList{u"Ravi Traders"_s, u"Create customer “ravi”"_s}));
+    QTest::keyClick(party->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(state.party().has_value());
+    EXPECT_EQ(state.party()->name, u"Ravi Traders"_s);
+
+    // By name, by code and by barcode, from the pickers as they now are.
+    for (const auto &[typed, found] :
+         {std::pair{u"basm"_s, u"Basmati Rice"_s}, std::pair{u"1006"_s, u"Basmati Rice"_s},
+          std::pair{u"8900000000017"_s, u"Sugar"_s}}) {
+        SCOPED_TRACE(typed.toStdString());
+        item->lineEdit()->clear();
+        QTest::keyClicks(item->lineEdit(), typed);
+        ASSERT_FALSE(item->matches().empty());
+        EXPECT_EQ(item->shownEntries().value(0), found);
+    }
+}
+
+// A write to the items table (a sale saved elsewhere taking the stock) reaches the line of
+// that item and no other.
+TEST(EditorPickers, ALineShowsItsItemsNewStockAndTheOthersStayAsTheyWere)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const Item rice = itemWithCode(ui, u"Basmati Rice"_s, u"1006"_s, u"8901234567890"_s);
+    const Item sugar = itemWithCode(ui, u"Sugar"_s, u"1701"_s, u"8900000000017"_s);
+    ui.open(M::Sale);
+    InvoiceEditorState &state = ui.editor->state();
+    state.selectItemForLine(0, rice);
+    state.selectItemForLine(1, sugar);
+    state.setLineQuantityText(0, u"5"_s);
+    state.setLineQuantityText(1, u"5"_s);
+    ui.settle();
+    QSignalSpy lines(&state, &InvoiceEditorState::linesChanged);
+    ASSERT_EQ(ui.find<QLabel>(u"line-1-stock"_s), nullptr);
+
+    const std::optional<Item> now =
+        ui.run([id = sugar.id](Connection &c) { return ItemsDao(c).getById(id); });
+    await(StockAdjustmentRepository(ui.db()).adjust(
+        *now, StockAdjustmentDirection::reduce, 38000, false, StockAdjustmentReason::counted,
+        QString(), nowUtcMillis(), std::nullopt, std::nullopt));
+    ASSERT_TRUE(spinUntil([&] { return ui.find<QLabel>(u"line-1-stock"_s) != nullptr; }));
+    EXPECT_EQ(ui.find<QLabel>(u"line-1-stock"_s)->text(),
+              u"⚠ Only 2 pcs in stock — saving takes it below zero"_s);
+    EXPECT_EQ(ui.find<QLabel>(u"line-0-stock"_s), nullptr);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0][0].value<QList<int>>(), QList<int>{1});
 }
 
 } // namespace

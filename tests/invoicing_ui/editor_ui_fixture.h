@@ -99,9 +99,9 @@ public:
         });
     }
 
-    // Opens the editor and waits until its live lists have arrived.
+    // Opens the editor and, unless told not to, waits until its live lists have arrived.
     InvoiceEditorScreen &open(InvoiceEditorMode mode, std::optional<std::int64_t> purchaseId = {},
-                              std::optional<std::int64_t> documentId = {})
+                              std::optional<std::int64_t> documentId = {}, bool waitForLists = true)
     {
         editor = new InvoiceEditorScreen(
             *m_container, mode, purchaseId, documentId,
@@ -109,6 +109,8 @@ public:
         window.layout()->addWidget(editor);
         editor->show();
         QApplication::setActiveWindow(&window);
+        if (!waitForLists)
+            return *editor;
         spinUntil([this] {
             return !editor->state().activeItems().empty() ||
                    count(QStringLiteral("SELECT COUNT(*) FROM items")) == 0;

@@ -48,28 +48,7 @@ void markWrong(QLineEdit *field, bool wrong)
     repolish(field);
 }
 
-QString itemSubtitle(const Item &item)
-{
-    QStringList pieces;
-    if (item.hsnCode && !item.hsnCode->isEmpty())
-        pieces << QStringLiteral("HSN ") + *item.hsnCode;
-    pieces << item.unit << bpsPercentText(item.taxRateBps);
-    if (item.salePricePaise > 0)
-        pieces << formatMoney(item.salePricePaise);
-    return pieces.join(QStringLiteral("  ·  "));
-}
-
 } // namespace
-
-EditorLineRowView::ItemOptions editorItemOptions(std::shared_ptr<const std::vector<Item>> items)
-{
-    return makeSelectFieldOptions<Item>(
-        std::move(items), [](const Item &item) { return item.name; }, itemSubtitle,
-        [](const Item &item) -> QString {
-            return item.name + QLatin1Char(' ') + item.hsnCode.value_or(QString()) +
-                   QLatin1Char(' ') + item.barcode.value_or(QString());
-        });
-}
 
 bool looksLikeBarcode(const QString &text)
 {
@@ -211,6 +190,14 @@ void EditorLineRowView::setItemOptions(const ItemOptions &items)
 {
     SelectFieldActions<Item> actions;
     actions.onSelected = [this](const Item &item) { m_state.selectItemForLine(m_row, item); };
+    if (!items) {
+        // Nothing is created from a text typed before the items are there to match it.
+        actions.noMatchNotice = [](const QString &) { return QStringLiteral("Loading items…"); };
+        m_item->configure(
+            makeSelectFieldOptions<Item>(std::make_shared<const std::vector<Item>>(), {}, {}, {}),
+            std::move(actions));
+        return;
+    }
     actions.onCreate = [this](const QString &typed) {
         if (m_quickAdd)
             m_quickAdd(m_row, typed);

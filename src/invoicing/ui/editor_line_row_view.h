@@ -82,8 +82,6 @@ private:
     QToolButton *m_remove;
 };
 
-// The item picker's options over the active items, made once for the whole table.
-EditorLineRowView::ItemOptions editorItemOptions(std::shared_ptr<const std::vector<Item>> items);
 // 8 to 14 digits, what a scanner types: never made into an item's name.
 bool looksLikeBarcode(const QString &text);
 

@@ -116,7 +116,8 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &EditorLineTable::placeHeader);
     m_body->installEventFilter(this);
-    itemsChanged();
+    m_editor->setItemOptions(nullptr);
+    connect(&m_state, &InvoiceEditorState::linesChanged, this, &EditorLineTable::syncLines);
     sync();
 }
 
@@ -266,10 +267,21 @@ void EditorLineTable::sync()
     m_editor->sync();
 }
 
-void EditorLineTable::itemsChanged()
+void EditorLineTable::setItemOptions(EditorLineRowView::ItemOptions options)
 {
-    m_itemOptions = editorItemOptions(m_state.sharedActiveItems());
+    m_itemOptions = std::move(options);
     m_editor->setItemOptions(m_itemOptions);
+}
+
+void EditorLineTable::syncLines(const QList<int> &rows)
+{
+    // What a change of the items table changes (a line's stock) never widens a column.
+    for (const int row : rows) {
+        if (row >= 0 && row < int(m_slots.size()))
+            m_slots[std::size_t(row)]->sync();
+        if (row == m_editor->row())
+            m_editor->sync();
+    }
 }
 
 void EditorLineTable::focusRow(int row, EditorLineRowView::Field field)

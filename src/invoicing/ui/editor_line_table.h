@@ -33,7 +33,8 @@ public:
                     EditorLineRowView::QuickAdd quickAdd, QWidget *parent = nullptr);
 
     void sync();
-    void itemsChanged();
+    // The item picker's options; null while the items are still being read.
+    void setItemOptions(EditorLineRowView::ItemOptions options);
     // The fields move to the line and the field takes the keyboard.
     void focusRow(int row, EditorLineRowView::Field field);
     // What a line shows in a column, whether drawn or in the fields.
@@ -45,6 +46,7 @@ protected:
 
 private:
     void syncRows();
+    void syncLines(const QList<int> &rows);
     void fitColumns();
     void moveEditor(int row);
     void placeEditor();

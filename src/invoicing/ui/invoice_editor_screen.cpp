@@ -4,6 +4,7 @@
 #include "database/app_database.h"
 #include "database/app_database_provider.h"
 #include "database/database_file_steps.h"
+#include "invoicing/editor_catalogue.h"
 #include "invoicing/editor_drafts.h"
 #include "invoicing/invoice_editor_state.h"
 #include "invoicing/invoicing_providers.h"
@@ -88,21 +89,6 @@ QLineEdit *headerField(QWidget *parent, const QString &name, const QString &labe
     field->setToolTip(label);
     field->setAccessibleName(label);
     return field;
-}
-
-QString partySubtitle(const Party &party)
-{
-    QStringList pieces;
-    const QString gstin = party.gstin.value_or(QString());
-    pieces << (gstin.isEmpty() ? QStringLiteral("Unregistered") : gstin);
-    const std::optional<QString> code = partyStateCode(party);
-    if (code) {
-        if (const auto label = gstStateLabel(*code))
-            pieces << *label;
-    }
-    if (party.phone && !party.phone->isEmpty())
-        pieces << QStringLiteral("☎ ") + *party.phone;
-    return pieces.join(QStringLiteral("  ·  "));
 }
 
 } // namespace
@@ -414,48 +400,55 @@ void InvoiceEditorScreen::bindShortcuts()
 void InvoiceEditorScreen::bindProviders()
 {
     auto &profile = m_container.read(companyProfileProvider);
-    auto &items = m_container.read(liveItemsProvider);
-    auto &parties = m_container.read(livePartiesProvider);
+    auto &items = m_container.read(editorItemsProvider);
+    auto &parties = m_container.read(editorPartiesProvider(int(m_state->mode())));
     const auto pushProfile = [this, &profile] {
         m_state->setCompanyProfile(profile.value() ? *profile.value() : std::nullopt);
     };
+    // Until the lists arrive the pickers say they are loading and a scan waits for them.
     const auto pushItems = [this, &items] {
-        m_state->setActiveItems(items.value().value_or(std::vector<Item>{}));
-        m_lines->itemsChanged();
+        if (!items.value() || !*items.value())
+            return;
+        const EditorItems &catalogue = *items.value();
+        m_state->setIndexedItems(catalogue->items);
+        m_lines->setItemOptions(catalogue->options);
+    };
+    const auto pushParties = [this, &parties] {
+        if (parties.value() && *parties.value())
+            syncParties(*parties.value());
     };
     connect(&profile, &LiveValueBase::changed, this, pushProfile);
     connect(&items, &LiveValueBase::changed, this, pushItems);
-    connect(&parties, &LiveValueBase::changed, this, &InvoiceEditorScreen::syncParties);
+    connect(&parties, &LiveValueBase::changed, this, pushParties);
     pushItems();
-    syncParties();
+    syncParties(nullptr);
+    pushParties();
     pushProfile();
 }
 
-void InvoiceEditorScreen::syncParties()
+void InvoiceEditorScreen::syncParties(const EditorParties &parties)
 {
-    const auto &parties = m_container.read(livePartiesProvider);
-    SelectFieldConfig<Party> config;
-    for (const Party &party : parties.value().value_or(std::vector<Party>{})) {
-        if (editorOffersPartyType(m_state->mode(), party.type))
-            config.items.push_back(party);
-    }
-    config.itemLabel = [](const Party &party) { return party.name; };
-    config.itemSubtitle = partySubtitle;
-    config.itemSearchText = [](const Party &party) -> QString {
-        return party.name + QLatin1Char(' ') + party.gstin.value_or(QString()) + QLatin1Char(' ') +
-               party.phone.value_or(QString());
-    };
-    config.onSelected = [this](const Party &party) {
+    SelectFieldActions<Party> actions;
+    actions.onSelected = [this](const Party &party) {
         m_state->selectParty(party);
         focusAfterParty();
     };
-    config.onCreate = [this](const QString &typed) { quickAddParty(typed); };
     const bool vendor = m_state->isPurchaseSide();
-    config.createLabel = [vendor](const QString &typed) -> QString {
-        return (vendor ? QStringLiteral("Create vendor “") : QStringLiteral("Create customer “")) +
-               typed.trimmed() + QStringLiteral("”");
-    };
-    m_party->configure(std::move(config));
+    if (parties) {
+        actions.onCreate = [this](const QString &typed) { quickAddParty(typed); };
+        actions.createLabel = [vendor](const QString &typed) -> QString {
+            return (vendor ? QStringLiteral("Create vendor “")
+                           : QStringLiteral("Create customer “")) +
+                   typed.trimmed() + QStringLiteral("”");
+        };
+        m_party->configure(parties, std::move(actions));
+        return;
+    }
+    // Nothing is created from a text typed before the parties are there to match it.
+    actions.noMatchNotice = [](const QString &) { return QStringLiteral("Loading parties…"); };
+    m_party->configure(
+        makeSelectFieldOptions<Party>(std::make_shared<const std::vector<Party>>(), {}, {}, {}),
+        std::move(actions));
 }
 
 void InvoiceEditorScreen::sync()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "invoicing/editor_catalogue.h"
 #include "invoicing/invoice_editor_mode.h"
 #include "invoicing/invoice_editor_save.h"
 
@@ -76,7 +77,8 @@ private:
     void bindShortcuts();
     void sync();
     bool isReadOnly() const;
-    void syncParties();
+    // Null while the parties are still being read.
+    void syncParties(const EditorParties &parties);
     void focusTarget(int target, int row);
     QCoro::Task<void> load();
     QCoro::Task<void> pickDate(int which);

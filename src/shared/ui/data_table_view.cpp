@@ -484,23 +484,21 @@ private:
             else if (!m_photos->decoding.contains(key))
                 decodeInBackground(file, key);
         }
+        if (photo.isNull()) {
+            painter->drawPixmap(box, placeholder(scheme, painter->device()->devicePixelRatioF()));
+            return;
+        }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(box), 6, 6);
         painter->setClipPath(rounded);
-        if (photo.isNull()) {
-            painter->fillRect(box, scheme.surfaceContainer);
-            const QRect icon(box.center().x() - 8, box.center().y() - 8, 16, 16);
-            appIcon(QStringLiteral("image"), scheme.onSurfaceVariant).paint(painter, icon);
-        } else {
-            // Filled and centred, as a square crop.
-            const QSize shown = photo.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-            const QRect target(box.center().x() - shown.width() / 2 + 1,
-                               box.center().y() - shown.height() / 2 + 1, shown.width(),
-                               shown.height());
-            painter->drawPixmap(target, photo);
-        }
+        // Filled and centred, as a square crop.
+        const QSize shown = photo.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(box.center().x() - shown.width() / 2 + 1,
+                           box.center().y() - shown.height() / 2 + 1, shown.width(),
+                           shown.height());
+        painter->drawPixmap(target, photo);
         painter->restore();
     }
 
@@ -533,6 +531,35 @@ private:
         });
     }
 
+    // The picture of a row without a photo, drawn once per look: drawing its icon and rounded
+    // clip anew for every row of every paint was most of what a paint of the list cost.
+    const QPixmap &placeholder(const ColorScheme &scheme, qreal ratio) const
+    {
+        const QColor fill = scheme.surfaceContainer;
+        const QColor ink = scheme.onSurfaceVariant;
+        if (m_placeholder.isNull() || m_placeholderFill != fill || m_placeholderInk != ink ||
+            m_placeholder.devicePixelRatio() != ratio) {
+            QPixmap drawn(QSize(kThumbnail, kThumbnail) * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(0, 0, kThumbnail, kThumbnail), 6, 6);
+            const int at = kThumbnail / 2 - 8;
+            appIcon(QStringLiteral("image"), ink).paint(&painter, QRect(at, at, 16, 16));
+            painter.end();
+            m_placeholder = drawn;
+            m_placeholderFill = fill;
+            m_placeholderInk = ink;
+        }
+        return m_placeholder;
+    }
+
+    mutable QPixmap m_placeholder;
+    mutable QColor m_placeholderFill;
+    mutable QColor m_placeholderInk;
     mutable QFont m_base;
     mutable std::map<int, QFont> m_fonts;
     mutable std::map<int, QHash<QString, int>> m_widths;

@@ -46,7 +46,7 @@ public:
             return 0;
         const int matches = int(m_field->m_matches.size());
         const bool hasQuery = !m_field->query().isEmpty();
-        return matches + (hasQuery && matches == 0 ? 1 : 0) + (hasQuery ? 1 : 0);
+        return matches + (hasQuery && matches == 0 ? 1 : 0) + (m_field->offersCreate() ? 1 : 0);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -247,6 +247,9 @@ void SearchableSelectField::setTexts(Texts texts, std::shared_ptr<const void> ow
     m_options = std::move(owner);
     if (isOpen()) {
         recompute();
+        // A notice held the highlight back (no options yet); matches that came take it.
+        if (m_highlight < 0 && !m_matches.empty())
+            m_highlight = 0;
         syncList();
     } else {
         m_matches.clear();
@@ -262,7 +265,12 @@ QString SearchableSelectField::query() const
 
 int SearchableSelectField::optionCount() const
 {
-    return int(m_matches.size()) + (query().isEmpty() ? 0 : 1);
+    return int(m_matches.size()) + (offersCreate() ? 1 : 0);
+}
+
+bool SearchableSelectField::offersCreate() const
+{
+    return m_create && !query().isEmpty();
 }
 
 QString SearchableSelectField::noMatchNotice() const

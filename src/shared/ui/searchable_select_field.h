@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/select_options.h"
 #include "shared/ui/select_matching.h"
 
 #include <QFrame>
@@ -28,36 +29,6 @@ template <class Item> struct SelectFieldConfig
     std::function<QString(const QString &)> createLabel;
     std::function<QString(const QString &)> noMatchNotice;
 };
-
-// The options of a field with their texts worked out once. Many fields may share one: every
-// line of a bill offers the same items without a copy of its own.
-template <class Item> struct SelectFieldOptions
-{
-    std::shared_ptr<const std::vector<Item>> items;
-    std::vector<QString> labels;
-    std::vector<QString> subtitles;
-    std::vector<QString> search;
-};
-
-template <class Item>
-std::shared_ptr<const SelectFieldOptions<Item>>
-makeSelectFieldOptions(std::shared_ptr<const std::vector<Item>> items,
-                       const std::function<QString(const Item &)> &itemLabel,
-                       const std::function<QString(const Item &)> &itemSubtitle,
-                       const std::function<QString(const Item &)> &itemSearchText)
-{
-    auto options = std::make_shared<SelectFieldOptions<Item>>();
-    options->labels.reserve(items->size());
-    options->subtitles.reserve(items->size());
-    options->search.reserve(items->size());
-    for (const Item &item : *items) {
-        options->labels.push_back(itemLabel ? itemLabel(item) : QString());
-        options->subtitles.push_back(itemSubtitle ? itemSubtitle(item) : QString());
-        options->search.push_back(itemSearchText ? itemSearchText(item) : options->labels.back());
-    }
-    options->items = std::move(items);
-    return options;
-}
 
 // What a field does with a choice; the options come separately.
 template <class Item> struct SelectFieldActions
@@ -122,6 +93,8 @@ public:
     int highlight() const { return m_highlight; }
     const std::vector<SelectMatch> &matches() const { return m_matches; }
     int optionCount() const;
+    // How many items the field chooses from.
+    int itemCount() const { return int(m_texts.labels->size()); }
     // The entry texts as listed, the create entry last (for tests and accessibility).
     QStringList shownEntries() const;
     QListView *listView() const { return m_list; }
@@ -146,6 +119,8 @@ private:
     void setTexts(Texts texts, std::shared_ptr<const void> owner);
     void ensurePopup();
     QString query() const;
+    // A field told what to do with a new text lists the entry that creates it after the matches.
+    bool offersCreate() const;
     void recompute();
     QString noMatchNotice() const;
     void moveHighlight(int step);
