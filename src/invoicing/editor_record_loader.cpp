@@ -150,8 +150,21 @@ std::optional<InvoiceEditorState::LoadedRecord> loadPreSaleRecord(Connection &co
     record.transportNote = header.transportNote.value_or(QString());
     record.deliveryBy = header.dueDate;
     record.advancePaise = header.advancePaise;
-    for (const DocumentLine &line : document->lines)
-        record.lines.push_back(loadedLineOf(line));
+    // The lines carry their items from the book: the editor's own list of items may not have
+    // arrived when the record does, and a line left without its item would save without it.
+    ItemsDao items(connection);
+    QHash<std::int64_t, std::optional<Item>> itemOf;
+    for (const DocumentLine &line : document->lines) {
+        InvoiceEditorState::LoadedLine loaded = loadedLineOf(line);
+        if (line.itemId) {
+            auto found = itemOf.find(*line.itemId);
+            if (found == itemOf.end())
+                found = itemOf.insert(*line.itemId, items.getById(*line.itemId));
+            if (*found)
+                loaded.item = **found;
+        }
+        record.lines.push_back(std::move(loaded));
+    }
     for (const DocumentCharge &charge : document->charges)
         record.charges.push_back(loadedChargeOf(charge));
     return record;

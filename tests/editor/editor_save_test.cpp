@@ -557,6 +557,33 @@ TEST_F(EditorSave, PurchaseRatesCanBecomeTheItemsPurchasePrices)
 namespace tarsin {
 namespace {
 
+TEST_F(EditorSave, AnOrderReopenedBeforeTheItemsArriveKeepsItsLinesItems)
+{
+    addProfile();
+    const Item cola = addItem(QStringLiteral("Cola"), 4000);
+    auto order = editor(InvoiceEditorMode::SaleOrder);
+    order->selectItemForLine(0, cola);
+    order->setLineQuantityText(0, QStringLiteral("3"));
+    const auto saved = save(*order);
+    ASSERT_TRUE(saved.has_value());
+
+    // The editor has no list of items yet, as on a big book where it is still being read.
+    auto reopened = editor(InvoiceEditorMode::SaleOrder, std::nullopt, saved->id);
+    const auto record =
+        db.run([id = saved->id](Connection &c) { return loadPreSaleRecord(c, id); });
+    ASSERT_TRUE(record.has_value());
+    reopened->applyLoadedRecord(*record);
+    ASSERT_EQ(reopened->lineRows().size(), 1u);
+    ASSERT_TRUE(reopened->lineRows()[0].item.has_value());
+    EXPECT_EQ(reopened->lineRows()[0].item->id, cola.id);
+
+    reopened->setLineQuantityText(0, QStringLiteral("4"));
+    feedback.reset();
+    ASSERT_TRUE(save(*reopened).has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT item_id FROM document_lines WHERE deleted_at IS NULL")),
+              cola.id);
+}
+
 TEST_F(EditorSave, ASavedOrderReopensWithItsFieldsAndSavesOverItself)
 {
     addProfile();
