@@ -122,6 +122,8 @@ QStringList pdfFonts(const QByteArray &pdf)
     return fonts;
 }
 
+// The page as an uncompressed grey map: the same pixels the scanner reads, without a PNG's
+// compression and decompression, which took two thirds of each call at 300 dpi.
 QStringList pdfQrCodes(const QByteArray &pdf, int page)
 {
     const PdfOnDisk file(pdf);
@@ -129,11 +131,11 @@ QStringList pdfQrCodes(const QByteArray &pdf, int page)
     run(QStringLiteral("pdftoppm"),
         {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QString::number(page),
          QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-         QStringLiteral("-png"), file.path(), prefix});
+         QStringLiteral("-gray"), file.path(), prefix});
     const QString output = QString::fromUtf8(
         run(QStringLiteral("zbarimg"),
             {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
-             QStringLiteral("-Sqrcode.enable"), prefix + QStringLiteral(".png")}));
+             QStringLiteral("-Sqrcode.enable"), prefix + QStringLiteral(".pgm")}));
     return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -144,11 +146,11 @@ QStringList pdfBarcodes(const QByteArray &pdf, int page)
     run(QStringLiteral("pdftoppm"),
         {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QString::number(page),
          QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-         QStringLiteral("-png"), file.path(), prefix});
+         QStringLiteral("-gray"), file.path(), prefix});
     const QString output = QString::fromUtf8(
         run(QStringLiteral("zbarimg"),
             {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Sean13.enable"),
-             QStringLiteral("-Scode128.enable"), prefix + QStringLiteral(".png")}));
+             QStringLiteral("-Scode128.enable"), prefix + QStringLiteral(".pgm")}));
     return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
