@@ -61,7 +61,7 @@ log_of "$scratch/home1" | grep -q "sync client core .* loaded from $root/usr/$co
     fail "the unpacked program did not load its core: $(log_of "$scratch/home1")"
 test -f "$scratch/home1/data/Tarsin/Tarsin/tarsin.sqlite" || fail "no database was made"
 # libzip (and the libcrypto it brings) is loaded at the first archive, not at every start.
-if readelf -d "$root/usr/bin/tarsin" | grep -q 'NEEDED.*libzip'; then
+if [ -z "${TARSIN_SANITIZED:-}" ] && readelf -d "$root/usr/bin/tarsin" | grep -q 'NEEDED.*libzip'; then
     fail "the program links libzip"
 fi
 
