@@ -7,12 +7,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFuture>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -50,6 +52,20 @@ template <class T> T waitServingEvents(QFuture<T> future)
 
 // The processor time of the whole program, every thread, in milliseconds: on a loaded machine
 // the work itself, apart from the time spent waiting for a processor or for the disk.
+// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
+inline std::int64_t procStatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').front().toLongLong();
+    }
+    return 0;
+}
+
 inline double processCpuMillis()
 {
     timespec now{};

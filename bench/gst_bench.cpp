@@ -265,20 +265,6 @@ void gstr1ReportAndFile(benchmark::State &state)
     state.counters["MB"] = double(bytes) / 1e6;
 }
 
-// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
-std::int64_t statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').front().toLongLong();
-    }
-    return 0;
-}
-
 // The file as the export writes it: streamed to a file on disk.
 void tallyFile(benchmark::State &state)
 {
@@ -295,14 +281,14 @@ void tallyFile(benchmark::State &state)
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
         clear.close();
-        const std::int64_t before = statusKb("VmRSS");
+        const std::int64_t before = bench::procStatusKb("VmRSS");
         bytes = bench::wait(db.run([&](Connection &c) {
             QFile out(path);
             out.open(QIODevice::WriteOnly | QIODevice::Truncate);
             writeTallyXml(c, filters.range.fromMillis, filters.range.toMillis, out);
             return std::int64_t(out.size());
         }));
-        peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        peakKb = std::max(peakKb, bench::procStatusKb("VmHWM") - before);
     }
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters["peakMB"] = double(peakKb) / 1024.0;

@@ -34,20 +34,6 @@ namespace {
 
 constexpr double kTargetMb = 400;
 
-// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
-std::int64_t procStatusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').front().toLongLong();
-    }
-    return 0;
-}
-
 void spinUntil(const std::function<bool()> &done)
 {
     while (!done())
@@ -76,7 +62,7 @@ int showReports(const std::vector<QString> &ids)
         QCoreApplication::processEvents();
     };
     settle();
-    std::printf("floor rss_kb %lld\n", static_cast<long long>(procStatusKb("VmRSS")));
+    std::printf("floor rss_kb %lld\n", static_cast<long long>(bench::procStatusKb("VmRSS")));
     state.selectRange(
         {QStringLiteral("Custom"), istMidnightMillis(2024, 4, 1), istMidnightMillis(2025, 4, 1)});
     settle();
@@ -86,11 +72,11 @@ int showReports(const std::vector<QString> &ids)
         settle();
         std::printf("report %s rows %zu shown %d rss_kb %lld hwm_kb %lld\n", qPrintable(id),
                     state.shownTable().rows.size(), table ? table->model()->rowCount() : -1,
-                    static_cast<long long>(procStatusKb("VmRSS")),
-                    static_cast<long long>(procStatusKb("VmHWM")));
+                    static_cast<long long>(bench::procStatusKb("VmRSS")),
+                    static_cast<long long>(bench::procStatusKb("VmHWM")));
         std::fflush(stdout);
     }
-    std::printf("peak_kb %lld\n", static_cast<long long>(procStatusKb("VmHWM")));
+    std::printf("peak_kb %lld\n", static_cast<long long>(bench::procStatusKb("VmHWM")));
     delete screen;
     container.disposeAll();
     return 0;
