@@ -185,6 +185,38 @@ std::vector<SqlRow> SyncDatabase::query(const QString &sql, const SqlArgs &args)
     return rows;
 }
 
+std::int64_t SyncDatabase::RowBytes::integer(int column) const
+{
+    return tarsin_sync_column_int64(static_cast<TarsinSyncStmt *>(m_stmt), column);
+}
+
+std::string_view SyncDatabase::RowBytes::text(int column) const
+{
+    auto *stmt = static_cast<TarsinSyncStmt *>(m_stmt);
+    const auto *bytes = reinterpret_cast<const char *>(tarsin_sync_column_text(stmt, column));
+    if (bytes == nullptr)
+        return {};
+    return std::string_view(bytes, std::size_t(tarsin_sync_column_bytes(stmt, column)));
+}
+
+void SyncDatabase::eachRow(const QString &sql, const SqlArgs &args,
+                           const std::function<void(const RowBytes &)> &row)
+{
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const QByteArray utf8 = sql.toUtf8();
+    Statement stmt;
+    int rc =
+        tarsin_sync_prepare(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt.handle);
+    if (rc != TARSIN_SYNC_OK)
+        fail(rc, sql);
+    bindAllSyncDatabase(stmt.handle, args);
+    const RowBytes bytes(stmt.handle);
+    while ((rc = tarsin_sync_step(stmt.handle)) == TARSIN_SYNC_ROW)
+        row(bytes);
+    if (rc != TARSIN_SYNC_DONE)
+        fail(rc, sql);
+}
+
 int SyncDatabase::execute(const QString &sql, const SqlArgs &args)
 {
     const std::lock_guard<std::recursive_mutex> hold(m_lock);

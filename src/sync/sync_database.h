@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QObject;
@@ -54,6 +55,25 @@ public:
     int execute(const QString &sql, const SqlArgs &args = {});
     std::vector<SqlRow> query(const QString &sql, const SqlArgs &args = {});
     std::optional<SqlRow> queryOne(const QString &sql, const SqlArgs &args = {});
+    // Hands each result row to `row` as SQLite holds it, without a row of values: for long
+    // reads of big texts, which would otherwise go to UTF-16 and back.
+    class RowBytes
+    {
+    public:
+        std::int64_t integer(int column) const;
+        // The column's text as UTF-8 (empty for NULL), valid until the next row.
+        std::string_view text(int column) const;
+
+    private:
+        friend class SyncDatabase;
+        explicit RowBytes(void *stmt)
+            : m_stmt(stmt)
+        {
+        }
+        void *m_stmt;
+    };
+    void eachRow(const QString &sql, const SqlArgs &args,
+                 const std::function<void(const RowBytes &)> &row);
 
     // Runs f(*this) on the worker, one job after another in the order given; the result or
     // the failure arrives through the future. Jobs still queued when the file closes fail

@@ -497,18 +497,25 @@ std::int64_t readDataRows(SyncDatabase &remote, const QString &syncTable, const 
     auto rows = std::make_shared<std::vector<SyncValues>>();
     RemoteRowsToLocal convert(syncTable);
     QString why;
-    for (const SqlRow &row : remote.query(QStringLiteral("SELECT rowid AS r, id, data FROM ") +
-                                              dataTableOf(syncTable) + where,
-                                          args)) {
-        lastRowid = std::max(lastRowid, row.intValue("r"));
-        const QString id = row.text("id");
-        const QByteArray data = row.text("data").toUtf8();
-        if (auto values = convert.convertData(
-                id, std::string_view(data.constData(), std::size_t(data.size())), &why))
-            rows->push_back(std::move(*values));
-        else
-            batch.malformed.emplace_back(syncTable, id, why);
-    }
+    remote.eachRow(QStringLiteral("SELECT rowid, id, data FROM ") + dataTableOf(syncTable) + where,
+                   args, [&](const SyncDatabase::RowBytes &row) {
+                       lastRowid = std::max(lastRowid, row.integer(0));
+                       const std::string_view idBytes = row.text(1);
+                       const QString id =
+                           QString::fromUtf8(idBytes.data(), qsizetype(idBytes.size()));
+                       std::string_view data = row.text(2);
+                       // Bytes that are not UTF-8 are read as every other text is, made valid
+                       // first.
+                       QByteArray valid;
+                       if (!QByteArrayView(data.data(), qsizetype(data.size())).isValidUtf8()) {
+                           valid = QString::fromUtf8(data.data(), qsizetype(data.size())).toUtf8();
+                           data = std::string_view(valid.constData(), std::size_t(valid.size()));
+                       }
+                       if (auto values = convert.convertData(id, data, &why))
+                           rows->push_back(std::move(*values));
+                       else
+                           batch.malformed.emplace_back(syncTable, id, why);
+                   });
     const auto versionOf = [](const SyncValues &values) {
         const SqlValue *time = findValue(values, "updated_at");
         const auto *n = time ? std::get_if<std::int64_t>(time) : nullptr;

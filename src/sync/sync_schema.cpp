@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
+#include <type_traits>
 
 namespace tarsin {
 
@@ -427,10 +429,195 @@ RemoteRowsToLocal::RemoteRowsToLocal(const QString &syncTable)
                              false, -1, column.name});
     if (const SyncTable *table = findSyncTable(syncTable))
         m_typed = syncTableColumns(*table);
+    const auto slotOf = [this](const std::string &key) {
+        const auto [it, made] = m_slotOfKey.emplace(key, int(m_slotOfKey.size()));
+        return it->second;
+    };
+    for (const SyncColumn &column : m_typed)
+        m_typedSlot.push_back(slotOf(column.name));
+    for (const Column &column : m_columns)
+        m_columnSlot.push_back(slotOf(column.key));
+    m_slots.resize(m_slotOfKey.size());
 }
+
+namespace {
+
+// Reads the top-level values of one JSON object into the slots their keys name, with the same
+// reader (and the same refusals) as a whole parse, but without building the object: nested
+// values are only marked as such, and keys of no column are skipped.
+template <class Slot> class FlatRowReader final
+{
+public:
+    using Json = nlohmann::json;
+    using Kind = typename Slot::Kind;
+
+    FlatRowReader(const std::unordered_map<std::string, int> &slotOfKey, std::vector<Slot> &values)
+        : m_slotOfKey(slotOfKey)
+        , m_slots(values)
+    {
+    }
+
+    bool isObject() const { return m_object; }
+
+    bool null()
+    {
+        if (Slot *slot = atTop())
+            slot->kind = Kind::null;
+        return m_depth > 0;
+    }
+    bool boolean(bool) { return other(); }
+    bool number_integer(Json::number_integer_t value)
+    {
+        if (Slot *slot = atTop()) {
+            slot->kind = Kind::integer;
+            slot->integer = value;
+        }
+        return m_depth > 0;
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        if (Slot *slot = atTop()) {
+            slot->kind = Kind::big;
+            slot->big = value;
+        }
+        return m_depth > 0;
+    }
+    bool number_float(Json::number_float_t, const Json::string_t &) { return other(); }
+    bool string(Json::string_t &value)
+    {
+        if (Slot *slot = atTop()) {
+            slot->kind = Kind::text;
+            slot->text = QString::fromStdString(value);
+        }
+        return m_depth > 0;
+    }
+    bool binary(Json::binary_t &) { return other(); }
+    bool start_object(std::size_t)
+    {
+        if (m_depth == 0)
+            m_object = true;
+        else if (Slot *slot = atTop())
+            slot->kind = Kind::other;
+        ++m_depth;
+        return true;
+    }
+    bool key(Json::string_t &name)
+    {
+        if (m_depth == 1) {
+            const auto it = m_slotOfKey.find(name);
+            m_slot = it == m_slotOfKey.end() ? -1 : it->second;
+        }
+        return true;
+    }
+    bool end_object()
+    {
+        --m_depth;
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        if (m_depth == 0)
+            return false; // no object: nothing more to read
+        if (Slot *slot = atTop())
+            slot->kind = Kind::other;
+        ++m_depth;
+        return true;
+    }
+    bool end_array()
+    {
+        --m_depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
+    {
+        m_object = false;
+        return false;
+    }
+
+private:
+    // The value of a column's key in the object itself, not inside a nested value.
+    Slot *atTop() { return m_depth == 1 && m_slot >= 0 ? &m_slots[std::size_t(m_slot)] : nullptr; }
+    // A value outside any object ends the read: the data is no object.
+    bool other()
+    {
+        if (Slot *slot = atTop())
+            slot->kind = Kind::other;
+        return m_depth > 0;
+    }
+
+    const std::unordered_map<std::string, int> &m_slotOfKey;
+    std::vector<Slot> &m_slots;
+    int m_depth = 0;
+    int m_slot = -1;
+    bool m_object = false;
+};
+
+} // namespace
 
 std::optional<SyncValues> RemoteRowsToLocal::convertData(const QString &id, std::string_view data,
                                                          QString *why)
+{
+    using Kind = Slot::Kind;
+    for (Slot &slot : m_slots)
+        slot.kind = Kind::absent;
+    FlatRowReader<Slot> reader(m_slotOfKey, m_slots);
+    const bool read = nlohmann::json::sax_parse(data, &reader);
+    if (!read || !reader.isObject()) {
+        *why = QStringLiteral("the row's data is not a JSON object");
+        return std::nullopt;
+    }
+    // As the malformed rows are told on the view's side: the first column whose value is
+    // neither NULL nor of the column's type.
+    for (std::size_t i = 0; i < m_typed.size(); ++i) {
+        const Slot &slot = m_slots[std::size_t(m_typedSlot[i])];
+        if (slot.kind == Kind::absent || slot.kind == Kind::null)
+            continue;
+        const bool fits = m_typed[i].type == SyncColumnType::integer
+                              ? slot.kind == Kind::integer || slot.kind == Kind::big
+                              : slot.kind == Kind::text;
+        if (!fits) {
+            *why = QStringLiteral("column %1 holds a value of the wrong type")
+                       .arg(QString::fromLatin1(m_typed[i].name));
+            return std::nullopt;
+        }
+    }
+    SyncValues out;
+    out.reserve(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
+        if (column.key == "id") {
+            out.emplace_back(column.localName, id);
+            continue;
+        }
+        const Slot &slot = m_slots[std::size_t(m_columnSlot[i])];
+        switch (slot.kind) {
+        case Kind::absent:
+        case Kind::null:
+            out.emplace_back(column.localName, SqlValue());
+            break;
+        case Kind::text:
+            out.emplace_back(column.localName, slot.text);
+            break;
+        case Kind::big:
+            // The view's cast keeps an integer beyond the range at the largest it holds.
+            out.emplace_back(
+                column.localName,
+                std::int64_t(std::min<std::uint64_t>(
+                    slot.big, std::uint64_t(std::numeric_limits<std::int64_t>::max()))));
+            break;
+        case Kind::integer:
+            out.emplace_back(column.localName, slot.integer);
+            break;
+        case Kind::other:
+            // A column of no declared type holding a fraction or a nested value.
+            return convertParsed(id, data, why);
+        }
+    }
+    return out;
+}
+
+std::optional<SyncValues> RemoteRowsToLocal::convertParsed(const QString &id, std::string_view data,
+                                                           QString *why)
 {
     const auto json = nlohmann::json::parse(data, nullptr, false);
     if (!json.is_object()) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,10 @@ public:
     std::optional<SyncValues> convertData(const QString &id, std::string_view data, QString *why);
 
 private:
+    // The same through the whole JSON value: for the rare row whose values a flat read does not
+    // settle (a number with a fraction, a nested value).
+    std::optional<SyncValues> convertParsed(const QString &id, std::string_view data, QString *why);
+
     struct Column
     {
         QString syncName;
@@ -95,6 +100,19 @@ private:
     // Every column of the sync table (what its view reads from the JSON) and its type.
     std::vector<SyncColumn> m_typed;
     std::vector<Column> m_columns;
+    // A top-level key to its place in m_slots; each m_typed and m_columns entry's place.
+    std::unordered_map<std::string, int> m_slotOfKey;
+    std::vector<int> m_typedSlot;
+    std::vector<int> m_columnSlot;
+    struct Slot
+    {
+        enum class Kind : unsigned char { absent, null, text, integer, big, other };
+        Kind kind = Kind::absent;
+        std::int64_t integer = 0;
+        std::uint64_t big = 0;
+        QString text;
+    };
+    std::vector<Slot> m_slots; // the last row's values, kept for their storage
 };
 
 } // namespace tarsin

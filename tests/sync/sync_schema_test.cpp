@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <string_view>
 
 namespace tarsin {
 namespace {
@@ -133,6 +135,76 @@ TEST(SyncSchema, SyncRowsComeBackUnderLocalNames)
     const SyncValues lineValues = remoteRowToLocal(QStringLiteral("invoice_lines"), line);
     EXPECT_EQ(*findValue(lineValues, "cess_rate_bps"), SqlValue(std::int64_t(100)));
     EXPECT_EQ(*findValue(lineValues, "cess_paise"), SqlValue(std::int64_t(7)));
+}
+
+// The core's own form of a row, read flat: what the whole JSON parse would give, the same
+// refusals, and a nested or repeated value settled as the parse settles it.
+TEST(SyncSchema, TheCoresRowDataReadsAsTheWholeParseWould)
+{
+    RemoteRowsToLocal convert(QStringLiteral("parties"));
+    const auto read = [&](std::string_view data, QString *why) {
+        return convert.convertData(QStringLiteral("p-1"), data, why);
+    };
+    struct Kept
+    {
+        std::string_view data;
+        SqlValue name;
+        SqlValue updatedAt;
+    };
+    const Kept kept[] = {
+        {R"({"name":"A","updated_at_ms":5})", QStringLiteral("A"), std::int64_t(5)},
+        // A nested value of no column is skipped, its own keys too.
+        {R"({"x":{"name":"no","y":[1,{"name":"no"}]},"name":"A"})", QStringLiteral("A"), {}},
+        // A key given twice: the last one, as the parse keeps it.
+        {R"({"name":"A","name":"B","updated_at_ms":1,"updated_at_ms":null})",
+         QStringLiteral("B"),
+         {}},
+        {R"({"updated_at_ms":18446744073709551615})", {}, std::numeric_limits<std::int64_t>::max()},
+        {R"({"updated_at_ms":-3, "name" : "\u00e9\u0000x\ud83d\ude00"})",
+         QString(QStringLiteral("\u00e9") + QChar(0) + QStringLiteral("x\U0001F600")),
+         std::int64_t(-3)},
+        {R"({"name":null,"gstin":"G"})", {}, {}},
+        {"{}", {}, {}},
+    };
+    for (const Kept &c : kept) {
+        QString why;
+        const auto values = read(c.data, &why);
+        ASSERT_TRUE(values) << c.data << " " << why.toStdString();
+        EXPECT_EQ(*findValue(*values, "uuid"), SqlValue(QStringLiteral("p-1"))) << c.data;
+        EXPECT_EQ(*findValue(*values, "name"), c.name) << c.data;
+        EXPECT_EQ(*findValue(*values, "updated_at"), c.updatedAt) << c.data;
+        // A key of no column, even one named like a local column, is never read.
+        EXPECT_EQ(findValue(*values, "x"), nullptr);
+    }
+    const std::pair<std::string_view, const char *> refused[] = {
+        {R"([{"name":"A"}])", "the row's data is not a JSON object"},
+        {R"("name")", "the row's data is not a JSON object"},
+        {"3", "the row's data is not a JSON object"},
+        {"null", "the row's data is not a JSON object"},
+        {"", "the row's data is not a JSON object"},
+        {R"({"name":"A")", "the row's data is not a JSON object"},
+        {R"({"name":"A"} {})", "the row's data is not a JSON object"},
+        {"{\"name\":\"\xff\"}", "the row's data is not a JSON object"},
+        {R"({"updated_at_ms":1.5})", "column updated_at_ms holds a value of the wrong type"},
+        {R"({"updated_at_ms":1e3})", "column updated_at_ms holds a value of the wrong type"},
+        {R"({"updated_at_ms":"5"})", "column updated_at_ms holds a value of the wrong type"},
+        {R"({"name":true})", "column name holds a value of the wrong type"},
+        {R"({"name":{"a":1}})", "column name holds a value of the wrong type"},
+        {R"({"name":["A"]})", "column name holds a value of the wrong type"},
+        // The first column of the table's order that is wrong is named.
+        {R"({"updated_at_ms":"x","name":1})", "column name holds a value of the wrong type"},
+    };
+    for (const auto &[data, reason] : refused) {
+        QString why;
+        EXPECT_FALSE(read(data, &why)) << data;
+        EXPECT_EQ(why.toStdString(), reason) << data;
+    }
+    // A row read after a refused one takes nothing of it.
+    QString why;
+    const auto after = read(R"({"gstin":"G"})", &why);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*findValue(*after, "name"), SqlValue());
+    EXPECT_EQ(*findValue(*after, "updated_at"), SqlValue());
 }
 
 } // namespace
