@@ -486,6 +486,9 @@ void SyncServiceStandIn::pump(Stream *stream)
             break;
         }
         stream->socket->write(stream->queue.takeFirst());
+        // Out at once, as a service streams what it has read: the next lines are made while
+        // the client takes these, not all of them before it sees the first.
+        stream->socket->flush();
         if (stream->linesLeft > 0)
             --stream->linesLeft;
         if (m_lineDelay > 0 && !stream->queue.isEmpty()) {
