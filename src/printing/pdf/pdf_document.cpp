@@ -54,8 +54,8 @@ void keepPageBuffersInHeap()
 #if defined(__linux__)
 // Qt's writer compresses its streams at zlib's default level, which on a long report's pages
 // (the same few operators over and over) costs about a quarter of the writing. Level 3 takes
-// less than half its time for streams about a quarter larger (level 1 is no faster here and
-// makes them 70 % larger).
+// less than half its time for streams about a quarter larger (level 1 is hardly faster and
+// makes them 42 % larger).
 constexpr int kPageStreamLevel = 3;
 // Set while this thread writes a document.
 thread_local bool t_writingPdf = false;
