@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <zlib.h>
+#endif
+
 namespace tarsin {
 namespace {
 
@@ -299,6 +303,50 @@ TEST(PdfDocument, AQrCodeReadsBackAsItsText)
     EXPECT_EQ(pdfQrCodes(pdf.toPdf()), QStringList{link});
     EXPECT_GT(PdfQrCode(link, 84).moduleCount(), 20);
 }
+
+#if defined(__linux__)
+// The level a zlib stream was compressed at, from its header (0: level 1, 1: levels 2 to 5,
+// 2: the default, 3: slower); -1 for bytes that are no zlib stream.
+int zlibLevelOf(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || (quint8(bytes[0]) & 0x0F) != Z_DEFLATED ||
+        ((quint8(bytes[0]) << 8) | quint8(bytes[1])) % 31 != 0)
+        return -1;
+    return quint8(bytes[1]) >> 6;
+}
+
+TEST(PdfDocument, ItsStreamsAreCompressedFastAndOtherCompressionKeepsItsLevel)
+{
+    PdfDocument pdf(theme());
+    pdf.addPageSet({QSizeF(595.2756, 841.8898), QMarginsF(32, 32, 32, 32)}, {numberedTable(160)});
+    const QByteArray bytes = pdf.toPdf();
+    int compressed = 0;
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0;
+         at = bytes.indexOf("stream\n", at + 1)) {
+        const QByteArray head = bytes.mid(at + 7, 2);
+        if (bytes.mid(at - 3, 3) == "end" || zlibLevelOf(head) < 0)
+            continue;
+        ++compressed;
+        EXPECT_EQ(zlibLevelOf(head), 1) << "stream at " << at;
+    }
+    // Two pages of content and the font's streams at least.
+    EXPECT_GE(compressed, 3);
+    EXPECT_EQ(pdfText(bytes).count(QStringLiteral("Row ")), 160);
+
+    // Outside a document, zlib's default stays its default.
+    const QByteArray plain(4096, 'a');
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    QByteArray out(256, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    deflateEnd(&stream);
+    EXPECT_EQ(zlibLevelOf(out), 2);
+}
+#endif
 
 } // namespace
 } // namespace tarsin

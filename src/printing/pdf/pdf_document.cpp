@@ -19,6 +19,10 @@
 #include <malloc.h>
 #endif
 
+#if defined(__linux__)
+#include <zlib.h>
+#endif
+
 namespace tarsin {
 
 namespace {
@@ -47,7 +51,39 @@ void keepPageBuffersInHeap()
 #endif
 }
 
+#if defined(__linux__)
+// Qt's writer compresses its streams at zlib's default level, which on a long report's pages
+// (the same few operators over and over) costs about a quarter of the writing. Level 3 takes
+// less than half its time for streams about a quarter larger (level 1 is hardly faster and
+// makes them 42 % larger).
+constexpr int kPageStreamLevel = 3;
+// Set while this thread writes a document.
+thread_local bool t_writingPdf = false;
+
+struct WritingPdf
+{
+    WritingPdf() { t_writingPdf = true; }
+    ~WritingPdf() { t_writingPdf = false; }
+    WritingPdf(const WritingPdf &) = delete;
+    WritingPdf &operator=(const WritingPdf &) = delete;
+};
+#endif
+
 } // namespace
+
+#if defined(__linux__)
+// Qt's writer has no setting for its level and calls zlib's plain initialiser, which this
+// program's own definition stands in for (the executable's symbols come first for every
+// library). It does what zlib's does, at the pages' level only while a document is written on
+// this thread: every other caller gets exactly the level it asks for.
+extern "C" int deflateInit_(z_streamp stream, int level, const char *version, int streamSize)
+{
+    if (t_writingPdf && level == Z_DEFAULT_COMPRESSION)
+        level = kPageStreamLevel;
+    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version,
+                         streamSize);
+}
+#endif
 
 PdfDocument::PdfDocument(PdfTheme theme)
     : m_theme(std::move(theme))
@@ -340,6 +376,9 @@ void PdfDocument::paintPage(PdfCanvas &canvas, const Page &page) const
 QByteArray PdfDocument::toPdf(const QString &title) const
 {
     keepPageBuffersInHeap();
+#if defined(__linux__)
+    const WritingPdf writing;
+#endif
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
