@@ -1,7 +1,8 @@
 // The stock writers against raw sqlite3: 1,000 stock adjustments through the repository, each
 // its own transaction, against the same statements hand-written in one raw loop; and stock by
-// location on the big book, of one item and of every item (one grouped statement), beside its
-// statements stepped by hand into the same result. Prints the medians side by side at the end.
+// location on the big book, of one item and of every item (one read of the sums kept per item and
+// place), beside its statements stepped by hand into the same result. Prints the medians side by
+// side at the end.
 #include "database/app_database.h"
 #include "items/item_repository.h"
 #include "items/stock_adjustment_repository.h"
@@ -252,7 +253,7 @@ QHash<QString, LocationStock> bareEveryItem(sqlite3 *db)
         if (it == stock.end())
             continue;
         const std::optional<QString> place =
-            sqlite3_column_type(st, 1) == SQLITE_NULL ? unplaced : bench::raw::optText(st, 1);
+            sqlite3_column_bytes(st, 1) == 0 ? unplaced : bench::raw::optText(st, 1);
         it.value()[place] += sqlite3_column_int64(st, 2);
     }
     sqlite3_finalize(st);
@@ -300,7 +301,7 @@ void byLocationItemByItemBare(benchmark::State &state)
 }
 BENCHMARK(byLocationItemByItemBare)->Apply(bench::bothSizes);
 
-// Every item's split by location in one job: one grouped statement over every live movement.
+// Every item's split by location in one job: one read of the sums kept per item and place.
 void byLocationAllItems(benchmark::State &state)
 {
     BigBook &book = bench::bigBook(static_cast<int>(state.range(0)));

@@ -46,9 +46,8 @@ StockMovementsDao::watchMovementsOfItem(AppDatabase &db, const QString &itemUuid
 const QString &StockMovementsDao::stockByLocationSql()
 {
     static const QString sql =
-        QStringLiteral("SELECT godown_uuid AS g, COALESCE(SUM(base_quantity_milli), 0) AS s FROM "
-                       "stock_movements WHERE item_uuid = ? AND deleted_at IS NULL GROUP BY "
-                       "godown_uuid");
+        QStringLiteral("SELECT NULLIF(godown_uuid, '') AS g, quantity_milli AS s FROM "
+                       "kept_stock_by_location WHERE item_uuid = ?");
     return sql;
 }
 
@@ -74,9 +73,8 @@ LocationStock StockMovementsDao::stockByLocation(const QString &itemUuid,
 
 const QString &StockMovementsDao::stockByLocationOfEveryItemSql()
 {
-    static const QString sql = QStringLiteral(
-        "SELECT item_uuid, godown_uuid, SUM(base_quantity_milli) FROM stock_movements "
-        "WHERE deleted_at IS NULL GROUP BY item_uuid, godown_uuid");
+    static const QString sql =
+        QStringLiteral("SELECT item_uuid, godown_uuid, quantity_milli FROM kept_stock_by_location");
     return sql;
 }
 
@@ -104,7 +102,7 @@ QHash<QString, LocationStock> StockMovementsDao::stockByLocationOfEveryItem()
         if (!current)
             return; // a deleted item's movements
         const std::optional<QString> place =
-            row.isNull(1) ? unplaced : std::optional<QString>(row.textAt(1));
+            row.utf8At(1).isEmpty() ? unplaced : std::optional<QString>(row.textAt(1));
         (*current)[place] += row.intAt(2);
     });
     return stock;
@@ -123,16 +121,15 @@ void StockMovementsDao::refuseBelowZero(const QString &itemUuid,
     const std::optional<QString> unplaced =
         fallback ? std::optional<QString>(fallback->text(u"uuid")) : std::nullopt;
     const std::optional<QString> place = godownUuid ? godownUuid : unplaced;
-    // What stockByLocation gives the place, summed from the item's range of the location
-    // index alone: the place's movements, and at the default place also the opening stock and
-    // what names no location.
+    // What stockByLocation gives the place, from the item's kept rows: the place's own, and
+    // at the default place also the opening stock and what names no location.
     const bool holdsUnplaced = place == unplaced;
     const auto item = connection().queryOne(
         QStringLiteral("SELECT unit, CASE WHEN ?3 THEN opening_stock_milli ELSE 0 END + (SELECT "
-                       "COALESCE(SUM(base_quantity_milli), 0) FROM stock_movements WHERE "
-                       "item_uuid = ?1 AND deleted_at IS NULL AND (godown_uuid IS ?2 OR (?3 AND "
-                       "godown_uuid IS NULL))) AS held FROM items WHERE uuid = ?1"),
-        {itemUuid, place ? SqlArg(*place) : SqlArg(), holdsUnplaced ? 1LL : 0LL});
+                       "COALESCE(SUM(quantity_milli), 0) FROM kept_stock_by_location WHERE "
+                       "item_uuid = ?1 AND (godown_uuid = ?2 OR (?3 AND godown_uuid = ''))) AS "
+                       "held FROM items WHERE uuid = ?1"),
+        {itemUuid, place.value_or(QString()), holdsUnplaced ? 1LL : 0LL});
     if (!item)
         return;
     const std::int64_t held = item->intValue(u"held");

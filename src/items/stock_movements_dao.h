@@ -53,11 +53,12 @@ public:
     LocationStock stockByLocation(const QString &itemUuid, std::int64_t openingStockMilli);
     // Its statement, for comparison with the bare engine.
     static const QString &stockByLocationSql();
+    // Both read the sums the book keeps per item and place (kept_balances.h), never the
+    // movements themselves.
     // Every live item's stock by location, by item uuid, with the opening stock the item
-    // stores: the figures stockByLocation gives each one, from one grouped statement over
-    // every live movement instead of one statement per item.
+    // stores: the figures stockByLocation gives each one, from one read of the kept sums.
     QHash<QString, LocationStock> stockByLocationOfEveryItem();
-    // Its grouped statement: item, location, sum, in the order of the item's location index.
+    // Its statement: item, location ('' for none), sum, grouped by item.
     static const QString &stockByLocationOfEveryItemSql();
 
     // Moves a quantity between two locations: two movements that cancel out, one

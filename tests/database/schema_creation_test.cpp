@@ -35,15 +35,16 @@ TEST(SchemaCreation, ANewFileHasEveryTableIndexAndSeed)
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                     "NOT LIKE 'sqlite_%' ORDER BY rowid"));
         // The described tables, then the balances the writes keep, with their triggers.
-        ASSERT_EQ(tables.size(), 33);
+        ASSERT_EQ(tables.size(), 34);
         int i = 0;
         for (const TableInfo *table : allTables())
             EXPECT_EQ(tables[i++], QLatin1StringView(table->sqlName));
-        EXPECT_EQ(tables.mid(i), QStringList({"kept_party_balances", "kept_account_balances"}));
+        EXPECT_EQ(tables.mid(i), QStringList({"kept_party_balances", "kept_account_balances",
+                                              "kept_stock_by_location"}));
         EXPECT_EQ(names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
                                           "AND name LIKE 'kept_balances_%'"))
                       .size(),
-                  16);
+                  19);
 
         const QStringList indexes =
             names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name "

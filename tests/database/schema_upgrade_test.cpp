@@ -827,8 +827,12 @@ std::string wholeFile(Connection &c)
     }
     for (const QString &table : tables) {
         text += table.toStdString() + ":\n";
-        for (const SqlRow &row :
-             c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
+        // A table without a rowid is read in the order of its key.
+        const bool keyed =
+            count(c, QStringLiteral("SELECT count(*) FROM pragma_table_list WHERE name = ? AND wr"),
+                  {table}) > 0;
+        for (const SqlRow &row : c.query(QStringLiteral("SELECT * FROM %1").arg(table) +
+                                         (keyed ? QString() : QStringLiteral(" ORDER BY rowid")))) {
             QStringList values;
             for (int i = 0; i < row.size(); ++i) {
                 const SqlValue &v = row.at(i);

@@ -281,9 +281,8 @@ TEST_F(StockLedgerTest, StockByLocationReadsOnlyTheItemsLiveMovementsFromItsInde
                          test::queryPlan(c, StockMovementsDao::stockByLocationSql())};
     });
     EXPECT_EQ(stock, (LocationStock{{std::nullopt, 700}, {QStringLiteral("A"), 300}}));
-    EXPECT_EQ(plan,
-              QStringList{QStringLiteral("SEARCH stock_movements USING COVERING INDEX "
-                                         "perf_stock_movements_item_location (item_uuid=?)")});
+    EXPECT_EQ(plan, QStringList{QStringLiteral("SEARCH kept_stock_by_location USING PRIMARY KEY "
+                                               "(item_uuid=?)")});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "database/change_set_writer.h"
+#include "database/migrations/kept_balances.h"
 #include "database/tables/document_tables.h"
 #include "items/godown_repository.h"
 #include "items/item_batches_dao.h"
@@ -508,13 +509,20 @@ TEST(StockTransferFormTest, RefusalsComeInTheOrderTheUserMeetsThem)
     EXPECT_EQ(form.quantityMilli(), 2'500'000);
 }
 
-// The grouped read of every item gives each live item the figures of its own read, before any
-// location is kept and after, with transfers, batches, sales, deleted movements and locations.
+// Every write of a movement keeps the book's sum per item and place what the live movements
+// add up to; the grouped read of every item gives each live item the figures of its own read,
+// before any location is kept and after, and the below-zero check takes the same figure.
 TEST_F(StockWriters, EveryItemsStockByLocationIsEachItemsOwnRead)
 {
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
-        const auto [every, each, plan] = t.run([](Connection &c) {
+        const auto [kept, summed, every, each, plan] = t.run([](Connection &c) {
+            const auto rows = [&c](const QString &sql) {
+                std::map<std::pair<QString, QString>, std::pair<std::int64_t, std::int64_t>> r;
+                for (const SqlRow &row : c.query(sql))
+                    r[{row.text(u"i"), row.text(u"g")}] = {row.intValue(u"q"), row.intValue(u"n")};
+                return r;
+            };
             StockMovementsDao dao(c);
             std::map<QString, LocationStock> one;
             for (const SqlRow &row : c.query(u"SELECT uuid, opening_stock_milli FROM items "
@@ -522,14 +530,26 @@ TEST_F(StockWriters, EveryItemsStockByLocationIsEachItemsOwnRead)
                 one[row.text(u"uuid")] =
                     dao.stockByLocation(row.text(u"uuid"), row.intValue(u"opening_stock_milli"));
             return std::tuple{
+                rows(u"SELECT item_uuid AS i, godown_uuid AS g, quantity_milli AS q, movements "
+                     "AS n FROM kept_stock_by_location"_s),
+                rows(u"SELECT item_uuid AS i, IFNULL(godown_uuid, '') AS g, "
+                     "SUM(base_quantity_milli) AS q, count(*) AS n FROM stock_movements WHERE "
+                     "deleted_at IS NULL GROUP BY 1, 2"_s),
                 dao.stockByLocationOfEveryItem(), one,
                 test::queryPlan(c, StockMovementsDao::stockByLocationOfEveryItemSql())};
         });
+        EXPECT_EQ(kept, summed);
         const std::map<QString, LocationStock> grouped(every.keyValueBegin(), every.keyValueEnd());
         EXPECT_EQ(grouped, each);
-        // The location index in its own order: nothing sorted, no row read.
-        EXPECT_EQ(plan, QStringList{u"SCAN stock_movements USING COVERING INDEX "
-                                    "perf_stock_movements_item_location"_s});
+        // The kept rows in their own order: nothing sorted, no movement read.
+        EXPECT_EQ(plan, QStringList{u"SCAN kept_stock_by_location"_s});
+    };
+    const auto onMovement = [&](std::int64_t id, const QString &set, const SqlArgs &args = {}) {
+        t.run([&](Connection &conn) {
+            SqlArgs all = args;
+            all.push_back(id);
+            conn.execute(u"UPDATE stock_movements SET "_s + set + u" WHERE id = ?"_s, all);
+        });
     };
     const Item nut = t.run([](Connection &c) { return addItem(c, u"Nut"_s, 4'000); });
     const Item washer = t.run([](Connection &c) { return addItem(c, u"Washer"_s); });
@@ -558,19 +578,33 @@ TEST_F(StockWriters, EveryItemsStockByLocationIsEachItemsOwnRead)
                                                      std::nullopt);
     });
     adjust(StockAdjustmentDirection::add, 3'000, 1'750'000'000'000, batch->uuid, b.uuid);
+    compare("a batch added at a location");
     await(locations.transfer(a, item, 2'000, c));
     await(locations.transfer(b, item, 1'000, c));
+    compare("transfers");
     sell(nut, -700, c.uuid);
     sell(washer, 0, b.uuid);
+    compare("sales at a location, one of nothing");
     const auto hidden = t.run([&](Connection &conn) {
         return StockMovementsDao(conn).insertMovement(900, nut.uuid,
                                                       StockMovementsDao::kAdjustment);
     });
+    onMovement(hidden, u"deleted_at = 1"_s);
+    compare("a movement deleted");
+    onMovement(hidden, u"deleted_at = NULL"_s);
+    compare("the movement restored");
+    onMovement(hidden, u"base_quantity_milli = 400, godown_uuid = ?, item_uuid = ?"_s,
+               {c.uuid, washer.uuid});
+    compare("the movement moved to another item and place");
+    // A place's row goes with its last live movement; a deleted one's edits count nowhere.
+    onMovement(hidden, u"deleted_at = 2"_s);
+    onMovement(hidden, u"reason = 'edited', base_quantity_milli = 5"_s);
+    compare("a deleted movement edited");
     t.run([&](Connection &conn) {
-        conn.execute(u"UPDATE stock_movements SET deleted_at = 1 WHERE id = ?"_s, {hidden});
+        conn.execute(u"DELETE FROM stock_movements WHERE id = ?"_s, {hidden});
         ItemsDao(conn).softDelete(gone.id);
     });
-    compare("three locations");
+    compare("three locations, a movement purged and an item deleted");
 
     await(locations.makeDefault(c.id));
     await(locations.deleteGodown(b.id));
@@ -580,6 +614,48 @@ TEST_F(StockWriters, EveryItemsStockByLocationIsEachItemsOwnRead)
     EXPECT_FALSE(every.contains(gone.uuid));
     const LocationStock bolt{{a.uuid, -2'000}, {b.uuid, 2'000}, {c.uuid, 11'500}};
     EXPECT_EQ(every.value(item.uuid), bolt);
+
+    // The check of a reduction at the moved default place reads the same figure: the opening
+    // stock and what names no place are there now.
+    try {
+        adjust(StockAdjustmentDirection::reduce, 11'501, 1'750'000'000'000, std::nullopt, c.uuid);
+        ADD_FAILURE() << "took more than the place holds";
+    } catch (const InvalidStateError &error) {
+        EXPECT_TRUE(error.message().startsWith(u"C holds 11.5 pcs: it cannot give 11.501"_s))
+            << error.message().toStdString();
+    }
+    EXPECT_GT(adjust(StockAdjustmentDirection::reduce, 11'500), 0);
+    compare("the default place emptied");
+}
+
+// A book whose kept sums stood still (a bulk write dropped their triggers) or lost one of
+// them works them out again from the movements when it opens.
+TEST_F(StockWriters, TheKeptSumsPerPlaceAreWorkedOutAgainWhenTheyStoodStill)
+{
+    const Godown a = await(locations.addGodown(u"A"_s));
+    adjust(StockAdjustmentDirection::add, 3'000, 1'750'000'000'000, std::nullopt, a.uuid);
+    const auto figure = [&] {
+        return t.run([&](Connection &c) {
+            return StockMovementsDao(c).stockByLocation(item.uuid, item.openingStockMilli);
+        });
+    };
+    t.run([&](Connection &c) {
+        suspendKeptBalances(c);
+        MovementDetails details;
+        details.godownUuid = a.uuid;
+        StockMovementsDao(c).insertMovement(-1'000, item.uuid, StockMovementsDao::kSale, details);
+    });
+    EXPECT_EQ(figure(), (LocationStock{{a.uuid, 13'000}}));
+    t.reopen();
+    EXPECT_EQ(figure(), (LocationStock{{a.uuid, 12'000}}));
+    t.run([&](Connection &c) {
+        c.execute(u"DROP TRIGGER kept_balances_stock_movements_update"_s);
+        c.execute(u"UPDATE stock_movements SET deleted_at = 1 WHERE base_quantity_milli = -1000"_s);
+    });
+    t.reopen();
+    EXPECT_EQ(figure(), (LocationStock{{a.uuid, 13'000}}));
+    adjust(StockAdjustmentDirection::reduce, 500, 1'750'000'000'000, std::nullopt, a.uuid);
+    EXPECT_EQ(figure(), (LocationStock{{a.uuid, 12'500}}));
 }
 
 } // namespace

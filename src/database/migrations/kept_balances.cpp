@@ -2,8 +2,10 @@
 
 #include "database/connection.h"
 
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace tarsin {
@@ -12,6 +14,7 @@ namespace {
 
 const char kParties[] = "kept_party_balances";
 const char kAccounts[] = "kept_account_balances";
+const char kStock[] = "kept_stock_by_location";
 
 // What one row adds to one kept sum, written over the alias "R." so that a trigger can take
 // it for the row before (OLD) and after (NEW) a write: the table of sums, a key (NULL for
@@ -255,6 +258,128 @@ QString quotedList(const QStringList &names)
     return QStringLiteral("'") + names.join(QStringLiteral("', '")) + QStringLiteral("'");
 }
 
+// A live movement's share of its item's row at its place: its quantity and one movement.
+// The row goes with the place's last live movement, so that the rows are the groups a GROUP
+// BY over the live movements gives (a place whose movements cancel out still has its row).
+const char kStockTaken[] =
+    "UPDATE kept_stock_by_location SET quantity_milli = quantity_milli - OLD.base_quantity_milli, "
+    "movements = movements - 1 WHERE OLD.deleted_at IS NULL AND item_uuid = OLD.item_uuid AND "
+    "godown_uuid = IFNULL(OLD.godown_uuid, ''); DELETE FROM kept_stock_by_location WHERE "
+    "OLD.deleted_at IS NULL AND item_uuid = OLD.item_uuid AND godown_uuid = "
+    "IFNULL(OLD.godown_uuid, '') AND movements <= 0;";
+const char kStockAdded[] =
+    "INSERT INTO kept_stock_by_location (item_uuid, godown_uuid, quantity_milli, movements) "
+    "SELECT NEW.item_uuid, IFNULL(NEW.godown_uuid, ''), NEW.base_quantity_milli, 1 WHERE "
+    "NEW.deleted_at IS NULL ON CONFLICT (item_uuid, godown_uuid) DO UPDATE SET quantity_milli = "
+    "quantity_milli + excluded.quantity_milli, movements = movements + 1;";
+
+struct StockTrigger
+{
+    const char *name;
+    const char *head;
+    bool takes;
+    bool adds;
+};
+
+const StockTrigger kStockTriggers[] = {
+    {"kept_balances_stock_movements_insert",
+     "AFTER INSERT ON stock_movements WHEN NEW.deleted_at IS NULL", false, true},
+    {"kept_balances_stock_movements_update",
+     "AFTER UPDATE OF deleted_at, item_uuid, godown_uuid, base_quantity_milli ON "
+     "stock_movements WHEN (OLD.deleted_at IS NULL OR NEW.deleted_at IS NULL) AND "
+     "(OLD.deleted_at IS NOT NEW.deleted_at OR OLD.item_uuid IS NOT NEW.item_uuid OR "
+     "OLD.godown_uuid IS NOT NEW.godown_uuid OR OLD.base_quantity_milli IS NOT "
+     "NEW.base_quantity_milli)",
+     true, true},
+    {"kept_balances_stock_movements_delete",
+     "AFTER DELETE ON stock_movements WHEN OLD.deleted_at IS NULL", true, false},
+};
+
+QString stockTriggerSql(const StockTrigger &trigger)
+{
+    QString sql = QStringLiteral("CREATE TRIGGER %1 %2 BEGIN ")
+                      .arg(QLatin1StringView(trigger.name), QLatin1StringView(trigger.head));
+    if (trigger.takes)
+        sql += QLatin1StringView(kStockTaken) + QLatin1Char(' ');
+    if (trigger.adds)
+        sql += QLatin1StringView(kStockAdded) + QLatin1Char(' ');
+    return sql + QStringLiteral("END");
+}
+
+// The pieces of one set of kept sums that must all be in the file.
+QStringList balanceObjects()
+{
+    QStringList names{QLatin1StringView(kParties), QLatin1StringView(kAccounts)};
+    for (const Trigger &trigger : triggers())
+        names << QLatin1StringView(trigger.name);
+    return names;
+}
+
+QStringList stockObjects()
+{
+    QStringList names{QLatin1StringView(kStock)};
+    for (const StockTrigger &trigger : kStockTriggers)
+        names << QLatin1StringView(trigger.name);
+    return names;
+}
+
+void keepPartyAndAccountBalances(Connection &connection)
+{
+    for (const QString &name : earlierTriggers())
+        connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+    for (const QString &name : kEarlierTables)
+        connection.executeScript(QStringLiteral("DROP TABLE IF EXISTS ") + name);
+    for (const Trigger &trigger : triggers())
+        connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") +
+                                 QLatin1StringView(trigger.name));
+    connection.executeScript(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (party_id INTEGER "
+                       "PRIMARY KEY, balance_paise INTEGER NOT NULL DEFAULT 0)")
+            .arg(QLatin1StringView(kParties)));
+    connection.executeScript(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (account_uuid TEXT "
+                       "PRIMARY KEY, balance_paise INTEGER NOT NULL DEFAULT 0)")
+            .arg(QLatin1StringView(kAccounts)));
+    connection.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(kParties)));
+    connection.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(kAccounts)));
+    connection.execute(QStringLiteral("INSERT INTO %1 (party_id, balance_paise) ")
+                           .arg(QLatin1StringView(kParties)) +
+                       partyBalancesFromScratchSql());
+    connection.execute(QStringLiteral("INSERT INTO %1 (account_uuid, balance_paise) ")
+                           .arg(QLatin1StringView(kAccounts)) +
+                       accountBalancesFromScratchSql());
+    for (const Trigger &trigger : triggers())
+        connection.executeScript(triggerSql(trigger));
+}
+
+void keepStockByLocation(Connection &connection)
+{
+    for (const StockTrigger &trigger : kStockTriggers)
+        connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") +
+                                 QLatin1StringView(trigger.name));
+    // Keyed without a rowid: a place's row is found by the key alone, and every item's rows
+    // are read in item order.
+    connection.executeScript(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (item_uuid TEXT NOT NULL, godown_uuid TEXT "
+                       "NOT NULL, quantity_milli INTEGER NOT NULL DEFAULT 0, movements INTEGER "
+                       "NOT NULL DEFAULT 0, PRIMARY KEY (item_uuid, godown_uuid)) WITHOUT ROWID")
+            .arg(QLatin1StringView(kStock)));
+    connection.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(kStock)));
+    // One grouped pass in the order of the location index, which the rows then arrive in; a
+    // movement stored with '' and one with no place fall on the same row.
+    connection.execute(QStringLiteral("INSERT INTO %1 (item_uuid, godown_uuid, quantity_milli, "
+                                      "movements) SELECT item_uuid, IFNULL(godown_uuid, ''), "
+                                      "quantity_milli, movements FROM (")
+                           .arg(QLatin1StringView(kStock)) +
+                       stockByLocationFromScratchSql() +
+                       QStringLiteral(") WHERE true ON CONFLICT (item_uuid, godown_uuid) DO "
+                                      "UPDATE SET quantity_milli = quantity_milli + "
+                                      "excluded.quantity_milli, movements = movements + "
+                                      "excluded.movements"));
+    for (const StockTrigger &trigger : kStockTriggers)
+        connection.executeScript(stockTriggerSql(trigger));
+}
+
 } // namespace
 
 const QString &partyBalancesFromScratchSql()
@@ -313,54 +438,52 @@ const QString &keptReceivablesSql()
     return sql;
 }
 
+const QString &stockByLocationFromScratchSql()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT item_uuid, godown_uuid, SUM(base_quantity_milli) AS quantity_milli, count(*) AS "
+        "movements FROM stock_movements WHERE deleted_at IS NULL GROUP BY item_uuid, "
+        "godown_uuid");
+    return sql;
+}
+
 void keepBalances(Connection &connection)
 {
-    QStringList ours{QLatin1StringView(kParties), QLatin1StringView(kAccounts)};
-    for (const Trigger &trigger : triggers())
-        ours << QLatin1StringView(trigger.name);
+    const QStringList balances = balanceObjects();
+    const QStringList stock = stockObjects();
     const QStringList earlier = earlierTriggers() + kEarlierTables;
-    const auto count = [&connection](const QStringList &names) {
-        return std::get<std::int64_t>(connection.queryValue(
-            QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type IN ('table', "
-                           "'trigger') AND name IN (") +
-            quotedList(names) + QLatin1Char(')')));
+    QSet<QString> present;
+    for (const SqlRow &row :
+         connection.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type IN "
+                                         "('table', 'trigger') AND name IN (") +
+                          quotedList(balances + stock + earlier) + QLatin1Char(')')))
+        present.insert(row.text(u"name"));
+    const auto all = [&present](const QStringList &names) {
+        return std::all_of(names.begin(), names.end(),
+                           [&present](const QString &name) { return present.contains(name); });
     };
-    if (count(ours) == ours.size() && count(earlier) == 0)
+    const bool balancesStand =
+        all(balances) && std::none_of(earlier.begin(), earlier.end(),
+                                      [&present](const QString &n) { return present.contains(n); });
+    const bool stockStands = all(stock);
+    if (balancesStand && stockStands)
         return;
     // Nothing of the opening runs in a transaction, but the sums and their triggers must
     // never be seen apart, and an earlier build's sums go in the same step.
-    connection.transaction([&connection] {
-        for (const QString &name : earlierTriggers())
-            connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
-        for (const QString &name : kEarlierTables)
-            connection.executeScript(QStringLiteral("DROP TABLE IF EXISTS ") + name);
-        for (const Trigger &trigger : triggers())
-            connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") +
-                                     QLatin1StringView(trigger.name));
-        connection.executeScript(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (party_id INTEGER "
-                           "PRIMARY KEY, balance_paise INTEGER NOT NULL DEFAULT 0)")
-                .arg(QLatin1StringView(kParties)));
-        connection.executeScript(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (account_uuid TEXT "
-                           "PRIMARY KEY, balance_paise INTEGER NOT NULL DEFAULT 0)")
-                .arg(QLatin1StringView(kAccounts)));
-        connection.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(kParties)));
-        connection.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(kAccounts)));
-        connection.execute(QStringLiteral("INSERT INTO %1 (party_id, balance_paise) ")
-                               .arg(QLatin1StringView(kParties)) +
-                           partyBalancesFromScratchSql());
-        connection.execute(QStringLiteral("INSERT INTO %1 (account_uuid, balance_paise) ")
-                               .arg(QLatin1StringView(kAccounts)) +
-                           accountBalancesFromScratchSql());
-        for (const Trigger &trigger : triggers())
-            connection.executeScript(triggerSql(trigger));
+    connection.transaction([&] {
+        if (!balancesStand)
+            keepPartyAndAccountBalances(connection);
+        if (!stockStands)
+            keepStockByLocation(connection);
     });
 }
 
 void suspendKeptBalances(Connection &connection)
 {
     for (const Trigger &trigger : triggers())
+        connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") +
+                                 QLatin1StringView(trigger.name));
+    for (const StockTrigger &trigger : kStockTriggers)
         connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") +
                                  QLatin1StringView(trigger.name));
 }

@@ -24,6 +24,11 @@ class Connection;
 // which are the drawer's, that is the default Cash account's: it is added when that account is
 // read, so a change of default or of the Cash account's uuid moves no sum.
 //
+// "kept_stock_by_location" (item_uuid, godown_uuid, quantity_milli, movements): a row per item
+// and place with the sum of its live stock movements there and how many there are; godown_uuid
+// '' is the place of movements that name none. A row is there exactly while the place has a
+// live movement of the item. The opening stock is not in it (the item row holds that).
+//
 // The opening runs this every time: when a table or any trigger is missing (a new file, an
 // upgraded one, a restored one whose triggers were dropped), or the file still has the kept
 // sums an earlier build made, it drops those, makes the tables and triggers and works every
@@ -39,6 +44,9 @@ void suspendKeptBalances(Connection &connection);
 // balance_paise) and (account_uuid, balance_paise), the sums that are not zero.
 const QString &partyBalancesFromScratchSql();
 const QString &accountBalancesFromScratchSql();
+// Rows of (item_uuid, godown_uuid, quantity_milli, movements) grouped over the live
+// movements, godown_uuid as stored.
+const QString &stockByLocationFromScratchSql();
 
 // The home page's "Receivables": the balances in the shop's favour, with the dues of bills
 // without a party.
