@@ -22,6 +22,8 @@ struct EditorItemCatalogue
     std::shared_ptr<const SelectFieldOptions<Item>> options;
 };
 using EditorItems = std::shared_ptr<const EditorItemCatalogue>;
+// The parties carry what the editor reads of one (id, uuid, type, name, GSTIN, state, phone,
+// credit limit), not their addresses or balances.
 using EditorParties = std::shared_ptr<const SelectFieldOptions<Party>>;
 
 extern const Provider<LiveValue<EditorItems>> editorItemsProvider;

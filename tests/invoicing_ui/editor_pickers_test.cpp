@@ -449,3 +449,63 @@ TEST(EditorPickers, ALineShowsItsItemsNewStockAndTheOthersStayAsTheyWere)
 }
 
 } // namespace
+
+// The party picker offers the live parties of the document's side (a sale any party, an
+// estimate customers, a purchase vendors), found by name, GSTIN and phone, and the party picked
+// carries what the bill and its checks read of it.
+TEST(EditorPickers, ThePartyPickerOffersItsSidesPartiesWithWhatTheBillReads)
+{
+    EditorUi ui;
+    ui.addProfile();
+    const std::int64_t asha = ui.run([](Connection &c) {
+        PartiesCompanion party;
+        party.name = u"Asha Stores"_s;
+        party.type = u"customer"_s;
+        party.gstin = std::optional(u"27AAPFU0939F1ZV"_s);
+        party.phone = std::optional(u"9822012345"_s);
+        party.billingAddress = std::optional(u"12 MG Road, Pune"_s);
+        party.creditLimitPaise = std::optional<std::int64_t>(500000);
+        return insert(c, party);
+    });
+    ui.addParty(u"Bala Supplies"_s, u"vendor"_s);
+    ui.addParty(u"Chetan & Co"_s, u"both"_s);
+    const std::int64_t gone = ui.addParty(u"Gone Traders"_s);
+    ui.run([gone](Connection &c) {
+        c.execute(u"UPDATE parties SET deleted_at = 1 WHERE id = ?"_s, {gone});
+    });
+
+    for (const auto &[mode, offered] :
+         {std::pair{M::Sale, QStringList{u"Asha Stores"_s, u"Bala Supplies"_s, u"Chetan & Co"_s}},
+          std::pair{M::Estimate, QStringList{u"Asha Stores"_s, u"Chetan & Co"_s}},
+          std::pair{M::Purchase, QStringList{u"Bala Supplies"_s, u"Chetan & Co"_s}}}) {
+        SCOPED_TRACE(int(mode));
+        ui.open(mode);
+        auto *party = ui.find<SearchableSelectField>(u"partyPicker"_s);
+        ASSERT_TRUE(spinUntil([&] { return party->itemCount() == offered.size(); }));
+        for (const QString &name : offered) {
+            party->lineEdit()->clear();
+            QTest::keyClicks(party->lineEdit(), name.left(4));
+            EXPECT_EQ(party->shownEntries().value(0), name);
+        }
+        delete ui.editor;
+        ui.editor = nullptr;
+    }
+
+    ui.open(M::Sale);
+    InvoiceEditorState &state = ui.editor->state();
+    auto *party = ui.find<SearchableSelectField>(u"partyPicker"_s);
+    ASSERT_TRUE(spinUntil([&] { return party->itemCount() == 3; }));
+    for (const QString &typed : {u"27AAPFU"_s, u"98220"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        party->lineEdit()->clear();
+        QTest::keyClicks(party->lineEdit(), typed);
+        EXPECT_EQ(party->shownEntries().value(0), u"Asha Stores"_s);
+    }
+    QTest::keyClick(party->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(state.party().has_value());
+    EXPECT_EQ(state.party()->id, asha);
+    EXPECT_EQ(state.party()->gstin, std::optional(u"27AAPFU0939F1ZV"_s));
+    EXPECT_EQ(state.party()->creditLimitPaise, std::optional<std::int64_t>(500000));
+    // The GSTIN names Maharashtra; the bill's place of supply follows it.
+    EXPECT_EQ(state.editorPartyStateCode(), std::optional(u"27"_s));
+}
