@@ -40,10 +40,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # xcb platform plugin ships in libqt6gui6. The regular faces of the PDFs' fonts are embedded as
 # resources, but the bold faces of the Indian scripts are the system's Noto fonts, so the package
 # names them rather than print with whatever the machine happens to have.
-# libzip is loaded at first use rather than linked, so dpkg-shlibdeps does not see it.
-string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" TARSIN_LIBZIP_PACKAGE
-       "${TARSIN_LIBZIP_SONAME}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, ${TARSIN_LIBZIP_PACKAGE}")
+# libzip, zint and qrencode are loaded at first use rather than linked, so dpkg-shlibdeps does
+# not see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, ${TARSIN_LIBZIP_PACKAGE}, \
+${TARSIN_ZINT_PACKAGE}, ${TARSIN_QRENCODE_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -1,8 +1,6 @@
 #include "platform/zip_library.h"
 
-#include <QLibrary>
-
-#include <stdexcept>
+#include "platform/loaded_library.h"
 
 namespace tarsin {
 
@@ -10,20 +8,12 @@ namespace {
 
 ZipLibrary load()
 {
-    // The library the build was made against, by the name its package installs.
-    QLibrary library(QStringLiteral(TARSIN_LIBZIP_SONAME));
-    if (!library.load())
-        throw std::runtime_error(QStringLiteral("The zip library could not be loaded: %1")
-                                     .arg(library.errorString())
-                                     .toStdString());
+    LoadedLibrary library(QStringLiteral(TARSIN_LIBZIP_SONAME), QStringLiteral("zip"));
     ZipLibrary api;
-#define TARSIN_ZIP_RESOLVE(name)                                                                   \
-    api.name = reinterpret_cast<decltype(api.name)>(library.resolve("zip_" #name));                \
-    if (!api.name)                                                                                 \
-        throw std::runtime_error("The zip library lacks zip_" #name);
+#define TARSIN_ZIP_RESOLVE(name) library.resolve(api.name, "zip_" #name);
     TARSIN_ZIP_FUNCTIONS(TARSIN_ZIP_RESOLVE)
 #undef TARSIN_ZIP_RESOLVE
-    return api; // the library stays loaded: QLibrary unloads only when asked
+    return api;
 }
 
 } // namespace

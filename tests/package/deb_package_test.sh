@@ -38,7 +38,8 @@ fi
 # package here, and Qt, the keychain and SQLite among them.
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "the package names no dependencies"
-for needed in libc6 libqt6widgets6 libqt6network6 libqt6keychain1 libsqlite3-0 libzip4; do
+for needed in libc6 libqt6widgets6 libqt6network6 libqt6keychain1 libsqlite3-0 libzip4 \
+    'libzint[0-9.]+' 'libqrencode[0-9]+'; do
     echo "$depends" | grep -Eq "(^|, )$needed( |,|$)" || fail "Depends lacks $needed: $depends"
 done
 echo "$depends" | tr ',' '\n' | sed -E 's/^ *//; s/ .*//; s/\|.*//' | while read -r name; do
@@ -60,9 +61,11 @@ start "$scratch/home1" || fail "the unpacked program did not start (exit $?)"
 log_of "$scratch/home1" | grep -q "sync client core .* loaded from $root/usr/$core_rel\$" ||
     fail "the unpacked program did not load its core: $(log_of "$scratch/home1")"
 test -f "$scratch/home1/data/Tarsin/Tarsin/tarsin.sqlite" || fail "no database was made"
-# libzip (and the libcrypto it brings) is loaded at the first archive, not at every start.
-if [ -z "${TARSIN_SANITIZED:-}" ] && readelf -d "$root/usr/bin/tarsin" | grep -q 'NEEDED.*libzip'; then
-    fail "the program links libzip"
+# libzip (and the libcrypto it brings) is loaded at the first archive, zint and qrencode at the
+# first barcode and QR code, not at every start.
+linked=$(readelf -d "$root/usr/bin/tarsin" | grep -Eo 'NEEDED.*lib(zip|zint|qrencode)[^]]*' || true)
+if [ -z "${TARSIN_SANITIZED:-}" ] && [ -n "$linked" ]; then
+    fail "the program links what it loads at first use: $linked"
 fi
 
 # A core that others can change is refused, and so is a missing one.

@@ -1,8 +1,7 @@
 #include "printing/pdf/pdf_barcode.h"
 
+#include "platform/zint_library.h"
 #include "printing/pdf/pdf_canvas.h"
-
-#include <zint.h>
 
 #include <memory>
 
@@ -11,8 +10,8 @@ namespace tarsin {
 PdfBarcode::PdfBarcode(const QString &text, BarcodeSymbology symbology, double barHeight)
     : m_barHeight(barHeight)
 {
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(ZBarcode_Create(),
-                                                                    &ZBarcode_Delete);
+    const ZintLibrary &zint = zintLibrary();
+    std::unique_ptr<zint_symbol, decltype(zint.Delete)> symbol(zint.Create(), zint.Delete);
     if (!symbol)
         return;
     QByteArray data = text.toUtf8();
@@ -26,7 +25,7 @@ PdfBarcode::PdfBarcode(const QString &text, BarcodeSymbology symbology, double b
     symbol->show_hrt = 0;
     // Quiet zones on both sides, so scanners find where the symbol starts.
     symbol->whitespace_width = 10;
-    const int status = ZBarcode_Encode_and_Buffer_Vector(
+    const int status = zint.Encode_and_Buffer_Vector(
         symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
         0);
     if (status >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0)

@@ -1,8 +1,7 @@
 #include "printing/pdf/pdf_qr_code.h"
 
+#include "platform/qr_library.h"
 #include "printing/pdf/pdf_canvas.h"
-
-#include <qrencode.h>
 
 #include <memory>
 
@@ -14,10 +13,11 @@ PdfQrCode::PdfQrCode(const QString &text, double size, QColor color)
 {
     const QByteArray bytes = text.toUtf8();
     // 8-bit mode, version chosen by length; the UTF-8 bytes are encoded as they are.
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.data()),
-                          0, QR_ECLEVEL_L),
-        &QRcode_free);
+    const QrLibrary &qr = qrLibrary();
+    std::unique_ptr<QRcode, decltype(qr.free)> code(
+        qr.encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.data()), 0,
+                      QR_ECLEVEL_L),
+        qr.free);
     if (!code)
         return;
     m_modules = code->width;
