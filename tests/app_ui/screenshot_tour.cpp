@@ -243,9 +243,13 @@ bool linesOf(QWidget *page, const QString &folder, const QString &name)
     if (!editor)
         return true;
     InvoiceEditorState &state = editor->state();
+    // The editor's items arrive from the worker after it opens.
+    test::spinUntil([&] { return !state.activeItems().empty(); }, 5000);
     std::vector<Item> items = state.activeItems();
-    if (items.empty())
-        return true;
+    if (items.empty()) {
+        std::fprintf(stderr, "screenshots: %s has no items to fill\n", qPrintable(name));
+        return false;
+    }
     std::sort(items.begin(), items.end(),
               [](const Item &a, const Item &b) { return a.name.size() > b.name.size(); });
     const char *quantities[] = {"1250", "7", "12.5", "999"};
