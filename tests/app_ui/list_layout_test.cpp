@@ -286,9 +286,10 @@ TEST_P(ListLayoutTest, EveryToolbarDialogFitsTheWindowWithoutScrollingSideways)
 }
 
 // The bill editor's lines at the window's size: a bill of long names and big figures shows every
-// figure whole in its column, under its heading; from the default window up every column is in
-// view without scrolling sideways (the item's name narrows and elides first). At 800 px the
-// lines, beside the totals that keep six of them in view, still scroll sideways.
+// figure whole in its column, under its heading, with every column in view and no sideways
+// scroll (the item's name narrows and elides first; at 800 px the totals go under the lines and
+// the line's taxable value leaves its column for the amount's tooltip). The totals and the save
+// buttons stay whole in the window.
 TEST_P(ListLayoutTest, TheEditorsLinesShowEveryFigureWhole)
 {
     const QSize size = GetParam();
@@ -317,10 +318,7 @@ TEST_P(ListLayoutTest, TheEditorsLinesShowEveryFigureWhole)
     ASSERT_NE(table, nullptr);
     auto *scroll = table->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
-    const bool roomy = size.width() >= 1200;
-    if (roomy) {
-        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the lines scroll sideways";
-    }
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the lines scroll sideways";
     // The headings carry the columns' widths and places.
     const struct
     {
@@ -343,18 +341,50 @@ TEST_P(ListLayoutTest, TheEditorsLinesShowEveryFigureWhole)
             if (label->text() == QLatin1String(figure.heading))
                 heading = label;
         ASSERT_NE(heading, nullptr);
+        if (heading->isHidden()) {
+            // Only the line's taxable value is left out, and the amount's tooltip holds it.
+            EXPECT_EQ(figure.column, EditorLineColumn::Taxable) << "left out";
+            const QLabel *amount = nullptr;
+            for (QLabel *label : table->editor()->findChildren<QLabel *>())
+                if (label->objectName().endsWith(QLatin1String("-amount")))
+                    amount = label;
+            ASSERT_NE(amount, nullptr);
+            const int row = table->editor()->row();
+            EXPECT_EQ(amount->toolTip(), QStringLiteral("Taxable ") +
+                                             table->shownText(row, EditorLineColumn::Taxable));
+            continue;
+        }
         const int left =
             heading->mapTo(table, QPoint(0, 0)).x() - viewport->mapTo(table, QPoint(0, 0)).x();
-        if (roomy) {
-            EXPECT_GE(left, 0);
-            EXPECT_LE(left + heading->width(), viewport->width()) << "out of view";
-        }
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + heading->width(), viewport->width()) << "out of view";
         const QFontMetrics metrics(figure.bold ? bold : appFont(TextSlot::BodyMedium));
         for (int row = 0; row < 4; ++row) {
             const QString text = table->shownText(row, figure.column);
             EXPECT_LE(metrics.horizontalAdvance(text) + 2 * 6, heading->width())
                 << "row " << row << " is cut: " << text.toStdString();
         }
+    }
+    // Every figure of the totals, and the save buttons, whole in the window.
+    const QWidget *totals = editor->findChild<QWidget *>(QStringLiteral("editorTotalsPanel"));
+    ASSERT_NE(totals, nullptr);
+    int figuresShown = 0;
+    for (const QLabel *label : totals->findChildren<QLabel *>()) {
+        if (!label->objectName().startsWith(QLatin1String("total")) || !label->isVisible())
+            continue;
+        SCOPED_TRACE(label->objectName().toStdString());
+        ++figuresShown;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << "cut: " << label->text().toStdString();
+        EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect()) << "clipped";
+    }
+    EXPECT_GE(figuresShown, 5); // subtotal, discount, taxable, the taxes, grand total
+    for (const char *name : {"editorSave", "editorSaveNew", "editorSavePrint"}) {
+        const auto *button = editor->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << name << " clipped";
     }
     EXPECT_EQ(shop.window->size(), size);
     shop.router().pop();

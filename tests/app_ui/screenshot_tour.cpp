@@ -3,6 +3,8 @@
 // and at 800 × 600, on the small shop book in the light theme: scripts/screenshots runs it and
 // docs/layout.md says how to read the pictures.
 #include "app/ui/app_root.h"
+#include "invoicing/invoice_editor_state.h"
+#include "invoicing/ui/invoice_editor_screen.h"
 #include "passcode/passcode_providers.h"
 #include "passcode/ui/lock_screen.h"
 #include "shared/ui/app_fonts.h"
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "shop_window.h"
@@ -232,6 +235,40 @@ bool gstr3bOf(QWidget *page, const QString &folder)
     return save(page->window(), folder + QStringLiteral("/reports-gstr3b.png"));
 }
 
+// An editor filled as the layout test fills it (the longest names, 1250 × 98,765.43 with a
+// discount, eight lines), pictured as `<name>-lines.png`.
+bool linesOf(QWidget *page, const QString &folder, const QString &name)
+{
+    auto *editor = qobject_cast<InvoiceEditorScreen *>(page);
+    if (!editor)
+        return true;
+    InvoiceEditorState &state = editor->state();
+    // The editor's items arrive from the worker after it opens.
+    test::spinUntil([&] { return !state.activeItems().empty(); }, 5000);
+    std::vector<Item> items = state.activeItems();
+    if (items.empty()) {
+        std::fprintf(stderr, "screenshots: %s has no items to fill\n", qPrintable(name));
+        return false;
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item &a, const Item &b) { return a.name.size() > b.name.size(); });
+    const char *quantities[] = {"1250", "7", "12.5", "999"};
+    const char *rates[] = {"98765.43", "125000", "0.5", "4999.99"};
+    const char *discounts[] = {"12.5", "", "100", "3"};
+    for (int row = 0; row < 8; ++row) {
+        if (row >= int(state.lineRows().size()))
+            state.addLineRow(false);
+        state.selectItemForLine(row, items[std::size_t(row) % items.size()]);
+        if (row < 4) {
+            state.setLineQuantityText(row, QString::fromLatin1(quantities[row]));
+            state.setLineRateText(row, QString::fromLatin1(rates[row]));
+            state.setLineDiscountText(row, QString::fromLatin1(discounts[row]));
+        }
+    }
+    test::spinUntil([] { return false; }, 300);
+    return save(page->window(), folder + QLatin1Char('/') + name + QStringLiteral("-lines.png"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -268,6 +305,8 @@ int main(int argc, char **argv)
                 dialogsOf(shop, folder, shot);
             if (shot.name == QLatin1StringView("reports"))
                 ok = gstr3bOf(page, folder) && ok;
+            if (shot.name.endsWith(QLatin1StringView("-new")))
+                ok = linesOf(page, folder, shot.name) && ok;
         }
         if (only.isEmpty() || QStringLiteral("lock").contains(only)) {
             LockScreen lock(shop.container().read(passcodeControllerProvider), 30'000);

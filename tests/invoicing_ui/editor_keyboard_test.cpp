@@ -25,6 +25,44 @@ void pickPartyAndGoToLines(EditorUi &ui, const QString &name)
     ui.key(Qt::Key_Tab);
 }
 
+// In an 800 px window the totals lie under the lines and the price switch over them; the keys
+// take the same path through the bill, and F4 and the scan field work as in a wide one.
+TEST(EditorKeyboard, TheKeysTakeTheSamePathWithTheTotalsUnderTheLines)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Green Tea"), 10000);
+    ui.addParty(QStringLiteral("Asha Stores"));
+    ui.open(M::Sale);
+    ui.window.resize(800, 600);
+    ui.settle();
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("partyPickerText")));
+    pickPartyAndGoToLines(ui, QStringLiteral("Asha"));
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-item-text")));
+    ui.type(QStringLiteral("Green"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-qty")));
+    ui.type(QStringLiteral("2"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-rate")));
+    ui.type(QStringLiteral("120"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-0-disc")));
+    ui.type(QStringLiteral("10"));
+    ui.key(Qt::Key_Return);
+    ASSERT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("totalGrand"))->text(), QStringLiteral("₹216.00"));
+    // Under the lines, not beside them.
+    const QWidget *totals = ui.find<QWidget>(QStringLiteral("editorTotalsPanel"));
+    const QWidget *lines = ui.find<QWidget>(QStringLiteral("editorLineTable"));
+    EXPECT_GE(totals->mapTo(&ui.window, QPoint(0, 0)).y(),
+              lines->mapTo(&ui.window, QPoint(0, lines->height())).y());
+    ui.key(Qt::Key_F4); // walk-in: the scan field takes the keyboard
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("barcodeScanField")));
+    ui.key(Qt::Key_Tab); // back into the line the fields lie on, not to the price switch
+    EXPECT_TRUE(ui.focusIs(QStringLiteral("line-1-item-text")));
+}
+
 TEST(EditorKeyboard, AFullSaleTypedAndSavedFromTheKeyboard)
 {
     EditorUi ui;

@@ -25,8 +25,14 @@ QScrollBar *sideways(EditorUi &ui)
         ->horizontalScrollBar();
 }
 
-// Every kind fits a window of 800 × 600 with its totals and buttons on screen; the line
-// table scrolls sideways instead of pushing the window wider.
+QRect areaOf(EditorUi &ui, const char *name)
+{
+    auto *widget = ui.find<QWidget>(QString::fromUtf8(name));
+    return {widget->mapTo(&ui.window, QPoint(0, 0)), widget->size()};
+}
+
+// Every kind fits a window of 800 × 600 with its totals and buttons on screen, and its lines
+// leave out a low-value column rather than scroll sideways or push the window wider.
 TEST(EditorLayout, EveryKindFitsAnEightHundredBySixHundredWindow)
 {
     for (const M mode : {M::Sale, M::Purchase, M::CreditNote, M::DebitNote, M::Estimate,
@@ -50,14 +56,12 @@ TEST(EditorLayout, EveryKindFitsAnEightHundredBySixHundredWindow)
             const QRect area(widget->mapTo(&ui.window, QPoint(0, 0)), widget->size());
             EXPECT_TRUE(ui.window.rect().contains(area)) << name;
         }
-        EXPECT_GT(sideways(ui)->maximum(), 0);
+        // The totals go under the lines and the line's Taxable leaves its column: no sideways
+        // scroll, and the amount keeps its place.
+        EXPECT_EQ(sideways(ui)->maximum(), 0);
+        EXPECT_TRUE(ui.window.rect().contains(areaOf(ui, "line-0-amount")));
+        EXPECT_FALSE(ui.find<QWidget>(QStringLiteral("line-0-taxable"))->isVisible());
     }
-}
-
-QRect areaOf(EditorUi &ui, const char *name)
-{
-    auto *widget = ui.find<QWidget>(QString::fromUtf8(name));
-    return {widget->mapTo(&ui.window, QPoint(0, 0)), widget->size()};
 }
 
 // Wide enough, the picker, its buttons and the party's summary keep one row; at 800 px the

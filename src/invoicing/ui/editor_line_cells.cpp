@@ -12,7 +12,7 @@ int EditorLineColumns::width(EditorLineColumn column) const
 {
     switch (column) {
     case EditorLineColumn::Number:
-        return 30;
+        return number;
     case EditorLineColumn::Item:
         return 0;
     case EditorLineColumn::Quantity:
@@ -22,7 +22,7 @@ int EditorLineColumns::width(EditorLineColumn column) const
     case EditorLineColumn::Rate:
         return rate;
     case EditorLineColumn::Wholesale:
-        return 28;
+        return wholesale;
     case EditorLineColumn::Discount:
         return discount;
     case EditorLineColumn::Gst:
@@ -75,6 +75,18 @@ int editorLineFixedWidth(const EditorLineColumns &columns)
     for (int i = 0; i < kEditorLineColumnCount; ++i)
         total += columns.width(EditorLineColumn(i));
     return total;
+}
+
+void dropEditorLineColumns(EditorLineColumns &columns, int room, bool wholesaleShown)
+{
+    const auto fits = [&] { return editorLineFixedWidth(columns) + kEditorItemMinWidth <= room; };
+    for (int *column : {&columns.taxable, &columns.number}) {
+        if (fits())
+            return;
+        *column = 0;
+    }
+    if (!fits() && !wholesaleShown)
+        columns.wholesale = 0;
 }
 
 std::array<QRect, kEditorLineColumnCount> editorLineCells(const EditorLineColumns &columns,
@@ -155,6 +167,13 @@ QString editorLineCellText(const EditorLineShown &line, EditorLineColumn column)
         return line.result ? formatMoney(line.result->lineTotalPaise) : QStringLiteral("—");
     }
     return {};
+}
+
+QString editorLineTaxableTip(const EditorLineShown &line)
+{
+    if (!line.result)
+        return {};
+    return QStringLiteral("Taxable ") + formatMoney(line.result->taxablePaise);
 }
 
 } // namespace tarsin

@@ -31,14 +31,17 @@ enum class EditorLineColumn {
 inline constexpr int kEditorLineColumnCount = 11;
 
 // The widths of the columns, shared by the heading, the line being edited and the lines drawn
-// around it. The item column takes what is left, at least kEditorItemMinWidth.
+// around it. The item column takes what is left, at least kEditorItemMinWidth; a column 0 wide
+// is left out.
 struct EditorLineColumns
 {
+    int number = 30;
     int quantity = 66;
     int rate = 90;
     int discount = 56;
     int taxable = 98;
     int amount = 108;
+    int wholesale = 28;
     int gst = 92; // 0 where the shop charges no GST
 
     int width(EditorLineColumn column) const; // 0 for the item column
@@ -59,6 +62,11 @@ int editorColumnInset(EditorLineColumn column);
 
 // Every column but the item column, with the two margins.
 int editorLineFixedWidth(const EditorLineColumns &columns);
+// Where the lines have less than `room` px with the item column at its least, leaves out the
+// columns a clerk can best do without, lowest first: the line's taxable value (the totals hold
+// the bill's, the amount's tooltip the line's), the line number, then the wholesale badge while
+// no line shows it. What still does not fit scrolls sideways.
+void dropEditorLineColumns(EditorLineColumns &columns, int room, bool wholesaleShown);
 // The cells of a line `width` wide, `height` high.
 std::array<QRect, kEditorLineColumnCount> editorLineCells(const EditorLineColumns &columns,
                                                           int width, int height);
@@ -97,5 +105,7 @@ EditorLineShown editorLineShown(const InvoiceEditorState &state, int row);
 // The text a cell shows: the typed texts, the unit, the GST choice's label, the taxable value
 // and amount ("—" while the line is not priced), "WS" when the wholesale rate applies.
 QString editorLineCellText(const EditorLineShown &line, EditorLineColumn column);
+// The line's taxable value where its column is left out: "Taxable ₹…", empty while unpriced.
+QString editorLineTaxableTip(const EditorLineShown &line);
 
 } // namespace tarsin

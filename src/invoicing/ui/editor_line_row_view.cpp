@@ -141,6 +141,12 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAd
 
 void EditorLineRowView::applyColumns(const EditorLineColumns &columns)
 {
+    const bool taxableShown = m_columns.taxable > 0;
+    m_columns = columns;
+    // A column left out in a narrow window takes no room.
+    m_number->setVisible(columns.number > 0);
+    m_wholesaleSlot->setVisible(columns.wholesale > 0);
+    m_taxable->setVisible(columns.taxable > 0);
     m_number->setFixedWidth(columns.width(EditorLineColumn::Number));
     m_quantity->setFixedWidth(columns.width(EditorLineColumn::Quantity));
     m_unit->setFixedWidth(columns.width(EditorLineColumn::Unit));
@@ -154,6 +160,8 @@ void EditorLineRowView::applyColumns(const EditorLineColumns &columns)
     m_taxable->setFixedWidth(columns.width(EditorLineColumn::Taxable));
     m_amount->setFixedWidth(columns.width(EditorLineColumn::Amount));
     m_remove->setFixedWidth(columns.width(EditorLineColumn::Remove));
+    if (m_shown && taxableShown != (columns.taxable > 0))
+        display(*m_shown);
 }
 
 void EditorLineRowView::nameFields()
@@ -241,6 +249,7 @@ void EditorLineRowView::display(const EditorLineShown &shown)
     m_wholesale->setVisible(shown.wholesale);
     m_taxable->setText(editorLineCellText(shown, EditorLineColumn::Taxable));
     m_amount->setText(editorLineCellText(shown, EditorLineColumn::Amount));
+    m_amount->setToolTip(m_columns.taxable > 0 ? QString() : editorLineTaxableTip(shown));
 }
 
 void EditorLineRowView::syncUnits(const EditorLineShown &shown)

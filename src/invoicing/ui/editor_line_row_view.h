@@ -67,6 +67,7 @@ private:
     int m_row = 0;
     QuickAdd m_quickAdd;
     std::optional<EditorLineShown> m_shown;
+    EditorLineColumns m_columns;
     QLabel *m_number;
     SearchableSelectField *m_item;
     QLineEdit *m_quantity;

@@ -180,6 +180,8 @@ bool EditorLineSlot::event(QEvent *event)
             tip = QStringLiteral("Wholesale rate applied");
         else if (column == EditorLineColumn::Item && !itemNameFits())
             tip = m_shown->itemText; // elided in a narrow window
+        else if (column == EditorLineColumn::Amount && m_look.columns.taxable == 0)
+            tip = editorLineTaxableTip(*m_shown);
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -231,7 +233,7 @@ void EditorLineSlot::paintEvent(QPaintEvent *)
     draw(EditorLineColumn::Unit, line.unit, line.units.size() >= 2 ? kEditorChoiceInset : 0,
          Qt::AlignLeft, scheme.onSurface, font);
     field(EditorLineColumn::Rate, line.rateWrong, Qt::AlignRight);
-    if (line.wholesale) {
+    if (line.wholesale && m_look.columns.wholesale > 0) {
         const QRect cell = cells[std::size_t(EditorLineColumn::Wholesale)];
         const QRect pill(cell.left() + 2, cell.center().y() - 8, cell.width() - 4, 16);
         painter.setPen(Qt::NoPen);

@@ -27,6 +27,8 @@ struct Heading
     bool end;
 };
 
+constexpr int kHeadingHeight = 28;
+
 constexpr Heading kHeadings[] = {
     {EditorLineColumn::Number, "#", false},       {EditorLineColumn::Item, "Item", false},
     {EditorLineColumn::Quantity, "Qty", true},    {EditorLineColumn::Unit, "Unit", false},
@@ -53,7 +55,7 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
     // The heading scrolls sideways with the lines; it lies in a strip of its own so that it
     // stays in view while the lines scroll up and down.
     auto *strip = new QWidget(this);
-    strip->setFixedHeight(38);
+    strip->setFixedHeight(kHeadingHeight);
     m_header = new QWidget(strip);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kEditorLineMargin, 0, kEditorLineMargin, 0);
@@ -116,6 +118,7 @@ EditorLineTable::EditorLineTable(InvoiceEditorState &state, ProviderContainer &c
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &EditorLineTable::placeHeader);
     m_body->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
     m_editor->setItemOptions(nullptr);
     connect(&m_state, &InvoiceEditorState::linesChanged, this, &EditorLineTable::syncLines);
     sync();
@@ -204,7 +207,8 @@ void EditorLineTable::placeEditor()
 
 void EditorLineTable::placeHeader()
 {
-    m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, m_body->width(), 38);
+    m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, m_body->width(),
+                          kHeadingHeight);
 }
 
 bool EditorLineTable::eventFilter(QObject *watched, QEvent *event)
@@ -214,6 +218,13 @@ bool EditorLineTable::eventFilter(QObject *watched, QEvent *event)
         placeEditor();
     if (watched == m_body && event->type() == QEvent::Resize)
         placeHeader();
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        // The line being edited stays in view when the lines get shorter (a window made
+        // smaller, the totals' strip under them growing).
+        if (m_covered && m_editor->isVisible())
+            m_scroll->ensureWidgetVisible(m_covered, 0, 0);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -233,8 +244,10 @@ void EditorLineTable::fitColumns()
         const QFontMetrics &metrics = column == EditorLineColumn::Amount ? strong : plain;
         return metrics.horizontalAdvance(text) + 2 * std::max(editorColumnInset(column), 6);
     };
+    bool wholesale = false;
     for (int row = 0; row < int(m_state.lineRows().size()); ++row) {
         const EditorLineShown shown = editorLineShown(m_state, row);
+        wholesale = wholesale || shown.wholesale;
         for (const EditorLineColumn column : kFigures) {
             int &width = fitted.widthOf(column);
             width = std::max(width, room(column, editorLineCellText(shown, column)));
@@ -242,6 +255,8 @@ void EditorLineTable::fitColumns()
     }
     if (!m_state.gstApplies())
         fitted.gst = 0;
+    // Before the lines scroll sideways they leave out what a clerk can best do without.
+    dropEditorLineColumns(fitted, m_scroll->viewport()->width(), wholesale);
     if (fitted == m_look.columns)
         return;
     m_look.columns = fitted;

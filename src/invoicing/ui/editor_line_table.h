@@ -19,7 +19,8 @@ class InvoiceEditorState;
 class ProviderContainer;
 
 // The editor's lines: a heading, one drawn line per line of the bill, and "Add item  (Insert)";
-// in a narrow window they scroll sideways under the heading.
+// in a narrow window they leave out their low-value columns (dropEditorLineColumns), and only
+// then scroll sideways under the heading.
 // One set of fields lies over the line that has the keyboard and moves with it (Enter, Tab,
 // Insert, a click into another line), so a long bill stays light; a line that comes or goes
 // makes or drops only its own drawn line, and the item picker's options are made once for all.

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QButtonGroup;
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 
 namespace tarsin {
@@ -23,18 +25,28 @@ public:
     static constexpr int kWideWidth = 320;
     static constexpr int kCompactWidth = 264;
 
+    // Beside the lines a column of figures, narrower in a small window; under the lines, where
+    // they need the whole width, a strip of figures side by side.
+    enum class Arrangement { Column, CompactColumn, Strip };
+
     void sync();
-    // The narrower column of a small window.
-    void setCompact(bool compact);
+    void setArrangement(Arrangement arrangement);
+    // Where the price switch goes while the totals are a strip: before the host's last item.
+    void setStripToggleHost(QBoxLayout *host) { m_toggleHost = host; }
+    Arrangement arrangement() const { return m_arrangement; }
 
 private:
     InvoiceEditorState &m_state;
     QButtonGroup *m_inclusive;
     QWidget *m_gstToggle;
+    QLabel *m_title;
     QLabel *m_empty;
     QWidget *m_figures;
     QVBoxLayout *m_rows;
-    bool m_compact = false;
+    QWidget *m_strip; // the figures of the strip arrangement
+    QLayout *m_stripCells;
+    Arrangement m_arrangement = Arrangement::Column;
+    QBoxLayout *m_toggleHost = nullptr;
 };
 
 } // namespace tarsin

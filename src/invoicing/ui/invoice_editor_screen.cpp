@@ -117,7 +117,8 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildHeader());
+    m_headerBar = buildHeader();
+    column->addWidget(m_headerBar);
     column->addWidget(makeDivider(Qt::Horizontal, content));
     // The party row spans the window, so that in a narrow one it still keeps to one line.
     m_partySection = buildPartySection();
@@ -127,10 +128,13 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     body->setSpacing(0);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
+    m_bodyRow = body;
+    m_linesColumn = left;
     m_scan = new BarcodeScanField([this](const QString &code) { m_state->handleBarcodeScan(code); },
                                   content);
     m_scan->setMaximumWidth(480);
     auto *toolbar = new QHBoxLayout;
+    m_toolbar = toolbar;
     toolbar->setContentsMargins(24, 6, 24, 6);
     toolbar->setSpacing(12);
     toolbar->addWidget(m_scan, 3);
@@ -151,12 +155,17 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
     connect(addCharge, &QPushButton::clicked, m_charges, &EditorChargesSection::addCharge);
     left->addWidget(m_charges);
     body->addLayout(left, 1);
-    body->addWidget(makeDivider(Qt::Vertical, content));
+    m_totalsDivider = makeDivider(Qt::Vertical, content);
+    body->addWidget(m_totalsDivider);
     m_totals = new EditorTotalsPanel(*m_state, content);
+    m_totals->setStripToggleHost(toolbar);
     body->addWidget(m_totals);
+    m_stripDivider = makeDivider(Qt::Horizontal, content);
+    m_stripDivider->hide();
     column->addLayout(body, 1);
     column->addWidget(makeDivider(Qt::Horizontal, content));
-    column->addWidget(buildActionBar());
+    m_actionBar = buildActionBar();
+    column->addWidget(m_actionBar);
     m_pages->addWidget(content);
 
     connect(m_state, &InvoiceEditorState::changed, this, &InvoiceEditorScreen::sync);
@@ -513,7 +522,10 @@ void InvoiceEditorScreen::sync()
     m_partySummary->setText(summary);
     m_partySummary->setVisible(!summary.isEmpty());
     const std::optional<bool> inter = s.editorInterState();
-    m_supplyBadge->setVisible(inter.has_value() && s.gstApplies());
+    // Under the lines the totals' tax figure says it (CGST + SGST, or IGST): the badge would
+    // take a line of its own.
+    m_supplyBadge->setVisible(inter.has_value() && s.gstApplies() &&
+                              m_totals->arrangement() != EditorTotalsPanel::Arrangement::Strip);
     // Nothing to say takes no line of its own in a narrow window.
     m_summary->setVisible(!m_partySummary->isHidden() || !m_supplyBadge->isHidden());
     if (inter)
@@ -547,9 +559,38 @@ bool InvoiceEditorScreen::isReadOnly() const
 void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
 {
     // The totals take a narrower column where the lines and the full panel do not fit side by
-    // side, so that the lines keep what width there is.
+    // side, so that the lines keep what width there is; in a window narrower still they go
+    // under the lines as a strip, and the lines take the whole width.
+    const int width = event->size().width();
     const int lines = editorLineFixedWidth(EditorLineColumns{}) + kEditorItemRoomyWidth;
-    m_totals->setCompact(event->size().width() < lines + 1 + EditorTotalsPanel::kWideWidth);
+    using Arrangement = EditorTotalsPanel::Arrangement;
+    const Arrangement arrangement = width < kEditorTotalsStripBelow ? Arrangement::Strip
+                                    : width < lines + 1 + EditorTotalsPanel::kWideWidth
+                                        ? Arrangement::CompactColumn
+                                        : Arrangement::Column;
+    if (arrangement != m_totals->arrangement()) {
+        const bool strip = arrangement == Arrangement::Strip;
+        if (strip != (m_totals->arrangement() == Arrangement::Strip)) {
+            m_bodyRow->removeWidget(m_totals);
+            m_linesColumn->removeWidget(m_totals);
+            m_linesColumn->removeWidget(m_stripDivider);
+            if (strip) {
+                m_linesColumn->addWidget(m_stripDivider);
+                m_linesColumn->addWidget(m_totals);
+            } else {
+                m_bodyRow->addWidget(m_totals);
+            }
+            m_stripDivider->setVisible(strip);
+            m_totalsDivider->setVisible(!strip);
+            // The strip's height comes out of the bars around the lines, which keep six lines.
+            const int pad = strip ? 3 : 6;
+            m_headerBar->setFixedHeight(strip ? 44 : 52);
+            m_toolbar->setContentsMargins(24, pad, 24, pad);
+            m_actionBar->layout()->setContentsMargins(24, strip ? 3 : 8, 24, strip ? 3 : 8);
+        }
+        m_totals->setArrangement(arrangement);
+        sync();
+    }
     QWidget::resizeEvent(event);
 }
 

@@ -11,10 +11,12 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tarsin {
 
@@ -25,6 +27,10 @@ class EditorTotalsPanel;
 class InvoiceEditorState;
 class ProviderContainer;
 class SearchableSelectField;
+
+// Below this width of the editor (an 800 px window, whose sidebar hides) the totals go under
+// the lines, so that the lines keep every figure whole.
+inline constexpr int kEditorTotalsStripBelow = 900;
 
 // Where the editor goes when it is done: back to where it was opened from, or in its place
 // to the saved record's page.
@@ -115,6 +121,13 @@ private:
     EditorLineTable *m_lines = nullptr;
     EditorChargesSection *m_charges = nullptr;
     EditorTotalsPanel *m_totals = nullptr;
+    QHBoxLayout *m_bodyRow = nullptr;     // the lines' column and, beside it, the totals
+    QVBoxLayout *m_linesColumn = nullptr; // the lines, and under them the totals' strip
+    QWidget *m_totalsDivider = nullptr;
+    QWidget *m_headerBar = nullptr;
+    QHBoxLayout *m_toolbar = nullptr;
+    QWidget *m_actionBar = nullptr;
+    QWidget *m_stripDivider = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_savePrint = nullptr;
     QPushButton *m_saveNew = nullptr;
