@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -365,6 +366,15 @@ TEST_P(ListLayoutTest, TheEditorsLinesShowEveryFigureWhole)
                 << "row " << row << " is cut: " << text.toStdString();
         }
     }
+    // The line being edited shows its GST choice ("Exempt" is the widest) whole.
+    int gstShown = 0;
+    for (const QComboBox *gst : table->editor()->findChildren<QComboBox *>()) {
+        if (!gst->objectName().endsWith(QLatin1String("-gst")) || !gst->isVisible())
+            continue;
+        ++gstShown;
+        EXPECT_GE(gst->width(), gst->sizeHint().width()) << "the GST choice is cut";
+    }
+    EXPECT_EQ(gstShown, 1);
     // Every figure of the totals, and the save buttons, whole in the window.
     const QWidget *totals = editor->findChild<QWidget *>(QStringLiteral("editorTotalsPanel"));
     ASSERT_NE(totals, nullptr);

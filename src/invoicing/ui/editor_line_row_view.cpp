@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -137,6 +139,21 @@ EditorLineRowView::EditorLineRowView(InvoiceEditorState &state, QuickAdd quickAd
 
     applyColumns(EditorLineColumns{});
     nameFields();
+}
+
+int EditorLineRowView::gstChoiceWidth() const
+{
+    const QFontMetrics metrics = m_gst->fontMetrics();
+    int text = 0;
+    for (const GstRateChoice &choice : gstRateChoices())
+        text = std::max(text, metrics.horizontalAdvance(choice.label));
+    for (const EditorLineRow &line : m_state.lineRows())
+        text = std::max(text, metrics.horizontalAdvance(bpsPercentText(line.gstRateBps)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_gst);
+    const QSize widest = m_gst->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                          QSize(text, metrics.height()), m_gst);
+    return std::max(widest.width(), m_gst->sizeHint().width());
 }
 
 void EditorLineRowView::applyColumns(const EditorLineColumns &columns)

@@ -47,6 +47,8 @@ public:
     void sync();
     void setItemOptions(const ItemOptions &items);
     void applyColumns(const EditorLineColumns &columns);
+    // The least width at which the GST drop-down shows its widest choice whole.
+    int gstChoiceWidth() const;
     void focusField(Field field);
 
 Q_SIGNALS:

@@ -255,6 +255,8 @@ void EditorLineTable::fitColumns()
     }
     if (!m_state.gstApplies())
         fitted.gst = 0;
+    else
+        fitted.gst = std::max(fitted.gst, m_editor->gstChoiceWidth()); // "Exempt" whole
     // Before the lines scroll sideways they leave out what a clerk can best do without.
     dropEditorLineColumns(fitted, m_scroll->viewport()->width(), wholesale);
     if (fitted == m_look.columns)
