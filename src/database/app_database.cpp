@@ -3,7 +3,6 @@
 #include "database/database_error.h"
 #include "database/database_file_steps.h"
 #include "database/machine_fault_of.h"
-#include "database/worker_jobs.h"
 #include "shared/app_support_directory.h"
 #include "shared/machine_fault.h"
 #include "shared/user_facing_error.h"
@@ -14,18 +13,7 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
-
 namespace tarsin {
-
-namespace {
-std::atomic<int> workerJobs = 0;
-} // namespace
-
-int workerJobsUnderWay()
-{
-    return workerJobs.load(std::memory_order_relaxed);
-}
 
 AppDatabase::AppDatabase(std::function<QString()> folder, QObject *parent)
     : QObject(parent)
@@ -64,15 +52,9 @@ void AppDatabase::post(Job job, Done done)
             InvalidStateError(QStringLiteral("The database has been closed."))));
         return;
     }
-    // Counted until the job has run, or has been dropped unrun by a worker that stopped.
-    workerJobs.fetch_add(1, std::memory_order_relaxed);
-    std::shared_ptr<void> counted(
-        nullptr, [](void *) { workerJobs.fetch_sub(1, std::memory_order_relaxed); });
     QMetaObject::invokeMethod(
         m_workerContext,
-        [this, job = std::move(job), done = std::move(done), counted = std::move(counted)] {
-            runJob(job, done);
-        },
+        [this, job = std::move(job), done = std::move(done)] { runJob(job, done); },
         Qt::QueuedConnection);
 }
 

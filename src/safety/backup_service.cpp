@@ -5,7 +5,6 @@
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "database/database_file_steps.h"
-#include "database/worker_jobs.h"
 #include "platform/file_ops.h"
 #include "safety/restore_candidate.h"
 #include "safety/restore_staging.h"
@@ -43,7 +42,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 #endif
 
@@ -160,35 +158,6 @@ void renameOver(const QString &from, const QString &to)
                                      .arg(from, to, QString::fromStdString(error.message())));
 }
 
-// The worker's jobs are the screens' reads and writes: a backup's copy, check and compression
-// keep two or three processors and the memory busy for seconds, and beside them a list's read
-// took up to twice its time. They stand still while the worker has jobs, but never for more
-// than twice as long as they have worked, so that a worker kept busy (a long pull, a clerk
-// going from list to list) slows a backup down to a third of its pace without stopping it.
-// One per thread.
-class BackupStandsAside
-{
-public:
-    void operator()()
-    {
-        using namespace std::chrono;
-        if (workerJobsUnderWay() == 0)
-            return;
-        const steady_clock::time_point from = steady_clock::now();
-        const steady_clock::duration worked = from - m_started - m_waited;
-        steady_clock::time_point at = from;
-        while (workerJobsUnderWay() > 0 && m_waited + (at - from) < 2 * worked) {
-            std::this_thread::sleep_for(milliseconds(1));
-            at = steady_clock::now();
-        }
-        m_waited += at - from;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration m_waited{};
-};
-
 // A finished archive is not read again for days: its pages leave the file cache at once, so
 // that they do not push out the book's, which the next list reads. Written to the disk first,
 // as a file replacing another must be, since only written pages can leave.
@@ -211,7 +180,6 @@ void verifyBackupCopy(const QString &copy)
     std::optional<SqliteCandidate> candidate;
     try {
         candidate.emplace(copy);
-        candidate->pauseWith(BackupStandsAside());
     } catch (const std::exception &error) {
         throw UserFacingError(QStringLiteral("Backup verification failed to open the copy: ") +
                               QString::fromUtf8(error.what()));
@@ -343,11 +311,7 @@ QString buildArchive(const QString &copy, const QString &supportFolder, const QS
     sweepLeftoverPartials(targetInfo.absolutePath());
     std::exception_ptr writeFailure;
     try {
-        BackupStandsAside standAside;
-        writeZipArchive(partial, sources, progress, [&rejected, &standAside] {
-            standAside();
-            return rejected.load();
-        });
+        writeZipArchive(partial, sources, progress, [&rejected] { return rejected.load(); });
         keepPrivate(partial);
         checkArchive(partial, qsizetype(sources.size()));
         writeOutAndForget(partial);
@@ -574,11 +538,7 @@ QCoro::Task<QString> BackupService::buildBackup(QString target, bool replace, Pr
             QString placed;
             try {
                 removeQuietly(copy);
-                {
-                    SqliteCandidate source(book);
-                    source.pauseWith(BackupStandsAside());
-                    source.vacuumInto(copy);
-                }
+                SqliteCandidate(book).vacuumInto(copy);
                 keepPrivate(copy);
                 placed = buildArchive(copy, folder, target, replace, progress);
             } catch (...) {

@@ -94,20 +94,6 @@ bool SqliteCandidate::hasTable(const QString &name)
     return found;
 }
 
-void SqliteCandidate::pauseWith(std::function<void()> pause)
-{
-    m_pause = std::move(pause);
-    // About a tenth of a millisecond of the engine's work between calls.
-    constexpr int stepsBetweenPauses = 20'000;
-    sqlite3_progress_handler(
-        m_db, m_pause ? stepsBetweenPauses : 0,
-        [](void *self) {
-            static_cast<SqliteCandidate *>(self)->m_pause();
-            return 0;
-        },
-        this);
-}
-
 void SqliteCandidate::vacuumInto(const QString &target)
 {
     const QByteArray utf8 = target.toUtf8();

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -29,13 +28,9 @@ public:
     // The engine's compacted copy of the file (VACUUM INTO) at a new path: one consistent
     // snapshot, taken beside any writer of the file (WAL lets it).
     void vacuumInto(const QString &target);
-    // Called every few thousand steps of the engine while a statement runs, on the calling
-    // thread: a long copy or check can wait there while others need the processor.
-    void pauseWith(std::function<void()> pause);
 
 private:
     sqlite3 *m_db = nullptr;
-    std::function<void()> m_pause;
 };
 
 } // namespace tarsin

@@ -1,14 +1,11 @@
 #include "database/database_error.h"
-#include "database/worker_jobs.h"
 #include "platform/file_ops.h"
 #include "safety/zip_archive.h"
 #include "support/file_size_limit.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -77,38 +74,6 @@ TEST(BackupArchiveTest, ABackupRunsAtABackgroundPriorityOnThreadsOfItsOwn)
     EXPECT_EQ(shop.database.run([](Connection &) { return niceOfThisThread(); }), normal);
 }
 #endif
-
-// A backup stands aside while a worker serves the screens, but never for good: with a worker
-// held busy from before its start to after its end, it still finishes and reads back whole.
-TEST(BackupArchiveTest, ABackupGoesThroughWhileTheScreensKeepAWorkerBusy)
-{
-    BackupFixture shop;
-    shop.addProbe(QStringLiteral("kept"));
-    shop.addPhoto(QStringLiteral("a.jpg"), noise(2 * 1024 * 1024));
-    // Another book's worker: the backup's own needs its worker for a moment.
-    TestDatabase screens;
-    screens.run([](Connection &) {});
-    std::atomic<bool> backedUp = false;
-    std::atomic<bool> heldThroughout = false;
-    QFuture<void> busy = screens.db().run([&](Connection &) {
-        QElapsedTimer held;
-        held.start();
-        while (!backedUp && held.elapsed() < 60'000)
-            QThread::msleep(1);
-        heldThroughout = backedUp.load();
-    });
-    ASSERT_TRUE(spinUntil([] { return workerJobsUnderWay() > 0; }));
-    const QString path = shop.support(QStringLiteral("busy.zip"));
-    QCoro::waitFor(shop.service.createBackupZip(path, {}));
-    backedUp = true;
-    await(busy);
-    EXPECT_TRUE(heldThroughout);
-    ZipReader reader(path);
-    reader.extract(0, shop.support(QStringLiteral("copy.sqlite")));
-    Connection copy(shop.support(QStringLiteral("copy.sqlite")));
-    EXPECT_EQ(copy.queryValue(probeSelect), SqlValue(QStringLiteral("kept")));
-    EXPECT_EQ(reader.entryNames().size(), 2);
-}
 
 TEST(BackupArchiveTest, HoldsTheCommittedDatabaseAndTheTopLevelPhotos)
 {

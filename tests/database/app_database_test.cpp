@@ -1,7 +1,6 @@
 #include "database/app_database.h"
 #include "database/database_error.h"
 #include "database/sql_cursor.h"
-#include "database/worker_jobs.h"
 #include "shared/user_facing_error.h"
 #include "support/test_database.h"
 
@@ -261,34 +260,6 @@ QString defaultAccountName(Connection &c)
 }
 
 } // namespace
-
-// Background work stands aside while the worker has jobs, queued or running, so the count
-// must come back to where it was whether a job returns or throws.
-TEST(AppDatabase, CountsItsJobsUntilEachHasRunOrIsDropped)
-{
-    TestDatabase t;
-    t.run([](Connection &) {});
-    const int before = workerJobsUnderWay();
-    QSemaphore running, gate;
-    QFuture<void> held = t.db().run([&](Connection &) {
-        running.release();
-        gate.tryAcquire(1, 10'000);
-    });
-    QFuture<int> queued =
-        t.db().run([](Connection &) -> int { throw InvalidStateError(QStringLiteral("no")); });
-    ASSERT_TRUE(running.tryAcquire(1, 10'000));
-    EXPECT_EQ(workerJobsUnderWay(), before + 2);
-    gate.release();
-    await(held);
-    EXPECT_THROW(await(queued), InvalidStateError);
-    EXPECT_TRUE(spinUntil([&] { return workerJobsUnderWay() == before; }));
-
-    // A job asked of a closed database is refused at once and never counted.
-    await(t.db().close());
-    QFuture<void> refused = t.db().run([](Connection &) {});
-    EXPECT_EQ(workerJobsUnderWay(), before);
-    EXPECT_THROW(await(refused), InvalidStateError);
-}
 
 TEST(ReadConnections, ReadBesideAWriteHeldOnTheWorkerAndSeeOnlyWhatIsCommitted)
 {
