@@ -39,6 +39,7 @@
 #include <future>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -155,6 +156,23 @@ void renameOver(const QString &from, const QString &to)
     if (error)
         throw FileOperationError(QStringLiteral("Could not move %1 to %2: %3")
                                      .arg(from, to, QString::fromStdString(error.message())));
+}
+
+// A finished archive is not read again for days: its pages leave the file cache at once, so
+// that they do not push out the book's, which the next list reads. Written to the disk first,
+// as a file replacing another must be, since only written pages can leave.
+void writeOutAndForget(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fdatasync(fd) == 0)
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 void verifyBackupCopy(const QString &copy)
@@ -296,6 +314,7 @@ QString buildArchive(const QString &copy, const QString &supportFolder, const QS
         writeZipArchive(partial, sources, progress, [&rejected] { return rejected.load(); });
         keepPrivate(partial);
         checkArchive(partial, qsizetype(sources.size()));
+        writeOutAndForget(partial);
     } catch (...) {
         writeFailure = std::current_exception();
     }

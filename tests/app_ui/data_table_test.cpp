@@ -316,6 +316,70 @@ TEST_F(DataTableTest, SizedColumnsFitTheRowsOnScreenAtOnceAndTheFirst200Soon)
     ASSERT_TRUE(test::spinUntil([&] { return table->cellFits(250, 1); }));
 }
 
+// Cells keep what their paint worked out (the layouts of their texts, the names cut to fit),
+// so a table that has been wider and is narrowed paints exactly as one made at the narrow
+// width: nothing kept from the wide paint shows.
+TEST_F(DataTableTest, ANarrowedTablePaintsAsOneMadeAtThatWidth)
+{
+    const auto make = [](QWidget &host, int width) {
+        auto *made = new DataTableView(&host);
+        DataTableConfig<Bill> config;
+        TableColumnSpec<Bill> name;
+        name.label = QStringLiteral("Name");
+        name.cell = [](const Bill &b) { return b.note; };
+        TableColumnSpec<Bill> amount;
+        amount.label = QStringLiteral("Total");
+        amount.width = 40;
+        amount.numeric = amount.figures = true;
+        amount.cell = [](const Bill &b) { return QString::number(b.totalPaise); };
+        TableColumnSpec<Bill> status;
+        status.label = QStringLiteral("Status");
+        status.width = 30;
+        status.cell = [](const Bill &b) { return b.number; };
+        status.tone = [](const Bill &b) {
+            return b.totalPaise > 100 ? CellTone::Warning : CellTone::Success;
+        };
+        config.columns = {name, amount, status};
+        made->configure(std::move(config));
+        made->setRows(std::vector<Bill>{
+            {QStringLiteral("Paid"), 0, 5, QStringLiteral("Sri Lakshmi Venkateswara Traders")},
+            {QStringLiteral("Partly paid"), 0, 1'234'567,
+             QStringLiteral("Ganesh Hardware and Electricals, Pune")},
+            {QStringLiteral("Unpaid"), 0, 98'765'432,
+             QStringLiteral("Walk-in customer with a rather long name that goes on and on past "
+                            "every column of any window")}});
+        host.resize(width, 300);
+        made->resize(width, 300);
+        return made;
+    };
+    QWidget wide;
+    DataTableView *narrowed = make(wide, 640);
+    wide.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+    ASSERT_FALSE(narrowed->cellFits(2, 0)); // cut at the wide width too
+    (void)narrowed->tableView()->viewport()->grab();
+    wide.resize(420, 300);
+    narrowed->resize(420, 300);
+    QWidget fresh;
+    DataTableView *made = make(fresh, 420);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    const auto settled = [](DataTableView *t) {
+        return t->tableView()->viewport()->width() <= 420;
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return settled(narrowed) && settled(made); }));
+    QTest::qWait(50);
+    ASSERT_FALSE(narrowed->cellFits(2, 0)); // the name is cut at this width
+    for (int column = 0; column < 3; ++column)
+        ASSERT_EQ(narrowed->tableView()->columnWidth(column),
+                  made->tableView()->columnWidth(column));
+    // Neither shows the keyboard's row.
+    narrowed->tableView()->clearFocus();
+    made->tableView()->clearFocus();
+    const QImage painted = narrowed->tableView()->viewport()->grab().toImage();
+    EXPECT_EQ(painted, made->tableView()->viewport()->grab().toImage());
+}
+
 // A list hands over its loaded rows and the indices it selected: the table shows those, sorts
 // them through its proxy and keeps the rows where they are.
 TEST_F(DataTableTest, ShowsTheSelectedRowsOfSharedRowsWithoutCopyingThem)

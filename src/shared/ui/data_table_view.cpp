@@ -252,40 +252,34 @@ public:
         const QColor pen = colour.isValid() ? colour.value<QColor>() : scheme.onSurface;
         painter->save();
         painter->setPen(pen);
-        if (advance >= area.width() ||
-            !drawLaidOut(painter, area, alignment, font, fontKey(figures, weight), text)) {
+        const int key = fontKey(figures, weight);
+        const QString shown = advance < area.width() ? text : elided(font, key, text, area.width());
+        if (!drawLaidOut(painter, area, alignment, font, key, shown)) {
             painter->setFont(font);
-            painter->drawText(area, alignment,
-                              advance < area.width() ? text
-                                                     : QFontMetrics(font).elidedText(
-                                                           text, Qt::ElideRight, area.width()));
+            painter->drawText(area, alignment, shown);
         }
         painter->restore();
     }
 
-    // The width a cell's content takes with its padding: photo, text or pill.
-    int widthNeeded(const QModelIndex &index) const
+    // The width a cell's content takes with its padding: photo, text or pill. A cell about to
+    // be painted (one of the rows on screen) is laid out for its paint as it is measured, so
+    // that the window's first paint of a page shapes no text: one shaping serves both.
+    int widthNeeded(const QModelIndex &index, bool layOut = false) const
     {
         const QString text = index.data().toString();
         const auto tone = CellTone(index.data(DataTableModel::kToneRole).toInt());
         const bool photo = index.data(DataTableModel::kThumbnailRole).isValid();
         if (tone != CellTone::None)
-            return neededFor(pillAdvance(text), tone, photo);
+            return neededFor(pillAdvance(text, layOut), tone, photo);
         const bool figures = index.data(DataTableModel::kFiguresRole).toBool();
         const int weight = index.data(DataTableModel::kWeightRole).toInt();
-        return neededFor(
-            advanceOf(fontFor(m_grid->font(), figures, weight), fontKey(figures, weight), text),
-            tone, photo);
+        return neededFor(advanceOf(fontFor(m_grid->font(), figures, weight),
+                                   fontKey(figures, weight), text, layOut),
+                         tone, photo);
     }
     int thumbnailWidth() const { return kThumbnail + kThumbnailGap; }
 
 private:
-    static const QFontMetrics &pillMetrics()
-    {
-        static const QFontMetrics metrics(appFont(TextSlot::LabelMedium));
-        return metrics;
-    }
-
     static int fontKey(bool figures, int weight) { return (figures ? 10000 : 0) + weight; }
     static constexpr int kPillFont = -1;
 
@@ -297,21 +291,46 @@ private:
 
     // Widths are kept per font and text: dates, statuses, names and amounts repeat from row to
     // row and from paint to paint, and each measure would shape the text anew.
-    int advanceOf(const QFont &font, int key, const QString &text) const
+    int advanceOf(const QFont &font, int key, const QString &text, bool layOut = false) const
     {
         QHash<QString, int> &widths = m_widths[key];
-        if (const auto kept = widths.constFind(text); kept != widths.cend())
+        if (const auto kept = widths.constFind(text); kept != widths.cend()) {
+            if (layOut)
+                (void)laidOut(font, key, text);
             return *kept;
+        }
         if (widths.size() >= kKeptWidths)
             widths.clear();
-        const int width = QFontMetrics(font).horizontalAdvance(text);
+        // The line's advance is the width QFontMetrics gives, from the same shaping.
+        const QTextLayout *laid = layOut ? laidOut(font, key, text) : nullptr;
+        const int width = laid && laid->lineCount() == 1
+                              ? qRound(laid->lineAt(0).horizontalAdvance())
+                              : QFontMetrics(font).horizontalAdvance(text);
         widths.insert(text, width);
         return width;
     }
-    int pillAdvance(const QString &text) const
+    static const QFont &pillFont()
     {
         static const QFont font = appFont(TextSlot::LabelMedium);
-        return advanceOf(font, kPillFont, text);
+        return font;
+    }
+    int pillAdvance(const QString &text, bool layOut = false) const
+    {
+        return advanceOf(pillFont(), kPillFont, text, layOut);
+    }
+    // A text that cannot fit its room, cut with an ellipsis: kept per font, room and text, since
+    // the same names are cut to the same width from paint to paint.
+    QString elided(const QFont &font, int key, const QString &text, int width) const
+    {
+        const QString cacheKey = QString::number(key) + QLatin1Char(':') + QString::number(width) +
+                                 QLatin1Char(':') + text;
+        if (const auto kept = m_elided.constFind(cacheKey); kept != m_elided.cend())
+            return *kept;
+        if (m_elided.size() >= kKeptWidths)
+            m_elided.clear();
+        const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        m_elided.insert(cacheKey, cut);
+        return cut;
     }
 
     // Whether a text is only Latin letters, figures, punctuation and signs (₹, —, …), which
@@ -335,14 +354,39 @@ private:
     bool drawLaidOut(QPainter *painter, const QRect &area, int alignment, const QFont &font,
                      int key, const QString &text) const
     {
-        if (!isPlainText(text))
+        const QTextLayout *laid = laidOut(font, key, text);
+        if (!laid)
             return false;
+        const QTextLine line = laid->lineAt(0);
+        const QRectF r(area);
+        if (laid->lineCount() != 1 || line.height() > r.height() ||
+            line.naturalTextWidth() > r.width())
+            return false;
+        qreal top = (r.height() - line.height()) / 2;
+        if (painter->transform().type() <= QTransform::TxScale) {
+            if (const qreal scale = painter->transform().m22(); scale != 0)
+                top = -qRound(-top * scale) / scale;
+        }
+        qreal left = 0;
+        if (alignment & Qt::AlignRight)
+            left = r.width() - line.horizontalAdvance();
+        else if (alignment & Qt::AlignHCenter)
+            left = (r.width() - line.horizontalAdvance()) / 2;
+        line.draw(painter, QPointF(r.x() + left, r.y() + top));
+        return true;
+    }
+    // The kept layout of a plain text in one line (made on first use), or null for a text of
+    // another script, which drawText lays out otherwise.
+    const QTextLayout *laidOut(const QFont &font, int key, const QString &text) const
+    {
+        if (!isPlainText(text))
+            return nullptr;
         const QString cacheKey = QChar(ushort(key & 0xffff)) + text;
         QTextLayout *laid = m_laidOut.object(cacheKey);
         if (!laid) {
             laid = new QTextLayout(text, font, m_grid->viewport());
             QTextOption option;
-            option.setTextDirection(painter->layoutDirection());
+            option.setTextDirection(m_grid->layoutDirection());
             option.setAlignment(Qt::AlignLeft);
             option.setFlags(QTextOption::IncludeTrailingSpaces);
             laid->setTextOption(option);
@@ -354,19 +398,7 @@ private:
             laid->endLayout();
             m_laidOut.insert(cacheKey, laid);
         }
-        const QTextLine line = laid->lineAt(0);
-        const QRectF r(area);
-        if (laid->lineCount() != 1 || line.height() > r.height() ||
-            line.naturalTextWidth() > r.width())
-            return false;
-        qreal top = (r.height() - line.height()) / 2;
-        if (painter->transform().type() <= QTransform::TxScale) {
-            if (const qreal scale = painter->transform().m22(); scale != 0)
-                top = -qRound(-top * scale) / scale;
-        }
-        const qreal left = (alignment & Qt::AlignRight) ? r.width() - line.horizontalAdvance() : 0;
-        line.draw(painter, QPointF(r.x() + left, r.y() + top));
-        return true;
+        return laid;
     }
 
     // Fonts are made once per kind of cell, not once per painted cell.
@@ -377,6 +409,7 @@ private:
             m_fonts.clear();
             m_widths.clear();
             m_laidOut.clear();
+            m_elided.clear();
         }
         const int key = fontKey(figures, weight);
         auto found = m_fonts.find(key);
@@ -419,8 +452,7 @@ private:
         case CellTone::None:
             break;
         }
-        static const QFont font = appFont(TextSlot::LabelMedium);
-        const QFontMetrics &metrics = pillMetrics();
+        const QFont &font = pillFont();
         const int height = std::min(22, area.height() - 4);
         const int width = std::min(area.width(), advance + kPillPadding);
         const int left = (alignment & Qt::AlignRight) ? area.right() - width + 1 : area.left();
@@ -430,12 +462,13 @@ private:
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(pill, height / 2.0, height / 2.0);
-        painter->setFont(font);
         painter->setPen(ink);
-        painter->drawText(pill, Qt::AlignCenter,
-                          advance < pill.width() - 12
-                              ? text
-                              : metrics.elidedText(text, Qt::ElideRight, pill.width() - 12));
+        const QString shown =
+            advance < pill.width() - 12 ? text : elided(font, kPillFont, text, pill.width() - 12);
+        if (!drawLaidOut(painter, pill, Qt::AlignCenter, font, kPillFont, shown)) {
+            painter->setFont(font);
+            painter->drawText(pill, Qt::AlignCenter, shown);
+        }
         painter->restore();
     }
 
@@ -564,6 +597,7 @@ private:
     mutable std::map<int, QFont> m_fonts;
     mutable std::map<int, QHash<QString, int>> m_widths;
     mutable QCache<QString, QTextLayout> m_laidOut{1500};
+    mutable QHash<QString, QString> m_elided;
     static constexpr qsizetype kKeptWidths = 4096;
     std::shared_ptr<Photos> m_photos = std::make_shared<Photos>();
 };
@@ -774,7 +808,7 @@ bool DataTableView::measureRows(int from, int to)
             continue;
         int &needed = m_needed[std::size_t(i)];
         for (int row = from; row < rows; ++row) {
-            const int width = m_delegate->widthNeeded(m_proxy->index(row, i));
+            const int width = m_delegate->widthNeeded(m_proxy->index(row, i), row < kSampledRows);
             if (width > needed) {
                 needed = width;
                 widened = true;
