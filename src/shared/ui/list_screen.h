@@ -191,6 +191,7 @@ public:
                 auto within = narrowing
                                   ? std::make_shared<const std::vector<int>>(selection.shown())
                                   : std::shared_ptr<const std::vector<int>>();
+                auto kept = narrowing ? binding->kept : std::shared_ptr<const KeptOrder>();
                 // A letter or a chip shows its first matches at once, and so does a table with
                 // nothing on it yet; new rows and a cleared search keep the rows shown until
                 // the whole list is ordered.
@@ -209,7 +210,7 @@ public:
                 // Everything that reads every row happens here, away from the UI thread: the
                 // test, the order, the totals; the table gets its rows ready to show.
                 QThreadPool::globalInstance()->start([screen = QPointer<ListScreen>(this), binding,
-                                                      rows = current, test, within,
+                                                      rows = current, test, within, kept,
                                                       ordering = m_table->ordering<Row>(),
                                                       totals = binding->setup.totals,
                                                       generation = m_generation]() mutable {
@@ -220,7 +221,15 @@ public:
                     } else {
                         shown = passingRowsAtOnce(*rows, test, within.get());
                     }
-                    auto order = DataTableView::makeOrder(ordering, *rows, shown);
+                    // A narrowed search under the same sort keeps the order it narrows, so
+                    // only the rows that fell out go; a sort again would cost the most here.
+                    const bool sameSort = kept && within && kept->column == ordering.column &&
+                                          kept->ascending == ordering.ascending &&
+                                          kept->order.size() == within->size();
+                    auto order = sameSort ? narrowedOrder(*within, kept->order, shown)
+                                          : DataTableView::makeOrder(ordering, *rows, shown);
+                    auto keptNow = std::make_shared<const KeptOrder>(
+                        KeptOrder{ordering.column, ordering.ascending, order.order});
                     std::vector<int> tableRows = shown;
                     auto passed = std::make_shared<ListSelection<Row>>();
                     passed->assign(rows, std::move(test), std::move(shown));
@@ -231,7 +240,7 @@ public:
                         [screen, binding = std::move(binding), passed = std::move(passed),
                          tableRows = std::move(tableRows), ordering = std::move(ordering),
                          order = std::move(order), selected = std::move(selected),
-                         generation]() mutable {
+                         keptNow = std::move(keptNow), generation]() mutable {
                             if (!screen || screen->m_generation != generation)
                                 return;
                             // The old rows and indices go on a pool thread: freeing them
@@ -239,6 +248,7 @@ public:
                             auto previous = std::make_shared<ListSelection<Row>>(
                                 std::exchange(binding->selection, std::move(*passed)));
                             binding->chainNarrows = true;
+                            binding->kept = std::move(keptNow);
                             screen->m_table->setRows(binding->selection.rows(),
                                                      std::move(tableRows), ordering,
                                                      std::move(order));
@@ -255,6 +265,7 @@ public:
                 selection.assign(current, nullptr, {});
             selection.setTest(std::move(test), narrowing);
             binding->chainNarrows = true;
+            binding->kept.reset();
             m_table->setRows(selection);
             if (previous != current)
                 releaseInBackground(std::move(previous));
@@ -302,6 +313,13 @@ private:
     {
         virtual ~BindingBase() = default;
     };
+    // The order the table was given for the selection's rows, under that sort.
+    struct KeptOrder
+    {
+        std::optional<int> column;
+        bool ascending = true;
+        std::vector<int> order; // positions in the selection's rows, in view order
+    };
     template <class Row> struct Binding final : BindingBase
     {
         ListScreenSetup<Row> setup;
@@ -310,6 +328,7 @@ private:
         ListRows<Row> first;  // the early page, until the whole list is there
         ListRows<Row> latest; // the rows of the newest refresh, tested or being tested
         bool chainNarrows = true;
+        std::shared_ptr<const KeptOrder> kept; // null: the table worked out its own order
     };
     struct State
     {
@@ -343,6 +362,12 @@ private:
         }
         return page;
     }
+    // The order of `shown`, rows that `before` held too (both in row order), that keeps the
+    // view order `kept` gave `before`: what sorting them again would give, ties too, as a sort
+    // breaks ties by row order and a descending one is the ascending reversed.
+    static DataTableView::MadeOrder narrowedOrder(const std::vector<int> &before,
+                                                  const std::vector<int> &kept,
+                                                  const std::vector<int> &shown);
     template <class Row> Selected selectedOf(const std::shared_ptr<Binding<Row>> &binding) const
     {
         const ListSelection<Row> &selection = binding->selection;
