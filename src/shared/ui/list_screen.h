@@ -19,7 +19,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <typeinfo>
@@ -37,6 +39,38 @@ class QVBoxLayout;
 namespace tarsin {
 
 class FlowLayout;
+
+// Each sorted column's keys of every loaded row, made once for those rows (a name lower-cased
+// costs more than the sort) and kept until other rows arrive. Any thread may ask.
+template <class Row> class RowSortKeys final
+{
+public:
+    using Keys = std::shared_ptr<const std::vector<SortKey>>;
+
+    Keys of(const ListRows<Row> &rows, int column, const std::function<SortKey(const Row &)> &key)
+    {
+        const std::lock_guard lock(m_mutex);
+        // Compared by owner, not address: a new list may take the place of one freed.
+        if (m_rows.owner_before(rows) || rows.owner_before(m_rows) || m_rows.expired()) {
+            m_rows = rows;
+            m_keys.clear();
+        }
+        Keys &made = m_keys[column];
+        if (!made) {
+            auto keys = std::make_shared<std::vector<SortKey>>();
+            keys->reserve(rows->size());
+            for (const Row &row : *rows)
+                keys->push_back(key(row));
+            made = std::move(keys);
+        }
+        return made;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::weak_ptr<const std::vector<Row>> m_rows;
+    std::map<int, Keys> m_keys;
+};
 
 // A button of a list's toolbar; on a compact window it shows only its icon, its text as the
 // tooltip.
@@ -227,7 +261,7 @@ public:
                                           kept->ascending == ordering.ascending &&
                                           kept->order.size() == within->size();
                     auto order = sameSort ? narrowedOrder(*within, kept->order, shown)
-                                          : DataTableView::makeOrder(ordering, *rows, shown);
+                                          : sortedBy(ordering, rows, shown, *binding);
                     auto keptNow = std::make_shared<const KeptOrder>(
                         KeptOrder{ordering.column, ordering.ascending, order.order});
                     std::vector<int> tableRows = shown;
@@ -329,6 +363,7 @@ private:
         ListRows<Row> latest; // the rows of the newest refresh, tested or being tested
         bool chainNarrows = true;
         std::shared_ptr<const KeptOrder> kept; // null: the table worked out its own order
+        std::shared_ptr<RowSortKeys<Row>> sortKeys = std::make_shared<RowSortKeys<Row>>();
     };
     struct State
     {
@@ -368,6 +403,27 @@ private:
     static DataTableView::MadeOrder narrowedOrder(const std::vector<int> &before,
                                                   const std::vector<int> &kept,
                                                   const std::vector<int> &shown);
+    // What `ordering` gives the rows `shown`, from the keys made once for those rows.
+    template <class Row>
+    static DataTableView::MadeOrder
+    sortedBy(const DataTableView::Ordering<Row> &ordering, const ListRows<Row> &rows,
+             const std::vector<int> &shown, const Binding<Row> &binding)
+    {
+        const auto &columns = binding.setup.table.columns;
+        if (!ordering.column || *ordering.column < 0 || *ordering.column >= columns.size() ||
+            !columns[*ordering.column].sortKey)
+            return DataTableView::makeOrder(ordering, *rows, shown);
+        const auto keys =
+            binding.sortKeys->of(rows, *ordering.column, columns[*ordering.column].sortKey);
+        DataTableView::MadeOrder made{
+            sortedOrder([&](int i) { return (*keys)[std::size_t(shown[std::size_t(i)])]; },
+                        int(shown.size()), ordering.ascending),
+            {}};
+        made.position.resize(made.order.size());
+        for (std::size_t i = 0; i < made.order.size(); ++i)
+            made.position[std::size_t(made.order[i])] = int(i);
+        return made;
+    }
     template <class Row> Selected selectedOf(const std::shared_ptr<Binding<Row>> &binding) const
     {
         const ListSelection<Row> &selection = binding->selection;
