@@ -156,21 +156,21 @@ TEST(LongListSearch, ANarrowedSearchKeepsTheOrderOfAFullSort)
     QLineEdit *search = l.list->searchField();
     struct Step
     {
+        int clickHeader; // before the text; -1: none
         const char *text;
-        int clickHeader; // -1: none
     };
     const Step steps[] = {
-        {"1", -1}, {"12", -1}, {"1", -1},  // narrows, then widens again
-        {"", 1},   {"2", -1},  {"29", -1}, // the ties of the group column, ascending
-        {"29", 1}, {"2", -1},  {"", -1},   // descending: ties reversed
-        {"3", 0},  {"30", -1}, {"300", -1}, {"30", 0}, {"3", -1},
+        {-1, "1"}, {-1, "12"}, {-1, "1"},  // narrows, then widens again
+        {1, ""},   {-1, "2"},  {-1, "29"}, // the ties of the group column, ascending
+        {-1, "2"}, {1, "29"},              // descending, ties reversed, narrowed after the click
+        {0, "2"},  {-1, "23"}, {0, "230"}, {-1, ""},
     };
     for (const Step &step : steps) {
+        if (step.clickHeader >= 0)
+            l.list->table()->clickHeader(step.clickHeader);
         const QString text = QString::fromUtf8(step.text);
         if (search->text() != text)
             search->setText(text);
-        if (step.clickHeader >= 0)
-            l.list->table()->clickHeader(step.clickHeader);
         const int count = text.isEmpty() ? 300 : LongList::containing(text);
         ASSERT_TRUE(l.settlesAt(count)) << step.text;
         const QStringList narrowed = l.shownNumbers();
