@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace tarsin {
 
 const QStringList &itemFilterLabels()
@@ -15,11 +17,42 @@ const QStringList &itemFilterLabels()
     return labels;
 }
 
-bool itemMatchesFilters(const Item &item, const QString &query, const ItemListFilters &filters)
+ItemSearchTexts::ItemSearchTexts(ListRows<Item> items)
+    : m_items(std::move(items))
 {
-    if (!query.isEmpty() && !item.name.toLower().contains(query) &&
-        !(item.hsnCode && item.hsnCode->toLower().contains(query)))
-        return false;
+    if (!m_items)
+        return;
+    m_texts.reserve(m_items->size());
+    for (const Item &item : *m_items) {
+        m_texts.push_back(
+            {item.name.toLower(),
+             item.hsnCode ? std::optional<QString>(item.hsnCode->toLower()) : std::nullopt});
+    }
+}
+
+const ItemSearchTexts::Texts *ItemSearchTexts::of(const Item &item) const
+{
+    if (!m_items || m_items->empty())
+        return nullptr;
+    const std::less<const Item *> before;
+    const Item *first = m_items->data();
+    if (before(&item, first) || !before(&item, first + m_items->size()))
+        return nullptr;
+    return &m_texts[std::size_t(&item - first)];
+}
+
+bool itemMatchesFilters(const Item &item, const QString &query, const ItemListFilters &filters,
+                        const ItemSearchTexts *texts)
+{
+    if (!query.isEmpty()) {
+        const ItemSearchTexts::Texts *lowered = texts ? texts->of(item) : nullptr;
+        const bool found = lowered ? lowered->name.contains(query) ||
+                                         (lowered->code && lowered->code->contains(query))
+                                   : item.name.toLower().contains(query) ||
+                                         (item.hsnCode && item.hsnCode->toLower().contains(query));
+        if (!found)
+            return false;
+    }
     if (filters.categoryUuid && filters.liveCategories.contains(*filters.categoryUuid) &&
         item.categoryUuid != filters.categoryUuid)
         return false;

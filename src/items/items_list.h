@@ -27,8 +27,30 @@ struct ItemListFilters
     QSet<std::int64_t> expirySet;
 };
 
-// The query is trimmed and lower-cased.
-bool itemMatchesFilters(const Item &item, const QString &query, const ItemListFilters &filters);
+// The texts the search looks in, of every item of one list, lower-cased once when the items
+// arrive rather than at every letter. It holds those items, so an item's address tells
+// whether it is one of them.
+class ItemSearchTexts final
+{
+public:
+    explicit ItemSearchTexts(ListRows<Item> items);
+    struct Texts
+    {
+        QString name;
+        std::optional<QString> code;
+    };
+    // Null for an item of other rows.
+    const Texts *of(const Item &item) const;
+
+private:
+    ListRows<Item> m_items;
+    std::vector<Texts> m_texts;
+};
+
+// The query is trimmed and lower-cased. `texts`, when given, holds the item's texts
+// lower-cased; the match is the same either way.
+bool itemMatchesFilters(const Item &item, const QString &query, const ItemListFilters &filters,
+                        const ItemSearchTexts *texts = nullptr);
 // Goods at or below their alert level, or at or below zero: shown in the warning colour.
 bool isLowOrOutOfStock(const Item &item);
 

@@ -35,7 +35,17 @@ struct LongList
         TableColumnSpec<BillListRow> number;
         number.label = QStringLiteral("No.");
         number.cell = [](const BillListRow &row) { return row.invoiceNumber; };
-        setup.table.columns = {number};
+        number.sortKey = [](const BillListRow &row) { return SortKey(row.invoiceNumber); };
+        // Seven values for 300 rows: the order of the ties shows.
+        TableColumnSpec<BillListRow> group;
+        group.label = QStringLiteral("Group");
+        group.cell = [](const BillListRow &row) {
+            return QString::number(row.invoiceNumber.mid(2).toInt() % 7);
+        };
+        group.sortKey = [](const BillListRow &row) {
+            return SortKey(qint64(row.invoiceNumber.mid(2).toInt() % 7));
+        };
+        setup.table.columns = {number, group};
         setup.matches = [](const BillListRow &row, int filter, const QString &query) {
             return billMatchesFilter(row, BillSide::Sales, BillStatusFilter(filter), query);
         };
@@ -65,6 +75,13 @@ struct LongList
         return count;
     }
     int rows() const { return list->table()->rowCount(); }
+    QStringList shownNumbers() const
+    {
+        QStringList numbers;
+        for (int i = 0; i < rows(); ++i)
+            numbers.append(list->table()->cellText(i, 0));
+        return numbers;
+    }
     QString totals() const
     {
         auto *label = ui.window.findChild<QLabel *>(QStringLiteral("listTotalsCount"));
@@ -129,4 +146,36 @@ TEST(LongListSearch, ABillSavedDuringASearchJoinsItsMatches)
     QTest::keyClick(l.list->searchField(), Qt::Key_Backspace);
     EXPECT_TRUE(l.settlesAt(2)); // S-1250 and S-125
     EXPECT_EQ(l.list->table()->cellText(1, 0), QStringLiteral("S-125"));
+}
+
+// Letters that narrow the rows keep the order the table shows and drop the rest: the same order,
+// ties too, as sorting the matches again, whatever the sort and however the search changed.
+TEST(LongListSearch, ANarrowedSearchKeepsTheOrderOfAFullSort)
+{
+    LongList l;
+    QLineEdit *search = l.list->searchField();
+    struct Step
+    {
+        int clickHeader; // before the text; -1: none
+        const char *text;
+    };
+    const Step steps[] = {
+        {-1, "1"}, {-1, "12"}, {-1, "1"},  // narrows, then widens again
+        {1, ""},   {-1, "2"},  {-1, "29"}, // the ties of the group column, ascending
+        {-1, "2"}, {1, "29"},              // descending, ties reversed, narrowed after the click
+        {0, "2"},  {-1, "23"}, {0, "230"}, {-1, ""},
+    };
+    for (const Step &step : steps) {
+        if (step.clickHeader >= 0)
+            l.list->table()->clickHeader(step.clickHeader);
+        const QString text = QString::fromUtf8(step.text);
+        if (search->text() != text)
+            search->setText(text);
+        const int count = text.isEmpty() ? 300 : LongList::containing(text);
+        ASSERT_TRUE(l.settlesAt(count)) << step.text;
+        const QStringList narrowed = l.shownNumbers();
+        l.list->refilter(); // tests and sorts every row again
+        ASSERT_TRUE(l.settlesAt(count)) << step.text;
+        EXPECT_EQ(narrowed, l.shownNumbers()) << step.text;
+    }
 }

@@ -240,5 +240,46 @@ TEST(ItemsListFilter, ChipsSearchAndCategory)
     EXPECT_FALSE(itemMatchesFilters(plain, {}, expiring)) << "untracked goods never expire";
 }
 
+// Texts lower-cased once for a list match exactly as lower-casing at each letter does, where a
+// case-insensitive compare would not ('İ' lowers to two letters, the micro sign is not mu);
+// an item of other rows is lower-cased as before.
+TEST(ItemListFilter, TextsLoweredOnceMatchAsLoweringEachTime)
+{
+    const auto named = [](const QString &name, std::optional<QString> code) {
+        return storedItem([&](Item &i) {
+            i.name = name;
+            i.hsnCode = code;
+        });
+    };
+    auto rows = std::make_shared<const std::vector<Item>>(std::vector<Item>{
+        named(u"\u0130NCE Soap"_s, std::nullopt), named(u"\u00b5 Cream"_s, u"AB12"_s),
+        named(u"Basmati Rice"_s, u"1006"_s)});
+    const ItemSearchTexts texts(rows);
+    struct Case
+    {
+        QString query;
+        std::vector<bool> found; // per row
+    };
+    const Case cases[] = {
+        {u"i\u0307nce"_s, {true, false, false}}, {u"ince"_s, {false, false, false}},
+        {u"\u00b5"_s, {false, true, false}},     {u"\u03bc"_s, {false, false, false}},
+        {u"ab"_s, {false, true, false}},         {u"rice"_s, {false, false, true}},
+        {u"100"_s, {false, false, true}},        {u"soap"_s, {true, false, false}},
+    };
+    const ItemListFilters all;
+    for (const Case &c : cases) {
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const Item &item = (*rows)[i];
+            EXPECT_EQ(itemMatchesFilters(item, c.query, all, &texts), c.found[i])
+                << c.query.toStdString() << i;
+            EXPECT_EQ(itemMatchesFilters(item, c.query, all), c.found[i])
+                << c.query.toStdString() << i;
+            const Item elsewhere = item;
+            EXPECT_EQ(texts.of(elsewhere), nullptr);
+            EXPECT_EQ(itemMatchesFilters(elsewhere, c.query, all, &texts), c.found[i]);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarsin

@@ -20,11 +20,15 @@
 #include "shared/user_facing_error.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace tarsin {
 
@@ -109,6 +113,7 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
           new ProviderWatch<std::vector<ItemCategory>>(container, liveCategoriesProvider, this))
     , m_expiry(
           new ProviderWatch<QSet<std::int64_t>>(container, itemIdsWithExpiryIssuesProvider, this))
+    , m_rows(new ProviderWatch<ListRows<Item>>(container, liveItemRowsProvider, this))
     , m_category(new QComboBox(this))
 {
     setObjectName(QStringLiteral("itemsScreen"));
@@ -162,10 +167,11 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
     setup.table.maxActions = 5;
     setup.table.initialSortColumn = 0;
     setup.matchesNow = [this]() -> ListScreenSetup<Item>::Matches {
-        return [filters = m_filters](const Item &item, int filter, const QString &query) {
+        return [filters = m_filters, texts = m_searchTexts](const Item &item, int filter,
+                                                            const QString &query) {
             ItemListFilters chosen = filters;
             chosen.filter = ItemFilter(filter);
-            return itemMatchesFilters(item, query, chosen);
+            return itemMatchesFilters(item, query, chosen, texts.get());
         };
     };
     setup.ownFiltersNarrow = [this] {
@@ -195,6 +201,8 @@ ItemsScreen::ItemsScreen(ProviderContainer &container, const QString &initialFil
     m_list->addFilterWidget(m_category);
     connect(m_categories, &ProviderWatchBase::changed, this, [this] { refreshCategories(); });
     connect(m_expiry, &ProviderWatchBase::changed, this, [this] { refreshExpirySet(); });
+    connect(m_rows, &ProviderWatchBase::changed, this, [this] { refreshSearchTexts(); });
+    refreshSearchTexts();
     refreshCategories();
     refreshExpirySet();
     m_list->setFilter(int(m_filters.filter));
@@ -225,6 +233,28 @@ void ItemsScreen::refreshExpirySet()
     m_filters.expirySet = set ? *set : QSet<std::int64_t>();
     m_list->setFilterChipVisible(int(ItemFilter::expiring), !m_filters.expirySet.isEmpty());
     m_list->refilter();
+}
+
+void ItemsScreen::refreshSearchTexts()
+{
+    const ListRows<Item> *rows = m_rows->value();
+    if (!rows || !*rows)
+        return;
+    // Lower-casing every name costs milliseconds on a big catalogue: away from the window.
+    QThreadPool::globalInstance()->start([self = QPointer<ItemsScreen>(this), items = *rows] {
+        auto texts = std::make_shared<const ItemSearchTexts>(items);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, texts = std::move(texts)]() mutable {
+                if (!self)
+                    return;
+                // The old texts hold their items: freed away from the window too.
+                auto old = std::exchange(self->m_searchTexts, std::move(texts));
+                QThreadPool::globalInstance()->start(
+                    [old = std::move(old)]() mutable { old.reset(); });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QCoro::Task<> ItemsScreen::newItem()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -45,12 +46,15 @@ public:
 private:
     void refreshCategories();
     void refreshExpirySet();
+    void refreshSearchTexts();
 
     ProviderContainer &m_container;
     ListScreen *m_list;
     ItemListFilters m_filters;
     ProviderWatch<std::vector<ItemCategory>> *m_categories;
     ProviderWatch<QSet<std::int64_t>> *m_expiry;
+    ProviderWatch<ListRows<Item>> *m_rows;
+    std::shared_ptr<const ItemSearchTexts> m_searchTexts; // of the newest items, once made
     QComboBox *m_category;
     LabelPrinter m_labelPrinter;
 };

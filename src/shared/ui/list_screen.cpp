@@ -69,6 +69,29 @@ ListScreen::ListScreen(QWidget *parent)
 
 ListScreen::~ListScreen() = default;
 
+DataTableView::MadeOrder ListScreen::narrowedOrder(const std::vector<int> &before,
+                                                   const std::vector<int> &kept,
+                                                   const std::vector<int> &shown)
+{
+    // Where each row of `before` stands in `shown`, -1 where it fell out.
+    std::vector<int> now(before.size(), -1);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < before.size() && k < shown.size(); ++i) {
+        if (before[i] == shown[k])
+            now[i] = int(k++);
+    }
+    DataTableView::MadeOrder made;
+    made.order.reserve(shown.size());
+    for (const int position : kept) {
+        if (const int at = now[std::size_t(position)]; at >= 0)
+            made.order.push_back(at);
+    }
+    made.position.resize(made.order.size());
+    for (std::size_t i = 0; i < made.order.size(); ++i)
+        made.position[std::size_t(made.order[i])] = int(i);
+    return made;
+}
+
 void ListScreen::build(const QString &title, const QString &hint, int searchWidth,
                        const QStringList &filters, const QList<ListButton> &buttons,
                        bool compactTitle, const ListEmptyContent &empty,
@@ -379,7 +402,8 @@ void ListScreen::searchEdited(const QString &text)
     const QString query = text.trimmed().toLower();
     if (query == m_query)
         return;
-    const bool narrows = !m_query.isEmpty() ? query.contains(m_query) : false;
+    // From no search every match is among the rows shown, so a first letter narrows too.
+    const bool narrows = query.contains(m_query);
     m_query = query;
     refresh(false, narrows);
 }

@@ -19,7 +19,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <typeinfo>
@@ -37,6 +39,38 @@ class QVBoxLayout;
 namespace tarsin {
 
 class FlowLayout;
+
+// Each sorted column's keys of every loaded row, made once for those rows (a name lower-cased
+// costs more than the sort) and kept until other rows arrive. Any thread may ask.
+template <class Row> class RowSortKeys final
+{
+public:
+    using Keys = std::shared_ptr<const std::vector<SortKey>>;
+
+    Keys of(const ListRows<Row> &rows, int column, const std::function<SortKey(const Row &)> &key)
+    {
+        const std::lock_guard lock(m_mutex);
+        // Compared by owner, not address: a new list may take the place of one freed.
+        if (m_rows.owner_before(rows) || rows.owner_before(m_rows) || m_rows.expired()) {
+            m_rows = rows;
+            m_keys.clear();
+        }
+        Keys &made = m_keys[column];
+        if (!made) {
+            auto keys = std::make_shared<std::vector<SortKey>>();
+            keys->reserve(rows->size());
+            for (const Row &row : *rows)
+                keys->push_back(key(row));
+            made = std::move(keys);
+        }
+        return made;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::weak_ptr<const std::vector<Row>> m_rows;
+    std::map<int, Keys> m_keys;
+};
 
 // A button of a list's toolbar; on a compact window it shows only its icon, its text as the
 // tooltip.
@@ -191,6 +225,7 @@ public:
                 auto within = narrowing
                                   ? std::make_shared<const std::vector<int>>(selection.shown())
                                   : std::shared_ptr<const std::vector<int>>();
+                auto kept = narrowing ? binding->kept : std::shared_ptr<const KeptOrder>();
                 // A letter or a chip shows its first matches at once, and so does a table with
                 // nothing on it yet; new rows and a cleared search keep the rows shown until
                 // the whole list is ordered.
@@ -209,7 +244,7 @@ public:
                 // Everything that reads every row happens here, away from the UI thread: the
                 // test, the order, the totals; the table gets its rows ready to show.
                 QThreadPool::globalInstance()->start([screen = QPointer<ListScreen>(this), binding,
-                                                      rows = current, test, within,
+                                                      rows = current, test, within, kept,
                                                       ordering = m_table->ordering<Row>(),
                                                       totals = binding->setup.totals,
                                                       generation = m_generation]() mutable {
@@ -220,7 +255,15 @@ public:
                     } else {
                         shown = passingRowsAtOnce(*rows, test, within.get());
                     }
-                    auto order = DataTableView::makeOrder(ordering, *rows, shown);
+                    // A narrowed search under the same sort keeps the order it narrows, so
+                    // only the rows that fell out go; a sort again would cost the most here.
+                    const bool sameSort = kept && within && kept->column == ordering.column &&
+                                          kept->ascending == ordering.ascending &&
+                                          kept->order.size() == within->size();
+                    auto order = sameSort ? narrowedOrder(*within, kept->order, shown)
+                                          : sortedBy(ordering, rows, shown, *binding);
+                    auto keptNow = std::make_shared<const KeptOrder>(
+                        KeptOrder{ordering.column, ordering.ascending, order.order});
                     std::vector<int> tableRows = shown;
                     auto passed = std::make_shared<ListSelection<Row>>();
                     passed->assign(rows, std::move(test), std::move(shown));
@@ -231,7 +274,7 @@ public:
                         [screen, binding = std::move(binding), passed = std::move(passed),
                          tableRows = std::move(tableRows), ordering = std::move(ordering),
                          order = std::move(order), selected = std::move(selected),
-                         generation]() mutable {
+                         keptNow = std::move(keptNow), generation]() mutable {
                             if (!screen || screen->m_generation != generation)
                                 return;
                             // The old rows and indices go on a pool thread: freeing them
@@ -239,6 +282,7 @@ public:
                             auto previous = std::make_shared<ListSelection<Row>>(
                                 std::exchange(binding->selection, std::move(*passed)));
                             binding->chainNarrows = true;
+                            binding->kept = std::move(keptNow);
                             screen->m_table->setRows(binding->selection.rows(),
                                                      std::move(tableRows), ordering,
                                                      std::move(order));
@@ -255,6 +299,7 @@ public:
                 selection.assign(current, nullptr, {});
             selection.setTest(std::move(test), narrowing);
             binding->chainNarrows = true;
+            binding->kept.reset();
             m_table->setRows(selection);
             if (previous != current)
                 releaseInBackground(std::move(previous));
@@ -302,6 +347,13 @@ private:
     {
         virtual ~BindingBase() = default;
     };
+    // The order the table was given for the selection's rows, under that sort.
+    struct KeptOrder
+    {
+        std::optional<int> column;
+        bool ascending = true;
+        std::vector<int> order; // positions in the selection's rows, in view order
+    };
     template <class Row> struct Binding final : BindingBase
     {
         ListScreenSetup<Row> setup;
@@ -310,6 +362,8 @@ private:
         ListRows<Row> first;  // the early page, until the whole list is there
         ListRows<Row> latest; // the rows of the newest refresh, tested or being tested
         bool chainNarrows = true;
+        std::shared_ptr<const KeptOrder> kept; // null: the table worked out its own order
+        std::shared_ptr<RowSortKeys<Row>> sortKeys = std::make_shared<RowSortKeys<Row>>();
     };
     struct State
     {
@@ -342,6 +396,33 @@ private:
             }
         }
         return page;
+    }
+    // The order of `shown`, rows that `before` held too (both in row order), that keeps the
+    // view order `kept` gave `before`: what sorting them again would give, ties too, as a sort
+    // breaks ties by row order and a descending one is the ascending reversed.
+    static DataTableView::MadeOrder narrowedOrder(const std::vector<int> &before,
+                                                  const std::vector<int> &kept,
+                                                  const std::vector<int> &shown);
+    // What `ordering` gives the rows `shown`, from the keys made once for those rows.
+    template <class Row>
+    static DataTableView::MadeOrder
+    sortedBy(const DataTableView::Ordering<Row> &ordering, const ListRows<Row> &rows,
+             const std::vector<int> &shown, const Binding<Row> &binding)
+    {
+        const auto &columns = binding.setup.table.columns;
+        if (!ordering.column || *ordering.column < 0 || *ordering.column >= columns.size() ||
+            !columns[*ordering.column].sortKey)
+            return DataTableView::makeOrder(ordering, *rows, shown);
+        const auto keys =
+            binding.sortKeys->of(rows, *ordering.column, columns[*ordering.column].sortKey);
+        DataTableView::MadeOrder made{
+            sortedOrder([&](int i) { return (*keys)[std::size_t(shown[std::size_t(i)])]; },
+                        int(shown.size()), ordering.ascending),
+            {}};
+        made.position.resize(made.order.size());
+        for (std::size_t i = 0; i < made.order.size(); ++i)
+            made.position[std::size_t(made.order[i])] = int(i);
+        return made;
     }
     template <class Row> Selected selectedOf(const std::shared_ptr<Binding<Row>> &binding) const
     {
