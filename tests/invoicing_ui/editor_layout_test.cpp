@@ -84,6 +84,32 @@ TEST(EditorLayout, PartyControlsWrapOnlyWhenTheyMust)
     EXPECT_GT(areaOf(ui, "partySummary").top(), areaOf(ui, "partyPicker").bottom());
 }
 
+// Between the narrow window and the wide one, a bill whose figures would not fit beside the
+// totals puts the totals under its lines rather than scroll them sideways.
+TEST(EditorLayout, TheTotalsGoUnderTheLinesWhereBesideThemAFigureWouldBeCut)
+{
+    EditorUi ui;
+    ui.addProfile();
+    ui.addItem(QStringLiteral("Television"), 1'250'000'000);
+    ui.open(M::Sale);
+    ui.window.layout()->setContentsMargins(0, 0, 0, 0);
+    ui.window.resize(1400, 800);
+    ui.settle();
+    ui.key(Qt::Key_F4);
+    ui.key(Qt::Key_Tab);
+    ui.type(QStringLiteral("Television"));
+    ui.key(Qt::Key_Return);
+    ui.editor->state().setLineQuantityText(0, QStringLiteral("999"));
+    ui.editor->state().setLineDiscountText(0, QStringLiteral("12.5"));
+    for (int width = 880; width <= 1400; width += 20) {
+        SCOPED_TRACE(width);
+        ui.window.resize(width, 700);
+        ui.settle();
+        EXPECT_EQ(sideways(ui)->maximum(), 0);
+        EXPECT_TRUE(ui.window.rect().contains(areaOf(ui, "line-0-amount")));
+    }
+}
+
 } // namespace
 
 // Figures never lose digits to their box, and neighbouring headings keep apart.

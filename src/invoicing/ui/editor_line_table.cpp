@@ -257,6 +257,14 @@ void EditorLineTable::fitColumns()
         fitted.gst = 0;
     else
         fitted.gst = std::max(fitted.gst, m_editor->gstChoiceWidth()); // "Exempt" whole
+    EditorLineColumns least = fitted;
+    dropEditorLineColumns(least, 0, wholesale);
+    const int leastWidth = editorLineFixedWidth(least) + kEditorItemMinWidth +
+                           m_scroll->verticalScrollBar()->sizeHint().width();
+    if (leastWidth != m_leastWidth) {
+        m_leastWidth = leastWidth;
+        Q_EMIT leastWidthChanged();
+    }
     // Before the lines scroll sideways they leave out what a clerk can best do without.
     dropEditorLineColumns(fitted, m_scroll->viewport()->width(), wholesale);
     if (fitted == m_look.columns)

@@ -41,6 +41,12 @@ public:
     // What a line shows in a column, whether drawn or in the fields.
     QString shownText(int row, EditorLineColumn column) const;
     EditorLineRowView *editor() const { return m_editor; }
+    // The least width at which every column the lines must show fits whole (the item column at
+    // its least, the columns that may be left out left out).
+    int leastWidth() const { return m_leastWidth; }
+
+Q_SIGNALS:
+    void leastWidthChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,6 +65,7 @@ private:
     EditorLineRowView::QuickAdd m_quickAdd;
     EditorLineRowView::ItemOptions m_itemOptions;
     EditorLineLook m_look;
+    int m_leastWidth = 0;
     QWidget *m_header;
     std::vector<std::pair<EditorLineColumn, QLabel *>> m_headings;
     QScrollArea *m_scroll;

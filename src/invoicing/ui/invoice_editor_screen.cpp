@@ -145,6 +145,7 @@ InvoiceEditorScreen::InvoiceEditorScreen(ProviderContainer &container, InvoiceEd
         *m_state, m_container, [this](int row, const QString &typed) { quickAddItem(row, typed); },
         content);
     left->addWidget(m_lines, 1);
+    connect(m_lines, &EditorLineTable::leastWidthChanged, this, [this] { arrange(width()); });
     // Made after the lines, so that Tab goes from the scan field into the first line.
     auto *addCharge = makeButton(QStringLiteral("Add charge"), ButtonVariant::Plain, content,
                                  QStringLiteral("addChargeButton"));
@@ -556,18 +557,20 @@ bool InvoiceEditorScreen::isReadOnly() const
     return RestoreStaging::instance().isStaged();
 }
 
-void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
+void InvoiceEditorScreen::arrange(int width)
 {
     // The totals take a narrower column where the lines and the full panel do not fit side by
     // side, so that the lines keep what width there is; in a window narrower still they go
     // under the lines as a strip, and the lines take the whole width.
-    const int width = event->size().width();
     const int lines = editorLineFixedWidth(EditorLineColumns{}) + kEditorItemRoomyWidth;
     using Arrangement = EditorTotalsPanel::Arrangement;
-    const Arrangement arrangement = width < kEditorTotalsStripBelow ? Arrangement::Strip
-                                    : width < lines + 1 + EditorTotalsPanel::kWideWidth
-                                        ? Arrangement::CompactColumn
-                                        : Arrangement::Column;
+    // Beside the totals the lines must still show every figure whole (big figures widen their
+    // columns), or the totals go under them.
+    const bool besideFits = width - EditorTotalsPanel::kCompactWidth - 1 >= m_lines->leastWidth();
+    const Arrangement arrangement =
+        width < kEditorTotalsStripBelow || !besideFits      ? Arrangement::Strip
+        : width < lines + 1 + EditorTotalsPanel::kWideWidth ? Arrangement::CompactColumn
+                                                            : Arrangement::Column;
     if (arrangement != m_totals->arrangement()) {
         const bool strip = arrangement == Arrangement::Strip;
         if (strip != (m_totals->arrangement() == Arrangement::Strip)) {
@@ -591,6 +594,11 @@ void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
         m_totals->setArrangement(arrangement);
         sync();
     }
+}
+
+void InvoiceEditorScreen::resizeEvent(QResizeEvent *event)
+{
+    arrange(event->size().width());
     QWidget::resizeEvent(event);
 }
 

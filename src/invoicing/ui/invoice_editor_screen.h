@@ -82,6 +82,7 @@ private:
     void bindProviders();
     void bindShortcuts();
     void sync();
+    void arrange(int width);
     bool isReadOnly() const;
     // Null while the parties are still being read.
     void syncParties(const EditorParties &parties);
