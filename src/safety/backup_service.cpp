@@ -65,14 +65,17 @@ QString localStamp(std::int64_t moment, const QString &pattern)
     return QDateTime::fromMSecsSinceEpoch(moment).toLocalTime().toString(pattern);
 }
 
-// Runs f on the thread pool; its exception reaches the awaiting caller with its type.
-template <class F> auto offThread(F f) -> QFuture<std::invoke_result_t<F>>
+// Runs f on `pool`, first calling `prepare` on its thread; f's exception reaches the awaiting
+// caller with its type.
+template <class F, class Prepare>
+auto onPool(QThreadPool *pool, Prepare prepare, F f) -> QFuture<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    (void)QtConcurrent::run([promise, f = std::move(f)]() mutable {
+    (void)QtConcurrent::run(pool, [promise, prepare, f = std::move(f)]() mutable {
+        prepare();
         try {
             if constexpr (std::is_void_v<R>)
                 f();
@@ -84,6 +87,13 @@ template <class F> auto offThread(F f) -> QFuture<std::invoke_result_t<F>>
         promise->finish();
     });
     return future;
+}
+
+// Runs f on the thread pool.
+template <class F> auto offThread(F f)
+{
+    return onPool(
+        QThreadPool::globalInstance(), [] {}, std::move(f));
 }
 
 // A backup runs beside the clerk's work: its copy, its check and its compression keep two or
@@ -118,27 +128,10 @@ QThreadPool &backupThreads()
     return threads.pool;
 }
 
-// Runs f on a backup thread at the background priority; its exception reaches the awaiting
-// caller with its type.
-template <class F> auto inBackground(F f) -> QFuture<std::invoke_result_t<F>>
+// Runs f on a backup thread at the background priority.
+template <class F> auto inBackground(F f)
 {
-    using R = std::invoke_result_t<F>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    (void)QtConcurrent::run(&backupThreads(), [promise, f = std::move(f)]() mutable {
-        takeBackgroundPriority();
-        try {
-            if constexpr (std::is_void_v<R>)
-                f();
-            else
-                promise->addResult(f());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return onPool(&backupThreads(), takeBackgroundPriority, std::move(f));
 }
 
 void removeQuietly(const QString &path)
